@@ -1,0 +1,1 @@
+// The application frame on FINAL CUT (placeholder until the frame lands).

@@ -1,0 +1,18 @@
+// Numbered error reporting for every layer below the user interface.
+// The hundreds of a code name its class; one process-wide handler slot
+// decides what a report does.
+#pragma once
+
+#include <cstdint>
+
+struct GedNode;
+
+// Takes the code and the record line at fault (may be null); returns a severity.
+using GedErrorHandler = int16_t (*)(int16_t code, GedNode* node);
+
+// Stores the handler in the slot (null restores the default standard-error messages).
+void ged_set_error_handler(GedErrorHandler handler);
+// The installed handler, or null.
+GedErrorHandler ged_error_handler();
+// Reports an error: the handler's result, or the class message on stderr and 1.
+int16_t ged_error(int16_t code, GedNode* node);

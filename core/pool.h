@@ -1,0 +1,58 @@
+// Arena memory pools. Exactly one pool is current; the allocating operations
+// of the record layer take their memory from it. Nothing is freed singly: a
+// pool is reset or destroyed as a whole.
+#pragma once
+
+#include <cstdint>
+
+struct GedPoolBlock {
+  uint32_t size;       // data bytes of the block
+  uint32_t remaining;  // data bytes not yet handed out
+  char* start;         // first data byte, directly behind this header
+  char* cursor;        // next byte to hand out
+  char* end;           // one past the last data byte
+  GedPoolBlock* next;  // next block of the chain, or null
+};
+
+struct GedPool {
+  void* (*alloc)(uint32_t bytes);
+  int (*reset)();
+  void (*destroy)();
+  uint16_t block_size;  // data size of a new block, even
+  uint16_t node_size;   // bytes of one record-tree node, even (0 for table pools)
+  GedPoolBlock* first_block;
+};
+
+// Largest single allocation (head, header and data) a pool makes.
+constexpr uint32_t GED_POOL_MAX_ALLOCATION = 65535;
+
+// New pool (not made current), or null after error 2 (reported twice).
+GedPool* ged_pool_create(uint16_t block_size, uint16_t node_size);
+// The current pool, or null.
+GedPool* ged_pool_current();
+// Makes pool current (null accepted) and returns it.
+GedPool* ged_pool_set_current(GedPool* pool);
+// Takes bytes from the current pool; null without a current pool or on error 3.
+void* ged_pool_alloc(uint32_t bytes);
+// Drops everything in the current pool but its first block; 0 without a current pool.
+int ged_pool_reset();
+// Releases the current pool; the current-pool pointer is cleared.
+void ged_pool_destroy();
+// Consistency test of the current pool's blocks: error 1 once per bad block.
+void ged_pool_check();
+
+// A pool of its own for one piece of work, current while the scope lives;
+// the previous current pool comes back at its end. Ends the program with 255
+// when the pool cannot be made.
+class GedPoolScope {
+ public:
+  GedPoolScope(uint16_t block_size, uint16_t node_size);
+  ~GedPoolScope();
+  GedPoolScope(const GedPoolScope&) = delete;
+  GedPoolScope& operator=(const GedPoolScope&) = delete;
+  GedPool* pool() const { return pool_; }
+
+ private:
+  GedPool* previous_;
+  GedPool* pool_;
+};

@@ -1,0 +1,31 @@
+// The GEDCOM reader: one record at a time from a byte stream into the current
+// pool, checking each line's syntax on the way.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+struct GedNode;
+
+// Read status, set by the reader through the caller's status variable.
+enum : int16_t {
+  GED_READ_NONE = 0,  // no record: the stream ended before any level number
+  GED_READ_FULL = 1,  // the record did not fit into the buffer
+  GED_READ_MORE = 2,  // a record was read and another line follows
+  GED_READ_END = 3,   // a record was read and the stream has ended
+};
+
+// Library-wide mode word; the program sets it to 0 at start (error 210 otherwise).
+extern int16_t ged_mode;
+
+// Reads the record at the stream's position into a buffer of buffer_size bytes; root or null (304).
+GedNode* ged_read_record(FILE* stream, int16_t* status, int32_t buffer_size);
+// Fills buffer with the record's lines.
+void ged_lex_record(FILE* stream, char* buffer, int32_t buffer_size, int16_t* status);
+// Reads the next line's level number into *pos; the level, or -99 when the buffer filled.
+int16_t ged_read_level(FILE* stream, char** pos, int32_t* free_bytes, int16_t previous_level,
+                       int16_t* status);
+// Copies the rest of a line after its level digits.
+void ged_read_line(FILE* stream, char** pos, int32_t* free_bytes, int16_t* status);
+// Builds the record tree over a filled buffer; root or null.
+GedNode* ged_parse_record(char* buffer);

@@ -1,0 +1,38 @@
+#include "core/screen.h"
+
+#include <cstdio>
+
+#include "core/cleanup.h"
+
+namespace {
+
+// Default screen: messages to standard error, no spinner.
+class StderrScreen : public GedScreen {
+ public:
+  void errorMessage(const char* text, bool goOn) override {
+    std::fputs(text, stderr);
+    std::fputc('\n', stderr);
+    if (!goOn) ged_fatal_exit();
+  }
+  void notice(const char* text) override {
+    std::fputs(text, stderr);
+    std::fputc('\n', stderr);
+  }
+  std::unique_ptr<GedStatusBox> openStatus(const char*, const char*) override {
+    struct Silent : GedStatusBox {
+      void tick() override {}
+    };
+    return std::make_unique<Silent>();
+  }
+};
+
+StderrScreen stderrScreen;
+GedScreen* installedScreen = nullptr;
+
+}  // namespace
+
+void ged_set_screen(GedScreen* screen) { installedScreen = screen; }
+
+GedScreen& ged_screen() { return installedScreen ? *installedScreen : stderrScreen; }
+
+void errorMessage(const char* text, bool goOn) { ged_screen().errorMessage(text, goOn); }
