@@ -1,1 +1,0 @@
-// The application frame on FINAL CUT (placeholder until the frame lands).
