@@ -1,0 +1,4 @@
+#include "index/ged_file.h"
+
+GedFile* currentGedFile = nullptr;
+GedHashTable* currentIndex = nullptr;

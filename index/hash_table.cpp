@@ -1,0 +1,2 @@
+#include "index/hash_table.h"
+#include "index/bucket_format.h"

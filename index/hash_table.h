@@ -1,0 +1,128 @@
+// GedHashTable: a map from byte-string keys to byte-string data with explicit
+// 16-bit lengths. A table starts in memory under a budget and moves for good
+// into a bucket file on disk when an insertion would exceed it. It also carries
+// the GEDCOM file it indexes: path, open stream and current volume.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+struct GedPool;
+
+// One memory-mode entry; its key and then its data bytes follow it in the same pool allocation.
+struct GedHashEntry {
+  uint8_t* key;
+  uint16_t key_len;
+  uint8_t* data;
+  uint16_t data_len;
+  GedHashEntry* next;  // next entry of the bucket's chain (newer entries come first)
+};
+
+// The table record. Every piece of state lives in it and nothing points into
+// it, so a table is moved by plain copy. Its image is the index file's header
+// (see bucket_format.h for that layout).
+struct GedHashTable {
+  uint32_t bucket_count = 0;             // N, a prime
+  GedPool* pool = nullptr;               // memory mode: buckets and entries
+  GedHashEntry** buckets = nullptr;      // memory mode: N chain heads
+  uint32_t iter_bucket = 0;              // iteration: current bucket index
+  GedHashEntry* iter_entry = nullptr;    // iteration, memory mode: next entry
+  uint32_t iter_position = 0;            // iteration, disk mode: file position of the next record
+  int32_t budget = 0;                    // memory budget in bytes
+  int32_t remaining = 0;                 // budget not yet charged
+  std::string index_path;                // index file path (empty in memory mode)
+  int16_t temporary = 1;                 // index file is removed when the table is destroyed
+  int index_handle = 0;                  // index file descriptor; 0 means memory mode
+  std::string ged_path;                  // GEDCOM path of the current volume
+  std::string ged_base_path;             // GEDCOM path as attached (volume -1)
+  uint32_t key_range = 0;                // 0 selects the shift-xor hash
+  FILE* ged_stream = nullptr;            // stream on the current volume
+  int16_t volume = -1;                   // current volume; -1 is the base file
+  uint32_t entry_count = 0;
+};
+
+// Result of gedhash_lookup_offset for a missing xref.
+constexpr uint32_t GEDHASH_NO_OFFSET = 0xFFFFFFFFu;
+// A memory budget above this is capped to it.
+constexpr int32_t GEDHASH_MAX_BUDGET = 65000;
+// Largest key and data that gedhash_copy carries.
+constexpr uint16_t GEDHASH_COPY_MAX = 1000;
+
+// Length arguments: 0 means strlen + 1 (the NUL becomes part of the key or data).
+
+// Fills the record for a memory table of gedhash_prime_below(request) buckets; returns it.
+GedHashTable* gedhash_create(GedHashTable* table, uint32_t bucket_request, int32_t budget);
+// Opens the GEDCOM file at path for the table (volume -1); the stream, or null (410, 417).
+FILE* gedhash_attach(GedHashTable* table, const char* path, const char* mode);
+// 1 new key, 2 data replaced, 0 nothing stored.
+int gedhash_insert(GedHashTable* table, const void* key, uint16_t key_len, const void* data,
+                   uint16_t data_len);
+// Copies at most data_size bytes of the key's data into data; status 1 found, -1 missing,
+// -2 no table. Returns data (null when missing in memory mode); *data_len = bytes copied.
+void* gedhash_find(GedHashTable* table, const void* key, uint16_t key_len, void* data,
+                   uint16_t* data_len, int16_t* status, size_t data_size);
+// 1 when the key was removed, 0 when it was not there (or a file step failed).
+int gedhash_delete(GedHashTable* table, const void* key, uint16_t key_len);
+// Starts an iteration over all pairs.
+void gedhash_rewind(GedHashTable* table);
+// Copies the next pair (at most key_size / data_size bytes each); 1, or 0 after the last pair.
+int gedhash_next(GedHashTable* table, void* key, uint16_t* key_len, void* data,
+                 uint16_t* data_len, size_t key_size, size_t data_size);
+// Inserts every pair of source into destination; 1, or 0 when a table is null or an insert is not new.
+int gedhash_copy(GedHashTable* destination, GedHashTable* source);
+// Releases the table and removes its index file; 1, or 0 for no table or a failed removal (415).
+// The GEDCOM stream stays open.
+int gedhash_destroy(GedHashTable* table);
+// Offset of the record of xref ("@I1@", "I1@" or "I1"), switching the stream to its volume;
+// GEDHASH_NO_OFFSET when missing.
+uint32_t gedhash_lookup_offset(GedHashTable* table, const char* xref);
+// Makes the table's GEDCOM stream read volume v (-1 base file, v >= 0 the file with extension G%02d).
+void gedhash_switch_volume(GedHashTable* table, int16_t volume);
+// Path of volume v of the GEDCOM file whose base path is given, found case-insensitively.
+std::string gedhash_volume_path(const std::string& base_path, int16_t volume);
+// True when that volume's file exists.
+bool gedhash_volume_exists(const std::string& base_path, int16_t volume);
+// Bucket of a key: shift-xor hash when key_range is 0, numeric hash of its digits otherwise.
+uint32_t gedhash_hash(const void* key, uint16_t key_len, uint32_t bucket_count, uint32_t key_range);
+// Largest prime not above n (1 for 0 and 1).
+uint32_t gedhash_prime_below(uint32_t n);
+
+// Inner steps.
+// Moves a memory table into a new index file; 1, or 0 when a file step failed.
+int gedhash_spill(GedHashTable* table);
+// Creates the index file under a generated name, sized for the table's buckets; 1 or 0.
+int gedhash_init_file(GedHashTable* table);
+// Disk mode: writes the header image at offset 15; 1 or 0.
+int gedhash_write_header(GedHashTable* table);
+// Disk mode: writes the header and closes the index file; 1 or 0.
+int gedhash_close(GedHashTable* table);
+
+// Disk side (lengths already resolved).
+int gedhash_disk_insert(GedHashTable* table, const void* key, uint16_t key_len, const void* data,
+                        uint16_t data_len);
+void* gedhash_disk_find(GedHashTable* table, const void* key, uint16_t key_len, void* data,
+                        uint16_t* data_len, int16_t* status, size_t data_size);
+int gedhash_disk_delete(GedHashTable* table, const void* key, uint16_t key_len);
+int gedhash_disk_next(GedHashTable* table, void* key, uint16_t* key_len, void* data,
+                      uint16_t* data_len, size_t key_size, size_t data_size);
+
+// File operations that report their failure through ged_error and mark the
+// running disk operation failed; each returns the underlying call's result.
+// open(2) of a handle (409 on -1).
+int gedhash_open(const char* path, int access, int permissions);
+// fopen(3) of a stream (410 on null).
+FILE* gedhash_fopen(const char* path, const char* mode);
+// read(2) (402 on -1).
+long gedhash_read(int handle, void* buffer, size_t count);
+// write(2) (408 on -1).
+long gedhash_write(int handle, const void* buffer, size_t count);
+// pread(2) at offset (402 on -1).
+long gedhash_pread(int handle, void* buffer, size_t count, uint32_t offset);
+// pwrite(2) at offset (408 on -1).
+long gedhash_pwrite(int handle, const void* buffer, size_t count, uint32_t offset);
+// lseek(2): 1, or -1 on failure (401).
+int gedhash_seek(int handle, long offset, int origin);
+// close(2) (416 on -1).
+int gedhash_close_file(int handle);
