@@ -1,0 +1,536 @@
+#!/usr/bin/env python3
+"""I/O fault cases for the batch companion.
+
+Each case runs stirpex-batch in a fresh temporary folder, usually with the
+fault shim preloaded (see fault_shim.c), and checks afterwards:
+  - the program did not crash or hang, and its exit status is the expected one;
+  - the user got the expected message;
+  - the source GEDCOM file is unchanged, byte for byte;
+  - no file is left behind but the outputs the command is meant to write;
+  - no file that existed before changed unless it is such an output;
+  - the fault was really injected (otherwise the case would prove nothing).
+
+Usage: run_faults.py --list | run_faults.py CASE...   (exit 77: skipped)
+Environment: STIRPEX_BATCH (the program), STIRPEX_FAULT_SHIM (the shim),
+STIRPEX_FAULT_PROBE (the shim's self-test program).
+"""
+import fnmatch
+import hashlib
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+SKIP = 77
+TIMEOUT = 60
+
+GED = "family.ged"
+
+# Messages the program gives for the failures provoked here.
+MSG_OPEN = r"Could Not Open A File\."
+MSG_EFWRITE = r"fwrite error in efwrite"
+MSG_NO_SPACE = r"Not enough disk space free\. Available:"
+MSG_REQUIRED = r"Required: \d+"
+MSG_CLOSE = r"Fatal error closing a file"
+MSG_IO = r"IO Error Number 1\d\d"
+
+
+# ---------------------------------------------------------------------------
+# Fixtures
+
+def write_gedcom(path, families, trees=3, eol="\r\n"):
+    """A GEDCOM file of `trees` unconnected lines of descent, `families` families
+    in all, with a submitter after the header and a source cited from every tree.
+    Individuals are numbered I1.., families F1..; every individual has a name."""
+    lines = ["0 HEAD", "1 SOUR FAULTGEN", "1 SUBM @U1@", "1 GEDC", "2 VERS 5.5",
+             "1 CHAR ASCII", "0 @U1@ SUBM", "1 NAME Fault Tester"]
+    indi, fam = [], []
+    next_i = 1
+    per_tree = max(1, families // trees)
+    for t in range(trees):
+        husband = None
+        count = per_tree if t < trees - 1 else families - per_tree * (trees - 1)
+        for g in range(count):
+            f = len(fam) + 1
+            if husband is None:
+                husband = next_i
+                next_i += 1
+                indi.append([husband, f"Root{t} /Line{t}/", [], []])
+            wife = next_i
+            kids = [next_i + 1, next_i + 2]
+            next_i += 3
+            indi.append([wife, f"Wife{g} /Gen{g}/", [], []])
+            for k in kids:
+                indi.append([k, f"Kid{k} /Gen{g}/", [f], []])
+            by_id = {r[0]: r for r in indi[-4:]}
+            for r in indi:
+                if r[0] == husband:
+                    r[3].append(f)
+            by_id[wife][3].append(f)
+            fam.append((f, husband, wife, kids))
+            husband = kids[0]
+    for num, name, famc, fams in indi:
+        lines += [f"0 @I{num}@ INDI", f"1 NAME {name}", "1 SEX U"]
+        lines += [f"1 FAMC @F{x}@" for x in famc]
+        lines += [f"1 FAMS @F{x}@" for x in fams]
+        if num % 97 == 1:
+            lines.append("1 SOUR @S1@")
+    for f, h, w, kids in fam:
+        lines += [f"0 @F{f}@ FAM", f"1 HUSB @I{h}@", f"1 WIFE @I{w}@"]
+        lines += [f"1 CHIL @I{k}@" for k in kids]
+    lines += ["0 @S1@ SOUR", "1 TITL Parish register", "0 TRLR"]
+    with open(path, "wb") as out:
+        out.write((eol.join(lines) + eol).encode("ascii"))
+    return len(indi)
+
+
+BIG = 700    # families: well over the ~700 xrefs the in-memory index holds
+SMALL = 10   # families: the index stays in memory
+
+
+# ---------------------------------------------------------------------------
+# Running and checking
+
+def digest(path):
+    with open(path, "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
+
+
+def snapshot(dirs):
+    files = {}
+    for d in dirs:
+        for name in os.listdir(d):
+            p = os.path.join(d, name)
+            if os.path.isfile(p):
+                files[p] = digest(p)
+    return files
+
+
+class Case:
+    """One run of the program in its own folder, and the checks after it."""
+
+    def __init__(self, name):
+        self.name = name
+        self.root = tempfile.mkdtemp(prefix=f"stirpex-faults-{name}-")
+        self.cwd = os.path.join(self.root, "work")
+        self.other = os.path.join(self.root, "elsewhere")
+        os.mkdir(self.cwd)
+        os.mkdir(self.other)
+        self.log = os.path.join(self.root, "faults.log")
+        self.problems = []
+
+    def gedcom(self, families=BIG, **kw):
+        self.source = os.path.join(self.cwd, GED)
+        write_gedcom(self.source, families, **kw)
+        return self.source
+
+    def put(self, name, text="keep me\n", where=None):
+        p = os.path.join(where or self.cwd, name)
+        with open(p, "w") as f:
+            f.write(text)
+        return p
+
+    def run(self, args, faults=None, outputs=(), status=None, messages=(), injected=None,
+            forbid=()):
+        """Runs the program with the given fault settings and checks the result.
+
+        outputs: globs (base names, or paths relative to the case root) of files the
+          command may create or change, "!"-globs for files among them to spare; status: expected exit status (None: any
+          failure, i.e. not 0); messages: regexes all of which must appear in the
+          output; injected: the shim's log must show a fault of this operation;
+          forbid: regexes that must not appear."""
+        batch = os.environ.get("STIRPEX_BATCH")
+        shim = os.environ.get("STIRPEX_FAULT_SHIM")
+        if not batch or not os.path.exists(batch):
+            print("STIRPEX_BATCH is not set to the program")
+            sys.exit(SKIP)
+        env = dict(os.environ)
+        env.pop("LD_PRELOAD", None)
+        if faults is not None:
+            if not shim or not os.path.exists(shim):
+                print("STIRPEX_FAULT_SHIM is not set to the shim")
+                sys.exit(SKIP)
+            env["LD_PRELOAD"] = shim
+            env["STIRPEX_FAULT_LOG"] = self.log
+            env.update({f"STIRPEX_FAULT_{k}": str(v) for k, v in faults.items()})
+        dirs = [self.cwd, self.other]
+        before = snapshot(dirs)
+        source_digest = digest(self.source)
+        try:
+            proc = subprocess.run([batch] + args, cwd=self.cwd, env=env, capture_output=True,
+                                  timeout=TIMEOUT)
+        except subprocess.TimeoutExpired:
+            self.problems.append(f"hang: no end within {TIMEOUT} s")
+            return None
+        out = (proc.stdout + proc.stderr).decode("latin-1")
+        self.output = out
+        if "not available yet" in out:
+            print(f"skipped: the command is not built yet: {out.strip()}")
+            sys.exit(SKIP)
+        rc = proc.returncode
+        if rc < 0:
+            self.problems.append(f"crash: killed by signal {-rc}")
+        if re.search(r"AddressSanitizer|runtime error:|Segmentation fault", out):
+            self.problems.append("sanitizer or crash report in the output")
+        if status is None and rc == 0:
+            self.problems.append("exit status 0 although the operation failed")
+        elif status is not None and rc != status:
+            self.problems.append(f"exit status {rc}, expected {status}")
+        for m in messages:
+            if not re.search(m, out):
+                self.problems.append(f"message /{m}/ not shown")
+        for m in forbid:
+            if re.search(m, out):
+                self.problems.append(f"unexpected message /{m}/")
+        if not os.path.exists(self.source):
+            self.problems.append("the source GEDCOM file is gone")
+        elif digest(self.source) != source_digest:
+            self.problems.append("the source GEDCOM file changed")
+        self._check_files(before, snapshot(dirs), outputs)
+        if injected:
+            log = open(self.log).read() if os.path.exists(self.log) else ""
+            if not re.search(rf"^{injected} ", log, re.M):
+                self.problems.append(f"no {injected} fault was injected (the case proves nothing)")
+        return proc
+
+    def _allowed(self, path, outputs):
+        """True when path matches an output glob and no "!"-glob (a file to spare)."""
+        rel = os.path.relpath(path, self.root)
+        base = os.path.basename(path)
+
+        def hit(g):
+            return fnmatch.fnmatchcase(rel if "/" in g else base, g)
+        if any(hit(g[1:]) for g in outputs if g.startswith("!")):
+            return False
+        return any(hit(g) for g in outputs if not g.startswith("!"))
+
+    def _check_files(self, before, after, outputs):
+        for p, d in before.items():
+            if p == self.source or self._allowed(p, outputs):
+                continue
+            if p not in after:
+                self.problems.append(f"existing file removed: {os.path.relpath(p, self.root)}")
+            elif after[p] != d:
+                self.problems.append(f"existing file changed: {os.path.relpath(p, self.root)}")
+        for p in after:
+            if p not in before and not self._allowed(p, outputs):
+                self.problems.append(f"left behind: {os.path.relpath(p, self.root)}")
+
+    def finish(self):
+        if self.problems:
+            print(f"FAIL {self.name}")
+            for p in self.problems:
+                print(f"  - {p}")
+            out = getattr(self, "output", "")
+            if out:
+                print("  program output (first 2000 bytes):")
+                print("    " + out[:2000].replace("\n", "\n    "))
+            if os.path.exists(self.log):
+                print("  injected faults (first lines):")
+                with open(self.log) as f:
+                    print("    " + "    ".join(f.readlines()[:8]))
+            print(f"  files kept in {self.root}")
+            return 1
+        shutil.rmtree(self.root, ignore_errors=True)
+        print(f"ok {self.name}")
+        return 0
+
+
+# Outputs of each command (base-name globs).
+TREES_OUT = ("tree.out", "splitall.in")
+SPLIT_ALL_OUT = ("tree.out", "splitall.in", "splitall.out", "Comp??.???")
+
+
+# ---------------------------------------------------------------------------
+# Cases
+
+CASES = {}
+
+
+def case(fn):
+    CASES[fn.__name__] = fn
+    return fn
+
+
+def with_decoys(c, where=None):
+    """Files of the user's whose names the program's temporary files resemble."""
+    for n in ("out", "tempsort", "temptree", "out.out", "tempsort.out", "temptree.out",
+              "GDH000000", "notes.txt"):
+        c.put(n, f"user file {n}\n", where)
+
+
+@case
+def clean_trees(c):
+    """Without faults the tree report leaves only its outputs and spares user files."""
+    c.gedcom()
+    with_decoys(c)
+    c.run(["trees", GED], outputs=TREES_OUT, status=0)
+    report = os.path.join(c.cwd, "tree.out")
+    if not os.path.exists(report) or os.path.getsize(report) < 66 * 2000:
+        c.problems.append("tree.out missing or too short")
+
+
+@case
+def clean_trees_report_elsewhere(c):
+    """The report's temporary files live beside the report and go away too."""
+    c.gedcom()
+    with_decoys(c, c.other)
+    c.run(["trees", GED, "../elsewhere/list.txt"],
+          outputs=("splitall.in", "elsewhere/list.txt"), status=0)
+
+
+@case
+def clean_split(c):
+    c.gedcom()
+    with_decoys(c)
+    c.run(["split", GED, "I1", "--output", "new.ged"], outputs=("new.ged",), status=0)
+
+
+@case
+def clean_split_all(c):
+    c.gedcom(SMALL)
+    with_decoys(c)
+    c.put("CompAA.AAA", "an earlier split\n")  # never overwritten: its name is skipped
+    c.run(["split-all", GED], outputs=SPLIT_ALL_OUT + ("!CompAA.AAA",), status=0)
+    if not os.path.exists(os.path.join(c.cwd, "CompAA.AAB")):
+        c.problems.append("the first new file is not CompAA.AAB")
+
+
+@case
+def index_disk_full_at_creation(c):
+    """The index file cannot even be laid out: GEDHASH 408, and no wrong report."""
+    c.gedcom()
+    c.run(["trees", GED], faults={"WRITE": "GDH*"}, outputs=TREES_OUT,
+          messages=[r"Error Number 408"], injected="write")
+
+
+@case
+def index_disk_full_while_filling(c):
+    """The disk fills up while buckets are written during the build."""
+    c.gedcom()
+    c.run(["trees", GED], faults={"WRITE": "GDH*", "WRITE_AFTER": 420000},
+          outputs=TREES_OUT, messages=[r"Error Number 40[68]"], injected="write")
+
+
+@case
+def index_disk_full_split(c):
+    c.gedcom()
+    c.run(["split", GED, "I1", "--output", "new.ged"],
+          faults={"WRITE": "GDH*", "WRITE_AFTER": 420000}, outputs=("new.ged",),
+          messages=[r"Error Number 40[68]"], injected="write")
+
+
+@case
+def report_disk_full(c):
+    """Writing the report itself fails: a message, not a silently short report."""
+    c.gedcom()
+    c.run(["trees", GED], faults={"WRITE": "tree.out", "WRITE_AFTER": 5000},
+          outputs=TREES_OUT, messages=[r"\S"], injected="write")
+
+
+@case
+def report_temp_disk_full(c):
+    """The unsorted report lines cannot be written: the report must not come out short."""
+    c.gedcom()
+    c.run(["trees", GED], faults={"WRITE": "temptree*", "WRITE_AFTER": 20000},
+          outputs=TREES_OUT, messages=[r"\S"], injected="write")
+
+
+@case
+def report_close_fails(c):
+    c.gedcom()
+    c.run(["trees", GED], faults={"CLOSE": "tree.out"}, outputs=TREES_OUT, status=255,
+          messages=[MSG_CLOSE], injected="close")
+
+
+@case
+def sort_disk_full_block_phase(c):
+    c.gedcom()
+    c.run(["trees", GED], faults={"WRITE": "tempsort*", "WRITE_AFTER": 30000},
+          outputs=TREES_OUT, status=255, messages=[MSG_EFWRITE], injected="write")
+
+
+@case
+def sort_disk_full_merge(c):
+    c.gedcom()
+    c.run(["trees", GED], faults={"WRITE": "out*", "WRITE_AFTER": 30000},
+          outputs=TREES_OUT, status=255, messages=[MSG_EFWRITE], injected="write")
+
+
+@case
+def sort_free_space_too_small(c):
+    """The free-space test before the sort fails: both boxes, then the end."""
+    c.gedcom()
+    c.run(["trees", GED], faults={"FREE": 100000}, outputs=TREES_OUT, status=255,
+          messages=[MSG_NO_SPACE, MSG_REQUIRED], injected="statv?fs")
+
+
+@case
+def split_disk_full(c):
+    c.gedcom()
+    c.put("new.ged", "an older version of the output\n")
+    c.run(["split", GED, "I1", "--output", "new.ged"],
+          faults={"WRITE": "new.ged", "WRITE_AFTER": 3000}, outputs=("new.ged",),
+          messages=[r"\S"], injected="write")
+
+
+@case
+def split_all_disk_full(c):
+    c.gedcom(SMALL)
+    c.run(["split-all", GED], faults={"WRITE": "Comp*", "WRITE_AFTER": 300},
+          outputs=SPLIT_ALL_OUT, messages=[r"\S"], injected="write")
+
+
+@case
+def gedcom_unreadable_trees(c):
+    c.gedcom()
+    c.run(["trees", GED], faults={"OPEN": GED, "OPEN_MODE": "read"}, outputs=TREES_OUT,
+          status=255, messages=[MSG_OPEN], injected="open")
+
+
+@case
+def gedcom_unreadable_split(c):
+    c.gedcom()
+    c.run(["split", GED, "I1", "--output", "new.ged"], faults={"OPEN": GED, "OPEN_MODE": "read"},
+          outputs=("new.ged",), status=255, messages=[MSG_OPEN], injected="open")
+
+
+@case
+def gedcom_read_error(c):
+    """The disk gives a read error half-way through the GEDCOM file."""
+    c.gedcom()
+    c.run(["trees", GED], faults={"READ": GED, "READ_AFTER": 60000}, outputs=TREES_OUT,
+          status=255, messages=[f"{MSG_IO}|{MSG_OPEN}"], injected="read")
+
+
+@case
+def cwd_readonly_trees(c):
+    """A read-only current folder: neither index file nor tree list can be made."""
+    c.gedcom()
+    c.run(["trees", GED, "../elsewhere/tree.out"], faults={"RO_DIR": c.cwd},
+          outputs=("elsewhere/tree.out",),
+          messages=[rf"Error Number 409|{MSG_OPEN}"], injected="(open|mkstemp)")
+
+
+@case
+def cwd_readonly_small_trees(c):
+    """The index fits in memory, but the tree list must go to the current folder."""
+    c.gedcom(SMALL)
+    c.run(["trees", GED, "../elsewhere/tree.out"], faults={"RO_DIR": c.cwd},
+          outputs=("elsewhere/tree.out",), status=255, messages=[MSG_OPEN], injected="open")
+
+
+@case
+def cwd_readonly_small_split(c):
+    """A split whose index fits in memory needs nothing of the current folder."""
+    c.gedcom(SMALL)
+    c.run(["split", GED, "I1", "--output", "../elsewhere/new.ged"], faults={"RO_DIR": c.cwd},
+          outputs=("elsewhere/new.ged",), status=0)
+
+
+@case
+def cwd_readonly_split(c):
+    c.gedcom()
+    c.run(["split", GED, "I1", "--output", "../elsewhere/new.ged"], faults={"RO_DIR": c.cwd},
+          outputs=("elsewhere/new.ged",), messages=[r"Error Number 409"], injected="(open|mkstemp)")
+
+
+@case
+def report_folder_missing(c):
+    c.gedcom()
+    c.run(["trees", GED, "no/such/folder/tree.out"], outputs=("splitall.in",), status=255,
+          messages=[MSG_OPEN])
+
+
+@case
+def split_folder_missing(c):
+    c.gedcom()
+    c.run(["split", GED, "I1", "--output", "no/such/folder/new.ged"], status=255,
+          messages=[MSG_OPEN])
+
+
+@case
+def report_named_as_source(c):
+    """A report name that is the GEDCOM file itself must not destroy it."""
+    c.gedcom()
+    c.run(["trees", GED, "./" + GED], outputs=("splitall.in",), messages=[r"\S"])
+
+
+@case
+def split_named_as_source(c):
+    c.gedcom()
+    c.run(["split", GED, "I1", "--output", GED], messages=[r"\S"])
+
+
+@case
+def split_named_as_source_link(c):
+    """The same file under another name (a hard link) is still the source."""
+    c.gedcom()
+    os.link(c.source, os.path.join(c.other, "alias.ged"))
+    c.run(["split", GED, "I1", "--output", "../elsewhere/alias.ged"], outputs=("alias.ged",),
+          messages=[r"\S"])
+
+
+# The shim itself: each row is (probe arguments, faults, expected probe output).
+SHIM_TABLE = [
+    (["stdio-write", "a.dat", "5000"], {}, r"ok 5000"),
+    (["stdio-write", "a.dat", "5000"], {"WRITE": "a.dat", "WRITE_AFTER": 1200}, r"fail ENOSPC"),
+    (["stdio-write", "a.dat", "1000"], {"WRITE": "a.dat", "WRITE_AFTER": 1200}, r"ok 1000"),
+    (["stdio-write", "a.dat", "10"], {"WRITE": "b*"}, r"ok 10"),
+    (["stdio-write", "a.dat", "10"], {"CLOSE": "a.dat"}, r"fail EIO"),
+    (["fd-write", "a.dat", "10"], {"WRITE": "a.dat"}, r"fail ENOSPC"),
+    (["stdio-read", "in.dat"], {}, r"ok 3000"),
+    (["stdio-read", "in.dat"], {"READ": "in.dat", "READ_AFTER": 100}, r"fail EIO"),
+    (["stdio-read", "in.dat"], {"OPEN": "in.dat", "OPEN_MODE": "read"}, r"fail EACCES"),
+    (["stdio-read", "in.dat"], {"OPEN": "in.dat", "OPEN_MODE": "write"}, r"ok 3000"),
+    (["fileno", "in.dat"], {"READ": "in.dat"}, r"ok 3000"),
+    (["temp", "GDHXXXXXX"], {"WRITE": "GDH*"}, r"fail ENOSPC"),
+    (["temp", "GDHXXXXXX"], {"RO_DIR": "."}, r"fail EROFS"),
+    (["stdio-write", "a.dat", "10"], {"RO_DIR": "."}, r"fail EROFS"),
+    (["stdio-read", "in.dat"], {"RO_DIR": "."}, r"ok 3000"),
+    (["free", "."], {"FREE": 81920}, r"ok 81920"),
+]
+
+
+@case
+def shim_selftest(c):
+    """The shim injects exactly the faults it is asked for, and only those."""
+    probe = os.environ.get("STIRPEX_FAULT_PROBE")
+    shim = os.environ.get("STIRPEX_FAULT_SHIM")
+    if not probe or not shim:
+        print("STIRPEX_FAULT_PROBE or STIRPEX_FAULT_SHIM not set")
+        sys.exit(SKIP)
+    with open(os.path.join(c.cwd, "in.dat"), "wb") as f:
+        f.write(b"y" * 3000)
+    for args, faults, want in SHIM_TABLE:
+        env = dict(os.environ, LD_PRELOAD=shim)
+        env.update({f"STIRPEX_FAULT_{k}": str(v) for k, v in faults.items()})
+        if "RO_DIR" in faults:
+            env["STIRPEX_FAULT_RO_DIR"] = c.cwd
+        got = subprocess.run([probe] + args, cwd=c.cwd, env=env, capture_output=True,
+                             text=True, timeout=TIMEOUT).stdout.strip()
+        if not re.fullmatch(want, got):
+            c.problems.append(f"{' '.join(args)} with {faults}: {got!r}, expected {want}")
+
+
+def main(argv):
+    if argv[1:] == ["--list"]:
+        print("\n".join(CASES))
+        return 0
+    names = argv[1:] or list(CASES)
+    failed = 0
+    for name in names:
+        if name not in CASES:
+            print(f"no case {name}")
+            return 2
+        c = Case(name)
+        c.source = os.path.join(c.cwd, GED)
+        CASES[name](c)
+        failed += c.finish()
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
