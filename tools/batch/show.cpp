@@ -1,8 +1,127 @@
 #include "tools/batch/show.h"
 
 #include <cstdio>
+#include <cstring>
+#include <string>
 
-int batchShow(int, char**) {
-  std::fputs("stirpex-batch: show is not available yet\n", stderr);
-  return 2;
+#include "core/cleanup.h"
+#include "core/errors.h"
+#include "core/node.h"
+#include "core/pool.h"
+#include "core/reader.h"
+#include "index/ged_file.h"
+#include "view/charset.h"
+#include "view/grammar.h"
+#include "view/grammar_actions.h"
+#include "view/grammar_file.h"
+#include "view/grammar_surface.h"
+
+namespace {
+
+// Bucket request of the index, as the program opens a file.
+constexpr uint32_t SHOW_BUCKET_REQUEST = 201;
+
+void usage() { std::fputs("usage: stirpex-batch show FILE XREF [--grammar GRAMMAR]\n", stderr); }
+
+// The program's answers to numbered errors, with messages on standard error.
+int16_t showErrorHandler(int16_t code, GedNode*) {
+  if (code == 302 || code == 413) return 1;
+  if (code == 410) {
+    std::fputs("Could Not Open A File.\n", stderr);
+    ged_fatal_exit();
+  }
+  if (code < 100) {
+    std::fprintf(stderr, "GEDCOM ERROR:  Memory Error Number %d has occurred\n", code);
+    ged_fatal_exit();
+  }
+  if (code < 200) {
+    std::fprintf(stderr, "GEDCOM ERROR:  IO Error Number %d has  occurred\n", code);
+    ged_fatal_exit();
+  }
+  if (code < 300)
+    std::fprintf(stderr, "GEDCOM ERROR:  Bad GEDCOM Error Number %d has occurred\n", code);
+  else if (code < 400)
+    std::fprintf(stderr, "GEDCOM ERROR:  GEDPROC Error Number %d has  occurred\n", code);
+  else if (code < 500)
+    std::fprintf(stderr, "GEDCOM ERROR:  GEDHASH Error Number %d has occurred\n", code);
+  return 201;
+}
+
+struct ShowArgs {
+  const char* file = nullptr;
+  const char* xref = nullptr;
+  std::string grammar;
+};
+
+bool parseArgs(int argc, char** argv, ShowArgs* args) {
+  for (int i = 0; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--grammar") == 0 && i + 1 < argc)
+      args->grammar = argv[++i];
+    else if (args->file == nullptr)
+      args->file = argv[i];
+    else if (args->xref == nullptr)
+      args->xref = argv[i];
+    else
+      return false;
+  }
+  return args->file != nullptr && args->xref != nullptr;
+}
+
+// The level-0 line render_record is given: the xref between "@" signs, one leading "@" dropped.
+std::string recordLine(const char* xref) {
+  std::string key = xref[0] == '@' ? xref + 1 : xref;
+  key = key.substr(0, key.find('@'));
+  return "0 @" + key + "@";
+}
+
+}  // namespace
+
+int batchShow(int argc, char** argv) {
+  ShowArgs args;
+  if (!parseArgs(argc, argv, &args)) {
+    usage();
+    return 2;
+  }
+  FILE* probe = std::fopen(args.file, "rb");
+  if (probe == nullptr) {
+    std::fprintf(stderr, "stirpex-batch: cannot open %s\n", args.file);
+    return 2;
+  }
+  std::fclose(probe);
+  if (args.grammar.empty()) args.grammar = grammar_file_path();
+  FILE* grammarStream = args.grammar.empty() ? nullptr : std::fopen(args.grammar.c_str(), "rb");
+  if (grammarStream == nullptr) {
+    std::fprintf(stderr, "stirpex-batch: cannot open grammar %s\n",
+                 args.grammar.empty() ? GRAMMAR_FILE_NAME : args.grammar.c_str());
+    return 2;
+  }
+  ged_mode = 0;
+  ged_set_error_handler(showErrorHandler);
+  if (grammar_keyword_count() == 0) grammar_register_actions();
+
+  GedFile file(args.file, SHOW_BUCKET_REQUEST);
+  currentGedFile = &file;
+  currentIndex = file.table();
+  std::string line = recordLine(args.xref);
+  int status = 0;
+  if (gedhash_lookup_offset(currentIndex, line.c_str() + 2) == GEDHASH_NO_OFFSET) {
+    std::fputs("Record Not Found\n", stderr);
+    status = 1;
+  } else {
+    GedPool* grammarPool = nullptr;
+    grammar_set_root(grammar_load(grammarStream, &grammarPool));
+    grammar_set_charset(charset_detect_path(args.file));
+    GrammarGrid grid;
+    grammar_set_surface(&grid);
+    render_record(line.c_str());
+    for (const std::string& row : grid.rows()) std::printf("%s\n", row.c_str());
+    grammar_set_surface(nullptr);
+    grammar_set_root(nullptr);
+    grammar_free(grammarPool);
+  }
+  std::fclose(grammarStream);
+  currentGedFile = nullptr;
+  currentIndex = nullptr;
+  ged_set_error_handler(nullptr);
+  return status;
 }

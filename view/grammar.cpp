@@ -1,0 +1,151 @@
+#include "view/grammar.h"
+
+#include <cstring>
+#include <string>
+
+#include "core/cleanup.h"
+#include "core/errors.h"
+#include "core/node.h"
+#include "core/pool.h"
+#include "core/reader.h"
+#include "core/text.h"
+#include "index/ged_file.h"
+#include "view/grammar_fetch.h"
+
+namespace {
+
+struct KeywordEntry {
+  char keyword[GRAMMAR_KEYWORD_FIELD];
+  GrammarAction action;
+};
+
+KeywordEntry registry[GRAMMAR_MAX_KEYWORDS];
+int registryCount = 0;
+GedNode* grammarRoot = nullptr;
+
+// True when the node is an action line: its tag begins with "-" or "+".
+bool isActionLine(GedNode* node) {
+  const char* tag = ged_tag(node);
+  return tag != nullptr && (tag[0] == '-' || tag[0] == '+');
+}
+
+}  // namespace
+
+int grammar_register(const char* keyword, GrammarAction action) {
+  if (keyword == nullptr || std::strlen(keyword) >= GRAMMAR_KEYWORD_FIELD - 1) return 2;
+  if (registryCount >= GRAMMAR_MAX_KEYWORDS) return 3;
+  std::strcpy(registry[registryCount].keyword, keyword);
+  registry[registryCount].action = action;
+  ++registryCount;
+  return 0;
+}
+
+int grammar_lookup(const char* text) {
+  for (int i = 0; i < registryCount; ++i)
+    if (ged_word_cmp(registry[i].keyword, text) == 0) return i;
+  return registryCount;
+}
+
+int grammar_keyword_count() { return registryCount; }
+
+GedNode* grammar_load(FILE* stream, GedPool** pool) {
+  GedPool* noted = ged_pool_current();
+  GedPool* own = ged_pool_create(GRAMMAR_POOL_BLOCK, sizeof(GedNode));
+  if (pool != nullptr) *pool = own;
+  if (own == nullptr) return nullptr;
+  ged_pool_set_current(own);
+  GedNode* root = ged_node_new_copy("grammar", nullptr, nullptr);
+  int16_t status = GED_READ_MORE;
+  while (root != nullptr && stream != nullptr && status == GED_READ_MORE) {
+    GedNode* record = ged_read_record(stream, &status, GRAMMAR_RECORD_BUFFER);
+    if (status == GED_READ_NONE || record == nullptr) break;
+    ged_add_children(root, record, -1);
+  }
+  ged_pool_set_current(noted);
+  return root;
+}
+
+void grammar_free(GedPool* pool) {
+  if (pool == nullptr) return;
+  GedPool* noted = ged_pool_current();
+  ged_pool_set_current(pool);
+  ged_pool_destroy();
+  ged_pool_set_current(noted == pool ? nullptr : noted);
+}
+
+GedNode* grammar_find(GedNode* grammar_node, GedNode* data_parent) {
+  for (GedNode* d = ged_first_child(data_parent); d != nullptr; d = d->next_sibling)
+    if (ged_tag_cmp(grammar_node, d) == 0) return d;
+  for (GedNode* d = ged_first_child(data_parent); d != nullptr; d = d->next_sibling)
+    if (ged_word_cmp(ged_tag(d), "*") == 0) return d;
+  return nullptr;
+}
+
+GedNode* grammar_find_next(GedNode* grammar_node, GedNode* data) {
+  for (GedNode* d = ged_next_sibling(data); d != nullptr; d = d->next_sibling)
+    if (ged_tag_cmp(grammar_node, d) == 0) return d;
+  return nullptr;
+}
+
+int16_t grammar_run_actions(GedNode* list, GedNode* data, char sign) {
+  int16_t result = GRAMMAR_GO_ON;
+  for (GedNode* g = list; g != nullptr; g = g->next_sibling) {
+    if (!isActionLine(g) || ged_tag(g)[0] != sign) continue;
+    char* args = ged_value(g);
+    int entry = grammar_lookup(args);
+    if (entry < registryCount) {
+      result = registry[entry].action(data, args);
+      if (result == GRAMMAR_EXIT) ged_fatal_exit();
+    } else {
+      result = ged_error(GRAMMAR_ERR_UNKNOWN_KEYWORD, data);
+    }
+    if (result >= GRAMMAR_STOP) return result;
+  }
+  return result;
+}
+
+int16_t grammar_walk(GedNode* data_parent, GedNode* grammar_list) {
+  int16_t result = GRAMMAR_GO_ON;
+  for (GedNode* g = grammar_list; g != nullptr; g = g->next_sibling) {
+    GedNode* d = grammar_find(g, data_parent);
+    if (d == nullptr) {
+      result = ged_error(GRAMMAR_ERR_NO_MATCH, data_parent);
+      if (result >= GRAMMAR_STOP) return result;
+      continue;
+    }
+    if (g->first_child == nullptr) continue;
+    while (d != nullptr) {
+      result = grammar_run_actions(g->first_child, d, '-');
+      if (result >= GRAMMAR_STOP) return result;
+      result = grammar_walk(d, g->first_child);
+      if (result >= GRAMMAR_STOP) return result;
+      // Taken before the after-actions: a shrink among them releases d together with its pool.
+      GedNode* next = grammar_find_next(g, d);
+      result = grammar_run_actions(g->first_child, d, '+');
+      if (result >= GRAMMAR_STOP) return result;
+      d = next;
+    }
+  }
+  return result;
+}
+
+void grammar_set_root(GedNode* root) { grammarRoot = root; }
+
+GedNode* grammar_root() { return grammarRoot; }
+
+void render_record(const char* line) {
+  if (line == nullptr || grammarRoot == nullptr) return;
+  GedPool* noted = ged_pool_current();
+  std::string copy(line);
+  GedPool* pool = ged_pool_create(GRAMMAR_RENDER_POOL_BLOCK, sizeof(GedNode));
+  if (pool == nullptr) return;
+  ged_pool_set_current(pool);
+  size_t at = copy.find('@');
+  GedNode* record = at == std::string::npos ? nullptr : grammar_fetch(currentIndex, copy.c_str() + at + 1);
+  if (record != nullptr) {
+    GedNode* top = ged_node_new_copy("TOP", record, nullptr);
+    if (top != nullptr && grammar_walk(top, grammarRoot->first_child) >= GRAMMAR_FATAL) ged_fatal_exit();
+  }
+  ged_pool_destroy();
+  ged_pool_set_current(noted);
+}

@@ -1,0 +1,165 @@
+#include "view/grammar_actions.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/errors.h"
+#include "core/node.h"
+#include "core/pool.h"
+#include "core/screen.h"
+#include "index/ged_file.h"
+#include "view/grammar.h"
+#include "view/grammar_fetch.h"
+#include "view/grammar_surface.h"
+
+namespace {
+
+GedCharset displayCharset = GedCharset::Utf8;
+
+// The decimal number written right after the first occurrence of letter, or fallback without one.
+template <typename T>
+T letterNumber(const char* args, char letter, T fallback) {
+  const char* p = std::strchr(args, letter);
+  if (p == nullptr) return fallback;
+  long value = std::strtol(p + 1, nullptr, 10);
+  return static_cast<T>(value);
+}
+
+// The loaded-record entry: key the root node's address, data its pool's address, as raw bytes.
+void recordLoaded(GedNode* root, GedPool* pool) {
+  gedhash_insert(currentIndex, &root, sizeof root, &pool, sizeof pool);
+}
+
+// The record the node's value points to, read into the current pool; null after error 413.
+GedNode* fetchForNode(GedNode* node) {
+  GedNode* record = grammar_fetch(currentIndex, ged_value(node));
+  if (record == nullptr) ged_error(GRAMMAR_ERR_FETCH, node);
+  return record;
+}
+
+// Loads the record the pointer line names into a new pool and hangs it first under parent.
+void loadUnder(GedNode* pointer, GedNode* parent) {
+  GedPool* noted = ged_pool_current();
+  GedPool* pool = ged_pool_create(GRAMMAR_LOAD_POOL_BLOCK, sizeof(GedNode));
+  if (pool == nullptr) return;
+  ged_pool_set_current(pool);
+  GedNode* record = fetchForNode(pointer);
+  if (record == nullptr) {
+    ged_pool_destroy();
+  } else {
+    recordLoaded(record, pool);
+    ged_add_children(parent, record, 1);
+  }
+  ged_pool_set_current(noted);
+}
+
+// The family's first line with the tag whose value is not the individual's own xref, or null.
+GedNode* otherSpouse(GedNode* family, const char* tag, const char* ownXref) {
+  char path[8];
+  std::strncpy(path, tag, sizeof path - 1);
+  path[sizeof path - 1] = '\0';
+  GedNode* line = ged_find_path(family, path, 1);
+  if (line == nullptr) return nullptr;
+  const char* value = ged_value(line);
+  if (ownXref != nullptr && std::strncmp(ownXref, value, std::strlen(value)) == 0) return nullptr;
+  return line;
+}
+
+}  // namespace
+
+GrammarViewArgs grammar_parse_view_args(GedNode* node, const char* args) {
+  GrammarViewArgs v;
+  const char* blank = args != nullptr ? std::strchr(args, ' ') : nullptr;
+  if (blank == nullptr) return v;
+  const char* a = blank;
+  while (*a == ' ') ++a;
+  v.left = letterNumber<int16_t>(a, 'a', v.left);
+  v.top = letterNumber<int16_t>(a, 'b', v.top);
+  v.right = letterNumber<int16_t>(a, 'c', v.right);
+  v.bottom = letterNumber<int16_t>(a, 'd', v.bottom);
+  v.color = letterNumber<uint8_t>(a, 'o', v.color);
+  const char* t = std::strchr(a, 't');
+  if (std::strchr(a, 'v') != nullptr)
+    v.text = ged_value(node) != nullptr ? ged_value(node) : "";
+  else if (t != nullptr)
+    v.text = t + 1;
+  if (v.text.size() > GRAMMAR_TEXT_MAX) v.text.resize(GRAMMAR_TEXT_MAX);
+  return v;
+}
+
+int16_t label(GedNode* node, char* args) {
+  GrammarSurface* surface = grammar_surface();
+  if (surface == nullptr) return GRAMMAR_GO_ON;
+  GrammarViewArgs v = grammar_parse_view_args(node, args);
+  surface->addLabel(v.left, v.top, v.right, v.bottom, charset_decode(v.text.c_str(), displayCharset),
+                    v.color == GRAMMAR_COLOR_TEXT);
+  return GRAMMAR_GO_ON;
+}
+
+int16_t field(GedNode* node, char* args) {
+  GrammarSurface* surface = grammar_surface();
+  if (surface == nullptr) return GRAMMAR_GO_ON;
+  GrammarViewArgs v = grammar_parse_view_args(node, args);
+  std::string text = charset_decode(v.text.c_str(), displayCharset);
+  surface->addField(v.left, v.top, v.right, v.bottom, text, static_cast<int>(charset_utf8_length(text)) + 1);
+  return GRAMMAR_GO_ON;
+}
+
+int16_t delfields(GedNode*, char*) {
+  if (grammar_surface() != nullptr) grammar_surface()->clearFields();
+  return GRAMMAR_GO_ON;
+}
+
+int16_t expand(GedNode* node, char*) {
+  if (node != nullptr) loadUnder(node, node);
+  return GRAMMAR_GO_ON;
+}
+
+int16_t shrink(GedNode* node, char*) {
+  GedPool* noted = ged_pool_current();
+  GedPool* pool = nullptr;
+  uint16_t length = 0;
+  int16_t status = -1;
+  gedhash_find(currentIndex, &node, sizeof node, &pool, &length, &status, sizeof pool);
+  if (status != 1 || length != sizeof pool) {
+    errorMessage("Error in shrink().", false);
+    return GRAMMAR_EXIT;
+  }
+  if (gedhash_delete(currentIndex, &node, sizeof node) != 1) {
+    errorMessage("gedhash_delete error", false);
+    return GRAMMAR_EXIT;
+  }
+  ged_pool_set_current(pool);
+  ged_detach(node);
+  ged_pool_destroy();
+  ged_pool_set_current(noted);
+  return GRAMMAR_GO_ON;
+}
+
+int16_t expand_spouse(GedNode* node, char*) {
+  GedNode* individual = ged_parent(ged_parent(node));
+  if (node == nullptr || individual == nullptr) {
+    errorMessage("Error in expand_spouse().", false);
+    return GRAMMAR_EXIT;
+  }
+  const char* own = ged_xref(individual);
+  GedNode* spouse = otherSpouse(node, "HUSB", own);
+  if (spouse == nullptr) spouse = otherSpouse(node, "WIFE", own);
+  // A spouse pointer that names no record is passed over, as expand does.
+  if (spouse != nullptr) loadUnder(spouse, node);
+  return GRAMMAR_GO_ON;
+}
+
+void grammar_register_actions() {
+  grammar_register("field", field);
+  grammar_register("label", label);
+  grammar_register("delfields", delfields);
+  grammar_register("expand", expand);
+  grammar_register("shrink", shrink);
+  grammar_register("expand_spouse", expand_spouse);
+}
+
+void grammar_set_charset(GedCharset set) { displayCharset = set; }
+
+GedCharset grammar_charset() { return displayCharset; }

@@ -1,0 +1,92 @@
+#include "view/grammar_surface.h"
+
+#include "view/charset.h"
+
+namespace {
+
+GrammarSurface* currentSurface = nullptr;
+
+// Splits a UTF-8 text into its characters (a combining mark stays with the one before it).
+std::vector<std::string> characters(const std::string& utf8) {
+  std::vector<std::string> out;
+  size_t n = charset_utf8_length(utf8);
+  for (size_t i = 0; i < n; ++i) out.push_back(charset_utf8_slice(utf8, i, 1));
+  return out;
+}
+
+std::string join(const std::vector<std::string>& chars, size_t from, size_t to) {
+  std::string s;
+  for (size_t i = from; i < to && i < chars.size(); ++i) s += chars[i];
+  return s;
+}
+
+}  // namespace
+
+void grammar_set_surface(GrammarSurface* surface) { currentSurface = surface; }
+
+GrammarSurface* grammar_surface() { return currentSurface; }
+
+std::vector<std::string> grammar_wrap_text(const std::string& utf8, int width, int rows) {
+  std::vector<std::string> lines;
+  if (width <= 0 || rows <= 0) return lines;
+  std::vector<std::string> chars = characters(utf8);
+  size_t w = static_cast<size_t>(width), i = 0;
+  while (i < chars.size() && lines.size() < static_cast<size_t>(rows)) {
+    size_t end = i;
+    while (end < chars.size() && end - i < w && chars[end] != "\n") ++end;
+    size_t next = end;
+    if (end < chars.size() && chars[end] == "\n") {
+      next = end + 1;
+    } else if (end < chars.size() && chars[end] != " ") {
+      // The line would cut a word: break at its last blank when there is one.
+      size_t blank = end;
+      while (blank > i && chars[blank - 1] != " ") --blank;
+      if (blank > i) end = next = blank;
+    }
+    lines.push_back(join(chars, i, end));
+    i = next;
+    while (i < chars.size() && chars[i] == " " && next == end) ++i;
+  }
+  return lines;
+}
+
+GrammarGrid::GrammarGrid() { clearFields(); }
+
+void GrammarGrid::put(int row, int left, int right, const std::string& text) {
+  if (row < 0 || row >= RECORD_VIEW_HEIGHT) return;
+  std::vector<std::string> chars = characters(text);
+  for (size_t k = 0; k < chars.size(); ++k) {
+    int col = left + static_cast<int>(k);
+    if (col >= right || col >= RECORD_VIEW_WIDTH) break;
+    if (col >= 0) cells_[row][col] = chars[k];
+  }
+}
+
+void GrammarGrid::addLabel(int left, int top, int right, int bottom, const std::string& text, bool) {
+  // A static text covers its whole rectangle, so it hides what lies beneath.
+  for (int row = top; row < bottom; ++row) put(row, left, right, std::string(right > left ? right - left : 0, ' '));
+  std::vector<std::string> lines = grammar_wrap_text(text, right - left, bottom - top);
+  for (size_t k = 0; k < lines.size(); ++k) put(top + static_cast<int>(k), left, right, lines[k]);
+}
+
+void GrammarGrid::addField(int left, int top, int right, int bottom, const std::string& text, int) {
+  // A field shows one line of its text, from the start, over its whole width.
+  if (bottom <= top || right <= left) return;
+  put(top, left, right, std::string(right - left, ' '));
+  put(top, left, right, text);
+}
+
+void GrammarGrid::clearFields() {
+  cells_.assign(RECORD_VIEW_HEIGHT, std::vector<std::string>(RECORD_VIEW_WIDTH, " "));
+}
+
+std::vector<std::string> GrammarGrid::rows() const {
+  std::vector<std::string> out;
+  for (const auto& row : cells_) {
+    std::string line;
+    for (const auto& cell : row) line += cell;
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    out.push_back(line);
+  }
+  return out;
+}
