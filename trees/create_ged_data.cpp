@@ -1,0 +1,71 @@
+#include "trees/create_ged_data.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/screen.h"
+
+namespace {
+
+template <size_t N>
+void setText(char (&field)[N], const char* text) {
+  std::snprintf(field, N, "%s", text);
+}
+
+void fillCommon(CreateGedData& data) {
+  data.direction = CREATE_GED_ALL;
+  data.spouses = CREATE_GED_ALL_SPOUSES;
+  setText(data.generations, "50");
+  setText(data.comments, CREATE_GED_COMMENTS);
+}
+
+}  // namespace
+
+void createGedSplitDefaults(CreateGedData& data) {
+  std::memset(&data, 0, sizeof data);
+  fillCommon(data);
+  setText(data.fileName, "Tree.ged");
+}
+
+void createGedSplitAllDefaults(CreateGedData& data) {
+  std::memset(&data, 0, sizeof data);
+  fillCommon(data);
+  setText(data.xref, "All");
+  setText(data.fileName, "Computer Generated");
+}
+
+void createGedForceSplitAll(CreateGedData& data) {
+  setText(data.xref, "All Trees");
+  setText(data.fileName, "Computer Generated");
+}
+
+int16_t createGedGenerations(const char* text) {
+  long value = std::strtol(text, nullptr, 10);
+  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<unsigned long>(value) & 0xFFFF));
+}
+
+bool validateCreateGedData(const CreateGedData& data) {
+  bool xrefOk = data.xref[0] != '\0';
+  bool generationsOk = createGedGenerations(data.generations) != 0;
+  bool fileOk = data.fileName[0] != '\0';
+  if (xrefOk && generationsOk && fileOk) return true;
+  if (!xrefOk) ged_screen().notice("Bad Cross Reference Field");
+  if (!generationsOk) {
+    std::string text = std::string("Bad \"Number of Generations\" Field: ") + data.generations;
+    ged_screen().notice(text.c_str());
+  }
+  if (!fileOk) ged_screen().notice("Missing FileName");
+  return false;
+}
+
+bool validateCreateGedData(CreateGedData& data,
+                           const std::function<bool(CreateGedData&)>& showAgain) {
+  while (!validateCreateGedData(static_cast<const CreateGedData&>(data))) {
+    setText(data.comments, CREATE_GED_COMMENTS);
+    if (!showAgain(data)) return false;
+    setText(data.comments, CREATE_GED_COMMENTS);
+  }
+  return true;
+}

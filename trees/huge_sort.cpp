@@ -1,0 +1,270 @@
+#include "trees/huge_sort.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <queue>
+#include <vector>
+
+#include "core/cleanup.h"
+#include "core/screen.h"
+
+namespace {
+
+// The one sort that runs at a time.
+struct SortState {
+  uint16_t recordSize = 0;
+  uint32_t recordCount = 0;
+  uint32_t blockBytes = 0;
+  uint32_t blockCount = 0;
+  std::string sortPath;
+  SortCompare compare = nullptr;
+  std::vector<SortBlock> blocks;
+};
+
+SortState state;
+
+long long statvfsFreeSpace(const char* path) {
+  std::string dir(path);
+  size_t slash = dir.rfind('/');
+  dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : dir.substr(0, slash));
+  struct statvfs info;
+  if (statvfs(dir.c_str(), &info) != 0) return LLONG_MAX;
+  return static_cast<long long>(info.f_bavail) * static_cast<long long>(info.f_frsize);
+}
+
+SortFreeSpaceProbe freeSpaceProbe = statvfsFreeSpace;
+
+[[noreturn]] void fatal(const char* text) {
+  errorMessage(text, false);
+  ged_fatal_exit();
+}
+
+std::string absolutePath(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  char cwd[4096];
+  if (!getcwd(cwd, sizeof cwd)) return path;
+  return std::string(cwd) + "/" + path;
+}
+
+// Creates a new file named like the sibling name, with six random characters before the
+// extension, exclusively; tracked so that a fatal exit removes it. Returns its descriptor.
+int createSibling(const char* name, std::string* path) {
+  std::string sibling = absolutePath(siblingPath(state.sortPath, name));
+  size_t slash = sibling.rfind('/');
+  size_t dot = sibling.rfind('.');
+  size_t suffix = dot != std::string::npos && dot > slash ? sibling.size() - dot : 0;
+  std::string pattern = sibling.substr(0, sibling.size() - suffix) + "XXXXXX" +
+                        sibling.substr(sibling.size() - suffix);
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  int fd = mkstemps(buffer.data(), static_cast<int>(suffix));
+  if (fd < 0) {
+    char text[256];
+    std::snprintf(text, sizeof text, "Error opening %.*s", 182, sibling.c_str());
+    fatal(text);
+  }
+  *path = buffer.data();
+  ged_temp_track(*path);
+  return fd;
+}
+
+void efwrite(FILE* file, const void* bytes, size_t records) {
+  if (std::fwrite(bytes, state.recordSize, records, file) != records)
+    fatal("fwrite error in efwrite\n");
+}
+
+// Reads size bytes at offset; the bytes got.
+size_t readAt(int fd, void* buffer, size_t size, uint64_t offset) {
+  size_t got = 0;
+  while (got < size) {
+    ssize_t n = pread(fd, static_cast<char*>(buffer) + got, size - got, offset + got);
+    if (n < 0) fatal("fseek error in efseek\n");
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return got;
+}
+
+void closeFile(FILE* file) {
+  if (std::fclose(file) != 0) fatal("Fatal error closing a file");
+}
+
+void checkDiskSpace(long long length) {
+  long long free = freeSpaceProbe(state.sortPath.c_str());
+  if (2 * length <= free - SORT_SPARE_BYTES) return;
+  char text[128];
+  std::snprintf(text, sizeof text, "\aNot enough disk space free. Available:\t\t%ld\n",
+                static_cast<long>(free));
+  errorMessage(text, true);
+  std::snprintf(text, sizeof text, "Required: %ld\n", static_cast<long>(3 * length));
+  fatal(text);
+}
+
+void sortOneBlock(char* buffer, const SortBlock& block, int input, SortCompare compare) {
+  size_t bytes = size_t(block.records) * state.recordSize;
+  if (bytes > state.blockBytes) fatal("Error in size of pntrArray.records\n");
+  if (readAt(input, buffer, bytes, block.start) < bytes)
+    fatal("Error reading block in sortOneBlock\n");
+  std::qsort(buffer, block.records, state.recordSize, compare);
+}
+
+// Records of one block read ahead in the merge.
+constexpr uint32_t kMergeReadAhead = 16;
+
+struct MergeSource {
+  std::vector<char> bytes;
+  uint32_t first = 0;  // index of the block's record at bytes[0]
+  uint32_t held = 0;   // records in bytes
+};
+
+// The block's record number `taken` into its source; false when it cannot be read.
+bool loadRecord(int tempsort, const SortBlock& block, MergeSource& source) {
+  if (block.taken >= source.first && block.taken < source.first + source.held) return true;
+  uint32_t want = std::min<uint32_t>(kMergeReadAhead, block.records - block.taken);
+  if (want == 0) want = 1;
+  source.bytes.resize(size_t(want) * state.recordSize);
+  size_t got = readAt(tempsort, source.bytes.data(), source.bytes.size(),
+                      block.start + uint64_t(block.taken) * state.recordSize);
+  source.first = block.taken;
+  source.held = static_cast<uint32_t>(got / state.recordSize);
+  return source.held > 0;
+}
+
+const char* recordOf(const SortBlock& block, const MergeSource& source) {
+  return source.bytes.data() + size_t(block.taken - source.first) * state.recordSize;
+}
+
+void finalSort(std::vector<SortBlock>& blocks, FILE* tempsort, const std::string& tempsortPath,
+               SortCompare compare) {
+  if (blocks.size() == 1) {
+    closeFile(tempsort);
+    return;
+  }
+  std::fflush(tempsort);
+  int fd = fileno(tempsort);
+  std::string outPath;
+  FILE* out = fdopen(createSibling("out", &outPath), "wb");
+  if (!out) fatal("Error opening out");
+  std::setvbuf(out, nullptr, _IOFBF, 1 << 16);
+  std::vector<MergeSource> sources(blocks.size());
+  auto greater = [&](uint32_t a, uint32_t b) {
+    int c = compare(recordOf(blocks[a], sources[a]), recordOf(blocks[b], sources[b]));
+    return c != 0 ? c > 0 : a > b;
+  };
+  std::priority_queue<uint32_t, std::vector<uint32_t>, decltype(greater)> slots(greater);
+  for (uint32_t i = 0; i < blocks.size(); ++i) {
+    if (!loadRecord(fd, blocks[i], sources[i])) fatal("Error reading a record in finalSort");
+    blocks[i].active = 1;
+    slots.push(i);
+  }
+  while (!slots.empty()) {
+    uint32_t i = slots.top();
+    slots.pop();
+    efwrite(out, recordOf(blocks[i], sources[i]), 1);
+    if (++blocks[i].taken >= blocks[i].records) {
+      blocks[i].active = 0;
+      continue;
+    }
+    if (!loadRecord(fd, blocks[i], sources[i])) fatal("Error reading a record in finalSort");
+    slots.push(i);
+  }
+  closeFile(out);
+  closeFile(tempsort);
+  if (std::remove(tempsortPath.c_str()) != 0) fatal("Could not delete TEMPSORT\n");
+  ged_temp_untrack(tempsortPath);
+  if (std::rename(outPath.c_str(), tempsortPath.c_str()) != 0)
+    fatal("Could not rename OUTFILE to TEMPSORT\n");
+  ged_temp_untrack(outPath);
+  ged_temp_track(tempsortPath);
+}
+
+void fillBlockTable(long long length) {
+  state.blocks.assign(state.blockCount, SortBlock{});
+  for (uint32_t i = 0; i < state.blockCount; ++i) {
+    SortBlock& b = state.blocks[i];
+    b.start = i * state.blockBytes;
+    long long rest = std::min<long long>(state.blockBytes, length - b.start);
+    b.records = static_cast<uint16_t>(rest / state.recordSize);
+    b.active = 1;
+  }
+}
+
+}  // namespace
+
+std::string siblingPath(const std::string& path, const char* name) {
+  size_t slash = path.rfind('/');
+  size_t begin = slash == std::string::npos ? 0 : slash + 1;
+  size_t dot = path.rfind('.');
+  std::string extension = dot != std::string::npos && dot >= begin ? path.substr(dot) : "";
+  return path.substr(0, begin) + name + extension;
+}
+
+int sortCompareReportLines(const void* a, const void* b) {
+  const unsigned char* x = static_cast<const unsigned char*>(a);
+  const unsigned char* y = static_cast<const unsigned char*>(b);
+  for (size_t i = 0; i < 67; ++i) {
+    int c = std::tolower(x[i]) - std::tolower(y[i]);
+    if (c != 0) return c;
+  }
+  return 0;
+}
+
+void sortSetFreeSpaceProbe(SortFreeSpaceProbe probe) {
+  freeSpaceProbe = probe ? probe : statvfsFreeSpace;
+}
+
+void hugeSort(const char* fileName, uint16_t recordSize, SortCompare compare) {
+  int input = open(fileName, O_RDONLY);
+  if (input < 0 || recordSize == 0) {
+    char text[256];
+    std::snprintf(text, sizeof text, "Error opening %.*s", 182, fileName);
+    fatal(text);
+  }
+  state.sortPath = fileName;
+  struct stat info;
+  long long length = fstat(input, &info) == 0 ? static_cast<long long>(info.st_size) : 0;
+  checkDiskSpace(length);
+  state.recordSize = recordSize;
+  state.compare = compare;
+  state.recordCount = static_cast<uint32_t>(length / recordSize);
+  state.blockBytes = (SORT_BLOCK_LIMIT / recordSize) * recordSize;
+  state.blockCount = static_cast<uint32_t>((length + state.blockBytes - 1) / state.blockBytes);
+  if (state.blockCount > MAX_BLOCKS) fatal("Number of blocks greater than MAX_BLOCKS\n");
+  if (state.recordCount < 2) {
+    close(input);
+    return;
+  }
+  fillBlockTable(length);
+  std::vector<char> buffer;
+  try {
+    buffer.resize(state.blockBytes);
+  } catch (const std::bad_alloc&) {
+    fatal("Memory Allocation Error\n");
+  }
+  std::string tempsortPath;
+  FILE* tempsort = fdopen(createSibling("tempsort", &tempsortPath), "w+b");
+  if (!tempsort) fatal("Error opening tempsort");
+  for (const SortBlock& block : state.blocks) {
+    sortOneBlock(buffer.data(), block, input, compare);
+    efwrite(tempsort, buffer.data(), block.records);
+  }
+  close(input);
+  finalSort(state.blocks, tempsort, tempsortPath, compare);
+  if (std::remove(state.sortPath.c_str()) != 0) {
+    char text[256];
+    std::snprintf(text, sizeof text, "Could not delete %s in hugeSort\n", state.sortPath.c_str());
+    fatal(text);
+  }
+  if (std::rename(tempsortPath.c_str(), state.sortPath.c_str()) != 0)
+    fatal("Fatal Error.  Could not rename temporary file");
+  ged_temp_untrack(tempsortPath);
+}

@@ -1,0 +1,20 @@
+// Every tree of the open GEDCOM file into a file of its own, named from a
+// template (CompAA.AAA, CompAA.AAB, ...) in the current directory, and the
+// list of the new names in "splitall.out".
+#pragma once
+
+#include <string>
+
+#include "trees/create_ged_data.h"
+
+class GedFile;
+
+// Bytes of the name template buffer (at most 79 characters kept).
+constexpr size_t SPLITALL_TEMPLATE_SIZE = 80;
+
+// Splits every tree listed in "splitall.in"; data's direction, spouses and generations apply.
+void splitAllTrees(GedFile& gedFile, const char* gedFileName, CreateGedData& data);
+// The stem of the new names: the first four bytes of the template's file-name part.
+std::string splitAllStem(const char* nameTemplate);
+// The name with the given sequence number (0 = AA.AAA) after the stem.
+std::string splitAllName(const std::string& stem, long number);

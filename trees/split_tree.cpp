@@ -1,0 +1,175 @@
+#include "trees/split_tree.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <memory>
+
+#include "core/screen.h"
+#include "index/ged_file.h"
+#include "index/hash_table.h"
+#include "trees/tree_input.h"
+#include "trees/tree_walk.h"
+
+namespace {
+
+std::string headerSubmKey;
+
+// A memory table that is destroyed with its owner.
+struct TreeSet {
+  GedHashTable table;
+  TreeSet(uint32_t buckets, int32_t budget) { gedhash_create(&table, buckets, budget); }
+  ~TreeSet() { gedhash_destroy(&table); }
+  TreeSet(const TreeSet&) = delete;
+  TreeSet& operator=(const TreeSet&) = delete;
+};
+
+void writeLine(FILE* output, const char* line, size_t length) {
+  if (std::fwrite(line, 1, length, output) != length)
+    errorMessage("fwrite error in efwrite\n", false);
+}
+
+bool sameFile(const char* a, const char* b) {
+  struct stat sa, sb;
+  return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+bool omitted(GedHashTable* omit, uint64_t offset) {
+  if (!omit || omit->entry_count == 0) return false;
+  unsigned char key[4];
+  treeEncode32(static_cast<uint32_t>(offset), key);
+  unsigned char data[4];
+  uint16_t length = 0;
+  int16_t status = 0;
+  gedhash_find(omit, key, sizeof key, data, &length, &status, sizeof data);
+  return status == 1;
+}
+
+// Walks the record at the input's position again when it is a SUBM record.
+void walkFollowingSubm(TreeWalk& walk) {
+  TreeInput& input = *walk.input;
+  uint64_t at = input.tell();
+  size_t length = input.readLine(walk.line);
+  input.seek(at);
+  if (length > 0 && zeroLine(walk.line) && isTagInLine(walk.line, "SUBM")) storeXrefs(walk, nullptr);
+}
+
+// The key of the start record when the file holds it; else the warning and "".
+std::string startKey(GedHashTable* index, const CreateGedData& data) {
+  char key[TREE_LINE_SIZE] = {};
+  char xref[sizeof data.xref + 1] = {};
+  std::memcpy(xref, data.xref, sizeof data.xref);
+  if (!emptyXrefKey(xref)) stripXref(key, xref);
+  if (!*key || indexOffset(index, key) == UINT32_MAX) {
+    ged_screen().notice(TREE_MSG_SEEK_JUMP);
+    return "";
+  }
+  return key;
+}
+
+}  // namespace
+
+const std::string& splitHeaderSubm() { return headerSubmKey; }
+
+std::string copyHeader(FILE* output, TreeInput& input) {
+  char line[TREE_LINE_SIZE];
+  std::string subm;
+  int levelZero = 0;
+  input.seek(0);
+  while (size_t length = input.readLine(line)) {
+    if (zeroLine(line)) {
+      ++levelZero;
+      if (levelZero == 3) break;
+      if (levelZero == 2) {
+        if (!isTagInLine(line, "SUBM")) break;
+        const char* xref = recordXref(line);
+        char key[TREE_LINE_SIZE] = {};
+        if (xref && !emptyXrefKey(xref)) stripXref(key, xref);
+        subm = key;
+      }
+    }
+    writeLine(output, line, length);
+  }
+  return subm;
+}
+
+void writeTreeRecords(GedHashTable* index, GedHashTable* visited, TreeInput& input,
+                      FILE* output, GedStatusBox* status, GedHashTable* omit,
+                      const std::string& headerSubm) {
+  char key[TREE_LINE_SIZE + 1];
+  unsigned char value[8];
+  char line[TREE_LINE_SIZE];
+  gedhash_rewind(visited);
+  uint32_t count = visited->entry_count;
+  for (uint32_t done = 0; done < count; ++done) {
+    uint16_t keyLen = 0, valueLen = 0;
+    if (!gedhash_next(visited, key, &keyLen, value, &valueLen, sizeof key - 1, sizeof value)) break;
+    key[keyLen < sizeof key ? keyLen : sizeof key - 1] = '\0';
+    if (status && done % 5 == 0) status->tick();
+    if (!headerSubm.empty() && headerSubm == key) continue;
+    uint32_t offset = indexOffset(index, key);
+    if (offset == UINT32_MAX) continue;  // collected but not indexed: nothing to copy
+    input.seek(offset);
+    size_t length = input.readLine(line);
+    while (length > 0) {
+      writeLine(output, line, length);
+      while (omitted(omit, input.tell())) input.skipRecordPart();
+      length = input.readLine(line);
+      if (length > 0 && zeroLine(line)) break;
+    }
+  }
+}
+
+bool splitTreeTo(const char* gedFileName, GedFile& gedFile, const CreateGedData& data,
+                 const std::function<FILE*()>& openOutput) {
+  GedHashTable* index = gedFile.table();
+  std::string start = startKey(index, data);
+  if (start.empty()) return false;
+  TreeInput input(gedFileName);
+  if (!input.ok()) return false;
+  FILE* output = openOutput();
+  if (!output) return false;
+  std::setvbuf(output, nullptr, _IOFBF, 1 << 16);
+  auto status = ged_screen().openStatus(SPLIT_STATUS_TEXT, SPLIT_STATUS_TITLE);
+  status->tick();
+  TreeSet omit(TREE_OMIT_BUCKETS, TREE_OMIT_BUDGET);
+  TreeSet visited(TREE_SPLIT_VISITED_BUCKETS, TREE_SPLIT_VISITED_BUDGET);
+  status->tick();
+  auto walk = std::make_unique<TreeWalk>();
+  walk->omit = &omit.table;
+  walk->input = &input;
+  walk->index = index;
+  walk->visited = &visited.table;
+  walk->visitValue = 0;
+  walk->status = status.get();
+  walk->generations = createGedGenerations(data.generations);
+  walk->direction = data.direction;
+  walk->spouses = data.spouses;
+  input.seek(0);
+  storeXrefs(*walk, nullptr);
+  status->tick();
+  walkFollowingSubm(*walk);
+  if (!isVisited(start.c_str(), walk->visited)) {
+    markVisited(start.c_str(), walk->visited, 0);
+    jumpRecord(*walk, start.c_str());
+    storeXrefs(*walk, nullptr);
+  }
+  headerSubmKey = copyHeader(output, input);
+  writeTreeRecords(index, walk->visited, input, output, status.get(), walk->omit, headerSubmKey);
+  writeLine(output, SPLIT_TRAILER, std::strlen(SPLIT_TRAILER));
+  if (std::fclose(output) != 0) errorMessage("Fatal error closing a file", false);
+  return true;
+}
+
+bool splitTree(const char* gedFileName, GedFile& gedFile, const CreateGedData& data) {
+  char fileName[sizeof data.fileName + 1] = {};
+  std::memcpy(fileName, data.fileName, sizeof data.fileName);
+  return splitTreeTo(gedFileName, gedFile, data, [&]() -> FILE* {
+    if (sameFile(fileName, gedFileName)) {
+      ged_screen().notice("The new GEDCOM file must not be the open GEDCOM file\n");
+      return nullptr;
+    }
+    return gedhash_fopen(fileName, "wb");
+  });
+}

@@ -1,0 +1,36 @@
+// Extraction of one family tree into a new, self-contained GEDCOM file: the
+// source's header, every collected record with the pointer lines that lead
+// outside the collection removed, and the trailer.
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "trees/create_ged_data.h"
+
+class GedFile;
+struct GedHashTable;
+class GedStatusBox;
+class TreeInput;
+
+inline constexpr char SPLIT_TRAILER[] = "0 TRLR\r\n";
+inline constexpr char SPLIT_STATUS_TEXT[] = "Please wait...splitting trees";
+inline constexpr char SPLIT_STATUS_TITLE[] = "Status";
+
+// Writes the tree of data.xref from the GEDCOM file into data.fileName. False, with
+// the missing-record warning and no file made, when the start is not in the file.
+bool splitTree(const char* gedFileName, GedFile& gedFile, const CreateGedData& data);
+// As splitTree into output, which the caller opened (and closes). How the output is
+// made is the caller's: openOutput is called once the start record is known to exist
+// and returns the stream, or null to give up.
+bool splitTreeTo(const char* gedFileName, GedFile& gedFile, const CreateGedData& data,
+                 const std::function<FILE*()>& openOutput);
+// Copies the header (and a SUBM record right behind it); returns that SUBM's key or "".
+std::string copyHeader(FILE* output, TreeInput& input);
+// Writes every collected record (but headerSubm) with the omitted pointer parts dropped.
+void writeTreeRecords(GedHashTable* index, GedHashTable* visited, TreeInput& input,
+                      FILE* output, GedStatusBox* status, GedHashTable* omit,
+                      const std::string& headerSubm);
+// Key of the SUBM record copied with the header by the last split.
+const std::string& splitHeaderSubm();

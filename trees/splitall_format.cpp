@@ -1,0 +1,34 @@
+#include "trees/splitall_format.h"
+
+#include <cstring>
+
+void splitallWriteEntry(FILE* out, long tree, const char* startLine) {
+  std::fprintf(out, "%ld\r\n", tree);
+  std::fputs(startLine, out);
+}
+
+namespace {
+
+// One line up to and including its LF (or the end of the file); false when nothing is left.
+bool readWholeLine(FILE* in, std::string* line) {
+  line->clear();
+  int c;
+  while ((c = std::fgetc(in)) != EOF) {
+    line->push_back(static_cast<char>(c));
+    if (c == '\n') break;
+  }
+  return !line->empty();
+}
+
+}  // namespace
+
+bool splitallReadEntry(FILE* in, std::string* numberLine, std::string* startLine) {
+  return readWholeLine(in, numberLine) && readWholeLine(in, startLine);
+}
+
+std::string splitallOutLine(const char* tree, const char* fileName) {
+  char line[SPLITALL_TREE_WIDTH + SPLITALL_FILE_WIDTH + 4];
+  std::snprintf(line, sizeof line, SPLITALL_OUT_PATTERN, SPLITALL_TREE_WIDTH,
+                SPLITALL_TREE_WIDTH, tree, SPLITALL_FILE_WIDTH, SPLITALL_FILE_WIDTH, fileName);
+  return line;
+}

@@ -1,0 +1,126 @@
+#include "trees/tree_input.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "index/hash_table.h"
+#include "trees/tree_line.h"
+
+namespace {
+
+constexpr uint64_t kPageSize = 8192;
+// Enough pages for the records on the current walk path to stay in hand.
+constexpr size_t kPageCount = 16;
+
+}  // namespace
+
+TreeInput::TreeInput(const char* path) : pages_(kPageCount) {
+  file_ = gedhash_fopen(path, "rb");
+  if (file_) fd_ = fileno(file_);
+  for (auto& page : pages_) page.bytes.resize(kPageSize);
+}
+
+TreeInput::~TreeInput() {
+  if (file_) std::fclose(file_);
+}
+
+const TreeInput::Page* TreeInput::pageAt(uint64_t offset) {
+  uint64_t number = offset / kPageSize;
+  Page* oldest = &pages_[0];
+  for (auto& page : pages_) {
+    if (page.number == number) {
+      page.lastUse = ++useClock_;
+      return &page;
+    }
+    if (page.lastUse < oldest->lastUse) oldest = &page;
+  }
+  ssize_t got = fd_ >= 0 ? pread(fd_, oldest->bytes.data(), kPageSize, number * kPageSize) : -1;
+  oldest->number = number;
+  oldest->length = got > 0 ? static_cast<size_t>(got) : 0;
+  oldest->lastUse = ++useClock_;
+  return oldest;
+}
+
+int TreeInput::peek() {
+  const Page* page = pageAt(pos_);
+  uint64_t in = pos_ - page->number * kPageSize;
+  return in < page->length ? static_cast<unsigned char>(page->bytes[in]) : -1;
+}
+
+bool TreeInput::atEnd() { return peek() < 0; }
+
+size_t TreeInput::readLine(char* line) {
+  size_t n = 0;
+  while (n < TREE_LINE_MAX) {
+    const Page* page = pageAt(pos_);
+    uint64_t in = pos_ - page->number * kPageSize;
+    if (in >= page->length) break;
+    const char* bytes = page->bytes.data() + in;
+    size_t limit = std::min<size_t>(page->length - in, TREE_LINE_MAX - n);
+    size_t i = 0;
+    while (i < limit && bytes[i] != '\n' && bytes[i] != '\r') ++i;
+    if (i == limit) {
+      std::memcpy(line + n, bytes, i);
+      n += i;
+      pos_ += i;
+      continue;
+    }
+    std::memcpy(line + n, bytes, i + 1);
+    n += i + 1;
+    pos_ += i + 1;
+    if (bytes[i] == '\r' && n < TREE_LINE_MAX && peek() == '\n') {
+      line[n++] = '\n';
+      ++pos_;
+    }
+    break;
+  }
+  line[n] = '\0';
+  return n;
+}
+
+int TreeInput::physicalLineLevel(uint64_t offset, uint64_t* next) {
+  uint64_t saved = pos_;
+  pos_ = offset;
+  int c = peek();
+  while (c == ' ' || c == '\t') {
+    ++pos_;
+    c = peek();
+  }
+  int level = -1;
+  while (c >= '0' && c <= '9') {
+    level = (level < 0 ? 0 : level * 10) + (c - '0');
+    if (level > 100000) level = 100000;
+    ++pos_;
+    c = peek();
+  }
+  while (c >= 0 && c != '\n' && c != '\r') {
+    ++pos_;
+    c = peek();
+  }
+  if (c >= 0) {
+    ++pos_;
+    if (c == '\r' && peek() == '\n') ++pos_;
+  }
+  *next = pos_;
+  pos_ = saved;
+  return level;
+}
+
+void TreeInput::skipRecordPart() {
+  uint64_t next = 0;
+  int level = physicalLineLevel(pos_, &next);
+  uint64_t end = next;  // end of what is skipped so far
+  uint64_t probe = next;
+  while (true) {
+    pos_ = probe;
+    if (atEnd()) break;
+    int lineLevel = physicalLineLevel(probe, &next);
+    if (lineLevel >= 0 && lineLevel <= level) break;
+    // Lines without a level number go with the part only when a deeper line follows.
+    if (lineLevel > level) end = next;
+    probe = next;
+  }
+  pos_ = end;
+}

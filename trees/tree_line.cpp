@@ -1,0 +1,124 @@
+#include "trees/tree_line.h"
+
+#include <cstring>
+
+#include "core/screen.h"
+
+namespace {
+
+bool isBlankOrTab(char c) { return c == ' ' || c == '\t'; }
+
+// White space as the record layer counts it: bytes 9 to 13 and 32.
+bool isSpace(char c) {
+  unsigned char u = static_cast<unsigned char>(c);
+  return u == 32 || (u >= 9 && u <= 13);
+}
+
+// Past a UTF-8 byte-order mark and the blanks and tabs before the level number.
+const char* skipLineLead(const char* p) {
+  if (static_cast<unsigned char>(p[0]) == 0xEF && static_cast<unsigned char>(p[1]) == 0xBB &&
+      static_cast<unsigned char>(p[2]) == 0xBF)
+    p += 3;
+  while (isBlankOrTab(*p)) ++p;
+  return p;
+}
+
+// The text after the level number and its blank or tab, or null.
+const char* lineText(const char* line) {
+  const char* p = skipLineLead(line);
+  if (*p < '0' || *p > '9') return nullptr;
+  while (*p >= '0' && *p <= '9') ++p;
+  if (!isBlankOrTab(*p)) return nullptr;
+  return p + 1;
+}
+
+const char* skipSpace(const char* p) {
+  while (isSpace(*p)) ++p;
+  return p;
+}
+
+}  // namespace
+
+TreeLineFields treeLineFields(const char* line) {
+  TreeLineFields f;
+  const char* text = lineText(line);
+  if (!text) return f;
+  f.hasText = true;
+  const char* p = skipSpace(text);
+  if (*p == '@') {
+    f.xref = p;
+    const char* close = std::strchr(p + 1, '@');
+    // An xref label without its closing "@" leaves the line without tag and value.
+    p = close ? skipSpace(close + 1) : p + std::strlen(p);
+  }
+  f.tag = p;
+  while (*p && !isSpace(*p)) ++p;
+  f.tagLen = static_cast<size_t>(p - f.tag);
+  f.value = skipSpace(p);
+  return f;
+}
+
+bool zeroLine(const char* line) {
+  if (!line || !*line) errorMessage("Error: NULL line in zeroLine()\n", false);
+  return *skipLineLead(line) == '0';
+}
+
+bool isTagInLine(const char* line, const char* tag) {
+  TreeLineFields f = treeLineFields(line);
+  if (!f.hasText) return false;
+  return f.tagLen == std::strlen(tag) && std::memcmp(f.tag, tag, f.tagLen) == 0;
+}
+
+bool emptyXrefKey(const char* text) {
+  if (!text) return true;
+  while (*text == ' ') ++text;
+  if (*text == '@') ++text;
+  return *text == '\0' || *text == '@';
+}
+
+void stripXref(char* destination, const char* text) {
+  if (!text) errorMessage("Bad pointer in stripXref\n", false);
+  const char* p = text;
+  while (*p == ' ') ++p;
+  if (!*p) errorMessage("Bad pointer in stripXref\n", false);
+  if (*p == '@') ++p;
+  size_t n = 0;
+  while (n < TREE_LINE_MAX && p[n] && p[n] != '@') {
+    destination[n] = p[n];
+    ++n;
+  }
+  destination[n] = '\0';
+}
+
+const char* xrefLine(const char* line) {
+  TreeLineFields f = treeLineFields(line);
+  if (!f.hasText || f.value[0] != '@' || f.value[1] == '#') return nullptr;
+  return f.value;
+}
+
+const char* recordXref(const char* line) { return treeLineFields(line).xref; }
+
+bool sameXref(const char* a, const char* b) {
+  if (!a || !b || !*a || !*b) return false;
+  while (*a == ' ') ++a;
+  while (*b == ' ') ++b;
+  if (*a != *b) return false;
+  for (++a, ++b;; ++a, ++b) {
+    if (*a == '@' && *b == '@') return true;
+    if (*a != *b) return false;
+    if (!*a) return true;
+  }
+}
+
+int16_t evaluateXrefTag(const char* line) {
+  static const struct {
+    const char* tag;
+    TreeLinkKind kind;
+  } kinds[] = {{"CHIL", TREE_LINK_CHIL}, {"FAMS", TREE_LINK_FAMS}, {"FAMC", TREE_LINK_FAMC},
+               {"HUSB", TREE_LINK_HUSB}, {"WIFE", TREE_LINK_WIFE}};
+  TreeLineFields f = treeLineFields(line);
+  if (!f.hasText || f.tagLen != 4) return TREE_LINK_OTHER;
+  for (const auto& k : kinds)
+    if (std::memcmp(f.tag, k.tag, 4) == 0) return k.kind;
+  return TREE_LINK_OTHER;
+}

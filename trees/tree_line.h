@@ -1,0 +1,57 @@
+// One GEDCOM line as the family-tree engine reads it: at most TREE_LINE_MAX
+// bytes with its own line ending (LF, CR LF or a lone CR), NUL-terminated.
+// Its text is what follows the blank or tab after the level number; tag,
+// value and xref label are taken from that text as the record tree's
+// accessors take them from a node's text.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Bytes of the line buffer; a line holds at most TREE_LINE_MAX bytes and its NUL.
+constexpr size_t TREE_LINE_SIZE = 300;
+constexpr size_t TREE_LINE_MAX = TREE_LINE_SIZE - 1;
+// Longest own-xref text kept for the back-pointer test.
+constexpr size_t TREE_OWN_XREF_MAX = 40;
+
+// Link kinds of a pointer line, by its tag; 1 to 5 are family links.
+enum TreeLinkKind : int16_t {
+  TREE_LINK_OTHER = 0,
+  TREE_LINK_CHIL = 1,
+  TREE_LINK_FAMS = 2,
+  TREE_LINK_FAMC = 3,
+  TREE_LINK_HUSB = 4,
+  TREE_LINK_WIFE = 5,
+};
+
+// The parts of a line; pointers into the line, lengths exclude the NUL.
+struct TreeLineFields {
+  bool hasText = false;       // the line has a level number followed by a blank or tab
+  const char* xref = nullptr; // opening "@" of the xref label, or null
+  const char* tag = nullptr;  // first byte of the tag (null without text)
+  size_t tagLen = 0;
+  const char* value = nullptr;// first byte of the value, line ending included
+};
+
+// Splits a NUL-terminated line into its fields.
+TreeLineFields treeLineFields(const char* line);
+// True when the first byte after blanks, tabs and a byte-order mark is '0'; an empty line is fatal.
+bool zeroLine(const char* line);
+// True when the line's tag equals tag exactly.
+bool isTagInLine(const char* line, const char* tag);
+// Writes the xref key of text into destination (TREE_LINE_SIZE bytes): leading blanks and
+// one "@" skipped, at most TREE_LINE_MAX bytes, cut at the next "@". Missing, empty or
+// blank text is fatal.
+void stripXref(char* destination, const char* text);
+// The line's value from its "@" (line ending included) when it is a pointer, else null.
+// A value beginning with "@#" is a GEDCOM escape, not a pointer.
+const char* xrefLine(const char* line);
+// The xref label of a line from its "@" to the end of the line, or null.
+const char* recordXref(const char* line);
+// Both texts non-empty, equal first bytes after leading blanks and equal bytes up to an
+// "@" that both reach at the same place.
+bool sameXref(const char* a, const char* b);
+// Link kind of a line by its tag.
+int16_t evaluateXrefTag(const char* line);
+// True when the text (after leading blanks and one "@") yields an empty key.
+bool emptyXrefKey(const char* text);

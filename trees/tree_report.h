@@ -1,0 +1,22 @@
+// The list of trees: every tree of a GEDCOM file numbered in the order of its
+// first individual, every non-family record listed with its tree number, xref
+// key and name in a sorted report file; the tree list "splitall.in" besides.
+#pragma once
+
+#include <cstdio>
+
+class GedFile;
+class TreeInput;
+struct GedHashTable;
+
+inline constexpr char TREE_REPORT_DEFAULT_NAME[] = "tree.out";
+inline constexpr char TREE_REPORT_STATUS_TEXT[] = "Please wait...creating tree report";
+inline constexpr char TREE_REPORT_TEMP_NAME[] = "temptree";
+
+// Writes the report reportFileName and "splitall.in" in the current directory.
+void createTreeReport(const char* gedFileName, const char* reportFileName, GedFile& gedFile);
+// The second phase: report lines of the visited set, sorted, under the heading.
+void writeTreeReport(TreeInput& input, FILE* report, GedHashTable* visited,
+                     GedHashTable* index, const char* reportFileName);
+// Reads lines until one whose tag is tag; input left at its start, true; false at the end.
+bool findTagLine(TreeInput& input, char* line, const char* tag);

@@ -1,0 +1,182 @@
+#include "trees/tree_walk.h"
+
+#include <cstring>
+#include <vector>
+
+#include "core/screen.h"
+#include "index/ged_file.h"
+#include "index/hash_table.h"
+#include "trees/tree_input.h"
+
+void treeEncode32(uint32_t value, unsigned char out[4]) {
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+uint32_t treeDecode32(const unsigned char in[4]) {
+  return uint32_t(in[0]) | uint32_t(in[1]) << 8 | uint32_t(in[2]) << 16 | uint32_t(in[3]) << 24;
+}
+
+uint32_t indexOffset(GedHashTable* index, const char* key) {
+  unsigned char data[16] = {};
+  uint16_t length = 0;
+  int16_t status = 0;
+  size_t keyLen = std::strlen(key);
+  if (keyLen == 0 || keyLen > 0xFFFF) return UINT32_MAX;
+  gedhash_find(index, key, static_cast<uint16_t>(keyLen), data, &length, &status, sizeof data);
+  if (status != 1 || length < 4) return UINT32_MAX;
+  // The walk reads the base file only; a record in a continuation volume is out of reach.
+  if (length >= 6 && (data[4] != 0xFF || data[5] != 0xFF)) return UINT32_MAX;
+  return treeDecode32(data);
+}
+
+void warnMissingRecord(TreeWalk& walk) {
+  if (walk.danglingWarned) return;
+  walk.danglingWarned = true;
+  ged_screen().notice(TREE_MSG_SEEK_JUMP);
+}
+
+uint32_t jumpRecord(TreeWalk& walk, const char* xref) {
+  char key[TREE_LINE_SIZE];
+  stripXref(key, xref);
+  uint32_t offset = indexOffset(walk.index, key);
+  if (offset == UINT32_MAX)
+    warnMissingRecord(walk);
+  else
+    walk.input->seek(offset);
+  return offset;
+}
+
+bool linkAllowed(const TreeWalk& walk, const char* line) {
+  if (walk.direction == CREATE_GED_ALL) return true;
+  int16_t kind = evaluateXrefTag(line);
+  bool atStart = walk.depth == 0;
+  if (walk.direction == 0 && walk.spouses == 0)
+    return kind != TREE_LINK_FAMS && kind != TREE_LINK_CHIL;
+  if (walk.direction == 0 && walk.spouses == 1) return !(kind == TREE_LINK_FAMS && atStart);
+  if (walk.direction == 1 && walk.spouses == 0)
+    return kind != TREE_LINK_FAMC && kind != TREE_LINK_HUSB && kind != TREE_LINK_WIFE;
+  if (walk.direction == 1 && walk.spouses == 1) return !(kind == TREE_LINK_FAMC && atStart);
+  return true;
+}
+
+int16_t evaluateXref(const TreeWalk&, const char* line) { return evaluateXrefTag(line); }
+
+int32_t visitedValue(const char* xref, GedHashTable* set) {
+  char key[TREE_LINE_SIZE];
+  stripXref(key, xref);
+  unsigned char data[8] = {};
+  uint16_t length = 0;
+  int16_t status = 0;
+  gedhash_find(set, key, 0, data, &length, &status, sizeof data);
+  if (status != 1) return -1;
+  return static_cast<int32_t>(treeDecode32(data));
+}
+
+bool isVisited(const char* xref, GedHashTable* set) { return visitedValue(xref, set) >= 0; }
+
+void markVisited(const char* xref, GedHashTable* set, int32_t value) {
+  char key[TREE_LINE_SIZE];
+  stripXref(key, xref);
+  unsigned char data[4];
+  treeEncode32(static_cast<uint32_t>(value), data);
+  if (gedhash_insert(set, key, 0, data, sizeof data) != 1) errorMessage("Insert error\n", false);
+}
+
+namespace {
+
+// One record on the walk path.
+struct WalkFrame {
+  char ownXref[TREE_OWN_XREF_MAX + 1] = {};  // "@X@" of the record, or empty (header)
+  uint32_t lineCount = 0;
+  uint64_t afterLine = 0;   // where the record goes on after the followed pointer line
+  bool familyLink = false;  // the followed pointer line added to the depth
+};
+
+void setOwnXref(WalkFrame& frame, const char* line) {
+  const char* at = std::strchr(line, '@');
+  frame.ownXref[0] = '\0';
+  if (!at) return;
+  const char* close = std::strchr(at + 1, '@');
+  size_t n = close ? static_cast<size_t>(close - at) + 1 : std::strlen(at);
+  if (n > TREE_OWN_XREF_MAX) n = TREE_OWN_XREF_MAX;
+  std::memcpy(frame.ownXref, at, n);
+  frame.ownXref[n] = '\0';
+}
+
+void omitLine(TreeWalk& walk, uint64_t lineStart) {
+  if (!walk.omit) return;
+  unsigned char key[4];
+  treeEncode32(static_cast<uint32_t>(lineStart), key);
+  gedhash_insert(walk.omit, key, sizeof key, "", 0);
+}
+
+// What the walk does with a pointer line: follow it (offset of the target), or not.
+enum class LinkStep { Stay, Omit, Follow };
+
+LinkStep judgeLink(TreeWalk& walk, const char* link, const char* parentXref, uint64_t lineStart,
+                   bool* familyLink, uint32_t* target) {
+  char key[TREE_LINE_SIZE];
+  stripXref(key, link);
+  bool keep = linkAllowed(walk, walk.line);
+  if (!keep) {
+    if (parentXref && sameXref(parentXref, link)) return LinkStep::Stay;
+    // A pointer that names no record named nothing in the source either: it stays.
+    if (indexOffset(walk.index, key) == UINT32_MAX) return LinkStep::Stay;
+    omitLine(walk, lineStart);
+    return LinkStep::Omit;
+  }
+  if (isVisited(key, walk.visited)) return LinkStep::Stay;
+  *target = indexOffset(walk.index, key);
+  if (*target == UINT32_MAX) {
+    warnMissingRecord(walk);
+    return LinkStep::Stay;
+  }
+  int16_t kind = evaluateXref(walk, walk.line);
+  *familyLink = kind != TREE_LINK_OTHER;
+  if (walk.depth + (*familyLink ? 1 : 0) + 1 < 2 * int32_t(walk.generations)) {
+    markVisited(key, walk.visited, walk.visitValue);
+    return LinkStep::Follow;
+  }
+  omitLine(walk, lineStart);
+  return LinkStep::Omit;
+}
+
+}  // namespace
+
+void storeXrefs(TreeWalk& walk, const char* parentXref) {
+  if (!walk.input || !walk.input->ok()) errorMessage("Bad file pointer in storeXrefs()\n", false);
+  TreeInput& input = *walk.input;
+  std::vector<WalkFrame> path(1);
+  if (walk.status) walk.status->tick();
+  while (!path.empty()) {
+    size_t top = path.size() - 1;
+    uint64_t lineStart = input.tell();
+    size_t length = input.readLine(walk.line);
+    bool ended = length == 0 || (path[top].lineCount > 0 && zeroLine(walk.line));
+    if (ended) {
+      input.seek(lineStart);
+      path.pop_back();
+      if (path.empty()) break;
+      if (path.back().familyLink) --walk.depth;
+      input.seek(path.back().afterLine);
+      continue;
+    }
+    if (path[top].lineCount == 0 && zeroLine(walk.line)) setOwnXref(path[top], walk.line);
+    uint64_t afterLine = input.tell();
+    ++path[top].lineCount;
+    const char* link = xrefLine(walk.line);
+    if (!link) continue;
+    const char* parent = top > 0 ? path[top - 1].ownXref : parentXref;
+    if (parent && !*parent) parent = nullptr;
+    bool familyLink = false;
+    uint32_t target = 0;
+    if (judgeLink(walk, link, parent, lineStart, &familyLink, &target) != LinkStep::Follow)
+      continue;
+    path[top].afterLine = afterLine;
+    path[top].familyLink = familyLink;
+    if (familyLink) ++walk.depth;
+    path.emplace_back();
+    input.seek(target);
+    if (walk.status) walk.status->tick();
+  }
+}

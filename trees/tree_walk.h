@@ -1,0 +1,65 @@
+// The tree walk (module ged_to_tree): depth-first over pointer lines in file
+// order from a record, collecting every record it may reach into a visited
+// set. Used for one split and, with a tree number as visit value, to mark the
+// trees of the tree report.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "trees/create_ged_data.h"
+#include "trees/tree_line.h"
+
+struct GedHashTable;
+class GedStatusBox;
+class TreeInput;
+
+// Visited set of a split and of the tree report: memory tables of these sizes.
+constexpr uint32_t TREE_SPLIT_VISITED_BUCKETS = 71;
+constexpr int32_t TREE_SPLIT_VISITED_BUDGET = 8000;
+constexpr uint32_t TREE_OMIT_BUCKETS = 20;
+constexpr int32_t TREE_OMIT_BUDGET = 3000;
+constexpr uint32_t TREE_REPORT_VISITED_BUCKETS = 101;
+constexpr int32_t TREE_REPORT_VISITED_BUDGET = 8000;
+
+inline constexpr char TREE_MSG_SEEK_JUMP[] = "Seek error in jumpRecord\n";
+
+struct TreeWalk {
+  GedHashTable* omit = nullptr;   // offsets of pointer lines to drop, or null
+  char line[TREE_LINE_SIZE] = {}; // the line last read
+  TreeInput* input = nullptr;
+  GedHashTable* index = nullptr;  // xref key -> record offset
+  GedHashTable* visited = nullptr;// xref key (with NUL) -> 4-byte visit value
+  int32_t visitValue = 0;
+  GedStatusBox* status = nullptr;
+  int16_t generations = 0;
+  int32_t depth = 0;              // family links on the current path
+  uint16_t direction = 2;
+  uint16_t spouses = 1;
+  bool danglingWarned = false;    // the missing-record warning was shown this operation
+};
+
+// Walks the record at the input's position and every record it may reach; the input
+// ends at the level-0 line after the record. parentXref: "@X@" of the entering record.
+void storeXrefs(TreeWalk& walk, const char* parentXref);
+// Offset of the record of xref (base volume) or UINT32_MAX; positions the input there
+// when found, else shows the missing-record warning (once per walk) and leaves it.
+uint32_t jumpRecord(TreeWalk& walk, const char* xref);
+// Offset of the record with this key in the base volume, or UINT32_MAX.
+uint32_t indexOffset(GedHashTable* index, const char* key);
+// True when the pointer line may be followed under the walk's direction and spouses.
+bool linkAllowed(const TreeWalk& walk, const char* line);
+// Link kind of the line (TreeLinkKind).
+int16_t evaluateXref(const TreeWalk& walk, const char* line);
+// True when the key of xref is in the set.
+bool isVisited(const char* xref, GedHashTable* set);
+// Inserts the key of xref with value; "Insert error\n" (fatal) when it is not new.
+void markVisited(const char* xref, GedHashTable* set, int32_t value);
+// Visit value stored for the key of xref, or -1 when absent.
+int32_t visitedValue(const char* xref, GedHashTable* set);
+// Shows the missing-record warning unless this walk has shown it already.
+void warnMissingRecord(TreeWalk& walk);
+
+// Little-endian 4-byte codes of the sets' values and of the omit set's offsets.
+void treeEncode32(uint32_t value, unsigned char out[4]);
+uint32_t treeDecode32(const unsigned char in[4]);
