@@ -25,14 +25,25 @@ struct GedPool {
 
 // Largest single allocation (head, header and data) a pool makes.
 constexpr uint32_t GED_POOL_MAX_ALLOCATION = 65535;
+// Every request is rounded up to this multiple so that nodes and table entries
+// handed out one after another stay aligned for their pointer fields.
+constexpr uint32_t GED_POOL_ALIGN = 8;
+// Largest block size a pool accepts: head, first header and data in one allocation.
+constexpr uint32_t GED_POOL_MAX_BLOCK_SIZE =
+    (GED_POOL_MAX_ALLOCATION - sizeof(GedPool) - sizeof(GedPoolBlock)) & ~1u;
+// Largest single request: a block of its own (header and data) within one allocation.
+constexpr uint32_t GED_POOL_MAX_REQUEST =
+    (GED_POOL_MAX_ALLOCATION - sizeof(GedPoolBlock)) & ~(GED_POOL_ALIGN - 1);
 
-// New pool (not made current), or null after error 2 (reported twice).
+// New pool (not made current), or null after error 2 (reported twice); a block size
+// above GED_POOL_MAX_BLOCK_SIZE is refused the same way.
 GedPool* ged_pool_create(uint16_t block_size, uint16_t node_size);
 // The current pool, or null.
 GedPool* ged_pool_current();
 // Makes pool current (null accepted) and returns it.
 GedPool* ged_pool_set_current(GedPool* pool);
-// Takes bytes from the current pool; null without a current pool or on error 3.
+// Takes bytes (rounded up to GED_POOL_ALIGN) from the current pool; null without a
+// current pool, or after error 3 when no block can be had or bytes > GED_POOL_MAX_REQUEST.
 void* ged_pool_alloc(uint32_t bytes);
 // Drops everything in the current pool but its first block; 0 without a current pool.
 int ged_pool_reset();

@@ -5,9 +5,9 @@
 struct GedNode;
 
 // True for the white-space bytes 9, 10, 11, 12, 13 and 32.
-bool ged_is_space(unsigned char c);
+inline bool ged_is_space(unsigned char c) { return c == ' ' || (c >= 9 && c <= 13); }
 // True for the bytes '0' to '9'.
-bool ged_is_digit(unsigned char c);
+inline bool ged_is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
 
 // Writes a NUL over the first white-space character of s (null and empty left alone).
 void ged_end_at_space(char* s);

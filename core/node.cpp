@@ -1,0 +1,158 @@
+#include "core/node.h"
+
+#include <cstring>
+
+#include "core/pool.h"
+#include "core/text.h"
+
+namespace {
+
+inline bool isSpace(const char* p) { return ged_is_space(static_cast<unsigned char>(*p)); }
+
+inline char* skipSpace(char* p) {
+  while (isSpace(p)) ++p;
+  return p;
+}
+
+// A node from the current pool: its node size, but never less than a GedNode.
+GedNode* allocNode() {
+  GedPool* pool = ged_pool_current();
+  if (!pool) return nullptr;
+  uint32_t size = pool->node_size < sizeof(GedNode) ? sizeof(GedNode) : pool->node_size;
+  return static_cast<GedNode*>(ged_pool_alloc(size));
+}
+
+}  // namespace
+
+GedNode* ged_node_new(char* text, GedNode* first_child, GedNode* next_sibling) {
+  GedNode* node = allocNode();
+  if (!node) return nullptr;
+  size_t length = std::strlen(text);
+  node->text = text;
+  node->parent = nullptr;
+  node->first_child = first_child;
+  node->next_sibling = next_sibling;
+  node->text_len = static_cast<int16_t>(length > INT16_MAX ? INT16_MAX : length);
+  for (GedNode* child = first_child; child; child = child->next_sibling) child->parent = node;
+  return node;
+}
+
+GedNode* ged_node_new_copy(const char* text, GedNode* first_child, GedNode* next_sibling) {
+  if (!ged_pool_current()) return nullptr;
+  size_t size = std::strlen(text) + 1;
+  if (size > GED_POOL_MAX_REQUEST) size = GED_POOL_MAX_REQUEST + 1;  // refused by the pool
+  char* copy = static_cast<char*>(ged_pool_alloc(static_cast<uint32_t>(size)));
+  if (!copy) return nullptr;
+  std::memcpy(copy, text, size);
+  return ged_node_new(copy, first_child, next_sibling);
+}
+
+char* ged_text(GedNode* node) { return node ? node->text : nullptr; }
+GedNode* ged_parent(GedNode* node) { return node ? node->parent : nullptr; }
+GedNode* ged_first_child(GedNode* node) { return node ? node->first_child : nullptr; }
+GedNode* ged_next_sibling(GedNode* node) { return node ? node->next_sibling : nullptr; }
+
+GedNode* ged_last_sibling(GedNode* node) {
+  if (!node) return nullptr;
+  while (node->next_sibling) node = node->next_sibling;
+  return node;
+}
+
+char* ged_xref(GedNode* node) {
+  if (!node || !node->text) return nullptr;
+  char* p = skipSpace(node->text);
+  return *p == '@' ? p : nullptr;
+}
+
+char* ged_tag(GedNode* node) {
+  if (!node || !node->text) return nullptr;
+  char* p = skipSpace(node->text);
+  if (*p != '@') return p;
+  char* close = std::strchr(p + 1, '@');
+  return close ? skipSpace(close + 1) : p;  // no closing "@": no cross-reference
+}
+
+char* ged_value(GedNode* node) {
+  char* p = ged_tag(node);
+  if (!p) return nullptr;
+  while (*p && !isSpace(p)) ++p;
+  return skipSpace(p);
+}
+
+GedNode* ged_add_children(GedNode* parent, GedNode* chain, int position) {
+  if (!parent || !chain) return nullptr;
+  GedNode* old = parent->first_child;
+  if (old && position != 1) {
+    ged_insert_siblings(old, chain, position - 1);
+    return chain;
+  }
+  parent->first_child = chain;
+  GedNode* last = chain;
+  for (GedNode* n = chain; n; n = n->next_sibling) {
+    n->parent = parent;
+    last = n;
+  }
+  if (position == 1) last->next_sibling = old;
+  return chain;
+}
+
+GedNode* ged_insert_siblings(GedNode* node, GedNode* chain, int position) {
+  if (!chain) return nullptr;
+  if (!node) return chain;
+  for (int steps = position - 1; node->next_sibling && (position <= 0 || steps > 0); --steps)
+    node = node->next_sibling;
+  GedNode* last = chain;
+  for (GedNode* n = chain; n; n = n->next_sibling) {
+    n->parent = node->parent;
+    last = n;
+  }
+  last->next_sibling = node->next_sibling;
+  node->next_sibling = chain;
+  return last;
+}
+
+GedNode* ged_detach(GedNode* node) {
+  if (!node || !node->parent) return nullptr;
+  GedNode* parent = node->parent;
+  if (parent->first_child == node) {
+    parent->first_child = node->next_sibling;
+  } else {
+    GedNode* prev = parent->first_child;
+    while (prev && prev->next_sibling != node) prev = prev->next_sibling;
+    if (prev) prev->next_sibling = node->next_sibling;
+  }
+  GedNode* top = parent;
+  while (top->parent) top = top->parent;
+  node->parent = nullptr;
+  node->next_sibling = nullptr;
+  return top;
+}
+
+GedNode* ged_find_path(GedNode* start, char* path, int occurrence) {
+  if (!path && occurrence < 2) return start;
+  if (!start || !path) return nullptr;
+  char* word = skipSpace(path);
+  if (!*word || !start->first_child) return nullptr;
+  int found = 0;
+  GedNode* parent = start;
+  GedNode* node = start->first_child;
+  for (;;) {
+    while (node && ged_word_cmp(ged_tag(node), word) != 0) node = node->next_sibling;
+    if (!node) {  // chain exhausted: climb back one level and one word
+      if (parent == start) return nullptr;
+      node = parent->next_sibling;
+      parent = parent->parent;
+      word = ged_prev_word(word, path);
+      continue;
+    }
+    char* next = ged_next_word(word);
+    if (next) {
+      parent = node;
+      node = node->first_child;
+      word = next;
+      continue;
+    }
+    if (++found >= occurrence) return node;
+    node = node->next_sibling;
+  }
+}

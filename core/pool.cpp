@@ -1,0 +1,158 @@
+#include "core/pool.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "core/cleanup.h"
+#include "core/errors.h"
+
+static_assert(sizeof(GedPool) % GED_POOL_ALIGN == 0, "first block header must stay aligned");
+static_assert(sizeof(GedPoolBlock) % GED_POOL_ALIGN == 0, "block data must stay aligned");
+
+namespace {
+
+GedPool* currentPool = nullptr;
+
+constexpr int16_t kErrChain = 1;
+constexpr int16_t kErrCreate = 2;
+constexpr int16_t kErrBlock = 3;
+
+// Data bytes of a block, directly behind its header.
+inline char* blockData(GedPoolBlock* block) { return reinterpret_cast<char*>(block + 1); }
+
+// Sets a fresh block of size data bytes: nothing handed out, no successor.
+void initBlock(GedPoolBlock* block, uint32_t size) {
+  block->size = size;
+  block->remaining = size;
+  block->start = blockData(block);
+  block->cursor = block->start;
+  block->end = block->start + size;
+  block->next = nullptr;
+}
+
+// True when the block's header agrees with its position and its counters.
+bool blockConsistent(GedPoolBlock* block) {
+  return block->start == blockData(block) && block->end == block->start + block->size &&
+         block->remaining <= block->size &&
+         block->cursor == block->start + (block->size - block->remaining);
+}
+
+// The one allocation of head, first header and data; error 2 when there is no
+// memory or the sizes exceed what a pool may hold.
+GedPool* allocateHead(uint32_t blockSize, uint32_t nodeSize) {
+  void* memory = nullptr;
+  if (blockSize <= GED_POOL_MAX_BLOCK_SIZE && nodeSize <= 0xFFFFu)
+    memory = std::malloc(sizeof(GedPool) + sizeof(GedPoolBlock) + blockSize);
+  if (!memory) ged_error(kErrCreate, nullptr);
+  return static_cast<GedPool*>(memory);
+}
+
+void* poolAlloc(uint32_t bytes) {
+  GedPool* pool = currentPool;
+  if (!pool) return nullptr;
+  ged_pool_check();
+  if (bytes > GED_POOL_MAX_REQUEST) {
+    ged_error(kErrBlock, nullptr);
+    return nullptr;
+  }
+  bytes = (bytes + GED_POOL_ALIGN - 1) & ~(GED_POOL_ALIGN - 1);
+  GedPoolBlock* first = pool->first_block;
+  GedPoolBlock* block = first;
+  while (block->remaining < bytes && block->next) block = block->next;
+  if (block->remaining < bytes) {
+    uint32_t size = bytes > pool->block_size ? bytes : pool->block_size;
+    block = static_cast<GedPoolBlock*>(std::malloc(sizeof(GedPoolBlock) + size));
+    if (!block) {
+      ged_error(kErrBlock, nullptr);
+      return nullptr;
+    }
+    initBlock(block, size);
+    block->next = first->next;
+    first->next = block;
+  }
+  char* result = block->cursor;
+  block->cursor += bytes;
+  block->remaining -= bytes;
+  return result;
+}
+
+int poolReset() {
+  GedPool* pool = currentPool;
+  if (!pool) return 0;
+  ged_pool_check();
+  GedPoolBlock* first = pool->first_block;
+  first->cursor = first->start;
+  first->remaining = first->size;
+  GedPoolBlock* block = first->next;
+  while (block) {
+    GedPoolBlock* next = block->next;
+    std::memset(block, 0, sizeof(GedPoolBlock) + block->size);
+    std::free(block);
+    block = next;
+  }
+  first->next = nullptr;
+  return 1;
+}
+
+void poolDestroy() {
+  GedPool* pool = currentPool;
+  if (!pool) return;
+  poolReset();
+  std::memset(pool, 0, sizeof(GedPool) + sizeof(GedPoolBlock) + pool->first_block->size);
+  std::free(pool);
+  currentPool = nullptr;
+}
+
+}  // namespace
+
+GedPool* ged_pool_create(uint16_t block_size, uint16_t node_size) {
+  uint32_t blockSize = (block_size + 1u) & ~1u;
+  uint32_t nodeSize = (node_size + 1u) & ~1u;
+  GedPool* pool = allocateHead(blockSize, nodeSize);
+  if (!pool) {
+    ged_error(kErrCreate, nullptr);
+    return nullptr;
+  }
+  GedPoolBlock* first = reinterpret_cast<GedPoolBlock*>(pool + 1);
+  initBlock(first, blockSize);
+  pool->alloc = poolAlloc;
+  pool->reset = poolReset;
+  pool->destroy = poolDestroy;
+  pool->block_size = static_cast<uint16_t>(blockSize);
+  pool->node_size = static_cast<uint16_t>(nodeSize);
+  pool->first_block = first;
+  return pool;
+}
+
+GedPool* ged_pool_current() { return currentPool; }
+
+GedPool* ged_pool_set_current(GedPool* pool) {
+  currentPool = pool;
+  return pool;
+}
+
+void* ged_pool_alloc(uint32_t bytes) { return currentPool ? currentPool->alloc(bytes) : nullptr; }
+
+int ged_pool_reset() { return currentPool ? currentPool->reset() : 0; }
+
+void ged_pool_destroy() {
+  if (currentPool) currentPool->destroy();
+}
+
+void ged_pool_check() {
+  if (!currentPool) return;
+  for (GedPoolBlock* block = currentPool->first_block; block; block = block->next)
+    if (!blockConsistent(block)) ged_error(kErrChain, nullptr);
+}
+
+GedPoolScope::GedPoolScope(uint16_t block_size, uint16_t node_size)
+    : previous_(ged_pool_current()), pool_(ged_pool_create(block_size, node_size)) {
+  if (!pool_) ged_fatal_exit();
+  ged_pool_set_current(pool_);
+}
+
+GedPoolScope::~GedPoolScope() {
+  ged_pool_set_current(pool_);
+  ged_pool_destroy();
+  ged_pool_set_current(previous_);
+}

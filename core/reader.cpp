@@ -1,0 +1,288 @@
+#include "core/reader.h"
+
+#include "core/errors.h"
+#include "core/node.h"
+#include "core/pool.h"
+#include "core/text.h"
+
+int16_t ged_mode = 0;
+
+namespace {
+
+constexpr int kCtrlZ = 26;
+constexpr int16_t kLevelFull = -99;  // ged_read_level: the buffer filled inside the digits
+constexpr int16_t kMaxLevel = 32767;  // levels saturate here instead of wrapping negative
+constexpr int kMaxXrefLength = 15;
+constexpr int kMaxTagLength = 31;
+
+inline void raise(int16_t code) { ged_error(code, nullptr); }
+inline bool isSpace(int c) { return c != EOF && ged_is_space(static_cast<unsigned char>(c)); }
+inline bool isDigit(int c) { return c != EOF && ged_is_digit(static_cast<unsigned char>(c)); }
+inline bool isLineEnd(int c) { return c == '\r' || c == '\n'; }
+inline bool isBlank(int c) { return c == ' ' || c == '\t'; }
+inline bool outsidePrintable(int c) { return c < 32 || c > 127; }
+
+// One line being copied into the record buffer. start is the buffer's first
+// byte (null when unknown); free_bytes never exceeds the bytes from pos to the end.
+struct Lexer {
+  FILE* stream;
+  char* start;
+  char** pos;
+  int32_t* free_bytes;
+  int16_t* status;
+
+  int get() { return getc_unlocked(stream); }
+  void unget(int c) {
+    if (c != EOF) ungetc(c, stream);
+  }
+  // Takes a free byte for c and copies it; false (nothing copied) when that leaves none.
+  bool put(int c) {
+    if (--*free_bytes <= 0) {
+      *free_bytes = 0;
+      return false;
+    }
+    *(*pos)++ = static_cast<char>(c);
+    return true;
+  }
+  // Stores a NUL at the write position without taking the byte.
+  void terminate() {
+    if (*free_bytes > 0) **pos = '\0';
+  }
+};
+
+// Passes white space, NUL and Ctrl-Z up to the next digit or the end (error 206 for
+// anything else) and gives that byte back; true at the end of the stream.
+bool skipToNextLevel(Lexer& lx) {
+  int c = lx.get();
+  while (c != EOF && !isDigit(c)) {
+    if (!isSpace(c) && c != '\0' && c != kCtrlZ) raise(206);
+    c = lx.get();
+  }
+  lx.unget(c);
+  return c == EOF;
+}
+
+int16_t readLevel(Lexer& lx, int16_t previous) {
+  FILE* f = lx.stream;
+  long mark = std::ftell(f);
+  if (std::ferror(f)) raise(100);
+  int c = lx.get();
+  while (c != EOF && !isDigit(c)) {
+    if (!isSpace(c) && c != kCtrlZ) raise(206);
+    c = lx.get();
+  }
+  if (std::ferror(f)) raise(101);
+  char* firstDigit = *lx.pos;
+  int level = 0;
+  bool digits = false;
+  while (isDigit(c)) {
+    if (*lx.free_bytes <= 0) break;
+    *(*lx.pos)++ = static_cast<char>(c);
+    digits = true;
+    if (--*lx.free_bytes <= 0) {
+      *lx.status = GED_READ_FULL;
+      return kLevelFull;
+    }
+    level = level * 10 + (c - '0');
+    if (level > kMaxLevel) level = kMaxLevel;
+    c = lx.get();
+    if (std::ferror(f)) raise(102);
+  }
+  lx.unget(c);
+  bool atEnd = c == EOF;
+  if (digits && level <= previous) {
+    if (std::fseek(f, mark, SEEK_SET) != 0 || std::ferror(f)) raise(108);
+    while (*lx.pos > firstDigit) {
+      *--*lx.pos = '\0';
+      ++*lx.free_bytes;
+    }
+    if (!lx.start || *lx.pos > lx.start) --*lx.pos;
+    atEnd = false;
+  }
+  if (atEnd) lx.terminate();
+  *lx.status = atEnd ? GED_READ_END : GED_READ_MORE;
+  if (*lx.free_bytes <= 0)
+    *lx.status = GED_READ_FULL;
+  else if (!digits)
+    *lx.status = GED_READ_NONE;
+  return static_cast<int16_t>(level);
+}
+
+enum class Field { Xref, Tag, Value };
+
+// Copies the blanks and tabs at c; returns the byte after them.
+int copyBlanks(Lexer& lx, int c, int16_t readError, bool& full) {
+  while (isBlank(c)) {
+    if (!lx.put(c)) {
+      full = true;
+      break;
+    }
+    c = lx.get();
+    if (std::ferror(lx.stream)) raise(readError);
+  }
+  return c;
+}
+
+void readLine(Lexer& lx) {
+  FILE* f = lx.stream;
+  char* lineStart = *lx.pos;
+  bool full = false;
+  int c = lx.get();
+  if (std::ferror(f)) raise(103);
+  c = copyBlanks(lx, c, 104, full);
+  Field field = Field::Tag;
+  if (!full && c == '@') {
+    if (lx.put(c)) {
+      field = Field::Xref;
+      c = lx.get();
+      if (std::ferror(f)) raise(105);
+    } else {
+      full = true;
+    }
+  }
+  int count = 0;
+  while (!full && c != EOF) {
+    if (--*lx.free_bytes <= 0) {
+      *lx.free_bytes = 0;
+      full = true;
+      break;
+    }
+    if (field == Field::Xref) {
+      if (c == '@') {
+        *(*lx.pos)++ = '@';
+        c = lx.get();
+        if (std::ferror(f)) raise(106);
+        c = copyBlanks(lx, c, 106, full);
+        field = Field::Tag;
+        count = 0;
+        continue;
+      }
+      if (isLineEnd(c)) break;
+      ++count;
+      if (outsidePrintable(c)) raise(201);
+      if (count > kMaxXrefLength) raise(202);
+    } else if (field == Field::Tag) {
+      if (isSpace(c)) {
+        field = Field::Value;
+      } else {
+        ++count;
+        if (outsidePrintable(c)) raise(203);
+        if (count > kMaxTagLength) raise(204);
+      }
+    }
+    *(*lx.pos)++ = static_cast<char>(c);
+    if (isLineEnd(c)) break;
+    c = lx.get();
+    if (std::ferror(f)) raise(107);
+  }
+  if (field == Field::Xref && !full) raise(205);
+  bool atEnd = full ? false : skipToNextLevel(lx);
+  *lx.status = atEnd ? GED_READ_END : GED_READ_MORE;
+  if (*lx.free_bytes <= 0 || full) *lx.status = GED_READ_FULL;
+  else if (*lx.pos - lineStart <= 1) *lx.status = GED_READ_NONE;
+  lx.terminate();
+}
+
+// Reads a level number from the buffer: non-digits passed up to a NUL, then the digits.
+int readBufferLevel(char*& p) {
+  while (*p && !ged_is_digit(static_cast<unsigned char>(*p))) ++p;
+  int level = 0;
+  while (ged_is_digit(static_cast<unsigned char>(*p))) {
+    level = level * 10 + (*p++ - '0');
+    if (level > kMaxLevel) level = kMaxLevel;
+  }
+  return level;
+}
+
+// Takes the line text after the level: blanks passed, ended at CR, LF or NUL.
+char* takeBufferText(char*& p) {
+  while (*p == ' ' || *p == '\t') ++p;
+  char* text = p;
+  while (*p && !isLineEnd(static_cast<unsigned char>(*p))) ++p;
+  if (*p) *p++ = '\0';
+  return text;
+}
+
+}  // namespace
+
+int16_t ged_read_level(FILE* stream, char** pos, int32_t* free_bytes, int16_t previous_level,
+                       int16_t* status) {
+  Lexer lx{stream, nullptr, pos, free_bytes, status};
+  return readLevel(lx, previous_level);
+}
+
+void ged_read_line(FILE* stream, char** pos, int32_t* free_bytes, int16_t* status) {
+  Lexer lx{stream, nullptr, pos, free_bytes, status};
+  readLine(lx);
+}
+
+void ged_lex_record(FILE* stream, char* buffer, int32_t buffer_size, int16_t* status) {
+  if (ged_mode != 0 && ged_mode != 1) raise(210);
+  if (!buffer || buffer_size <= 0) {
+    *status = GED_READ_FULL;
+    return;
+  }
+  char* pos = buffer;
+  int32_t freeBytes = buffer_size;
+  Lexer lx{stream, buffer, &pos, &freeBytes, status};
+  int16_t first = readLevel(lx, -1);
+  if (*status != GED_READ_FULL) readLine(lx);
+  int16_t lastKept = first;
+  while (*status != GED_READ_FULL && *status != GED_READ_END) {
+    char* noted = pos;
+    int16_t level = readLevel(lx, first);
+    if (level <= first || *status == GED_READ_FULL) break;
+    readLine(lx);
+    if (level > lastKept + 1)
+      pos = noted;  // a level jump: the next line overwrites this one
+    else
+      lastKept = level;
+  }
+  if (freeBytes <= 0) {
+    *status = GED_READ_FULL;
+    buffer[buffer_size - 1] = '\0';
+    return;
+  }
+  if (*pos != '\0') *pos++ = '\0';
+}
+
+GedNode* ged_parse_record(char* buffer) {
+  char* p = buffer;
+  int rootLevel = readBufferLevel(p);
+  GedNode* root = ged_node_new(takeBufferText(p), nullptr, nullptr);
+  if (!root) return nullptr;
+  GedNode* current = root;
+  int currentLevel = rootLevel;
+  for (;;) {
+    int level = readBufferLevel(p);
+    if (level <= rootLevel) return root;
+    GedNode* node = ged_node_new(takeBufferText(p), nullptr, nullptr);
+    if (!node) return nullptr;
+    if (level == currentLevel + 1) {
+      ged_add_children(current, node, -1);
+    } else if (level > currentLevel + 1) {
+      return nullptr;
+    } else {
+      for (int up = currentLevel - level; up > 0; --up) current = current->parent;
+      ged_insert_siblings(current, node, -1);
+    }
+    current = node;
+    currentLevel = level;
+  }
+}
+
+GedNode* ged_read_record(FILE* stream, int16_t* status, int32_t buffer_size) {
+  char* buffer = nullptr;
+  if (ged_pool_current() && buffer_size > 0)
+    buffer = static_cast<char*>(ged_pool_alloc(static_cast<uint32_t>(buffer_size)));
+  GedNode* root = nullptr;
+  if (buffer) {
+    ged_lex_record(stream, buffer, buffer_size, status);
+    if (*status != GED_READ_FULL) root = ged_parse_record(buffer);
+  } else {
+    *status = GED_READ_FULL;
+  }
+  if (root && *status != GED_READ_FULL) return root;
+  raise(304);
+  return nullptr;
+}

@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/node.h"
+#include "core/pool.h"
+
+namespace {
+
+class NodeTest : public ::testing::Test {
+ protected:
+  GedPoolScope scope{5000, sizeof(GedNode)};
+
+  static GedNode* make(const char* text) { return ged_node_new_copy(text, nullptr, nullptr); }
+  // The texts of a sibling chain, joined by "|", checking every parent link.
+  static std::string chain(GedNode* parent) {
+    std::string out;
+    for (GedNode* n = ged_first_child(parent); n; n = n->next_sibling) {
+      EXPECT_EQ(n->parent, parent) << n->text;
+      if (!out.empty()) out += '|';
+      out += n->text;
+    }
+    return out;
+  }
+  // A parent with children named by the characters of names.
+  static GedNode* family(const char* names) {
+    GedNode* parent = make("P");
+    for (const char* c = names; *c; ++c) ged_add_children(parent, make(std::string(1, *c).c_str()), -1);
+    return parent;
+  }
+  // A chain of unlinked siblings named by the characters of names.
+  static GedNode* siblings(const char* names) {
+    GedNode* first = make(std::string(1, names[0]).c_str());
+    GedNode* last = first;
+    for (const char* c = names + 1; *c; ++c) last = last->next_sibling = make(std::string(1, *c).c_str());
+    return first;
+  }
+};
+
+struct AccessorCase {
+  const char* text;
+  long xref;  // offset of the "@", or -1 for null
+  const char* tag;
+  const char* value;
+};
+
+TEST_F(NodeTest, AccessorsPickTheLineApart) {
+  const AccessorCase cases[] = {
+      {"  @I1@  INDI  extra", 2, "INDI  extra", "extra"},
+      {"NAME", -1, "NAME", ""},
+      {"@I 1@ INDI", 0, "INDI", ""},
+      {"@I1@", 0, "", ""},
+      {"NAME John /Smith/  ", -1, "NAME John /Smith/  ", "John /Smith/  "},
+      {"\t@F2@\tFAM", 1, "FAM", ""},
+      {"", -1, "", ""},
+      {"   ", -1, "", ""},
+      {"NOTE @x@ inside", -1, "NOTE @x@ inside", "@x@ inside"},
+      // No closing "@": read as a line without a cross-reference.
+      {"@I1 INDI", 0, "@I1 INDI", "INDI"},
+      {"  @", 2, "@", ""},
+  };
+  for (const auto& c : cases) {
+    GedNode* node = make(c.text);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->text_len, static_cast<int16_t>(std::string(c.text).size()));
+    char* xref = ged_xref(node);
+    EXPECT_EQ(xref ? xref - node->text : -1, c.xref) << '"' << c.text << '"';
+    EXPECT_STREQ(ged_tag(node), c.tag) << '"' << c.text << '"';
+    EXPECT_STREQ(ged_value(node), c.value) << '"' << c.text << '"';
+  }
+  GedNode noText{nullptr, nullptr, nullptr, nullptr, 0};
+  for (GedNode* n : {static_cast<GedNode*>(nullptr), &noText}) {
+    EXPECT_EQ(ged_xref(n), nullptr);
+    EXPECT_EQ(ged_tag(n), nullptr);
+    EXPECT_EQ(ged_value(n), nullptr);
+  }
+}
+
+TEST_F(NodeTest, NewNodeAdoptsItsChildChain) {
+  GedNode* kids = siblings("ab");
+  GedNode* next = make("n");
+  char text[] = "root";
+  GedNode* root = ged_node_new(text, kids, next);
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->text, text) << "text is not copied";
+  EXPECT_EQ(root->parent, nullptr);
+  EXPECT_EQ(root->next_sibling, next);
+  EXPECT_EQ(chain(root), "a|b");
+
+  const char* source = "copied";
+  GedNode* copy = ged_node_new_copy(source, nullptr, nullptr);
+  EXPECT_NE(copy->text, source);
+  EXPECT_STREQ(copy->text, "copied");
+  EXPECT_EQ(copy->text_len, 6);
+}
+
+TEST_F(NodeTest, NodesComeFromTheCurrentPoolAtItsNodeSize) {
+  GedPool* pool = ged_pool_current();
+  uint32_t before = pool->first_block->remaining;
+  char text[] = "x";
+  ged_node_new(text, nullptr, nullptr);
+  EXPECT_EQ(before - pool->first_block->remaining, sizeof(GedNode));
+
+  GedPool* tiny = ged_pool_set_current(ged_pool_create(1000, 18));
+  before = tiny->first_block->remaining;
+  ged_node_new(text, nullptr, nullptr);
+  EXPECT_GE(before - tiny->first_block->remaining, sizeof(GedNode)) << "never less than a node";
+  ged_pool_destroy();
+
+  EXPECT_EQ(ged_node_new(text, nullptr, nullptr), nullptr) << "no current pool";
+  EXPECT_EQ(ged_node_new_copy(text, nullptr, nullptr), nullptr);
+  ged_pool_set_current(pool);
+}
+
+TEST_F(NodeTest, AddChildrenAtPositions) {
+  struct Case {
+    const char* before;
+    int position;
+    const char* after;
+  } cases[] = {
+      {"ab", 1, "xy|a|b"}, {"ab", -1, "a|b|xy"}, {"a", 2, "a|xy"},  {"abc", 2, "a|xy|b|c"},
+      {"abc", 3, "a|b|xy|c"}, {"ab", 9, "a|b|xy"}, {"ab", 0, "a|b|xy"}, {"", 1, "xy"},
+      {"", -1, "xy"},
+  };
+  for (const auto& c : cases) {
+    GedNode* parent = family(c.before);
+    GedNode* added = siblings("xy");
+    EXPECT_EQ(ged_add_children(parent, added, c.position), added);
+    std::string texts = chain(parent);
+    size_t pos;
+    while ((pos = texts.find("x|y")) != std::string::npos) texts.replace(pos, 3, "xy");
+    EXPECT_EQ(texts, c.after) << '"' << c.before << "\" at " << c.position;
+  }
+  EXPECT_EQ(ged_add_children(nullptr, make("a"), 1), nullptr);
+  GedNode* parent = family("a");
+  EXPECT_EQ(ged_add_children(parent, nullptr, 1), nullptr);
+  EXPECT_EQ(chain(parent), "a");
+}
+
+TEST_F(NodeTest, InsertSiblingsGivesTheChainTheParent) {
+  GedNode* parent = family("abc");
+  GedNode* a = parent->first_child;
+  GedNode* added = siblings("xy");
+  GedNode* last = ged_insert_siblings(a, added, 1);
+  EXPECT_STREQ(last->text, "y");
+  EXPECT_EQ(chain(parent), "a|x|y|b|c");
+  ged_insert_siblings(a, siblings("z"), 0);
+  EXPECT_EQ(chain(parent), "a|x|y|b|c|z");
+  ged_insert_siblings(a, siblings("w"), 3);
+  EXPECT_EQ(chain(parent), "a|x|y|w|b|c|z");
+
+  GedNode* loose = siblings("pq");
+  EXPECT_EQ(ged_insert_siblings(nullptr, loose, 1), loose) << "null node: chain returned unlinked";
+  EXPECT_EQ(loose->parent, nullptr);
+  EXPECT_EQ(ged_insert_siblings(a, nullptr, 1), nullptr);
+}
+
+TEST_F(NodeTest, DetachUnlinksAndNamesTheTopAncestor) {
+  GedNode* root = family("ab");
+  GedNode* a = root->first_child;
+  GedNode* b = a->next_sibling;
+  ged_add_children(a, siblings("cde"), -1);
+  GedNode* c = a->first_child;
+  GedNode* d = c->next_sibling;
+  ged_add_children(d, siblings("f"), -1);
+
+  EXPECT_EQ(ged_detach(root), nullptr) << "a root is left alone";
+  EXPECT_EQ(chain(root), "a|b");
+
+  EXPECT_EQ(ged_detach(d), root);
+  EXPECT_EQ(chain(a), "c|e");
+  EXPECT_EQ(d->parent, nullptr);
+  EXPECT_EQ(d->next_sibling, nullptr);
+  EXPECT_EQ(chain(d), "f") << "the subtree stays";
+
+  EXPECT_EQ(ged_detach(a), root);
+  EXPECT_EQ(root->first_child, b) << "second child becomes first";
+  EXPECT_EQ(ged_detach(b), root);
+  EXPECT_EQ(root->first_child, nullptr);
+  EXPECT_EQ(ged_detach(nullptr), nullptr);
+}
+
+TEST_F(NodeTest, LastSiblingAndFieldAccessors) {
+  GedNode* root = family("abc");
+  EXPECT_STREQ(ged_last_sibling(root->first_child)->text, "c");
+  EXPECT_EQ(ged_last_sibling(root), root);
+  EXPECT_EQ(ged_last_sibling(nullptr), nullptr);
+  EXPECT_EQ(ged_first_child(root), root->first_child);
+  EXPECT_EQ(ged_parent(root->first_child), root);
+  EXPECT_EQ(ged_next_sibling(root->first_child), root->first_child->next_sibling);
+  EXPECT_EQ(ged_text(root), root->text);
+  EXPECT_EQ(ged_text(nullptr), nullptr);
+  EXPECT_EQ(ged_parent(nullptr), nullptr);
+}
+
+// 0 @F1@ FAM / 1 HUSB @I1@ / 1 WIFE @I2@ / 1 CHIL @I3@ / 2 NOTE a / 1 CHIL @I4@ /
+// 2 NOTE b / 2 NOTE c / 1 MARR / 2 DATE 1900
+TEST_F(NodeTest, FindPathDepthFirstInDocumentOrder) {
+  GedNode* fam = make("@F1@ FAM");
+  auto add = [&](GedNode* parent, const char* text) {
+    GedNode* n = make(text);
+    ged_add_children(parent, n, -1);
+    return n;
+  };
+  GedNode* husb = add(fam, "HUSB @I1@");
+  add(fam, "WIFE @I2@");
+  GedNode* chil3 = add(fam, "CHIL @I3@");
+  GedNode* noteA = add(chil3, "NOTE a");
+  GedNode* chil4 = add(fam, "CHIL @I4@");
+  GedNode* noteB = add(chil4, "NOTE b");
+  GedNode* noteC = add(chil4, "NOTE c");
+  GedNode* marr = add(fam, "MARR");
+  GedNode* date = add(marr, "DATE 1900");
+
+  char husbPath[] = "HUSB", chilNote[] = "  CHIL NOTE", marrDate[] = "MARR DATE", chil[] = "CHIL",
+       empty[] = "", none[] = "BIRT", deep[] = "CHIL NOTE DATE", lower[] = "husb",
+       trailing[] = "CHIL NOTE ";
+  struct Case {
+    char* path;
+    int occurrence;
+    GedNode* expected;
+  } cases[] = {
+      {husbPath, 1, husb},     {husbPath, 2, nullptr}, {husbPath, 0, husb},
+      {chilNote, 1, noteA},    {chilNote, 2, noteB},   {chilNote, 3, noteC},
+      {chilNote, 4, nullptr},  {trailing, 3, noteC},   {marrDate, 1, date},
+      {chil, 2, chil4},        {empty, 1, nullptr},    {none, 1, nullptr},
+      {deep, 1, nullptr},      {lower, 1, nullptr},    {nullptr, 1, fam},
+      {nullptr, 0, fam},       {nullptr, 2, nullptr},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ged_find_path(fam, c.path, c.occurrence), c.expected)
+        << '"' << (c.path ? c.path : "(null)") << "\" #" << c.occurrence;
+  EXPECT_EQ(ged_find_path(date, husbPath, 1), nullptr) << "no children";
+  EXPECT_EQ(ged_find_path(chil4, husbPath, 1), nullptr) << "never climbs out of the start";
+  char note[] = "NOTE";
+  EXPECT_EQ(ged_find_path(chil4, note, 2), noteC);
+  EXPECT_EQ(ged_find_path(nullptr, husbPath, 1), nullptr);
+}
+
+}  // namespace

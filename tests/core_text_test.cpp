@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/node.h"
+#include "core/text.h"
+
+namespace {
+
+TEST(TextClasses, SpaceAndDigitOverAllBytes) {
+  for (int c = 0; c < 256; ++c) {
+    bool space = c == 9 || c == 10 || c == 11 || c == 12 || c == 13 || c == 32;
+    EXPECT_EQ(ged_is_space(static_cast<unsigned char>(c)), space) << c;
+    EXPECT_EQ(ged_is_digit(static_cast<unsigned char>(c)), c >= '0' && c <= '9') << c;
+  }
+}
+
+TEST(TextEndAtSpace, CutsAtFirstWhiteSpace) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {{"I12@ INDI", "I12@"}, {"NAME", "NAME"}, {"", ""},
+               {" lead", ""},         {"a\tb c", "a"}, {"x\r\n", "x"}};
+  for (const auto& c : cases) {
+    std::string s = c.in;
+    ged_end_at_space(s.data());
+    EXPECT_STREQ(s.c_str(), c.out) << '"' << c.in << '"';
+  }
+  ged_end_at_space(nullptr);
+}
+
+// Offset of the result within s, or -1 for null.
+long offsetIn(char* s, const char* result) { return result ? result - s : -1; }
+
+TEST(TextNextWord, FindsTheFollowingWord) {
+  struct Case {
+    const char* in;
+    long offset;
+  } cases[] = {{"NAME", -1},     {"NAME John", 5}, {"  NAME", 2}, {"", -1},
+               {"NAME  ", -1},   {"A\t\rB", 3},    {"A B C", 2}};
+  for (const auto& c : cases) {
+    std::string s = c.in;
+    EXPECT_EQ(offsetIn(s.data(), ged_next_word(s.data())), c.offset) << '"' << c.in << '"';
+  }
+  EXPECT_EQ(ged_next_word(nullptr), nullptr);
+}
+
+TEST(TextPrevWord, FindsTheWordBefore) {
+  struct Case {
+    const char* text;
+    long pos;
+    long offset;
+  } cases[] = {
+      {"NAME John", 0, -1},  // in the first word
+      {"NAME John", 5, 0},
+      {"NAME John", 7, 0},  // inside the second word
+      {"  A B", 4, 2},      // leading blanks: past them
+      {"  A B", 2, -1},
+      {"A B C", 4, 2},
+      {"A B C", 3, 2},      // on the blank before C: counts as C's word
+      {"A  B", 4, -1},      // on the NUL
+  };
+  for (const auto& c : cases) {
+    std::string s = c.text;
+    char* start = s.data();
+    EXPECT_EQ(offsetIn(start, ged_prev_word(start + c.pos, start)), c.offset)
+        << '"' << c.text << "\" at " << c.pos;
+  }
+  char s[] = "A B";
+  EXPECT_EQ(ged_prev_word(nullptr, s), nullptr);
+  EXPECT_EQ(ged_prev_word(s + 2, nullptr), nullptr);
+}
+
+TEST(TextWordCmp, ComparesFirstWordsOnly) {
+  struct Case {
+    const char* a;
+    const char* b;
+    int result;
+  } cases[] = {
+      {"", "", 0},           {"", "X", 1},          {"X", "", 1},
+      {" X", "X", 1},        {"NAM", "NAME", 1},    {"NAME", "NAM", 1},
+      {"NAME", "NAME John", 0}, {"NAME\tx", "NAME y", 0}, {"name", "NAME", 1},
+      {"HUSB", "HUSB", 0},   {"\xe9", "\xe9", 0},   {"\xe9t", "\xe9s", 1},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ged_word_cmp(c.a, c.b), c.result) << '"' << c.a << "\" vs \"" << c.b << '"';
+  EXPECT_EQ(ged_word_cmp(nullptr, "X"), 1);
+  EXPECT_EQ(ged_word_cmp("X", nullptr), 1);
+  EXPECT_EQ(ged_word_cmp(nullptr, nullptr), 1);
+}
+
+TEST(TextTagCmp, ComparesTagsPastCrossReferences) {
+  char a[] = "@F1@ FAM", b[] = "FAM x", c[] = "FAMS @F1@";
+  GedNode na{a, nullptr, nullptr, nullptr, 8}, nb{b, nullptr, nullptr, nullptr, 5},
+      nc{c, nullptr, nullptr, nullptr, 9};
+  EXPECT_EQ(ged_tag_cmp(&na, &nb), 0);
+  EXPECT_EQ(ged_tag_cmp(&na, &nc), 1);
+  EXPECT_EQ(ged_tag_cmp(&na, nullptr), 1);
+}
+
+}  // namespace
