@@ -35,17 +35,20 @@ std::vector<std::string> grammar_wrap_text(const std::string& utf8, int width, i
     size_t end = i;
     while (end < chars.size() && end - i < w && chars[end] != "\n") ++end;
     size_t next = end;
+    bool skipBlanks = true;
     if (end < chars.size() && chars[end] == "\n") {
       next = end + 1;
+      skipBlanks = false;
     } else if (end < chars.size() && chars[end] != " ") {
-      // The line would cut a word: break at its last blank when there is one.
+      // The line would cut a word: break after its last blank when there is one.
       size_t blank = end;
       while (blank > i && chars[blank - 1] != " ") --blank;
       if (blank > i) end = next = blank;
     }
+    while (end > i && chars[end - 1] == " ") --end;
     lines.push_back(join(chars, i, end));
     i = next;
-    while (i < chars.size() && chars[i] == " " && next == end) ++i;
+    while (skipBlanks && i < chars.size() && chars[i] == " ") ++i;
   }
   return lines;
 }
@@ -70,10 +73,10 @@ void GrammarGrid::addLabel(int left, int top, int right, int bottom, const std::
 }
 
 void GrammarGrid::addField(int left, int top, int right, int bottom, const std::string& text, int) {
-  // A field shows one line of its text, from the start, over its whole width.
+  // An input line shows one line of its text between its first and last cells (its arrows).
   if (bottom <= top || right <= left) return;
   put(top, left, right, std::string(right - left, ' '));
-  put(top, left, right, text);
+  put(top, left + 1, right - 1, text);
 }
 
 void GrammarGrid::clearFields() {

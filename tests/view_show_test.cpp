@@ -1,0 +1,100 @@
+// "stirpex-batch show": records rendered through a grammar onto the 41 by 23 grid.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+const std::string kFixtures = STIRPEX_TEST_FIXTURES "/view/";
+const std::string kShippedGrammar = STIRPEX_TEST_FIXTURES "/../../data/RECORD.GRM";
+
+struct ShowRun {
+  int status;
+  std::string out;
+};
+
+// Runs the batch companion's show command through the shell, standard error merged into out.
+ShowRun show(const std::string& words, const std::string& dir = ".") {
+  std::string command = "cd '" + dir + "' && '" STIRPEX_BATCH_BIN "' show " + words + " 2>&1";
+  FILE* p = popen(command.c_str(), "r");
+  ShowRun run{-1, ""};
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) run.out.append(buffer, n);
+  int status = pclose(p);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct GridCase {
+  const char* file;
+  const char* xref;
+  const char* expected;
+};
+
+TEST(BatchShow, ShippedGrammarMatchesExpectedGrids) {
+  const GridCase cases[] = {
+      {"family.ged", "I2", "family_I2.grid"},   // spouse, marriage and child through two loads
+      {"family.ged", "@F1@", "family_F1.grid"},  // a family: husband, wife, marriage, child
+      {"family.ged", "I3", "family_I3.grid"},   // parents through FAMC, a note record
+      {"family.ged", "N1", "family_N1.grid"},   // a note record
+      {"ansel.ged", "I1", "ansel_I1.grid"},     // ANSEL marks put on their letters
+  };
+  for (const auto& c : cases) {
+    ShowRun run = show("'" + kFixtures + c.file + "' " + c.xref + " --grammar '" + kShippedGrammar + "'");
+    EXPECT_EQ(run.status, 0) << c.xref;
+    EXPECT_EQ(run.out, readFile(kFixtures + c.expected)) << c.file << " " << c.xref;
+  }
+}
+
+TEST(BatchShow, GridHasItsRowsAndViewsAtTheirColumns) {
+  ShowRun run = show("'" + kFixtures + "family.ged' I2 --grammar '" + kFixtures + "layout.grm'");
+  ASSERT_EQ(run.status, 0);
+  std::istringstream rows(run.out);
+  std::string row;
+  int count = 0;
+  std::string lines[23];
+  while (std::getline(rows, row)) {
+    ASSERT_LT(count, 23);
+    lines[count++] = row;
+  }
+  EXPECT_EQ(count, 23);
+  EXPECT_EQ(lines[1], " Name:    Mary /Jones/");   // field text one cell into its rectangle
+  EXPECT_EQ(lines[3], " Spouse:  John /Smith/");
+  for (int i = 4; i < 23; ++i) EXPECT_EQ(lines[i], "");
+}
+
+TEST(BatchShow, DefaultGrammarIsFoundInTheCurrentDirectoryInAnyCase) {
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("view_show_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  std::filesystem::copy_file(kFixtures + "layout.grm", dir / "record.grm");
+  ShowRun run = show("'" + kFixtures + "family.ged' I2", dir.string());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find(" Spouse:  John /Smith/"), std::string::npos);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(BatchShow, Failures) {
+  ShowRun missing = show("'" + kFixtures + "family.ged' I404 --grammar '" + kShippedGrammar + "'");
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.out, "Record Not Found\n");
+  EXPECT_EQ(show("'" + kFixtures + "family.ged' I1 --grammar /nonexistent/g.grm").status, 2);
+  EXPECT_EQ(show("/nonexistent/x.ged I1").status, 2);
+  EXPECT_EQ(show("'" + kFixtures + "family.ged'").status, 2);
+}
+
+}  // namespace
