@@ -208,11 +208,24 @@ std::string siblingPath(const std::string& path, const char* name) {
   return path.substr(0, begin) + name + extension;
 }
 
+namespace {
+
+// Byte values with the letters A to Z folded to lower case.
+struct FoldTable {
+  unsigned char fold[256];
+  FoldTable() {
+    for (int i = 0; i < 256; ++i) fold[i] = static_cast<unsigned char>(i >= 'A' && i <= 'Z' ? i + 32 : i);
+  }
+};
+const FoldTable foldTable;
+
+}  // namespace
+
 int sortCompareReportLines(const void* a, const void* b) {
   const unsigned char* x = static_cast<const unsigned char*>(a);
   const unsigned char* y = static_cast<const unsigned char*>(b);
   for (size_t i = 0; i < 67; ++i) {
-    int c = std::tolower(x[i]) - std::tolower(y[i]);
+    int c = foldTable.fold[x[i]] - foldTable.fold[y[i]];
     if (c != 0) return c;
   }
   return 0;

@@ -1,5 +1,98 @@
 #include "trees/split_all.h"
 
-void splitAllTrees(GedFile&, const char*, CreateGedData&) {}
-std::string splitAllStem(const char*) { return ""; }
-std::string splitAllName(const std::string& stem, long) { return stem; }
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "core/screen.h"
+#include "index/ged_file.h"
+#include "index/hash_table.h"
+#include "trees/split_tree.h"
+#include "trees/splitall_format.h"
+
+namespace {
+
+// Names AA.AAA to ZZ.ZZZ: five letters, 26^5 of them.
+constexpr long kNameCount = 26L * 26 * 26 * 26 * 26;
+
+// Creates the first free name from *next on, exclusively; the stream, or null when none is free.
+FILE* createNextName(const std::string& stem, long* next, std::string* name) {
+  for (; *next < kNameCount; ++*next) {
+    *name = splitAllName(stem, *next);
+    struct stat info;
+    if (lstat(name->c_str(), &info) == 0) continue;
+    int fd = open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) return nullptr;
+    ++*next;
+    return fdopen(fd, "wb");
+  }
+  return nullptr;
+}
+
+// The tree number text: cut at its first blank, CR or LF.
+std::string numberText(const std::string& line) {
+  return line.substr(0, line.find_first_of(" \r\n"));
+}
+
+}  // namespace
+
+std::string splitAllStem(const char* nameTemplate) {
+  std::string path(nameTemplate);
+  if (path.size() >= SPLITALL_TEMPLATE_SIZE) path.resize(SPLITALL_TEMPLATE_SIZE - 1);
+  size_t slash = path.find_last_of("/\\:");
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  size_t dot = name.rfind('.');
+  if (dot != std::string::npos) name.resize(dot);
+  return name.substr(0, 4);
+}
+
+std::string splitAllName(const std::string& stem, long number) {
+  char letters[5];
+  for (int i = 4; i >= 0; --i) {
+    letters[i] = static_cast<char>('A' + number % 26);
+    number /= 26;
+  }
+  return stem + letters[0] + letters[1] + '.' + letters[2] + letters[3] + letters[4];
+}
+
+void splitAllTrees(GedFile& gedFile, const char* gedFileName, CreateGedData& data) {
+  FILE* in = gedhash_fopen(SPLITALL_IN_NAME, "rb");
+  if (!in) return;
+  FILE* out = gedhash_fopen(SPLITALL_OUT_NAME, "wb");
+  if (!out) {
+    std::fclose(in);
+    return;
+  }
+  char nameTemplate[SPLITALL_TEMPLATE_SIZE] = {};
+  // The template buffer keeps at most 79 characters of the name; a longer one is cut.
+  size_t kept = strnlen(data.fileName, sizeof data.fileName);
+  if (kept >= sizeof nameTemplate) kept = sizeof nameTemplate - 1;
+  std::memcpy(nameTemplate, data.fileName, kept);
+  std::string stem = splitAllStem(nameTemplate);
+  std::string numberLine, startLine, name;
+  long next = 0;
+  bool first = true;
+  while (splitallReadEntry(in, &numberLine, &startLine)) {
+    std::snprintf(data.xref, sizeof data.xref, "%s", startLine.c_str());
+    bool written = splitTreeTo(gedFileName, gedFile, data, [&]() -> FILE* {
+      FILE* file = createNextName(stem, &next, &name);
+      if (!file) errorMessage("Error unique gedcom file", false);
+      std::snprintf(data.fileName, sizeof data.fileName, "%s", name.c_str());
+      return file;
+    });
+    if (!written) continue;
+    if (first) {
+      std::fputs(SPLITALL_OUT_TITLE, out);
+      std::fputs(splitallOutLine(SPLITALL_HEAD_TREE, SPLITALL_HEAD_FILE).c_str(), out);
+      first = false;
+    }
+    std::fputs(splitallOutLine(numberText(numberLine).c_str(), name.c_str()).c_str(), out);
+  }
+  std::fclose(in);
+  if (std::fclose(out) != 0) errorMessage("Fatal error closing a file", false);
+}

@@ -94,22 +94,16 @@ std::string copyHeader(FILE* output, TreeInput& input) {
   return subm;
 }
 
-void writeTreeRecords(GedHashTable* index, GedHashTable* visited, TreeInput& input,
+void writeTreeRecords(GedHashTable* index, TreeVisitedSet* visited, TreeInput& input,
                       FILE* output, GedStatusBox* status, GedHashTable* omit,
                       const std::string& headerSubm) {
-  char key[TREE_LINE_SIZE + 1];
-  unsigned char value[8];
   char line[TREE_LINE_SIZE];
-  gedhash_rewind(visited);
-  uint32_t count = visited->entry_count;
-  for (uint32_t done = 0; done < count; ++done) {
-    uint16_t keyLen = 0, valueLen = 0;
-    if (!gedhash_next(visited, key, &keyLen, value, &valueLen, sizeof key - 1, sizeof value)) break;
-    key[keyLen < sizeof key ? keyLen : sizeof key - 1] = '\0';
-    if (status && done % 5 == 0) status->tick();
-    if (!headerSubm.empty() && headerSubm == key) continue;
-    uint32_t offset = indexOffset(index, key);
-    if (offset == UINT32_MAX) continue;  // collected but not indexed: nothing to copy
+  uint32_t done = 0;
+  visited->forEach([&](const char* key, int32_t, uint32_t offset) {
+    if (status && done++ % 5 == 0) status->tick();
+    if (!headerSubm.empty() && headerSubm == key) return;
+    if (offset == UINT32_MAX) offset = indexOffset(index, key);
+    if (offset == UINT32_MAX) return;  // collected but not indexed: nothing to copy
     input.seek(offset);
     size_t length = input.readLine(line);
     while (length > 0) {
@@ -118,7 +112,7 @@ void writeTreeRecords(GedHashTable* index, GedHashTable* visited, TreeInput& inp
       length = input.readLine(line);
       if (length > 0 && zeroLine(line)) break;
     }
-  }
+  });
 }
 
 bool splitTreeTo(const char* gedFileName, GedFile& gedFile, const CreateGedData& data,
@@ -134,13 +128,13 @@ bool splitTreeTo(const char* gedFileName, GedFile& gedFile, const CreateGedData&
   auto status = ged_screen().openStatus(SPLIT_STATUS_TEXT, SPLIT_STATUS_TITLE);
   status->tick();
   TreeSet omit(TREE_OMIT_BUCKETS, TREE_OMIT_BUDGET);
-  TreeSet visited(TREE_SPLIT_VISITED_BUCKETS, TREE_SPLIT_VISITED_BUDGET);
+  TreeVisitedSet visited(TREE_SPLIT_VISITED_BUCKETS, TREE_SPLIT_VISITED_BUDGET);
   status->tick();
   auto walk = std::make_unique<TreeWalk>();
   walk->omit = &omit.table;
   walk->input = &input;
   walk->index = index;
-  walk->visited = &visited.table;
+  walk->visited = &visited;
   walk->visitValue = 0;
   walk->status = status.get();
   walk->generations = createGedGenerations(data.generations);

@@ -28,11 +28,12 @@ TreeInput::~TreeInput() {
 
 const TreeInput::Page* TreeInput::pageAt(uint64_t offset) {
   uint64_t number = offset / kPageSize;
+  if (last_ && last_->number == number) return last_;
   Page* oldest = &pages_[0];
   for (auto& page : pages_) {
     if (page.number == number) {
       page.lastUse = ++useClock_;
-      return &page;
+      return last_ = &page;
     }
     if (page.lastUse < oldest->lastUse) oldest = &page;
   }
@@ -40,7 +41,7 @@ const TreeInput::Page* TreeInput::pageAt(uint64_t offset) {
   oldest->number = number;
   oldest->length = got > 0 ? static_cast<size_t>(got) : 0;
   oldest->lastUse = ++useClock_;
-  return oldest;
+  return last_ = oldest;
 }
 
 int TreeInput::peek() {

@@ -47,4 +47,5 @@ class TreeInput {
   uint64_t pos_ = 0;
   uint64_t useClock_ = 0;
   std::vector<Page> pages_;
+  Page* last_ = nullptr;  // the page used last
 };

@@ -100,30 +100,22 @@ bool findTagLine(TreeInput& input, char* line, const char* tag) {
   }
 }
 
-void writeTreeReport(TreeInput& input, FILE* report, GedHashTable* visited,
+void writeTreeReport(TreeInput& input, FILE* report, TreeVisitedSet* visited,
                      GedHashTable* index, const char* reportFileName) {
-  gedhash_rewind(visited);
   std::string tempPath;
   FILE* temp = createTempTree(reportFileName, &tempPath);
   std::setvbuf(temp, nullptr, _IOFBF, 1 << 16);
-  char key[TREE_LINE_SIZE + 1];
-  unsigned char value[8];
   char line[TREE_LINE_SIZE];
-  uint32_t count = visited->entry_count;
-  for (uint32_t done = 0; done < count; ++done) {
-    uint16_t keyLen = 0, valueLen = 0;
-    if (!gedhash_next(visited, key, &keyLen, value, &valueLen, sizeof key - 1, sizeof value)) break;
-    key[keyLen < sizeof key ? keyLen : sizeof key - 1] = '\0';
-    uint32_t offset = indexOffset(index, key);
-    if (offset == UINT32_MAX) continue;  // not a record of the index: nothing to list
+  visited->forEach([&](const char* key, int32_t tree, uint32_t offset) {
+    if (offset == UINT32_MAX) offset = indexOffset(index, key);
+    if (offset == UINT32_MAX) return;  // not a record of the index: nothing to list
     input.seek(offset);
     if (input.readLine(line) == 0) errorMessage("fgets Error\n", false);
-    if (isTagInLine(line, "FAM")) continue;
+    if (isTagInLine(line, "FAM")) return;
     std::string name = recordName(input, line);
-    std::string tree = std::to_string(treeDecode32(value));
-    std::string text = reportLine(tree.c_str(), key, name.c_str());
+    std::string text = reportLine(std::to_string(tree).c_str(), key, name.c_str());
     std::fwrite(text.data(), 1, text.size(), temp);
-  }
+  });
   closeOrDie(temp);
   hugeSort(tempPath.c_str(), REPORT_LINE_SIZE, sortCompareReportLines);
   std::string heading = reportHeading();
@@ -134,14 +126,13 @@ void writeTreeReport(TreeInput& input, FILE* report, GedHashTable* visited,
 }
 
 void createTreeReport(const char* gedFileName, const char* reportFileName, GedFile& gedFile) {
-  GedHashTable visited;
-  gedhash_create(&visited, TREE_REPORT_VISITED_BUCKETS, TREE_REPORT_VISITED_BUDGET);
+  // The report sorts its lines, so the set's order does not matter: it is kept in memory.
+  TreeVisitedSet visited;
   TreeInput input(gedFileName);
   FILE* report = input.ok() ? gedhash_fopen(reportFileName, "w+b") : nullptr;
   FILE* list = report ? gedhash_fopen(SPLITALL_IN_NAME, "wb") : nullptr;
   if (!list) {
     if (report) std::fclose(report);
-    gedhash_destroy(&visited);
     return;
   }
   auto status = ged_screen().openStatus(TREE_REPORT_STATUS_TEXT, "Status");
@@ -164,16 +155,17 @@ void createTreeReport(const char* gedFileName, const char* reportFileName, GedFi
     // Only indexed individuals start trees: what lies after the trailer is no record.
     if (!xref || emptyXrefKey(xref)) continue;
     stripXref(key, xref);
-    if (isVisited(key, &visited) || indexOffset(walk->index, key) == UINT32_MAX) continue;
+    if (isVisited(key, &visited)) continue;
+    uint32_t offset = indexOffset(walk->index, key);
+    if (offset == UINT32_MAX) continue;
     ++tree;
     splitallWriteEntry(list, tree, xref);
     walk->visitValue = tree;
-    markVisited(key, &visited, tree);
+    markVisited(key, &visited, tree, offset);
     input.seek(start);
     storeXrefs(*walk, nullptr);
   }
   writeTreeReport(input, report, &visited, walk->index, reportFileName);
   closeOrDie(report);
   closeOrDie(list);
-  gedhash_destroy(&visited);
 }

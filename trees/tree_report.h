@@ -8,6 +8,7 @@
 class GedFile;
 class TreeInput;
 struct GedHashTable;
+class TreeVisitedSet;
 
 inline constexpr char TREE_REPORT_DEFAULT_NAME[] = "tree.out";
 inline constexpr char TREE_REPORT_STATUS_TEXT[] = "Please wait...creating tree report";
@@ -16,7 +17,7 @@ inline constexpr char TREE_REPORT_TEMP_NAME[] = "temptree";
 // Writes the report reportFileName and "splitall.in" in the current directory.
 void createTreeReport(const char* gedFileName, const char* reportFileName, GedFile& gedFile);
 // The second phase: report lines of the visited set, sorted, under the heading.
-void writeTreeReport(TreeInput& input, FILE* report, GedHashTable* visited,
+void writeTreeReport(TreeInput& input, FILE* report, TreeVisitedSet* visited,
                      GedHashTable* index, const char* reportFileName);
 // Reads lines until one whose tag is tag; input left at its start, true; false at the end.
 bool findTagLine(TreeInput& input, char* line, const char* tag);

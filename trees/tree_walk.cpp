@@ -8,14 +8,6 @@
 #include "index/hash_table.h"
 #include "trees/tree_input.h"
 
-void treeEncode32(uint32_t value, unsigned char out[4]) {
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(value >> (8 * i));
-}
-
-uint32_t treeDecode32(const unsigned char in[4]) {
-  return uint32_t(in[0]) | uint32_t(in[1]) << 8 | uint32_t(in[2]) << 16 | uint32_t(in[3]) << 24;
-}
-
 uint32_t indexOffset(GedHashTable* index, const char* key) {
   unsigned char data[16] = {};
   uint16_t length = 0;
@@ -61,25 +53,16 @@ bool linkAllowed(const TreeWalk& walk, const char* line) {
 
 int16_t evaluateXref(const TreeWalk&, const char* line) { return evaluateXrefTag(line); }
 
-int32_t visitedValue(const char* xref, GedHashTable* set) {
+bool isVisited(const char* xref, TreeVisitedSet* set) {
   char key[TREE_LINE_SIZE];
   stripXref(key, xref);
-  unsigned char data[8] = {};
-  uint16_t length = 0;
-  int16_t status = 0;
-  gedhash_find(set, key, 0, data, &length, &status, sizeof data);
-  if (status != 1) return -1;
-  return static_cast<int32_t>(treeDecode32(data));
+  return set->find(key) >= 0;
 }
 
-bool isVisited(const char* xref, GedHashTable* set) { return visitedValue(xref, set) >= 0; }
-
-void markVisited(const char* xref, GedHashTable* set, int32_t value) {
+void markVisited(const char* xref, TreeVisitedSet* set, int32_t value, uint32_t offset) {
   char key[TREE_LINE_SIZE];
   stripXref(key, xref);
-  unsigned char data[4];
-  treeEncode32(static_cast<uint32_t>(value), data);
-  if (gedhash_insert(set, key, 0, data, sizeof data) != 1) errorMessage("Insert error\n", false);
+  if (!set->insert(key, value, offset)) errorMessage("Insert error\n", false);
 }
 
 namespace {
@@ -134,7 +117,7 @@ LinkStep judgeLink(TreeWalk& walk, const char* link, const char* parentXref, uin
   int16_t kind = evaluateXref(walk, walk.line);
   *familyLink = kind != TREE_LINK_OTHER;
   if (walk.depth + (*familyLink ? 1 : 0) + 1 < 2 * int32_t(walk.generations)) {
-    markVisited(key, walk.visited, walk.visitValue);
+    markVisited(key, walk.visited, walk.visitValue, *target);
     return LinkStep::Follow;
   }
   omitLine(walk, lineStart);

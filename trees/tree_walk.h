@@ -9,6 +9,7 @@
 
 #include "trees/create_ged_data.h"
 #include "trees/tree_line.h"
+#include "trees/visited_set.h"
 
 struct GedHashTable;
 class GedStatusBox;
@@ -19,8 +20,6 @@ constexpr uint32_t TREE_SPLIT_VISITED_BUCKETS = 71;
 constexpr int32_t TREE_SPLIT_VISITED_BUDGET = 8000;
 constexpr uint32_t TREE_OMIT_BUCKETS = 20;
 constexpr int32_t TREE_OMIT_BUDGET = 3000;
-constexpr uint32_t TREE_REPORT_VISITED_BUCKETS = 101;
-constexpr int32_t TREE_REPORT_VISITED_BUDGET = 8000;
 
 inline constexpr char TREE_MSG_SEEK_JUMP[] = "Seek error in jumpRecord\n";
 
@@ -29,7 +28,7 @@ struct TreeWalk {
   char line[TREE_LINE_SIZE] = {}; // the line last read
   TreeInput* input = nullptr;
   GedHashTable* index = nullptr;  // xref key -> record offset
-  GedHashTable* visited = nullptr;// xref key (with NUL) -> 4-byte visit value
+  TreeVisitedSet* visited = nullptr;
   int32_t visitValue = 0;
   GedStatusBox* status = nullptr;
   int16_t generations = 0;
@@ -52,14 +51,10 @@ bool linkAllowed(const TreeWalk& walk, const char* line);
 // Link kind of the line (TreeLinkKind).
 int16_t evaluateXref(const TreeWalk& walk, const char* line);
 // True when the key of xref is in the set.
-bool isVisited(const char* xref, GedHashTable* set);
-// Inserts the key of xref with value; "Insert error\n" (fatal) when it is not new.
-void markVisited(const char* xref, GedHashTable* set, int32_t value);
-// Visit value stored for the key of xref, or -1 when absent.
-int32_t visitedValue(const char* xref, GedHashTable* set);
+bool isVisited(const char* xref, TreeVisitedSet* set);
+// Inserts the key of xref with value (and its record's offset); "Insert error\n" (fatal)
+// when it is not new.
+void markVisited(const char* xref, TreeVisitedSet* set, int32_t value,
+                 uint32_t offset = UINT32_MAX);
 // Shows the missing-record warning unless this walk has shown it already.
 void warnMissingRecord(TreeWalk& walk);
-
-// Little-endian 4-byte codes of the sets' values and of the omit set's offsets.
-void treeEncode32(uint32_t value, unsigned char out[4]);
-uint32_t treeDecode32(const unsigned char in[4]);

@@ -1,0 +1,102 @@
+#include "tools/batch/batch_commands.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "index/ged_file.h"
+#include "trees/create_ged_data.h"
+#include "trees/split_all.h"
+#include "trees/split_tree.h"
+#include "trees/tree_report.h"
+
+namespace {
+
+// Bucket request of the cross-reference index, as the program opens a file.
+constexpr uint32_t kIndexBuckets = 201;
+
+const char kUsage[] =
+    "usage: stirpex-batch trees FILE [REPORT]\n"
+    "       stirpex-batch split FILE XREF [--direction ancestors|descendants|all]\n"
+    "                     [--spouses direct|all] [--generations N] [--output NEWFILE]\n"
+    "       stirpex-batch split-all FILE [--direction ancestors|descendants|all]\n"
+    "                     [--spouses direct|all] [--generations N]\n"
+    "       stirpex-batch show FILE XREF [--grammar GRAMMAR]\n"
+    "       stirpex-batch --help\n";
+
+int usageError(const char* why) {
+  std::fprintf(stderr, "stirpex-batch: %s\n%s", why, kUsage);
+  return BATCH_USAGE;
+}
+
+template <size_t N>
+bool setField(char (&field)[N], const char* text) {
+  if (std::strlen(text) >= N) return false;
+  std::snprintf(field, N, "%s", text);
+  return true;
+}
+
+// Applies the options from argv[first] on; an error text, or null.
+const char* parseOptions(int argc, char** argv, int first, CreateGedData& data, bool allowOutput) {
+  for (int i = first; i < argc; ++i) {
+    std::string option = argv[i];
+    if (i + 1 >= argc) return "option without its value";
+    const char* value = argv[++i];
+    if (option == "--direction") {
+      if (!std::strcmp(value, "ancestors")) data.direction = CREATE_GED_ANCESTORS;
+      else if (!std::strcmp(value, "descendants")) data.direction = CREATE_GED_DESCENDANTS;
+      else if (!std::strcmp(value, "all")) data.direction = CREATE_GED_ALL;
+      else return "--direction takes ancestors, descendants or all";
+    } else if (option == "--spouses") {
+      if (!std::strcmp(value, "direct")) data.spouses = CREATE_GED_DIRECT_SPOUSES;
+      else if (!std::strcmp(value, "all")) data.spouses = CREATE_GED_ALL_SPOUSES;
+      else return "--spouses takes direct or all";
+    } else if (option == "--generations") {
+      if (!setField(data.generations, value)) return "--generations takes at most 8 characters";
+    } else if (option == "--output" && allowOutput) {
+      if (!setField(data.fileName, value)) return "--output takes at most 99 characters";
+    } else {
+      return "unknown option";
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+const char* batchUsage() { return kUsage; }
+
+int batchTrees(int argc, char** argv) {
+  if (argc < 1 || argc > 2) return usageError("trees takes FILE and an optional REPORT");
+  GedFile file(argv[0], kIndexBuckets);
+  createTreeReport(argv[0], argc > 1 ? argv[1] : TREE_REPORT_DEFAULT_NAME, file);
+  return BATCH_OK;
+}
+
+int batchSplit(int argc, char** argv) {
+  if (argc < 2) return usageError("split takes FILE and XREF");
+  CreateGedData data;
+  createGedSplitDefaults(data);
+  if (!setField(data.xref, argv[1])) return usageError("XREF takes at most 39 characters");
+  if (const char* error = parseOptions(argc, argv, 2, data, true)) return usageError(error);
+  if (!validateCreateGedData(data)) return BATCH_USAGE;
+  GedFile file(argv[0], kIndexBuckets);
+  if (!splitTree(argv[0], file, data)) return BATCH_NOTHING_DONE;
+  return BATCH_OK;
+}
+
+int batchSplitAll(int argc, char** argv) {
+  if (argc < 1) return usageError("split-all takes FILE");
+  CreateGedData data;
+  createGedSplitAllDefaults(data);
+  if (const char* error = parseOptions(argc, argv, 1, data, false)) return usageError(error);
+  createGedForceSplitAll(data);
+  if (!validateCreateGedData(data)) return BATCH_USAGE;
+  GedFile file(argv[0], kIndexBuckets);
+  createTreeReport(argv[0], TREE_REPORT_DEFAULT_NAME, file);
+  splitAllTrees(file, argv[0], data);
+  std::fputs("All trees split into separated GEDCOM files Splitall.out shows the names of these "
+             "files.\n",
+             stderr);
+  return BATCH_OK;
+}

@@ -1,0 +1,14 @@
+// The batch companion's commands: the list of trees, one split, split all.
+#pragma once
+
+// Exit statuses.
+constexpr int BATCH_OK = 0;
+constexpr int BATCH_NOTHING_DONE = 1;
+constexpr int BATCH_USAGE = 2;
+
+// Each takes the words after the command's name and returns the exit status.
+int batchTrees(int argc, char** argv);
+int batchSplit(int argc, char** argv);
+int batchSplitAll(int argc, char** argv);
+// The usage text.
+const char* batchUsage();

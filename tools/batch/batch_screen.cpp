@@ -1,0 +1,104 @@
+#include "tools/batch/batch_screen.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/cleanup.h"
+#include "core/errors.h"
+#include "core/reader.h"
+
+namespace {
+
+// Writes text as stored, with a line feed after it unless it ends with one.
+void writeMessage(const char* text) {
+  std::fputs(text, stderr);
+  size_t n = std::strlen(text);
+  if (n == 0 || text[n - 1] != '\n') std::fputc('\n', stderr);
+  std::fflush(stderr);
+}
+
+// Spinner on one terminal line, redrawn at most every 50 ms.
+class TerminalStatus : public GedStatusBox {
+ public:
+  explicit TerminalStatus(const char* text) : text_(text) { draw(); }
+  ~TerminalStatus() override {
+    std::fprintf(stderr, "\r%*s\r", static_cast<int>(text_.size() + 2), "");
+    std::fflush(stderr);
+  }
+  void tick() override {
+    ++frame_;
+    auto now = std::chrono::steady_clock::now();
+    if (now - lastDraw_ < std::chrono::milliseconds(50)) return;
+    draw();
+  }
+
+ private:
+  void draw() {
+    static const char frames[] = "|/-\\";
+    std::fprintf(stderr, "\r%s %c", text_.c_str(), frames[frame_ % 4]);
+    std::fflush(stderr);
+    lastDraw_ = std::chrono::steady_clock::now();
+  }
+  std::string text_;
+  unsigned frame_ = 0;
+  std::chrono::steady_clock::time_point lastDraw_{};
+};
+
+struct SilentStatus : GedStatusBox {
+  void tick() override {}
+};
+
+BatchScreen batchScreen;
+
+// Numbered errors as the program treats them: memory, input/output and an unopenable
+// file end the run with 255; the others are reported and the run goes on.
+int16_t batchErrorHandler(int16_t code, GedNode*) {
+  char text[96];
+  if (code == 410) {
+    batchScreen.errorMessage("Could Not Open A File.", false);
+  } else if (code < 100) {
+    std::snprintf(text, sizeof text, "GEDCOM ERROR:  Memory Error Number %d has occurred", code);
+    batchScreen.errorMessage(text, false);
+  } else if (code < 200) {
+    std::snprintf(text, sizeof text, "GEDCOM ERROR:  IO Error Number %d has  occurred", code);
+    batchScreen.errorMessage(text, false);
+  } else if (code < 300) {
+    std::snprintf(text, sizeof text, "GEDCOM ERROR:  Bad GEDCOM Error Number %d has occurred", code);
+    writeMessage(text);
+  } else if (code == 302 || code == 413) {
+    return 1;
+  } else if (code < 400) {
+    std::snprintf(text, sizeof text, "GEDCOM ERROR:  GEDPROC Error Number %d has  occurred", code);
+    writeMessage(text);
+  } else if (code == 412) {
+    writeMessage("GEDCOM files that span multiple disks are not supported.");
+  } else if (code < 500) {
+    std::snprintf(text, sizeof text, "GEDCOM ERROR:  GEDHASH Error Number %d has occurred", code);
+    writeMessage(text);
+  }
+  return 201;
+}
+
+}  // namespace
+
+void BatchScreen::errorMessage(const char* text, bool goOn) {
+  writeMessage(text);
+  if (!goOn) ged_fatal_exit();
+}
+
+void BatchScreen::notice(const char* text) { writeMessage(text); }
+
+std::unique_ptr<GedStatusBox> BatchScreen::openStatus(const char* text, const char*) {
+  if (isatty(STDERR_FILENO)) return std::make_unique<TerminalStatus>(text);
+  return std::make_unique<SilentStatus>();
+}
+
+void batchInstallScreen() {
+  ged_mode = 0;
+  ged_set_screen(&batchScreen);
+  ged_set_error_handler(batchErrorHandler);
+}
