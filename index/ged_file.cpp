@@ -1,4 +1,36 @@
 #include "index/ged_file.h"
 
+#include "core/reader.h"
+
 GedFile* currentGedFile = nullptr;
 GedHashTable* currentIndex = nullptr;
+
+GedNode* gedhash_fetch_record(GedHashTable* table, const char* xref, int32_t buffer_size) {
+  if (!table || !xref || !*xref) return nullptr;
+  uint32_t offset = gedhash_lookup_offset(table, xref);
+  if (offset == GEDHASH_NO_OFFSET || !table->ged_stream) return nullptr;
+  if (std::fseek(table->ged_stream, static_cast<long>(offset), SEEK_SET) != 0) return nullptr;
+  int16_t status = GED_READ_NONE;
+  return ged_read_record(table->ged_stream, &status, buffer_size);
+}
+
+GedFile::GedFile(const char* path, uint32_t bucket_request) {
+  gedhash_build_index(&table_, path, bucket_request, GED_INDEX_BUDGET);
+}
+
+GedFile::~GedFile() {
+  gedhash_destroy(&table_);
+  if (table_.ged_stream) std::fclose(table_.ged_stream);
+  table_.ged_stream = nullptr;
+  if (currentIndex == &table_) currentIndex = nullptr;
+  if (currentGedFile == this) currentGedFile = nullptr;
+}
+
+uint32_t GedFile::lookup(const char* xref) {
+  if (!xref || !*xref) return 0;
+  return gedhash_lookup_offset(&table_, xref);
+}
+
+GedNode* GedFile::fetch(const char* xref, int32_t buffer_size) {
+  return gedhash_fetch_record(&table_, xref, buffer_size);
+}

@@ -10,6 +10,7 @@
 #include <string>
 
 struct GedPool;
+struct GedHashDiskAid;
 
 // One memory-mode entry; its key and then its data bytes follow it in the same pool allocation.
 struct GedHashEntry {
@@ -41,6 +42,7 @@ struct GedHashTable {
   FILE* ged_stream = nullptr;            // stream on the current volume
   int16_t volume = -1;                   // current volume; -1 is the base file
   uint32_t entry_count = 0;
+  GedHashDiskAid* disk_aid = nullptr;    // disk mode: in-memory helpers of the index file
 };
 
 // Result of gedhash_lookup_offset for a missing xref.

@@ -1,0 +1,119 @@
+#include "index/bucket_io.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/errors.h"
+#include "index/file_ops.h"
+#include "index/hash_table.h"
+
+namespace {
+
+constexpr int16_t kErrWrite = 408;
+constexpr int kFilterProbes = 4;
+
+// 64-bit FNV-1a of the key.
+uint64_t keyHash(const uint8_t* key, uint16_t len) {
+  uint64_t h = 1469598103934665603ull;
+  for (uint16_t i = 0; i < len; ++i) h = (h ^ key[i]) * 1099511628211ull;
+  return h;
+}
+
+// The probe-th filter bit of hash h (double hashing).
+uint32_t filterBit(uint64_t h, int probe) {
+  uint64_t step = (h >> 32) | 1;
+  return static_cast<uint32_t>((h + step * static_cast<uint64_t>(probe)) % GEDHASH_FILTER_BITS);
+}
+
+// Keeps the mirror in step with bytes now in the file at pos.
+void mirrorStore(GedHashDiskAid* aid, uint32_t pos, const uint8_t* bytes, size_t n) {
+  uint64_t end = uint64_t(pos) + n;
+  if (end > aid->length) aid->length = static_cast<uint32_t>(end);
+  if (!aid->mirrored) return;
+  if (aid->length > GEDHASH_MIRROR_LIMIT) {
+    aid->mirrored = false;
+    std::vector<uint8_t>().swap(aid->mirror);
+    return;
+  }
+  if (aid->mirror.size() < aid->length) aid->mirror.resize(aid->length, 0);
+  std::memcpy(aid->mirror.data() + pos, bytes, n);
+}
+
+}  // namespace
+
+GedHashDiskAid* gedhash_aid_new(uint32_t buckets) {
+  auto* aid = new GedHashDiskAid;
+  aid->filter = static_cast<uint64_t*>(std::calloc(GEDHASH_FILTER_BITS / 64, sizeof(uint64_t)));
+  aid->ends.resize(buckets);
+  aid->deleted.assign(buckets, 0);
+  return aid;
+}
+
+void gedhash_aid_free(GedHashDiskAid* aid) {
+  if (!aid) return;
+  std::free(aid->filter);
+  delete aid;
+}
+
+bool gedhash_aid_may_hold(const GedHashDiskAid* aid, const uint8_t* key, uint16_t key_len) {
+  if (!aid || !aid->filter) return true;
+  uint64_t h = keyHash(key, key_len);
+  for (int p = 0; p < kFilterProbes; ++p) {
+    uint32_t bit = filterBit(h, p);
+    if (!(aid->filter[bit / 64] & (1ull << (bit % 64)))) return false;
+  }
+  return true;
+}
+
+void gedhash_aid_add(GedHashDiskAid* aid, const uint8_t* key, uint16_t key_len) {
+  if (!aid || !aid->filter) return;
+  uint64_t h = keyHash(key, key_len);
+  for (int p = 0; p < kFilterProbes; ++p) {
+    uint32_t bit = filterBit(h, p);
+    aid->filter[bit / 64] |= 1ull << (bit % 64);
+  }
+}
+
+long gedhash_io_read(GedHashTable* table, uint32_t pos, uint8_t* buffer, size_t n) {
+  GedHashDiskAid* aid = table->disk_aid;
+  if (!aid || !aid->mirrored) return gedhash_pread(table->index_handle, buffer, n, pos);
+  if (pos >= aid->mirror.size()) return 0;
+  size_t got = std::min<size_t>(n, aid->mirror.size() - pos);
+  std::memcpy(buffer, aid->mirror.data() + pos, got);
+  return static_cast<long>(got);
+}
+
+long gedhash_io_write(GedHashTable* table, uint32_t pos, const uint8_t* buffer, size_t n) {
+  long written = gedhash_pwrite(table->index_handle, buffer, n, pos);
+  if (written > 0 && table->disk_aid) mirrorStore(table->disk_aid, pos, buffer, static_cast<size_t>(written));
+  return written;
+}
+
+bool gedhash_io_resize(GedHashTable* table, uint32_t length) {
+  if (::ftruncate(table->index_handle, static_cast<off_t>(length)) != 0) {
+    ged_error(kErrWrite, nullptr);
+    gedhash_op_result = 0;
+    return false;
+  }
+  GedHashDiskAid* aid = table->disk_aid;
+  if (!aid) return true;
+  aid->length = length;
+  if (aid->mirrored && length > GEDHASH_MIRROR_LIMIT) {
+    aid->mirrored = false;
+    std::vector<uint8_t>().swap(aid->mirror);
+  } else if (aid->mirrored) {
+    aid->mirror.resize(length, 0);
+  }
+  return true;
+}
+
+uint32_t gedhash_io_length(GedHashTable* table) {
+  if (table->disk_aid) return table->disk_aid->length;
+  struct stat st {};
+  if (::fstat(table->index_handle, &st) != 0) return 0;
+  return static_cast<uint32_t>(st.st_size);
+}

@@ -1,0 +1,48 @@
+// Reads and writes of an index file's bytes, with the in-memory helpers that
+// make them fast without changing a byte of the file: a mirror of the file
+// (while it stays below a fixed size), a filter of the keys ever inserted, and
+// the end of every chain.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+struct GedHashTable;
+
+// Largest index file kept mirrored in memory; a larger one is read from the file.
+constexpr uint32_t GEDHASH_MIRROR_LIMIT = 32u << 20;
+// Bits of the key filter of a disk table (1 MiB).
+constexpr uint32_t GEDHASH_FILTER_BITS = 8u << 20;
+
+// Where the end marker of a chain stands.
+struct GedChainEnd {
+  uint32_t bucket;  // file offset of the chain's last bucket
+  uint32_t offset;  // offset of the end marker in it
+};
+
+struct GedHashDiskAid {
+  std::vector<uint8_t> mirror;  // the file's bytes while mirrored
+  bool mirrored = true;
+  uint32_t length = 0;          // the file's length
+  uint64_t* filter = nullptr;   // bits set by every key inserted
+  std::vector<GedChainEnd> ends;      // per home bucket
+  std::vector<uint32_t> deleted;      // deleted slots per home bucket
+  bool trusted = true;                // ends and deleted agree with the file
+};
+
+// New helpers for an empty index file of n home buckets.
+GedHashDiskAid* gedhash_aid_new(uint32_t buckets);
+void gedhash_aid_free(GedHashDiskAid* aid);
+// False when key was certainly never inserted into the table.
+bool gedhash_aid_may_hold(const GedHashDiskAid* aid, const uint8_t* key, uint16_t key_len);
+void gedhash_aid_add(GedHashDiskAid* aid, const uint8_t* key, uint16_t key_len);
+
+// Reads up to n bytes at pos; bytes read or -1 (402).
+long gedhash_io_read(GedHashTable* table, uint32_t pos, uint8_t* buffer, size_t n);
+// Writes n bytes at pos; bytes written or -1 (408).
+long gedhash_io_write(GedHashTable* table, uint32_t pos, const uint8_t* buffer, size_t n);
+// Sets the file's length, extending with zeros; false on failure (408).
+bool gedhash_io_resize(GedHashTable* table, uint32_t length);
+// The file's length.
+uint32_t gedhash_io_length(GedHashTable* table);

@@ -1,0 +1,137 @@
+// The index builder: one pass over a GEDCOM file and its continuation volumes
+// that enters every line whose first field after the level is an xref, with
+// the offset of the line's level digit and its volume, up to the trailer.
+#include <unistd.h>
+
+#include <cstring>
+#include <vector>
+
+#include "core/errors.h"
+#include "index/bucket_format.h"
+#include "index/ged_file.h"
+
+namespace {
+
+constexpr int16_t kErrLongXref = 405;
+constexpr int16_t kErrDuplicate = 406;
+// Characters of an xref that raise no complaint.
+constexpr uint32_t kXrefQuiet = 11;
+// Characters of an overlong xref that are still kept in its key.
+constexpr uint32_t kXrefKept = 512;
+constexpr size_t kReadChunk = 256 * 1024;
+constexpr char kTrailer[] = "TRLR";
+
+enum State { kSeekLevel, kAfterLevel, kInXref, kRestTag, kRestXref, kTrailerTag };
+
+class IndexBuilder {
+ public:
+  explicit IndexBuilder(GedHashTable* table) : t_(table), chunk_(kReadChunk) {}
+
+  // Scans to the trailer or the end of the last volume; leaves the stream behind what was read.
+  void run() {
+    if (!t_->ged_stream) return;
+    for (;;) {
+      long n = ::pread(fileno(t_->ged_stream), chunk_.data(), chunk_.size(), static_cast<off_t>(base_));
+      if (n < 0) n = 0;
+      for (long k = 0; k < n; ++k) {
+        if (step(static_cast<unsigned char>(chunk_[k]), base_ + static_cast<uint32_t>(k))) {
+          std::fseek(t_->ged_stream, static_cast<long>(base_) + k + 1, SEEK_SET);
+          return;
+        }
+      }
+      base_ += static_cast<uint32_t>(n);
+      if (n > 0) continue;
+      if (!nextVolume()) return;
+    }
+  }
+
+ private:
+  // Moves on to the next volume when it exists; false at the end of the last one.
+  bool nextVolume() {
+    if (t_->volume == INT16_MAX || !gedhash_volume_exists(t_->ged_base_path, int16_t(t_->volume + 1))) {
+      if (t_->ged_stream) std::fseek(t_->ged_stream, 0, SEEK_END);
+      return false;
+    }
+    gedhash_switch_volume(t_, static_cast<int16_t>(t_->volume + 1));
+    base_ = 0;
+    return t_->ged_stream != nullptr;
+  }
+
+  void enterXref() {
+    if (xref_.empty()) return;
+    uint8_t data[GED_INDEX_DATA_SIZE];
+    gedhash_put32(data, line_offset_);
+    gedhash_put16(data + 4, static_cast<uint16_t>(t_->volume));
+    if (gedhash_insert(t_, xref_.data(), static_cast<uint16_t>(xref_.size()), data, sizeof data) != 1)
+      ged_error(kErrDuplicate, nullptr);
+  }
+
+  // Acts on character c at offset pos of the current volume; true when the trailer is complete.
+  bool step(unsigned char c, uint32_t pos) {
+    bool line_end = c == '\n' || c == '\r';
+    switch (state_) {
+      case kSeekLevel:
+        if (c >= '0' && c <= '9') {
+          line_offset_ = pos;
+          state_ = kAfterLevel;
+        }
+        break;
+      case kAfterLevel:
+        if (c == '@') {
+          state_ = kInXref;
+          xref_.clear();
+          xref_len_ = 0;
+        } else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
+          state_ = c == static_cast<unsigned char>(kTrailer[j_]) ? (++j_, kTrailerTag) : kRestTag;
+        }
+        break;
+      case kInXref:
+        if (c == '@') {
+          enterXref();
+          state_ = kRestXref;
+          break;
+        }
+        if (xref_len_ < kXrefKept) xref_.push_back(static_cast<char>(c));
+        if (++xref_len_ > kXrefQuiet) ged_error(kErrLongXref, nullptr);
+        break;
+      case kRestTag:
+      case kRestXref:
+        if (line_end) state_ = kSeekLevel;
+        break;
+      case kTrailerTag:
+        if (line_end) {
+          state_ = kSeekLevel;
+          j_ = 0;
+        } else if (c == static_cast<unsigned char>(kTrailer[j_])) {
+          if (j_ == 3) return true;
+          ++j_;
+        } else {
+          state_ = kRestTag;
+          j_ = 0;
+        }
+        break;
+    }
+    return false;
+  }
+
+  GedHashTable* t_;
+  std::vector<char> chunk_;
+  uint32_t base_ = 0;  // offset of chunk_[0] in the current volume
+  State state_ = kSeekLevel;
+  uint32_t j_ = 0;
+  uint32_t xref_len_ = 0;
+  std::string xref_;
+  uint32_t line_offset_ = 0;
+};
+
+}  // namespace
+
+GedHashTable* gedhash_build_index(GedHashTable* destination, const char* path,
+                                  uint32_t bucket_request, int32_t budget) {
+  GedHashTable table;
+  gedhash_create(&table, bucket_request, budget);
+  gedhash_attach(&table, path, "rb");
+  IndexBuilder(&table).run();
+  if (destination) *destination = table;
+  return destination;
+}

@@ -1,0 +1,440 @@
+// GedHashTable: bucket counts, both hashes, the budget and the spill, memory
+// operations, lookup by xref, volumes and the life of the index file.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/cleanup.h"
+#include "core/errors.h"
+#include "index/bucket_format.h"
+#include "index/hash_table.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<int16_t> reported;
+int16_t recordError(int16_t code, GedNode*) {
+  reported.push_back(code);
+  return 1;
+}
+
+// Each test runs in a fresh directory, where index files are made.
+class HashTableTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/stirpex_hashXXXXXX";
+    dir_ = ::mkdtemp(tmpl);
+    old_ = fs::current_path();
+    fs::current_path(dir_);
+    reported.clear();
+    ged_set_error_handler(recordError);
+  }
+  void TearDown() override {
+    ged_set_error_handler(nullptr);
+    fs::current_path(old_);
+    fs::remove_all(dir_);
+  }
+  // Index files now in the test directory.
+  int indexFiles() const {
+    int n = 0;
+    for (auto& e : fs::directory_iterator(dir_))
+      if (e.path().filename().string().rfind("GDH", 0) == 0) ++n;
+    return n;
+  }
+  static std::vector<uint8_t> offsetData(uint32_t offset, int16_t volume) {
+    std::vector<uint8_t> d(6);
+    gedhash_put32(d.data(), offset);
+    gedhash_put16(d.data() + 4, static_cast<uint16_t>(volume));
+    return d;
+  }
+  static int insertStr(GedHashTable* t, const std::string& key, const std::string& data) {
+    return gedhash_insert(t, key.data(), uint16_t(key.size()), data.data(), uint16_t(data.size()));
+  }
+  static std::string findStr(GedHashTable* t, const std::string& key, int16_t* status) {
+    char buf[256];
+    uint16_t len = 0;
+    gedhash_find(t, key.data(), uint16_t(key.size()), buf, &len, status, sizeof buf);
+    return *status == 1 ? std::string(buf, len) : std::string();
+  }
+  fs::path dir_, old_;
+};
+
+TEST(HashFunctions, PrimeBelowRequests) {
+  const uint32_t cases[][2] = {{0, 1}, {1, 1}, {2, 2}, {3, 3}, {20, 19}, {71, 71},
+                               {100, 97}, {201, 199}, {400, 397}, {1000, 997}};
+  for (auto& c : cases) EXPECT_EQ(gedhash_prime_below(c[0]), c[1]) << c[0];
+}
+
+TEST(HashFunctions, ShiftXorHash) {
+  EXPECT_EQ(gedhash_hash("abc", 3, 71, 0), 7u);   // h = 291
+  EXPECT_EQ(gedhash_hash("abc", 4, 71, 0), 14u);  // with the NUL: h = 582
+  // Bytes from 0x80 count sign-extended: 0xFF gives h = 0xFFFF.
+  const unsigned char high[] = {0xFF};
+  EXPECT_EQ(gedhash_hash(high, 1, 1000, 0), 0xFFFFu % 1000);
+  // The shift keeps 16 bits: 17 times 'a' wraps.
+  std::string many(17, 'a');
+  uint16_t h = 0;
+  for (char c : many) h = uint16_t((h << 1) ^ uint8_t(c));
+  EXPECT_EQ(gedhash_hash(many.data(), 17, 65521, 0), h % 65521u);
+}
+
+TEST(HashFunctions, NumericHashOfDigits) {
+  struct Case {
+    const char* key;
+    uint32_t bucket;
+  } cases[] = {{"I123", 24}, {"F123", 24}, {"S1A2B3", 24}, {"I995", 198}, {"I1000", 1},
+               {"I40000", 76}, {"SUBM", 0}, {"I0", 0}, {"I4", 0}, {"I5", 1}};
+  for (auto& c : cases)
+    EXPECT_EQ(gedhash_hash(c.key, uint16_t(std::strlen(c.key)), 199, 1000), c.bucket) << c.key;
+  // A key range below the bucket count means a step of 1.
+  EXPECT_EQ(gedhash_hash("I150", 4, 199, 100), 150u);
+  // More digits than 16 bits can hold: only the low 16 bits of the number count.
+  EXPECT_EQ(gedhash_hash("I65537", 6, 199, 1000), 0u);
+  std::string long_digits = "I" + std::string(60, '1');
+  EXPECT_LT(gedhash_hash(long_digits.data(), uint16_t(long_digits.size()), 199, 1000), 199u);
+}
+
+TEST_F(HashTableTest, CreateChargesBucketsTwice) {
+  GedHashTable t;
+  gedhash_create(&t, 201, 70000);
+  EXPECT_EQ(t.bucket_count, 199u);
+  EXPECT_EQ(t.budget, 65000);
+  EXPECT_EQ(t.remaining, 63408);
+  EXPECT_EQ(t.index_handle, 0);
+  EXPECT_EQ(t.temporary, 1);
+  EXPECT_EQ(t.entry_count, 0u);
+  EXPECT_EQ(t.key_range, 0u);
+  gedhash_destroy(&t);
+
+  // A budget the bucket array cannot be charged against goes to disk at once.
+  gedhash_create(&t, 71, 200);
+  EXPECT_NE(t.index_handle, 0);
+  EXPECT_EQ(t.remaining, 200 - 4 * 71);
+  EXPECT_EQ(indexFiles(), 1);
+  EXPECT_EQ(insertStr(&t, "I1", "abc"), 1);
+  int16_t st;
+  EXPECT_EQ(findStr(&t, "I1", &st), "abc");
+  EXPECT_EQ(gedhash_destroy(&t), 1);
+  EXPECT_EQ(indexFiles(), 0);
+  EXPECT_TRUE(reported.empty());
+}
+
+// Insert, replace, find and delete agree in memory and on disk.
+TEST_F(HashTableTest, OperationResultsInBothModes) {
+  for (int32_t budget : {65000, 1}) {
+    SCOPED_TRACE(budget);
+    GedHashTable t;
+    gedhash_create(&t, 71, budget);
+    EXPECT_EQ(insertStr(&t, "I12", "first"), 1);
+    EXPECT_EQ(insertStr(&t, "F12", "fam"), 1);
+    EXPECT_EQ(t.entry_count, 2u);
+    EXPECT_EQ(insertStr(&t, "I12", "second-longer"), 2);
+    EXPECT_EQ(insertStr(&t, "I12", "x"), 2);
+    EXPECT_EQ(t.entry_count, 2u);
+    int16_t st = 0;
+    EXPECT_EQ(findStr(&t, "I12", &st), "x");
+    EXPECT_EQ(findStr(&t, "F12", &st), "fam");
+    // I1 is a prefix of I12 but another key.
+    findStr(&t, "I1", &st);
+    EXPECT_EQ(st, -1);
+    EXPECT_EQ(gedhash_delete(&t, "I1", 2), 0);
+    EXPECT_EQ(findStr(&t, "I12", &st), "x");
+    EXPECT_EQ(gedhash_delete(&t, "I12", 3), 1);
+    EXPECT_EQ(gedhash_delete(&t, "I12", 3), 0);
+    findStr(&t, "I12", &st);
+    EXPECT_EQ(st, -1);
+    EXPECT_EQ(t.entry_count, 1u);
+    gedhash_destroy(&t);
+  }
+  EXPECT_TRUE(reported.empty());
+}
+
+TEST_F(HashTableTest, LengthZeroTakesTheStringWithItsNul) {
+  GedHashTable t;
+  gedhash_create(&t, 71, 8000);
+  EXPECT_EQ(gedhash_insert(&t, "I7", 0, "\x01\x00\x00\x00", 4), 1);
+  int16_t st = 0;
+  char buf[8];
+  uint16_t len = 0;
+  gedhash_find(&t, "I7", 2, buf, &len, &st, sizeof buf);
+  EXPECT_EQ(st, -1);  // exact length does not meet the key stored with its NUL
+  gedhash_find(&t, "I7", 0, buf, &len, &st, sizeof buf);
+  EXPECT_EQ(st, 1);
+  EXPECT_EQ(len, 4);
+  gedhash_rewind(&t);
+  char key[8];
+  uint16_t key_len = 0;
+  ASSERT_EQ(gedhash_next(&t, key, &key_len, buf, &len, sizeof key, sizeof buf), 1);
+  EXPECT_EQ(key_len, 3);
+  EXPECT_EQ(std::memcmp(key, "I7", 3), 0);
+  gedhash_destroy(&t);
+}
+
+TEST_F(HashTableTest, FindAndNextStayInsideTheCallersBuffers) {
+  for (int32_t budget : {65000, 1}) {
+    GedHashTable t;
+    gedhash_create(&t, 7, budget);
+    insertStr(&t, "LONGKEY", "0123456789");
+    char buf[8];
+    std::memset(buf, '#', sizeof buf);
+    uint16_t len = 0;
+    int16_t st = 0;
+    gedhash_find(&t, "LONGKEY", 7, buf, &len, &st, 4);
+    EXPECT_EQ(st, 1);
+    EXPECT_EQ(len, 4);
+    EXPECT_EQ(std::string(buf, 8), "0123####");
+    char key[8];
+    std::memset(key, '#', sizeof key);
+    std::memset(buf, '#', sizeof buf);
+    uint16_t key_len = 0;
+    gedhash_rewind(&t);
+    ASSERT_EQ(gedhash_next(&t, key, &key_len, buf, &len, 3, 5), 1);
+    EXPECT_EQ(std::string(key, 8), "LON#####");
+    EXPECT_EQ(std::string(buf, 8), "01234###");
+    EXPECT_EQ(key_len, 3);
+    EXPECT_EQ(len, 5);
+    gedhash_destroy(&t);
+  }
+}
+
+TEST_F(HashTableTest, FindWithoutTableOrKey) {
+  int16_t st = 0;
+  uint16_t len = 9;
+  char buf[4];
+  EXPECT_EQ(gedhash_find(nullptr, "I1", 2, buf, &len, &st, sizeof buf), nullptr);
+  EXPECT_EQ(st, -2);
+  GedHashTable t;
+  gedhash_create(&t, 7, 1000);
+  EXPECT_EQ(gedhash_find(&t, "I1", 2, buf, &len, &st, sizeof buf), nullptr);
+  EXPECT_EQ(st, -1);
+  EXPECT_EQ(gedhash_destroy(nullptr), 0);
+  EXPECT_EQ(gedhash_copy(nullptr, &t), 0);
+  EXPECT_EQ(gedhash_copy(&t, nullptr), 0);
+  gedhash_destroy(&t);
+}
+
+TEST_F(HashTableTest, MemoryIterationRunsBucketsInOrderNewestFirst) {
+  GedHashTable t;
+  gedhash_create(&t, 7, 8000);
+  // Shift-xor of one byte c is c itself: 'a' (97) and 'h' (104) share bucket 6, 'b' is bucket 0.
+  insertStr(&t, "a", "1");
+  insertStr(&t, "h", "2");
+  insertStr(&t, "b", "3");
+  gedhash_rewind(&t);
+  char key[4], data[4];
+  uint16_t kl, dl;
+  std::string order;
+  while (gedhash_next(&t, key, &kl, data, &dl, sizeof key, sizeof data)) order += std::string(key, kl);
+  EXPECT_EQ(order, "bha");
+  EXPECT_EQ(gedhash_next(&t, key, &kl, data, &dl, sizeof key, sizeof data), 0);
+  gedhash_destroy(&t);
+}
+
+// 20,000 bytes and 199 buckets hold about 700 four-character xrefs; the spill gives 397 buckets.
+TEST_F(HashTableTest, SpillMovesEveryEntryToA397BucketFile) {
+  GedHashTable t;
+  gedhash_create(&t, 201, 20000);
+  auto key = [](int i) {
+    char k[8];
+    std::snprintf(k, sizeof k, "I%03d", i);
+    return std::string(k);
+  };
+  int i = 0;
+  // Each entry charges 16 + 4 + 6 = 26 bytes of the 18,408 left.
+  for (; i < 707; ++i) {
+    auto d = offsetData(uint32_t(i * 10), -1);
+    ASSERT_EQ(gedhash_insert(&t, key(i).data(), 4, d.data(), 6), 1);
+  }
+  EXPECT_EQ(t.index_handle, 0);
+  EXPECT_EQ(t.remaining, 18408 - 707 * 26);
+  EXPECT_EQ(indexFiles(), 0);
+  auto d = offsetData(7070, -1);
+  ASSERT_EQ(gedhash_insert(&t, "X707", 4, d.data(), 6), 1);
+  ASSERT_NE(t.index_handle, 0);
+  EXPECT_EQ(t.bucket_count, 397u);
+  EXPECT_EQ(t.key_range, 199u);
+  EXPECT_EQ(t.entry_count, 708u);
+  EXPECT_EQ(t.pool, nullptr);
+  ASSERT_EQ(indexFiles(), 1);
+  EXPECT_EQ(fs::file_size(t.index_path), gedhash_initial_length(397));
+  EXPECT_TRUE(fs::path(t.index_path).is_absolute());
+  for (int j = 0; j < 707; ++j) {
+    uint8_t buf[14];
+    uint16_t len = 0;
+    int16_t st = 0;
+    gedhash_find(&t, key(j).data(), 4, buf, &len, &st, sizeof buf);
+    ASSERT_EQ(st, 1) << j;
+    EXPECT_EQ(gedhash_get32(buf), uint32_t(j * 10));
+  }
+  EXPECT_EQ(gedhash_lookup_offset(&t, "@X707@"), 7070u);
+  std::string path = t.index_path;
+  EXPECT_EQ(gedhash_destroy(&t), 1);
+  EXPECT_FALSE(fs::exists(path));
+  EXPECT_TRUE(reported.empty());
+}
+
+TEST_F(HashTableTest, SpillOfAFewEntriesKeepsTheBucketCount) {
+  GedHashTable t;
+  gedhash_create(&t, 71, 8000 - 7900);  // 100 - 8 * 71 < 0: straight to disk
+  EXPECT_NE(t.index_handle, 0);
+  gedhash_destroy(&t);
+  gedhash_create(&t, 71, 8 * 71 + 60);  // room for two short entries
+  insertStr(&t, "k1", "aaaa");
+  insertStr(&t, "k2", "bbbb");
+  EXPECT_EQ(t.index_handle, 0);
+  insertStr(&t, "k3", "cccc");
+  EXPECT_NE(t.index_handle, 0);
+  EXPECT_EQ(t.bucket_count, 71u);  // max(71, min(2, 400))
+  int16_t st;
+  EXPECT_EQ(findStr(&t, "k1", &st), "aaaa");
+  EXPECT_EQ(findStr(&t, "k3", &st), "cccc");
+  gedhash_destroy(&t);
+}
+
+TEST_F(HashTableTest, LookupAcceptsThreeSpellings) {
+  for (int32_t budget : {20000, 1}) {
+    GedHashTable t;
+    gedhash_create(&t, 201, budget);
+    auto d = offsetData(4242, -1);
+    gedhash_insert(&t, "I12", 3, d.data(), 6);
+    EXPECT_EQ(gedhash_lookup_offset(&t, "@I12@"), 4242u);
+    EXPECT_EQ(gedhash_lookup_offset(&t, "I12@"), 4242u);
+    EXPECT_EQ(gedhash_lookup_offset(&t, "I12"), 4242u);
+    EXPECT_EQ(gedhash_lookup_offset(&t, "@I1@"), GEDHASH_NO_OFFSET);
+    EXPECT_EQ(gedhash_lookup_offset(&t, "@@"), GEDHASH_NO_OFFSET);
+    EXPECT_EQ(gedhash_lookup_offset(&t, ""), GEDHASH_NO_OFFSET);
+    EXPECT_EQ(gedhash_lookup_offset(&t, nullptr), GEDHASH_NO_OFFSET);
+    gedhash_destroy(&t);
+  }
+}
+
+TEST_F(HashTableTest, CopyCarriesEveryPair) {
+  GedHashTable a, b;
+  gedhash_create(&a, 71, 8000);
+  gedhash_create(&b, 19, 3000);
+  std::string big(900, 'd');
+  insertStr(&a, "one", "1");
+  insertStr(&a, "two", big);
+  EXPECT_EQ(gedhash_copy(&b, &a), 1);
+  int16_t st;
+  EXPECT_EQ(findStr(&b, "one", &st), "1");
+  char buf[1000];
+  uint16_t len = 0;
+  gedhash_find(&b, "two", 3, buf, &len, &st, sizeof buf);
+  EXPECT_EQ(len, 900);
+  EXPECT_EQ(b.entry_count, 2u);
+  EXPECT_EQ(gedhash_copy(&b, &a), 0);  // the keys are there already
+  gedhash_destroy(&a);
+  gedhash_destroy(&b);
+}
+
+TEST_F(HashTableTest, DestroyRemovesTheFileAndFatalExitToo) {
+  GedHashTable t;
+  gedhash_create(&t, 7, 1);
+  std::string path = t.index_path;
+  ASSERT_TRUE(fs::exists(path));
+  EXPECT_EQ(gedhash_destroy(&t), 1);
+  EXPECT_FALSE(fs::exists(path));
+  EXPECT_EQ(t.index_handle, 0);
+
+  EXPECT_EXIT(
+      {
+        GedHashTable u;
+        gedhash_create(&u, 7, 1);
+        if (!fs::exists(u.index_path)) std::_Exit(1);
+        ged_fatal_exit();
+      },
+      ::testing::ExitedWithCode(255), "");
+  EXPECT_EQ(indexFiles(), 0);
+}
+
+TEST_F(HashTableTest, DestroyReportsAFileThatCannotBeRemoved) {
+  GedHashTable t;
+  gedhash_create(&t, 7, 1);
+  ASSERT_EQ(::unlink(t.index_path.c_str()), 0);
+  EXPECT_EQ(gedhash_destroy(&t), 0);
+  EXPECT_EQ(reported, std::vector<int16_t>{415});
+}
+
+TEST_F(HashTableTest, AttachChecksItsArgumentsAndEstimatesTheKeyRange) {
+  GedHashTable t;
+  gedhash_create(&t, 71, 8000);
+  EXPECT_EQ(gedhash_attach(&t, "", "rb"), nullptr);
+  EXPECT_EQ(gedhash_attach(&t, "x.ged", nullptr), nullptr);
+  EXPECT_EQ(gedhash_attach(nullptr, "x.ged", "rb"), nullptr);
+  EXPECT_EQ(reported, (std::vector<int16_t>{417, 417, 417}));
+  reported.clear();
+  EXPECT_EQ(gedhash_attach(&t, "missing.ged", "rb"), nullptr);
+  EXPECT_EQ(reported, std::vector<int16_t>{410});
+  std::ofstream("family.ged") << std::string(1000, 'x');
+  FILE* f = gedhash_attach(&t, "family.ged", "rb");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(t.key_range, 6u);
+  EXPECT_EQ(t.volume, -1);
+  EXPECT_EQ(t.ged_path, "family.ged");
+  EXPECT_EQ(std::ftell(f), 0);
+  std::fclose(f);
+  gedhash_destroy(&t);
+}
+
+TEST_F(HashTableTest, VolumeSwitchingFindsVolumesWithoutRegardToCase) {
+  fs::create_directory("GEN");
+  std::ofstream("GEN/FAMILY.GED") << "base";
+  std::ofstream("GEN/FAMILY.G03") << "three";
+  std::ofstream("GEN/family.g12") << "twelve";
+  EXPECT_EQ(gedhash_volume_path("GEN/FAMILY.GED", 3), "GEN/FAMILY.G03");
+  EXPECT_EQ(gedhash_volume_path("GEN/FAMILY.GED", 12), "GEN/family.g12");
+  EXPECT_EQ(gedhash_volume_path("GEN/family.ged", 4), "GEN/family.g04");
+  EXPECT_EQ(gedhash_volume_path("GEN/FAMILY.GED", 123), "GEN/FAMILY.G123");
+  EXPECT_EQ(gedhash_volume_path("a.b/FAMILY", 0), "a.b/FAMILY.G00");
+  EXPECT_TRUE(gedhash_volume_exists("GEN/FAMILY.GED", 3));
+  EXPECT_FALSE(gedhash_volume_exists("GEN/FAMILY.GED", 0));
+
+  GedHashTable t;
+  gedhash_create(&t, 71, 8000);
+  ASSERT_NE(gedhash_attach(&t, "GEN/FAMILY.GED", "rb"), nullptr);
+  auto readAll = [&] {
+    char buf[16] = {};
+    std::fseek(t.ged_stream, 0, SEEK_SET);
+    size_t n = std::fread(buf, 1, sizeof buf - 1, t.ged_stream);
+    return std::string(buf, n);
+  };
+  gedhash_switch_volume(&t, 3);
+  EXPECT_EQ(t.ged_path, "GEN/FAMILY.G03");
+  EXPECT_EQ(readAll(), "three");
+  gedhash_switch_volume(&t, 12);
+  EXPECT_EQ(readAll(), "twelve");
+  gedhash_switch_volume(&t, -1);
+  EXPECT_EQ(t.ged_path, "GEN/FAMILY.GED");
+  EXPECT_EQ(readAll(), "base");
+  EXPECT_TRUE(reported.empty());
+
+  // A volume that is not there is tried a few times, then no volume is current.
+  gedhash_switch_volume(&t, 5);
+  EXPECT_EQ(t.ged_stream, nullptr);
+  ASSERT_GE(reported.size(), 2u);
+  EXPECT_EQ(reported[0], 410);
+  EXPECT_EQ(reported[1], 412);
+  EXPECT_EQ(reported.size() % 2, 0u);
+  auto d = offsetData(2, 5);
+  gedhash_insert(&t, "I1", 2, d.data(), 6);
+  EXPECT_EQ(gedhash_lookup_offset(&t, "I1"), GEDHASH_NO_OFFSET);
+  gedhash_switch_volume(&t, -1);
+  EXPECT_EQ(readAll(), "base");
+  // A lookup switches to the record's volume.
+  d = offsetData(1, 3);
+  gedhash_insert(&t, "I3", 2, d.data(), 6);
+  EXPECT_EQ(gedhash_lookup_offset(&t, "@I3@"), 1u);
+  EXPECT_EQ(t.volume, 3);
+  EXPECT_EQ(readAll(), "three");
+  std::fclose(t.ged_stream);
+  gedhash_destroy(&t);
+}
+
+}  // namespace
