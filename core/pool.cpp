@@ -6,6 +6,18 @@
 #include "core/cleanup.h"
 #include "core/errors.h"
 
+// Under AddressSanitizer the bytes of a block not yet handed out are poisoned,
+// so that a write past the end of a pool allocation is caught where it happens.
+#if defined(__has_include)
+#if __has_include(<sanitizer/asan_interface.h>)
+#include <sanitizer/asan_interface.h>
+#endif
+#endif
+#ifndef ASAN_POISON_MEMORY_REGION
+#define ASAN_POISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#endif
+
 static_assert(sizeof(GedPool) % GED_POOL_ALIGN == 0, "first block header must stay aligned");
 static_assert(sizeof(GedPoolBlock) % GED_POOL_ALIGN == 0, "block data must stay aligned");
 
@@ -28,6 +40,14 @@ void initBlock(GedPoolBlock* block, uint32_t size) {
   block->cursor = block->start;
   block->end = block->start + size;
   block->next = nullptr;
+  ASAN_POISON_MEMORY_REGION(block->start, size);
+}
+
+// Zero-fills a block (header and data) and releases it.
+void releaseBlock(GedPoolBlock* block) {
+  ASAN_UNPOISON_MEMORY_REGION(block->start, block->size);
+  std::memset(block, 0, sizeof(GedPoolBlock) + block->size);
+  std::free(block);
 }
 
 // True when the block's header agrees with its position and its counters.
@@ -55,6 +75,7 @@ void* poolAlloc(uint32_t bytes) {
     ged_error(kErrBlock, nullptr);
     return nullptr;
   }
+  uint32_t requested = bytes;
   bytes = (bytes + GED_POOL_ALIGN - 1) & ~(GED_POOL_ALIGN - 1);
   GedPoolBlock* first = pool->first_block;
   GedPoolBlock* block = first;
@@ -71,6 +92,7 @@ void* poolAlloc(uint32_t bytes) {
     first->next = block;
   }
   char* result = block->cursor;
+  ASAN_UNPOISON_MEMORY_REGION(result, requested);
   block->cursor += bytes;
   block->remaining -= bytes;
   return result;
@@ -86,8 +108,7 @@ int poolReset() {
   GedPoolBlock* block = first->next;
   while (block) {
     GedPoolBlock* next = block->next;
-    std::memset(block, 0, sizeof(GedPoolBlock) + block->size);
-    std::free(block);
+    releaseBlock(block);
     block = next;
   }
   first->next = nullptr;
@@ -98,6 +119,7 @@ void poolDestroy() {
   GedPool* pool = currentPool;
   if (!pool) return;
   poolReset();
+  ASAN_UNPOISON_MEMORY_REGION(pool->first_block->start, pool->first_block->size);
   std::memset(pool, 0, sizeof(GedPool) + sizeof(GedPoolBlock) + pool->first_block->size);
   std::free(pool);
   currentPool = nullptr;

@@ -211,3 +211,27 @@ TEST(PoolScopeDeath, ScopeWithoutPoolEndsWith255) {
 }
 
 }  // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+#define POOL_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define POOL_TEST_ASAN 1
+#endif
+#endif
+
+#ifdef POOL_TEST_ASAN
+namespace {
+// Under AddressSanitizer a write one byte past a pool allocation is caught.
+TEST(PoolPoisonDeath, WritePastAnAllocationIsCaught) {
+  EXPECT_DEATH(
+      {
+        GedPoolScope scope(100, 0);
+        volatile char* p = static_cast<char*>(ged_pool_alloc(7));
+        p[6] = 'x';
+        p[7] = 'y';
+      },
+      "use-after-poison");
+}
+}  // namespace
+#endif

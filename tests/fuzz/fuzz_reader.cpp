@@ -1,0 +1,75 @@
+// The GEDCOM reader over arbitrary bytes: every record of the stream through a
+// pool, and the first record again into a heap buffer of exactly the chosen size.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/node.h"
+#include "core/pool.h"
+#include "core/reader.h"
+#include "harness.h"
+
+namespace {
+
+// Reads every accessor of every node, and checks that the path of a child's own
+// tag finds a node.
+void visit(GedNode* node, int depth) {
+  for (; node; node = node->next_sibling) {
+    if (depth > 0 && node->parent == nullptr) std::abort();
+    char* tag = ged_tag(node);
+    char* value = ged_value(node);
+    if (!tag || !value || std::strlen(value) > std::strlen(tag)) std::abort();
+    (void)ged_xref(node);
+    if (GedNode* child = node->first_child) {
+      std::string word = ged_tag(child);
+      word = word.substr(0, word.find_first_of(" \t\n\v\f\r"));
+      if (!word.empty() && !ged_find_path(node, word.data(), 1)) std::abort();
+    }
+    visit(node->first_child, depth + 1);
+  }
+}
+
+void readExact(const uint8_t* data, size_t size, int32_t bufferSize) {
+  FILE* f = fmemopen(const_cast<uint8_t*>(data), size, "rb");
+  if (!f) return;
+  std::vector<char> buffer(bufferSize);
+  int16_t status = GED_READ_MORE;
+  ged_lex_record(f, buffer.data(), bufferSize, &status);
+  if (!std::memchr(buffer.data(), '\0', bufferSize)) std::abort();
+  if (status != GED_READ_FULL) {
+    GedPoolScope scope(5000, sizeof(GedNode));
+    visit(ged_parse_record(buffer.data()), 0);
+  }
+  std::fclose(f);
+}
+
+void readAll(const uint8_t* data, size_t size, int32_t bufferSize) {
+  FILE* f = fmemopen(const_cast<uint8_t*>(data), size, "rb");
+  if (!f) return;
+  GedPoolScope scope(5000, sizeof(GedNode));
+  int16_t status = GED_READ_MORE;
+  while (status == GED_READ_MORE) {
+    long before = std::ftell(f);
+    GedNode* root = ged_read_record(f, &status, bufferSize);
+    if (root) visit(root, 0);
+    if (status == GED_READ_MORE && std::ftell(f) <= before) std::abort();  // no progress
+    ged_pool_reset();
+  }
+  std::fclose(f);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzRun run;
+  ged_mode = 0;
+  int32_t small = 1 + fuzz_take(data, size);
+  int32_t choice = fuzz_take(data, size) % 4;
+  int32_t bufferSize = choice == 0 ? small : choice == 1 ? 6666 : choice == 2 ? 12000 : 20000;
+  if (size == 0) return 0;
+  readExact(data, size, bufferSize);
+  readAll(data, size, bufferSize);
+  return 0;
+}

@@ -1,0 +1,103 @@
+#include "harness.h"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/cleanup.h"
+#include "core/errors.h"
+#include "core/pool.h"
+#include "core/screen.h"
+
+namespace {
+
+class FuzzScreen : public GedScreen {
+ public:
+  void errorMessage(const char*, bool goOn) override {
+    if (!goOn) throw FuzzFatal{};
+  }
+  void notice(const char*) override {}
+  std::unique_ptr<GedStatusBox> openStatus(const char*, const char*) override {
+    struct Silent : GedStatusBox {
+      void tick() override {}
+    };
+    return std::make_unique<Silent>();
+  }
+};
+
+FuzzScreen screen;
+
+int16_t quietHandler(int16_t, GedNode*) { return 1; }
+
+void throwFatal() { throw FuzzFatal{}; }
+
+// Moves the process into a fresh private directory, once.
+void enterWorkDirectory() {
+  static bool entered = false;
+  if (entered) return;
+  entered = true;
+  const char* base = std::getenv("TMPDIR");
+  std::string templ = std::string(base && *base ? base : "/tmp") + "/stirpex-fuzz-XXXXXX";
+  std::vector<char> path(templ.begin(), templ.end());
+  path.push_back('\0');
+  if (!mkdtemp(path.data()) || chdir(path.data()) != 0) {
+    std::perror("fuzz work directory");
+    std::abort();
+  }
+}
+
+}  // namespace
+
+FuzzRun::FuzzRun() {
+  enterWorkDirectory();
+  ged_set_screen(&screen);
+  ged_set_error_handler(quietHandler);
+  ged_set_fatal_hook(throwFatal);
+  ged_pool_set_current(nullptr);
+}
+
+FuzzRun::~FuzzRun() {
+  ged_set_fatal_hook(nullptr);
+  ged_pool_set_current(nullptr);
+}
+
+bool fuzz_write_file(const char* name, const uint8_t* data, size_t size) {
+  FILE* f = std::fopen(name, "wb");
+  if (!f) return false;
+  bool ok = std::fwrite(data, 1, size, f) == size;
+  return std::fclose(f) == 0 && ok;
+}
+
+void fuzz_check_directory(std::initializer_list<const char*> allowed) {
+  DIR* dir = opendir(".");
+  if (!dir) return;
+  std::vector<std::string> names;
+  while (dirent* entry = readdir(dir)) {
+    if (std::strcmp(entry->d_name, ".") && std::strcmp(entry->d_name, "..")) names.push_back(entry->d_name);
+  }
+  closedir(dir);
+  std::string stray;
+  for (const auto& name : names) {
+    bool ok = name.rfind("input", 0) == 0;
+    for (const char* a : allowed) ok = ok || name == a;
+    std::remove(name.c_str());
+    if (!ok) stray += " " + name;
+  }
+  ged_temp_remove_all();
+  if (!stray.empty()) {
+    std::fprintf(stderr, "fuzz: files left behind:%s\n", stray.c_str());
+    std::abort();
+  }
+}
+
+uint8_t fuzz_take(const uint8_t*& data, size_t& size) {
+  if (size == 0) return 0;
+  --size;
+  return *data++;
+}

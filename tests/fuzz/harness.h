@@ -1,0 +1,29 @@
+// What every fuzz target shares: a screen and error handler that never end the
+// process, a private working directory, and the check that a run left behind
+// only the files it was allowed to write.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+
+// Thrown where the program would show an error box and end with exit status 255.
+struct FuzzFatal {};
+
+// Installed for the length of one input: screen, error handler, fatal hook.
+class FuzzRun {
+ public:
+  FuzzRun();
+  ~FuzzRun();
+  FuzzRun(const FuzzRun&) = delete;
+  FuzzRun& operator=(const FuzzRun&) = delete;
+};
+
+// Writes bytes to name in the working directory; false when it cannot.
+bool fuzz_write_file(const char* name, const uint8_t* data, size_t size);
+// Removes the allowed files (and anything named input*) from the working directory;
+// aborts, naming them, when any other file was left there.
+void fuzz_check_directory(std::initializer_list<const char*> allowed);
+// Takes the next byte of the input (0 when exhausted).
+uint8_t fuzz_take(const uint8_t*& data, size_t& size);

@@ -1,0 +1,64 @@
+#!/bin/bash
+# Builds the libFuzzer targets with clang-14 in build-fuzz, replays every
+# committed corpus (a failing replay is a regression), then fuzzes each target
+# for SECONDS (default 60). Inputs that crash land in build-fuzz/artifacts/.
+# Saved findings in tests/fuzz/findings/<target>/ are replayed and reported,
+# without failing the run, until their fault is fixed and they move to corpus/.
+set -uo pipefail
+
+seconds=${1:-60}
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$root/build-fuzz
+fuzzdir=$root/tests/fuzz
+jobs=$(nproc 2>/dev/null || echo 2)
+
+CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" -DSTIRPEX_FUZZ=ON -DSTIRPEX_ENGINE_ONLY=ON \
+  -DSTIRPEX_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || exit 1
+cmake --build "$build" --target fuzz_all -j"$jobs" >/dev/null || {
+  cmake --build "$build" --target fuzz_all 2>&1 | tail -30
+  exit 1
+}
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/stirpex-fuzzsh-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$build/artifacts"
+export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+
+status=0
+for exe in "$build"/fuzz_*; do
+  [ -x "$exe" ] && [ -f "$exe" ] || continue
+  name=$(basename "$exe")
+  seeds=$fuzzdir/corpus/${name#fuzz_}
+  corpus=$work/$name
+  mkdir -p "$corpus"
+  [ -d "$seeds" ] && cp "$seeds"/* "$corpus"/ 2>/dev/null
+  # Targets that read GEDCOM files also start from the shared sample files.
+  if [ -f "$seeds/.shared-testdata" ] && [ -d "$root/../shared/testdata" ]; then
+    cp "$root"/../shared/testdata/*.ged "$corpus"/ 2>/dev/null
+  fi
+
+  echo "== $name: replaying $(ls "$corpus" | wc -l) corpus inputs"
+  if ! "$exe" -runs=0 "$corpus" >"$work/$name.replay.log" 2>&1; then
+    echo "REGRESSION in $name:"; tail -40 "$work/$name.replay.log"; status=1
+  fi
+
+  findings=$fuzzdir/findings/${name#fuzz_}
+  if [ -d "$findings" ]; then
+    for input in "$findings"/*; do
+      [ -f "$input" ] || continue
+      if ! "$exe" "$input" >/dev/null 2>&1; then echo "   known finding still fails: ${input#$root/}"; fi
+    done
+  fi
+
+  echo "== $name: fuzzing for ${seconds}s"
+  "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix="$build/artifacts/$name-" "$corpus" >"$work/$name.fuzz.log" 2>&1
+  rc=$?
+  grep -E '^stat::number_of_executed_units|^Done' "$work/$name.fuzz.log" | sed 's/^/   /'
+  if [ $rc -ne 0 ]; then
+    echo "FINDING in $name (artifact in build/artifacts):"; grep -E 'ERROR|SUMMARY|runtime error|Test unit written' "$work/$name.fuzz.log" | head -10
+    status=1
+  fi
+done
+exit $status
