@@ -29,6 +29,14 @@ void writeLine(FILE* output, const char* line, size_t length) {
     errorMessage("fwrite error in efwrite\n", false);
 }
 
+// Writes a line; the last line of a file that lacks its ending gets CR LF, so that
+// nothing that follows it in the new file runs on in the same line.
+void copyLine(FILE* output, const char* line, size_t length, TreeInput& input) {
+  writeLine(output, line, length);
+  char last = line[length - 1];
+  if (last != '\n' && last != '\r' && input.atEnd()) writeLine(output, "\r\n", 2);
+}
+
 bool sameFile(const char* a, const char* b) {
   struct stat sa, sb;
   return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
@@ -89,7 +97,7 @@ std::string copyHeader(FILE* output, TreeInput& input) {
         subm = key;
       }
     }
-    writeLine(output, line, length);
+    copyLine(output, line, length, input);
   }
   return subm;
 }
@@ -107,7 +115,7 @@ void writeTreeRecords(GedHashTable* index, TreeVisitedSet* visited, TreeInput& i
     input.seek(offset);
     size_t length = input.readLine(line);
     while (length > 0) {
-      writeLine(output, line, length);
+      copyLine(output, line, length, input);
       while (omitted(omit, input.tell())) input.skipRecordPart();
       length = input.readLine(line);
       if (length > 0 && zeroLine(line)) break;

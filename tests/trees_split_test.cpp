@@ -1,0 +1,262 @@
+// One tree into a new GEDCOM file: which records are collected under each option,
+// which pointer lines are removed, and that lines are copied byte for byte.
+#include <cstring>
+
+#include "index/ged_file.h"
+#include "trees/split_tree.h"
+#include "trees_test_support.h"
+
+namespace {
+
+using namespace trees_test;
+
+class SplitTree : public TreesTest {
+ protected:
+  // Splits source from xref into "new.ged"; the new file's bytes ("" when none was made).
+  std::string split(const std::string& source, const char* xref, const char* generations = "50",
+                    uint16_t direction = CREATE_GED_ALL,
+                    uint16_t spouses = CREATE_GED_ALL_SPOUSES) {
+    CreateGedData data;
+    createGedSplitDefaults(data);
+    std::snprintf(data.xref, sizeof data.xref, "%s", xref);
+    std::snprintf(data.generations, sizeof data.generations, "%s", generations);
+    std::snprintf(data.fileName, sizeof data.fileName, "new.ged");
+    data.direction = direction;
+    data.spouses = spouses;
+    GedFile file(source.c_str(), 201);
+    completed = splitTree(source.c_str(), file, data);
+    return std::filesystem::exists("new.ged") ? readFile("new.ged") : "";
+  }
+  // The xrefs of the records of a text after the header, in order.
+  static std::vector<std::string> xrefs(const std::string& text) {
+    std::vector<std::string> out;
+    for (auto& [xref, body] : records(text)) out.push_back(xref);
+    return out;
+  }
+  static std::vector<std::string> sortedXrefs(const std::string& text) {
+    auto out = xrefs(text);
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  bool completed = false;
+};
+
+const char kHeader[] =
+    "0 HEAD\r\n1 SOUR TEST\r\n1 SUBM @U1@\r\n1 CHAR ASCII\r\n"
+    "0 @U1@ SUBM\r\n1 NAME Submitter\r\n1 NOTE @N2@\r\n";
+
+TEST_F(SplitTree, WholeTreeMatchesGoldenFile) {
+  std::string out = split(fixture("family.ged"), "I3");
+  EXPECT_TRUE(completed);
+  EXPECT_EQ(out, readFile(fixture("family_I3_all.ged")));
+  // The header and its SUBM record come first, the SUBM record only once.
+  EXPECT_EQ(out.substr(0, std::strlen(kHeader)), kHeader);
+  // Every record of the source (a single tree) comes out unchanged.
+  auto source = recordMap(readFile(fixture("family.ged")));
+  auto result = recordMap(out);
+  EXPECT_EQ(result, source);
+}
+
+TEST_F(SplitTree, StartXrefSpellingsNameTheSameRecord) {
+  std::string plain = split(fixture("family.ged"), "I5", "1");
+  ASSERT_FALSE(plain.empty());
+  for (const char* spelling : {"@I5@", "   @I5@", "  I5"})
+    EXPECT_EQ(split(fixture("family.ged"), spelling, "1"), plain) << spelling;
+}
+
+TEST_F(SplitTree, OneGenerationDropsEveryFamilyLink) {
+  std::string out = split(fixture("family.ged"), "I3", "1");
+  EXPECT_EQ(sortedXrefs(out), (std::vector<std::string>{"", "", "I3", "N1", "N2", "S1", "U1"}));
+  auto result = recordMap(out);
+  EXPECT_EQ(result["I3"], "0 @I3@ INDI\r\n1 NAME Cain /Stone/\r\n1 SOUR @S1@\r\n2 PAGE 12\r\n");
+  EXPECT_EQ(out.substr(out.size() - 8), "0 TRLR\r\n");
+  EXPECT_EQ(out, readFile(fixture("family_I3_gen1.ged")));
+}
+
+TEST_F(SplitTree, TwoGenerationsKeepLinksToCollectedFamiliesOnly) {
+  std::string out = split(fixture("family.ged"), "I3", "2");
+  EXPECT_EQ(sortedXrefs(out), (std::vector<std::string>{"", "", "F1", "F2", "I1", "I2", "I3",
+                                                        "I4", "I5", "I6", "N1", "N2", "S1", "U1"}));
+  auto result = recordMap(out);
+  auto source = recordMap(readFile(fixture("family.ged")));
+  // I4's link to the further family goes, with its subordinate lines.
+  EXPECT_EQ(result["I4"], "0 @I4@ INDI\r\n1 NAME Ada /Field/\r\n1 FAMS @F2@\r\n");
+  for (const char* kept : {"I1", "I2", "I3", "I5", "I6", "F1", "F2"})
+    EXPECT_EQ(result[kept], source[kept]) << kept;
+}
+
+TEST_F(SplitTree, DescendantsWithDirectSpousesKeepTheBackPointer) {
+  std::string out = split(fixture("family.ged"), "I1", "50", CREATE_GED_DESCENDANTS,
+                          CREATE_GED_DIRECT_SPOUSES);
+  EXPECT_EQ(sortedXrefs(out), (std::vector<std::string>{"", "", "F1", "F2", "I1", "I3", "I5",
+                                                        "I6", "N1", "N2", "S1", "U1"}));
+  auto result = recordMap(out);
+  EXPECT_EQ(result["F1"], "0 @F1@ FAM\r\n1 HUSB @I1@\r\n1 CHIL @I3@\r\n1 CHIL @I6@\r\n");
+  EXPECT_EQ(result["F2"], "0 @F2@ FAM\r\n1 HUSB @I3@\r\n1 CHIL @I5@\r\n");
+  // Each child keeps its FAMC line to the family it was reached from.
+  EXPECT_NE(result["I5"].find("1 FAMC @F2@\r\n"), std::string::npos);
+  EXPECT_NE(result["I6"].find("1 FAMC @F1@\r\n"), std::string::npos);
+  EXPECT_EQ(result["I3"], recordMap(readFile(fixture("family.ged")))["I3"]);
+}
+
+TEST_F(SplitTree, AncestorsWithDirectSpousesRemoveRefusedLinesWithTheirSubordinates) {
+  std::string out = split(fixture("family.ged"), "I5", "50", CREATE_GED_ANCESTORS,
+                          CREATE_GED_DIRECT_SPOUSES);
+  EXPECT_EQ(sortedXrefs(out), (std::vector<std::string>{"", "", "F1", "F2", "I1", "I2", "I3",
+                                                        "I4", "I5", "N1", "N2", "S1", "U1"}));
+  auto result = recordMap(out);
+  EXPECT_EQ(result["F1"], "0 @F1@ FAM\r\n1 HUSB @I1@\r\n1 WIFE @I2@\r\n1 CHIL @I3@\r\n");
+  EXPECT_EQ(result["I4"], "0 @I4@ INDI\r\n1 NAME Ada /Field/\r\n1 FAMS @F2@\r\n");
+  // Lines pointing back to the record the walk came from stay.
+  EXPECT_NE(result["I3"].find("1 FAMS @F2@\r\n"), std::string::npos);
+  EXPECT_NE(result["F2"].find("1 CHIL @I5@\r\n"), std::string::npos);
+}
+
+TEST_F(SplitTree, AllSpousesCutOnlyTheStartsOwnLinks) {
+  // Ancestors with all spouses: only I3's own FAMS line is refused.
+  std::string out = split(fixture("family.ged"), "I3", "50", CREATE_GED_ANCESTORS,
+                          CREATE_GED_ALL_SPOUSES);
+  EXPECT_EQ(sortedXrefs(out), (std::vector<std::string>{"", "", "F1", "I1", "I2", "I3", "I6",
+                                                        "N1", "N2", "S1", "U1"}));
+  EXPECT_EQ(recordMap(out)["I3"].find("FAMS"), std::string::npos);
+  // Descendants with all spouses from I4: her FAMS lines lead to both husbands.
+  out = split(fixture("family.ged"), "I4", "50", CREATE_GED_DESCENDANTS, CREATE_GED_ALL_SPOUSES);
+  EXPECT_EQ(sortedXrefs(out), (std::vector<std::string>{"", "", "F1", "F2", "F3", "I1", "I2",
+                                                        "I3", "I4", "I5", "I6", "I7", "N1", "N2",
+                                                        "S1", "U1"}));
+}
+
+TEST_F(SplitTree, NegativeGenerationsLetNoPointerThrough) {
+  std::string out = split(fixture("family.ged"), "I3", "-3");
+  auto result = recordMap(out);
+  EXPECT_EQ(result["I3"], "0 @I3@ INDI\r\n1 NAME Cain /Stone/\r\n");
+  EXPECT_EQ(sortedXrefs(out), (std::vector<std::string>{"", "", "I3", "U1"}));
+}
+
+TEST_F(SplitTree, MissingStartWarnsAndLeavesNoFile) {
+  std::string out = split(fixture("family.ged"), "I99");
+  EXPECT_FALSE(completed);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(screen.notices, std::vector<std::string>{"Seek error in jumpRecord\n"});
+  EXPECT_EQ(files(), std::vector<std::string>{});
+  split(fixture("family.ged"), "   ");
+  EXPECT_FALSE(completed);
+}
+
+TEST_F(SplitTree, EscapesDanglingPointersAndLoneAtSignsStayAsTheyStand) {
+  writeFile("quirks.ged", lines({"0 HEAD", "0 @I1@ INDI", "1 NAME Odd /Case/", "1 BIRT",
+                                 "2 DATE @#DJULIAN@ 1 JAN 1700", "1 NOTE @N99@",
+                                 "1 SOUR @S404@", "2 PAGE 3", "1 NOTE @ home", "1 FAMS @F1@",
+                                 "0 @F1@ FAM", "1 HUSB @I1@", "1 CHIL @I77@", "0 TRLR"},
+                                "\n"));
+  std::string out = split("quirks.ged", "I1");
+  EXPECT_TRUE(completed);
+  auto source = recordMap(readFile("quirks.ged"));
+  auto result = recordMap(out);
+  EXPECT_EQ(result["I1"], source["I1"]);
+  EXPECT_EQ(result["F1"], source["F1"]);
+  EXPECT_EQ(screen.notices, std::vector<std::string>{"Seek error in jumpRecord\n"});
+  // The same dangling pointers refused by the options stay too.
+  out = split("quirks.ged", "I1", "1");
+  EXPECT_EQ(recordMap(out)["I1"], "0 @I1@ INDI\n1 NAME Odd /Case/\n1 BIRT\n"
+                                  "2 DATE @#DJULIAN@ 1 JAN 1700\n1 NOTE @N99@\n1 SOUR @S404@\n"
+                                  "2 PAGE 3\n1 NOTE @ home\n");
+}
+
+TEST_F(SplitTree, LineFeedInputGivesLineFeedLinesAndACrLfTrailer) {
+  std::string source = readFile(fixture("family.ged"));
+  std::string lf;
+  for (char c : source)
+    if (c != '\r') lf += c;
+  writeFile("lf.ged", lf);
+  std::string out = split("lf.ged", "I3");
+  ASSERT_GT(out.size(), 8u);
+  EXPECT_EQ(out.substr(out.size() - 8), "0 TRLR\r\n");
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\r'), 1);
+  auto expected = recordMap(lf);
+  expected["TRLR"] = "0 TRLR\r\n";
+  EXPECT_EQ(recordMap(out), expected);
+}
+
+TEST_F(SplitTree, LongPhysicalLinesAreReadAsSeveralLinesAndCopiedWhole) {
+  std::string note = "1 NOTE " + std::string(340, 'x') + " @F1@ tail";
+  writeFile("long.ged", lines({"0 HEAD", "0 @I1@ INDI", note, "1 FAMS @F1@", "1 SOUR @S1@",
+                               "0 @F1@ FAM", "1 HUSB @I1@", "0 @S1@ SOUR", "0 TRLR"}));
+  std::string out = split("long.ged", "I1", "1");
+  auto result = recordMap(out);
+  EXPECT_EQ(result["I1"], "0 @I1@ INDI\r\n" + note + "\r\n1 SOUR @S1@\r\n");
+  EXPECT_EQ(sortedXrefs(out), (std::vector<std::string>{"", "", "I1", "S1"}));
+}
+
+TEST_F(SplitTree, IndentedCarriageReturnFileWithByteOrderMark) {
+  writeFile("mac.ged", "\xEF\xBB\xBF" + lines({"0 HEAD", "  1 CHAR UTF-8", "0 @I1@ INDI",
+                                              "  1 NAME Old /Mac/", "  1 FAMS @F1@",
+                                              "\t1 NOTE @N1@", "0 @F1@ FAM", "  1 HUSB @I1@",
+                                              "0 @N1@ NOTE x", "0 TRLR"},
+                                             "\r"));
+  std::string out = split("mac.ged", "I1", "1");
+  EXPECT_EQ(out, "\xEF\xBB\xBF" "0 HEAD\r  1 CHAR UTF-8\r0 @I1@ INDI\r  1 NAME Old /Mac/\r"
+                 "\t1 NOTE @N1@\r0 @N1@ NOTE x\r0 TRLR\r\n");
+}
+
+TEST_F(SplitTree, EmptyLinesBetweenRecordsAreCopiedAsTheyStand) {
+  writeFile("gaps.ged", lines({"0 HEAD", "", "0 @I1@ INDI", "1 FAMS @F1@", "", "0 @F1@ FAM",
+                               "1 HUSB @I1@", "0 TRLR"}));
+  std::string out = split("gaps.ged", "I1");
+  auto result = recordMap(out);
+  EXPECT_EQ(result["HEAD"], "0 HEAD\r\n\r\n");
+  EXPECT_EQ(result["I1"], "0 @I1@ INDI\r\n1 FAMS @F1@\r\n\r\n");
+  EXPECT_EQ(result["F1"], "0 @F1@ FAM\r\n1 HUSB @I1@\r\n");
+}
+
+TEST_F(SplitTree, FileWithoutTrailerStillEndsWithOne) {
+  writeFile("cut.ged", lines({"0 HEAD", "0 @I1@ INDI", "1 FAMS @F1@", "0 @F1@ FAM",
+                              "1 HUSB @I1@", "1 NOTE last line"}));
+  std::string out = split("cut.ged", "I1");
+  auto result = recordMap(out);
+  EXPECT_EQ(result["F1"], "0 @F1@ FAM\r\n1 HUSB @I1@\r\n1 NOTE last line\r\n");
+  EXPECT_EQ(result["TRLR"], "0 TRLR\r\n");
+  // Cut in the middle of the last line: the record ends with the file, the line is ended.
+  std::string bytes = readFile("cut.ged");
+  writeFile("cut2.ged", bytes.substr(0, bytes.size() - 6));
+  out = split("cut2.ged", "I1");
+  EXPECT_EQ(recordMap(out)["F1"], "0 @F1@ FAM\r\n1 HUSB @I1@\r\n1 NOTE last \r\n");
+}
+
+TEST_F(SplitTree, SubmitterAfterHeaderIsCopiedOnceEvenWithoutHeaderPointer) {
+  writeFile("subm.ged", lines({"0 HEAD", "0 @U9@ SUBM", "1 NAME Sub", "1 NOTE @N1@",
+                               "0 @I1@ INDI", "1 SUBM @U9@", "0 @N1@ NOTE n", "0 TRLR"}));
+  std::string out = split("subm.ged", "I1");
+  EXPECT_EQ(out, lines({"0 HEAD", "0 @U9@ SUBM", "1 NAME Sub", "1 NOTE @N1@", "0 @I1@ INDI",
+                        "1 SUBM @U9@", "0 @N1@ NOTE n", "0 TRLR"}));
+}
+
+TEST_F(SplitTree, RefusesToOverwriteTheSourceFile) {
+  std::filesystem::copy_file(fixture("family.ged"), "new.ged");
+  std::string before = readFile("new.ged");
+  std::string out = split("new.ged", "I3");
+  EXPECT_FALSE(completed);
+  EXPECT_EQ(out, before);
+}
+
+// A chain of 100,000 generations: the walk keeps its path off the call stack.
+TEST_F(SplitTree, DeepChainOfGenerations) {
+  constexpr int kGenerations = 100000;
+  std::string text = "0 HEAD\r\n";
+  for (int k = 1; k <= kGenerations; ++k) {
+    text += "0 @I" + std::to_string(k) + "@ INDI\r\n1 FAMC @F" + std::to_string(k) + "@\r\n";
+    text += "0 @F" + std::to_string(k) + "@ FAM\r\n1 CHIL @I" + std::to_string(k) + "@\r\n";
+    if (k < kGenerations) text += "1 HUSB @I" + std::to_string(k + 1) + "@\r\n";
+  }
+  text += "0 TRLR\r\n";
+  writeFile("chain.ged", text);
+  std::string out = split("chain.ged", "I1", "32767");
+  auto result = recordMap(out);
+  // Individuals 1 to 32767 and the families between them.
+  EXPECT_EQ(result.size(), 32767u + 32766u + 2u);
+  EXPECT_EQ(result["I32767"], "0 @I32767@ INDI\r\n");
+  EXPECT_EQ(result["F32766"], "0 @F32766@ FAM\r\n1 CHIL @I32766@\r\n1 HUSB @I32767@\r\n");
+  EXPECT_EQ(result.count("I32768"), 0u);
+}
+
+}  // namespace

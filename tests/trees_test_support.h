@@ -1,0 +1,141 @@
+// Helpers of the family-tree engine's tests: a scratch directory that is the
+// current directory while a test runs, file helpers, a screen that records
+// what the engine shows, and the records of a GEDCOM text.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/reader.h"
+#include "core/screen.h"
+
+namespace trees_test {
+
+inline std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline void writeFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+inline std::string fixture(const std::string& name) {
+  return std::string(STIRPEX_TEST_FIXTURES) + "/trees/" + name;
+}
+
+// Lines joined with the given ending after each.
+inline std::string lines(const std::vector<std::string>& text, const std::string& eol = "\r\n") {
+  std::string out;
+  for (const auto& l : text) out += l + eol;
+  return out;
+}
+
+// Records what the engine shows; a fatal error message still ends the process.
+class RecordingScreen : public GedScreen {
+ public:
+  std::vector<std::string> notices, errors;
+  int statusBoxes = 0;
+  int ticks = 0;
+  void errorMessage(const char* text, bool goOn) override {
+    errors.push_back(text);
+    if (!goOn) {
+      std::fputs(text, stderr);
+      std::fflush(stderr);
+      std::_Exit(255);
+    }
+  }
+  void notice(const char* text) override { notices.push_back(text); }
+  std::unique_ptr<GedStatusBox> openStatus(const char*, const char*) override {
+    ++statusBoxes;
+    struct Box : GedStatusBox {
+      int* ticks;
+      explicit Box(int* t) : ticks(t) {}
+      void tick() override { ++*ticks; }
+    };
+    return std::make_unique<Box>(&ticks);
+  }
+};
+
+// A fresh scratch directory as the current directory, and the recording screen.
+class TreesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ged_mode = 0;
+    char pattern[] = "/tmp/trees_test_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+    ged_set_screen(&screen);
+  }
+  void TearDown() override {
+    ged_set_screen(nullptr);
+    std::filesystem::current_path(previous_);
+    std::filesystem::remove_all(dir_);
+  }
+  // Names of the files in the scratch directory, sorted.
+  std::vector<std::string> files() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir_))
+      names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  std::string dir_;
+  std::filesystem::path previous_;
+  RecordingScreen screen;
+};
+
+// The records of a GEDCOM text by the xref of their level-0 line ("" for none), in order.
+inline std::vector<std::pair<std::string, std::string>> records(const std::string& text) {
+  std::vector<std::pair<std::string, std::string>> out;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    end = end == std::string::npos ? text.size() : end + 1;
+    std::string line = text.substr(pos, end - pos);
+    size_t first = line.find_first_not_of(" \t");
+    if (first != std::string::npos && line[first] == '0') {
+      std::string xref;
+      size_t at = line.find('@');
+      if (at != std::string::npos && line.find_first_not_of("0 \t", first) == at)
+        xref = line.substr(at + 1, line.find('@', at + 1) - at - 1);
+      out.push_back({xref, ""});
+    }
+    if (out.empty()) out.push_back({"", ""});
+    out.back().second += line;
+    pos = end;
+  }
+  return out;
+}
+
+// The records of a text by xref (records without xref under "HEAD", "TRLR" and the like).
+inline std::map<std::string, std::string> recordMap(const std::string& text) {
+  std::map<std::string, std::string> out;
+  for (auto& [xref, body] : records(text)) {
+    std::string key = xref;
+    if (key.empty()) {
+      std::istringstream in(body);
+      std::string level;
+      in >> level >> key;
+    }
+    out[key] += body;
+  }
+  return out;
+}
+
+}  // namespace trees_test
