@@ -1,0 +1,291 @@
+// The index builder over GEDCOM files and their volumes, GedFile and the
+// three-step record fetch.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/errors.h"
+#include "core/node.h"
+#include "core/pool.h"
+#include "core/reader.h"
+#include "index/bucket_format.h"
+#include "index/ged_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<int16_t> reported;
+int16_t recordError(int16_t code, GedNode*) {
+  reported.push_back(code);
+  return 1;
+}
+
+int count(int16_t code) {
+  int n = 0;
+  for (int16_t c : reported) n += c == code;
+  return n;
+}
+
+const std::string kFixtures = std::string(STIRPEX_TEST_FIXTURES) + "/index/";
+
+class BuilderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/stirpex_buildXXXXXX";
+    dir_ = ::mkdtemp(tmpl);
+    old_ = fs::current_path();
+    fs::current_path(dir_);
+    reported.clear();
+    ged_set_error_handler(recordError);
+    ged_mode = 0;
+  }
+  void TearDown() override {
+    ged_set_error_handler(nullptr);
+    fs::current_path(old_);
+    fs::remove_all(dir_);
+  }
+  // Offset and volume stored for key, or {-1, 0} when it is missing.
+  static std::pair<int64_t, int16_t> entry(GedHashTable* t, const std::string& key) {
+    uint8_t buf[14];
+    uint16_t len = 0;
+    int16_t st = 0;
+    gedhash_find(t, key.data(), uint16_t(key.size()), buf, &len, &st, sizeof buf);
+    if (st != 1) return {-1, 0};
+    EXPECT_EQ(len, 6);
+    return {gedhash_get32(buf), int16_t(gedhash_get16(buf + 4))};
+  }
+  int indexFiles() const {
+    int n = 0;
+    for (auto& e : fs::directory_iterator(dir_)) n += e.path().filename().string().rfind("GDH", 0) == 0;
+    return n;
+  }
+  fs::path dir_, old_;
+};
+
+TEST_F(BuilderTest, IndexesXrefLinesUpToTheTrailer) {
+  GedHashTable t;
+  ASSERT_EQ(gedhash_build_index(&t, (kFixtures + "basic.ged").c_str(), 201, 20000), &t);
+  using E = std::pair<int64_t, int16_t>;
+  EXPECT_EQ(entry(&t, "I1"), E(212, -1));  // defined twice: the last one counts
+  EXPECT_EQ(entry(&t, "N3"), E(34, -1));   // level 1
+  EXPECT_EQ(entry(&t, "F12"), E(118, -1)); // after CR LF lines
+  EXPECT_EQ(entry(&t, "I2"), E(178, -1));  // blanks before the level are not the line's start
+  EXPECT_EQ(entry(&t, "ABCDEFGHIJKL"), E(190, -1));
+  EXPECT_EQ(entry(&t, "X9"), E(-1, 0));    // the tag came first
+  EXPECT_EQ(entry(&t, "I99"), E(-1, 0));   // behind "1 TRLR"
+  EXPECT_EQ(t.entry_count, 5u);            // the empty xref is not entered
+  EXPECT_EQ(count(406), 1);
+  EXPECT_EQ(count(405), 1);
+  EXPECT_EQ(reported.size(), 2u);
+  // The stream stands just after the trailer's last letter.
+  ASSERT_NE(t.ged_stream, nullptr);
+  EXPECT_EQ(std::ftell(t.ged_stream), 271);
+  EXPECT_EQ(t.key_range, 295u / 160);
+  std::fclose(t.ged_stream);
+  gedhash_destroy(&t);
+}
+
+TEST_F(BuilderTest, TrailerRecognitionCases) {
+  struct Case {
+    const char* text;
+    const char* indexed_after;  // a key that is indexed only when the build went on
+    bool goes_on;
+  } cases[] = {
+      {"0 TRLR\n0 @A@ INDI\n", "A", false},
+      {"2 TRLR\n0 @A@ INDI\n", "A", false},
+      {"0 TRLRX\n0 @A@ INDI\n", "A", false},
+      {"0 TRL\n0 @A@ INDI\n", "A", true},
+      {"0 TRL\r0 @A@ INDI\n", "A", true},
+      {"0 TEXT TRLR\n0 @A@ INDI\n", "A", true},
+      {"0 TRLE\n0 @A@ INDI\n", "A", true},
+      {"0 trlr\n0 @A@ INDI\n", "A", true},
+      {"0 @B@ TRLR\n0 @A@ INDI\n", "A", true},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::ofstream("t.ged", std::ios::binary) << c.text;
+    GedHashTable t;
+    gedhash_build_index(&t, "t.ged", 71, 8000);
+    EXPECT_EQ(entry(&t, c.indexed_after).first >= 0, c.goes_on);
+    if (t.ged_stream) std::fclose(t.ged_stream);
+    gedhash_destroy(&t);
+  }
+}
+
+TEST_F(BuilderTest, LongXrefsReportEachFurtherCharacterAndAreKeptWhole) {
+  std::string key14 = "ABCDEFGHIJKLMN";
+  std::string key700(700, 'L');
+  std::ofstream("long.ged", std::ios::binary)
+      << "0 @" << key14 << "@ INDI\n0 @" << key700 << "@ INDI\n0 @I5@ INDI\n0 TRLR\n";
+  GedHashTable t;
+  gedhash_build_index(&t, "long.ged", 71, 8000);
+  EXPECT_EQ(count(405), 3 + (700 - 11));
+  EXPECT_EQ(entry(&t, key14).first, 0);
+  EXPECT_EQ(entry(&t, "ABCDEFGHIJKL").first, -1);
+  EXPECT_EQ(entry(&t, std::string(512, 'L')).first, 24);  // kept up to 512 characters
+  EXPECT_GT(entry(&t, "I5").first, 0);
+  std::fclose(t.ged_stream);
+  gedhash_destroy(&t);
+}
+
+TEST_F(BuilderTest, ContinuesIntoTheNextVolume) {
+  GedHashTable t;
+  gedhash_build_index(&t, (kFixtures + "FAMILY.GED").c_str(), 201, 20000);
+  using E = std::pair<int64_t, int16_t>;
+  EXPECT_EQ(entry(&t, "I1"), E(8, -1));
+  EXPECT_EQ(entry(&t, "S1"), E(0, 0));
+  EXPECT_EQ(entry(&t, "I9"), E(40, 0));
+  EXPECT_EQ(entry(&t, "I10"), E(-1, 0));
+  EXPECT_EQ(t.volume, 0);
+  EXPECT_EQ(t.ged_path, kFixtures + "FAMILY.G00");
+  EXPECT_TRUE(reported.empty());
+  // Fetching a record of the base file switches back to it.
+  EXPECT_EQ(gedhash_lookup_offset(&t, "@I1@"), 8u);
+  EXPECT_EQ(t.volume, -1);
+  EXPECT_EQ(t.ged_path, kFixtures + "FAMILY.GED");
+  std::fclose(t.ged_stream);
+  gedhash_destroy(&t);
+}
+
+TEST_F(BuilderTest, VolumeNamesMatchWithoutRegardToCase) {
+  GedHashTable t;
+  gedhash_build_index(&t, (kFixtures + "mixed/Tree.ged").c_str(), 71, 8000);
+  using E = std::pair<int64_t, int16_t>;
+  EXPECT_EQ(entry(&t, "A1"), E(7, -1));
+  EXPECT_EQ(entry(&t, "A2"), E(0, 0));
+  EXPECT_EQ(entry(&t, "A3"), E(0, 1));
+  EXPECT_EQ(t.ged_path, kFixtures + "mixed/tree.G01");
+  EXPECT_TRUE(reported.empty());
+  std::fclose(t.ged_stream);
+  gedhash_destroy(&t);
+}
+
+// Without a trailer the build ends with the last volume there is, keeping all it read.
+TEST_F(BuilderTest, FileWithoutTrailerEndsTheBuildQuietly) {
+  GedHashTable t;
+  gedhash_build_index(&t, (kFixtures + "notrailer.ged").c_str(), 71, 8000);
+  EXPECT_EQ(entry(&t, "I1").first, 0);
+  EXPECT_EQ(entry(&t, "I2").first, 21);
+  EXPECT_TRUE(reported.empty());
+  EXPECT_EQ(t.volume, -1);
+  ASSERT_NE(t.ged_stream, nullptr);
+  EXPECT_EQ(std::ftell(t.ged_stream), long(fs::file_size(kFixtures + "notrailer.ged")));
+  std::fclose(t.ged_stream);
+  gedhash_destroy(&t);
+}
+
+TEST_F(BuilderTest, MissingFileGivesAnEmptyIndex) {
+  GedHashTable t;
+  gedhash_build_index(&t, "nowhere.ged", 71, 8000);
+  EXPECT_EQ(reported, std::vector<int16_t>{410});
+  EXPECT_EQ(t.entry_count, 0u);
+  EXPECT_EQ(t.ged_stream, nullptr);
+  gedhash_destroy(&t);
+}
+
+// Offsets of every "n @X@" line in text, as the builder is meant to find them.
+std::map<std::string, uint32_t> expectedOffsets(const std::string& text) {
+  std::map<std::string, uint32_t> out;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find_first_of("\r\n", pos);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(pos, end - pos);
+    size_t digit = line.find_first_not_of(' ');
+    if (digit != std::string::npos && std::isdigit(static_cast<unsigned char>(line[digit]))) {
+      size_t at = line.find_first_not_of("0123456789 ", digit);
+      if (at != std::string::npos && line[at] == '@') {
+        size_t close = line.find('@', at + 1);
+        if (close != std::string::npos) out[line.substr(at + 1, close - at - 1)] = uint32_t(pos + digit);
+      } else if (at != std::string::npos && line.compare(at, 4, "TRLR") == 0) {
+        break;
+      }
+    }
+    pos = end + 1;
+  }
+  return out;
+}
+
+// Real files and a generated one large enough to move the index to disk.
+TEST_F(BuilderTest, EveryRecordOfRealAndLargeFilesIsFound) {
+  std::ostringstream big;
+  big << "0 HEAD\r\n1 CHAR ASCII\r\n";
+  for (int i = 1; i <= 3000; ++i)
+    big << "0 @I" << i << "@ INDI\r\n1 NAME Person " << i << " /Test/\r\n1 FAMS @F" << (i + 1) / 2
+        << "@\r\n" << (i % 2 ? "0 @F" + std::to_string((i + 1) / 2) + "@ FAM\r\n" : "");
+  big << "0 TRLR\r\n";
+  std::ofstream("big.ged", std::ios::binary) << big.str();
+  std::string shared = std::string(STIRPEX_SHARED_DIR) + "/testdata/";
+  for (std::string path : {shared + "gramps_data.ged", shared + "gramps_sample.ged",
+                           shared + "lifelines_ti.ged", std::string("big.ged")}) {
+    SCOPED_TRACE(path);
+    std::ifstream in(path, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto expected = expectedOffsets(text);
+    ASSERT_FALSE(expected.empty());
+    reported.clear();
+    auto* file = new GedFile(path.c_str(), 201);
+    GedHashTable* t = file->table();
+    EXPECT_EQ(t->entry_count, expected.size());
+    for (auto& [key, offset] : expected) ASSERT_EQ(file->lookup(key.c_str()), offset) << key;
+    if (path == "big.ged") {
+      EXPECT_NE(t->index_handle, 0);
+      EXPECT_EQ(t->bucket_count, 397u);
+      EXPECT_EQ(indexFiles(), 1);
+    }
+    EXPECT_EQ(count(406), 0);
+    delete file;
+    EXPECT_EQ(indexFiles(), 0);
+  }
+}
+
+TEST_F(BuilderTest, GedFileLookupAndFetch) {
+  auto* file = new GedFile((kFixtures + "basic.ged").c_str(), 201);
+  currentGedFile = file;
+  currentIndex = file->table();
+  EXPECT_EQ(file->lookup(""), 0u);
+  EXPECT_EQ(file->lookup(nullptr), 0u);
+  EXPECT_EQ(file->lookup("@F12@"), 118u);
+  EXPECT_EQ(file->lookup("@NONE@"), GEDHASH_NO_OFFSET);
+  {
+    GedPoolScope scope(35000, 18);
+    GedNode* root = file->fetch("@F12@", 12000);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(std::string(root->text, root->text_len).substr(0, 9), "@F12@ FAM");
+    ASSERT_NE(root->first_child, nullptr);
+    EXPECT_EQ(std::string(ged_tag(root->first_child)).substr(0, 4), "HUSB");
+    EXPECT_EQ(file->fetch("@NONE@", 12000), nullptr);
+    EXPECT_EQ(file->fetch("", 12000), nullptr);
+    GedNode* i1 = gedhash_fetch_record(currentIndex, "I1", 12000);
+    ASSERT_NE(i1, nullptr);
+    ASSERT_NE(i1->first_child, nullptr);
+    EXPECT_NE(std::string(i1->first_child->text).find("Second"), std::string::npos);
+  }
+  int fd = fileno(file->table()->ged_stream);
+  delete file;
+  EXPECT_EQ(currentGedFile, nullptr);
+  EXPECT_EQ(currentIndex, nullptr);
+  EXPECT_EQ(::fcntl(fd, F_GETFD), -1) << "the GEDCOM stream was closed";
+}
+
+TEST_F(BuilderTest, FetchReadsFromTheRecordsVolume) {
+  GedFile file((kFixtures + "FAMILY.GED").c_str(), 201);
+  GedPoolScope scope(35000, 18);
+  GedNode* i1 = file.fetch("@I1@", 12000);
+  ASSERT_NE(i1, nullptr);
+  EXPECT_EQ(std::string(i1->text).substr(0, 9), "@I1@ INDI");
+  GedNode* i9 = file.fetch("@I9@", 12000);
+  ASSERT_NE(i9, nullptr);
+  EXPECT_EQ(std::string(i9->text).substr(0, 9), "@I9@ INDI");
+}
+
+}  // namespace

@@ -1,0 +1,194 @@
+// Long random sequences of insert, replace, delete, find and iteration,
+// checked step by step against std::map, in memory, on disk and across the
+// spill; and the disk side's shortcuts checked against plain chain scans.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/errors.h"
+#include "index/bucket_io.h"
+#include "index/hash_table.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int errors = 0;
+int16_t countError(int16_t, GedNode*) {
+  ++errors;
+  return 1;
+}
+
+class TableModelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/stirpex_modelXXXXXX";
+    dir_ = ::mkdtemp(tmpl);
+    old_ = fs::current_path();
+    fs::current_path(dir_);
+    errors = 0;
+    ged_set_error_handler(countError);
+  }
+  void TearDown() override {
+    ged_set_error_handler(nullptr);
+    fs::current_path(old_);
+    fs::remove_all(dir_);
+  }
+  fs::path dir_, old_;
+};
+
+// Random keys with shared prefixes and digits, random data of 1 to 40 bytes.
+struct OpSource {
+  explicit OpSource(unsigned seed) : rng(seed) {}
+  std::string key() {
+    static const char* stems[] = {"I", "F", "S", "NOTE", "I1", "@", ""};
+    std::string k = stems[rng() % 7] + std::to_string(rng() % 40);
+    return k;
+  }
+  std::string data() {
+    std::string d(1 + rng() % 40, '\0');
+    for (char& c : d) c = char(rng() % 256);
+    return d;
+  }
+  unsigned pick() { return rng() % 100; }
+  std::mt19937 rng;
+};
+
+using Model = std::map<std::string, std::string>;
+
+Model iterate(GedHashTable* t) {
+  Model seen;
+  char key[64], data[64];
+  uint16_t kl = 0, dl = 0;
+  gedhash_rewind(t);
+  while (gedhash_next(t, key, &kl, data, &dl, sizeof key, sizeof data)) {
+    bool fresh = seen.emplace(std::string(key, kl), std::string(data, dl)).second;
+    EXPECT_TRUE(fresh) << "pair produced twice: " << std::string(key, kl);
+  }
+  return seen;
+}
+
+// One random step on the table and the model; false after the first disagreement.
+bool step(GedHashTable* t, Model& model, OpSource& src) {
+  unsigned what = src.pick();
+  std::string k = src.key();
+  auto ku = uint16_t(k.size());
+  auto it = model.find(k);
+  if (what < 45) {
+    std::string d = src.data();
+    int r = gedhash_insert(t, k.data(), ku, d.data(), uint16_t(d.size()));
+    EXPECT_EQ(r, it == model.end() ? 1 : 2) << "insert " << k;
+    model[k] = d;
+    if (r == 0) return false;
+  } else if (what < 70) {
+    int r = gedhash_delete(t, k.data(), ku);
+    EXPECT_EQ(r, it == model.end() ? 0 : 1) << "delete " << k;
+    if (it != model.end()) model.erase(it);
+  } else {
+    char buf[64];
+    uint16_t len = 0;
+    int16_t st = 0;
+    gedhash_find(t, k.data(), ku, buf, &len, &st, sizeof buf);
+    EXPECT_EQ(st, it == model.end() ? -1 : 1) << "find " << k;
+    if (st == 1 && it != model.end()) EXPECT_EQ(std::string(buf, len), it->second) << "find " << k;
+  }
+  EXPECT_EQ(t->entry_count, model.size());
+  return !::testing::Test::HasFailure();
+}
+
+void run(GedHashTable* t, unsigned seed, int steps) {
+  OpSource src(seed);
+  Model model;
+  for (int i = 0; i < steps; ++i) {
+    ASSERT_TRUE(step(t, model, src)) << "step " << i;
+    if (i % 97 == 0) ASSERT_EQ(iterate(t), model) << "step " << i;
+  }
+  ASSERT_EQ(iterate(t), model);
+}
+
+TEST_F(TableModelTest, MemoryTableAgreesWithMap) {
+  for (unsigned seed : {1u, 2u, 3u}) {
+    GedHashTable t;
+    gedhash_create(&t, 31, 65000);
+    run(&t, seed, 1200);
+    EXPECT_EQ(t.index_handle, 0) << "stayed in memory";
+    gedhash_destroy(&t);
+  }
+  EXPECT_EQ(errors, 0);
+}
+
+TEST_F(TableModelTest, DiskTableAgreesWithMap) {
+  struct Shape {
+    uint32_t request;
+    uint32_t key_range;
+  } shapes[] = {{1, 0}, {5, 0}, {13, 1000}, {7, 3}};
+  unsigned seed = 10;
+  for (auto s : shapes) {
+    GedHashTable t;
+    gedhash_create(&t, s.request, 1);
+    t.key_range = s.key_range;
+    run(&t, seed++, 5000);
+    gedhash_destroy(&t);
+  }
+  EXPECT_EQ(errors, 0);
+}
+
+TEST_F(TableModelTest, TableAgreesWithMapAcrossTheSpill) {
+  for (unsigned seed : {21u, 22u}) {
+    GedHashTable t;
+    gedhash_create(&t, 31, 3000);
+    run(&t, seed, 4000);
+    EXPECT_NE(t.index_handle, 0) << "spilled";
+    gedhash_destroy(&t);
+  }
+  EXPECT_EQ(errors, 0);
+}
+
+std::vector<uint8_t> buckets(const GedHashTable& t) {
+  std::ifstream in(t.index_path, std::ios::binary);
+  std::vector<uint8_t> all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return std::vector<uint8_t>(all.begin() + 305, all.end());
+}
+
+// The key filter, the chain ends and the mirror must not change a result or a byte.
+TEST_F(TableModelTest, ShortcutsLeaveTheSameFileAsPlainScans) {
+  GedHashTable fast, plain;
+  gedhash_create(&fast, 3, 1);
+  gedhash_create(&plain, 3, 1);
+  std::free(plain.disk_aid->filter);
+  plain.disk_aid->filter = nullptr;
+  plain.disk_aid->trusted = false;
+  plain.disk_aid->mirrored = false;
+  OpSource a(77), b(77);
+  Model ma, mb;
+  // New keys only first: they go straight to their chain's end.
+  for (int i = 0; i < 1500; ++i) {
+    std::string k = "K" + std::to_string(i), d = a.data();
+    b.data();  // both sources stay in step
+    ma[k] = mb[k] = d;
+    ASSERT_EQ(gedhash_insert(&fast, k.data(), uint16_t(k.size()), d.data(), uint16_t(d.size())), 1);
+    ASSERT_EQ(gedhash_insert(&plain, k.data(), uint16_t(k.size()), d.data(), uint16_t(d.size())), 1);
+  }
+  ASSERT_EQ(buckets(fast), buckets(plain));
+  ASSERT_EQ(iterate(&fast), ma);
+  for (int i = 0; i < 6000; ++i) {
+    ASSERT_TRUE(step(&fast, ma, a)) << i;
+    ASSERT_TRUE(step(&plain, mb, b)) << i;
+    if (i % 500 == 0) ASSERT_EQ(buckets(fast), buckets(plain)) << "step " << i;
+  }
+  EXPECT_EQ(buckets(fast), buckets(plain));
+  EXPECT_GT(buckets(fast).size(), 3000u + 617u * 4) << "chains overflowed";
+  gedhash_destroy(&fast);
+  gedhash_destroy(&plain);
+  EXPECT_EQ(errors, 0);
+}
+
+}  // namespace
