@@ -1,5 +1,101 @@
 #include "view/ui_record_viewer.h"
 
-// Placeholder until the record windows land.
-RecordViewer::RecordViewer(GedFile*) {}
-RecordViewer::~RecordViewer() {}
+#include <cstring>
+#include <string>
+
+#include "app/TGedApp.h"
+#include "app/commands.h"
+#include "app/data_files.h"
+#include "app/message_box.h"
+#include "index/ged_file.h"
+#include "view/grammar.h"
+#include "view/grammar_actions.h"
+#include "view/grammar_file.h"
+#include "view/ui_record_view.h"
+#include "view/ui_record_window.h"
+
+int16_t windowCount = 0;
+int viewerGeneration = 0;
+char lastXref[LAST_XREF_CHARS + 1] = "";
+int16_t grammarLoaded = 0;
+TRecordViewDialog* recordViewDialogWindow = nullptr;
+GedCharset viewCharset = GedCharset::Latin1;
+
+namespace {
+
+// Where the first record window stands before the window count moves it.
+constexpr GedRect kFirstWindowRect{0, 0, 26, 14};
+constexpr int kFirstWindowDx = 5;
+constexpr int kFirstWindowDy = 2;
+
+FILE* grammarStream = nullptr;
+GedPool* grammarPool = nullptr;
+
+void loadGrammar() {
+  std::string path = ged_data_path(GRAMMAR_FILE_NAME);
+  grammarStream = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
+  if (grammarStream == nullptr) {
+    messageBox("Note: Could not open RECORD.GRM  The program can still operate.", mfOKButton);
+    grammarLoaded = 0;
+    return;
+  }
+  grammar_set_root(grammar_load(grammarStream, &grammarPool));
+  grammarLoaded = 1;
+}
+
+void unloadGrammar() {
+  if (!grammarLoaded) return;
+  grammar_set_surface(nullptr);
+  if (recordViewDialogWindow != nullptr) {
+    recordViewDialogWindow->clearFields();
+    delete recordViewDialogWindow;
+    recordViewDialogWindow = nullptr;
+  }
+  std::fclose(grammarStream);
+  grammarStream = nullptr;
+  grammar_set_root(nullptr);
+  grammar_free(grammarPool);
+  grammarPool = nullptr;
+  grammarLoaded = 0;
+}
+
+}  // namespace
+
+std::vector<TRecordWindow*>& recordWindows() {
+  static std::vector<TRecordWindow*> windows;
+  return windows;
+}
+
+RecordViewer::RecordViewer(GedFile* file) {
+  currentGedFile = file;
+  if (file != nullptr) currentIndex = file->table();
+  windowCount = 0;
+  ++viewerGeneration;
+  // A new file starts with an empty Record View, so its first record must be rendered.
+  lastXref[0] = '\0';
+  std::string path = currentIndex != nullptr ? currentIndex->ged_base_path : std::string();
+  viewCharset = charset_detect_path(path.c_str());
+  grammar_set_charset(viewCharset);
+  loadGrammar();
+  if (grammarLoaded) {
+    recordViewDialogWindow = recordViewDialog();
+    grammar_set_surface(recordViewDialogWindow);
+    gedInsertWindow(recordViewDialogWindow);
+  }
+  GedRect r{kFirstWindowRect.ax + windowCount + kFirstWindowDx, kFirstWindowRect.ay + windowCount + kFirstWindowDy,
+            kFirstWindowRect.bx + windowCount + kFirstWindowDx, kFirstWindowRect.by + windowCount + kFirstWindowDy};
+  if (gedApp() != nullptr) gedApp()->helpCtx = hcRecordWindow;
+  ++windowCount;
+  auto* window = new TRecordWindow(r, path, windowCount, nullptr);
+  if (window->valid())
+    gedInsertWindow(window);
+  else
+    delete window;
+}
+
+RecordViewer::~RecordViewer() {
+  // Each window takes itself out of the list as it goes.
+  while (!recordWindows().empty()) recordWindows().back()->closeNow();
+  windowCount = 0;
+  unloadGrammar();
+}

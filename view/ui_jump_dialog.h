@@ -1,0 +1,29 @@
+// The jump dialog: the user types a cross-reference to open a record window at.
+#pragma once
+
+#include <final/final.h>
+
+#include <string>
+
+#include "app/TGedWindow.h"
+
+// Longest text the input line takes.
+constexpr size_t JUMP_TEXT_MAX = 29;
+
+class TJumpDialog : public TGedWindow {
+ public:
+  TJumpDialog();
+  // The text typed, at most JUMP_TEXT_MAX characters.
+  std::string text() const;
+  // Puts text into the input line (for tests and a repeated jump).
+  void setText(const std::string& text);
+
+ private:
+  finalcut::FLineEdit input_{this};
+  finalcut::FLabel label_{this};
+  finalcut::FButton ok_{this};
+  finalcut::FButton cancel_{this};
+};
+
+// A new jump dialog "Enter An XRef Value" with the focus on its input line.
+TJumpDialog* jumpDialog();

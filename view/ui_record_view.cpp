@@ -1,0 +1,96 @@
+#include "view/ui_record_view.h"
+
+#include <algorithm>
+
+#include "app/commands.h"
+#include "view/charset.h"
+
+namespace {
+
+// Where the Record View stands on the desktop.
+constexpr GedRect kRecordViewRect{39, 0, 80, 23};
+
+// The text padded with blanks to width columns, so the view hides what lies beneath it.
+finalcut::FString padded(const std::string& text, int width) {
+  std::string s = text;
+  int columns = static_cast<int>(charset_utf8_length(text));
+  if (columns < width) s.append(static_cast<size_t>(width - columns), ' ');
+  return finalcut::FString{s};
+}
+
+}  // namespace
+
+TColorText::TColorText(const finalcut::FString& text, finalcut::FWidget* parent)
+    : finalcut::FLabel{text, parent} {
+  resetColors();
+}
+
+void TColorText::resetColors() {
+  finalcut::FLabel::resetColors();
+  const auto& theme = getColorTheme();
+  setForegroundColor(theme->scrollbar_fg);
+  setBackgroundColor(theme->scrollbar_bg);
+}
+
+TRecordViewDialog::TRecordViewDialog() : TGedWindow{"Record View"} {
+  helpCtx = hcRecordView;
+  setResizeable(false);
+  gedPlace(this, kRecordViewRect, 0);
+}
+
+TRecordViewDialog::~TRecordViewDialog() { clearFields(); }
+
+void TRecordViewDialog::onClose(finalcut::FCloseEvent* ev) { ev->ignore(); }
+
+void TRecordViewDialog::adopt(finalcut::FWidget* view) {
+  views_.push_back(view);
+  if (isShown()) view->show();
+}
+
+void TRecordViewDialog::addLabel(int left, int top, int right, int bottom, const std::string& text,
+                                 bool colorText) {
+  int width = right - left;
+  std::vector<std::string> lines = grammar_wrap_text(text, width, bottom - top);
+  if (lines.empty() && width > 0 && bottom > top) lines.push_back("");
+  // A static text covers its whole rectangle, one label per row.
+  for (int row = 0; row < bottom - top && width > 0; ++row) {
+    std::string line = row < static_cast<int>(lines.size()) ? lines[row] : "";
+    finalcut::FString shown = gedLiteral(padded(line, width).c_str());
+    finalcut::FLabel* view = colorText ? new TColorText(shown, this) : new finalcut::FLabel(shown, this);
+    gedPlaceChild(view, GedRect{left, top + row, right, top + row + 1});
+    adopt(view);
+  }
+}
+
+void TRecordViewDialog::addField(int left, int top, int right, int bottom, const std::string& text,
+                                 int maxLength) {
+  if (right <= left || bottom <= top) return;
+  auto* view = new finalcut::FLineEdit(this);
+  view->unsetShadow();
+  view->setMaxLength(static_cast<size_t>(std::max(maxLength, 1)));
+  view->setText(finalcut::FString{text});
+  gedPlaceChild(view, GedRect{left, top, right, top + 1});
+  adopt(view);
+}
+
+void TRecordViewDialog::clearFields() {
+  // The focus must not stay on a view that is about to go.
+  finalcut::FWidget* focus = finalcut::FWidget::getFocusWidget();
+  if (std::find(views_.begin(), views_.end(), focus) != views_.end()) setFocus();
+  for (finalcut::FWidget* view : views_) delete view;
+  views_.clear();
+  if (isShown()) redraw();
+}
+
+std::vector<std::string> TRecordViewDialog::texts() const {
+  std::vector<std::string> out;
+  for (finalcut::FWidget* view : views_) {
+    if (auto* label = dynamic_cast<finalcut::FLabel*>(view))
+      out.push_back(label->getText().toString());
+    else if (auto* field = dynamic_cast<finalcut::FLineEdit*>(view))
+      out.push_back(field->getText().toString());
+  }
+  return out;
+}
+
+TRecordViewDialog* recordViewDialog() { return new TRecordViewDialog(); }

@@ -1,0 +1,41 @@
+// The Record View dialog: a non-modal dialog beside the record windows whose
+// labels and fields the grammar actions put in and take out again.
+#pragma once
+
+#include <final/final.h>
+
+#include <string>
+#include <vector>
+
+#include "app/TGedWindow.h"
+#include "view/grammar_surface.h"
+
+// A static text in the colour of the dialog's scroll-bar controls instead of the label colour.
+class TColorText : public finalcut::FLabel {
+ public:
+  TColorText(const finalcut::FString& text, finalcut::FWidget* parent);
+  void resetColors() override;
+};
+
+class TRecordViewDialog : public TGedWindow, public GrammarSurface {
+ public:
+  TRecordViewDialog();
+  ~TRecordViewDialog() override;
+
+  void addLabel(int left, int top, int right, int bottom, const std::string& text, bool colorText) override;
+  void addField(int left, int top, int right, int bottom, const std::string& text, int maxLength) override;
+  void clearFields() override;
+  // The labels' and fields' texts, in insertion order.
+  std::vector<std::string> texts() const;
+
+ protected:
+  // The dialog goes away only when the viewer closes it.
+  void onClose(finalcut::FCloseEvent* ev) override;
+
+ private:
+  void adopt(finalcut::FWidget* view);
+  std::vector<finalcut::FWidget*> views_;
+};
+
+// A new Record View dialog on the desktop (39, 0)-(80, 23), without a close icon, help context 41.
+TRecordViewDialog* recordViewDialog();

@@ -1,0 +1,303 @@
+#include "view/ui_record_window.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "app/TGedApp.h"
+#include "app/VFileLines.h"
+#include "app/commands.h"
+#include "app/file_commands.h"
+#include "app/message_box.h"
+#include "index/ged_file.h"
+#include "view/charset.h"
+#include "view/grammar.h"
+#include "view/ui_jump_dialog.h"
+#include "view/ui_record_view.h"
+#include "view/ui_record_viewer.h"
+
+using finalcut::FKey;
+using finalcut::FPoint;
+using finalcut::FSize;
+
+namespace {
+
+// The line store's settings for a record window: capacity, growth, requested block size.
+constexpr int kLinesCapacity = 200;
+constexpr int kLinesGrowth = 30;
+constexpr int kLinesBlockSize = 1000;
+// A cascaded window: its size, and its step from the front window.
+constexpr int kWindowWidth = 26;
+constexpr int kWindowHeight = 14;
+constexpr int kCascadeDx = 7;
+constexpr int kCascadeDy = 3;
+// Lines one turn of the mouse wheel scrolls.
+constexpr int kWheelLines = 3;
+
+// The nine characters after the line's first "@", padded with NULs.
+void xrefChars(const std::string& line, char out[LAST_XREF_CHARS + 1]) {
+  std::memset(out, 0, LAST_XREF_CHARS + 1);
+  size_t at = line.find('@');
+  if (at != std::string::npos) std::strncpy(out, line.c_str() + at + 1, LAST_XREF_CHARS);
+}
+
+// Classic desktop position of a window.
+FPoint classicOrigin(const finalcut::FWidget* window) {
+  return FPoint{window->getX() - 1, window->getY() - 1};
+}
+
+}  // namespace
+
+// ---- TRecordScroller ------------------------------------------------------
+
+TRecordScroller::TRecordScroller(finalcut::FWidget* parent, finalcut::FScrollbar* hbar,
+                                 finalcut::FScrollbar* vbar, const char* xref)
+    : finalcut::FWidget{parent}, hbar_{hbar}, vbar_{vbar} {
+  uint32_t offset = 0;
+  if (xref != nullptr && xref[0] != '\0')
+    offset = currentIndex != nullptr ? gedhash_lookup_offset(currentIndex, xref) : GEDHASH_NO_OFFSET;
+  // The lookup has put the index on the record's volume: the window reads that volume's file.
+  fileName_ = currentIndex != nullptr ? currentIndex->ged_path : std::string();
+  if (offset == GEDHASH_NO_OFFSET) {
+    valid_ = false;
+    messageBox("Record Not Found", mfError | mfOKButton);
+    return;
+  }
+  lines_ = std::make_unique<VFileLines>(kLinesCapacity, kLinesGrowth, fileName_.c_str(), kLinesBlockSize, offset);
+  valid_ = lines_->valid();
+  limitX_ = lines_->width();
+  limitY_ = static_cast<int>(lines_->count(true));
+  topLine_ = lines_->topLine;
+  if (hbar_ != nullptr) hbar_->addCallback("change-value", [this] { scrollTo(hbar_->getValue(), deltaY_); });
+  if (vbar_ != nullptr) vbar_->addCallback("change-value", [this] { scrollTo(deltaX_, vbar_->getValue()); });
+}
+
+TRecordScroller::~TRecordScroller() {
+  if (lines_) lines_->freeAll();
+}
+
+void TRecordScroller::scrollTo(int x, int y) {
+  int maxX = std::max(0, limitX_ - columns());
+  int maxY = std::max(0, limitY_ - rows());
+  x = std::clamp(x, 0, maxX);
+  y = std::clamp(y, 0, maxY);
+  if (x == deltaX_ && y == deltaY_) {
+    updateBars();
+    return;
+  }
+  deltaX_ = x;
+  deltaY_ = y;
+  updateBars();
+  redraw();
+}
+
+void TRecordScroller::updateBars() {
+  int maxX = std::max(0, limitX_ - columns());
+  int maxY = std::max(0, limitY_ - rows());
+  if (hbar_ != nullptr) {
+    hbar_->setRange(0, maxX);
+    hbar_->setPageSize(limitX_, columns());
+    hbar_->setValue(deltaX_);
+    hbar_->redraw();
+  }
+  if (vbar_ != nullptr) {
+    vbar_->setRange(0, maxY);
+    vbar_->setPageSize(limitY_, rows());
+    vbar_->setValue(deltaY_);
+    vbar_->redraw();
+  }
+}
+
+void TRecordScroller::adjustSize() {
+  finalcut::FWidget::adjustSize();
+  scrollTo(deltaX_, deltaY_);
+}
+
+void TRecordScroller::renderTrigger() {
+  if (!grammarLoaded || !lines_) return;
+  for (int row = 0; row < rows(); ++row) {
+    uint32_t index = static_cast<uint32_t>(row + deltaY_);
+    if (index >= lines_->count(true)) break;
+    const std::string& line = lines_->at(index);
+    if (line.empty() || line[0] != '0' || line.find('@') == std::string::npos) continue;
+    char chars[LAST_XREF_CHARS + 1];
+    xrefChars(line, chars);
+    if (std::memcmp(chars, lastXref, LAST_XREF_CHARS) != 0) {
+      std::memcpy(lastXref, chars, LAST_XREF_CHARS + 1);
+      std::string copy = line;  // the line store may reload its block while rendering
+      render_record(copy.c_str());
+      if (recordViewDialogWindow != nullptr) recordViewDialogWindow->redraw();
+    }
+    return;
+  }
+}
+
+void TRecordScroller::draw() {
+  const auto& theme = getColorTheme();
+  setColor(theme->dialog_fg, theme->dialog_bg);
+  int width = columns();
+  for (int row = 0; row < rows(); ++row) {
+    std::string text;
+    uint32_t index = static_cast<uint32_t>(row + deltaY_);
+    if (lines_ && index < lines_->count(true)) {
+      std::string shown = charset_decode(lines_->at(index).c_str(), viewCharset);
+      text = charset_utf8_slice(shown, static_cast<size_t>(deltaX_), static_cast<size_t>(width));
+    }
+    size_t used = charset_utf8_length(text);
+    if (used < static_cast<size_t>(width)) text.append(static_cast<size_t>(width) - used, ' ');
+    print() << FPoint{1, row + 1} << finalcut::FString{text};
+  }
+  renderTrigger();
+}
+
+void TRecordScroller::onKeyPress(finalcut::FKeyEvent* ev) {
+  const FKey key = ev->key();
+  int page = std::max(1, rows() - 1);
+  switch (key) {
+    case FKey::Up: scrollTo(deltaX_, deltaY_ - 1); break;
+    case FKey::Down: scrollTo(deltaX_, deltaY_ + 1); break;
+    case FKey::Page_up: scrollTo(deltaX_, deltaY_ - page); break;
+    case FKey::Page_down: scrollTo(deltaX_, deltaY_ + page); break;
+    case FKey::Ctrl_page_up:
+    case FKey::Ctrl_home: scrollTo(deltaX_, 0); break;
+    case FKey::Ctrl_page_down:
+    case FKey::Ctrl_end: scrollTo(deltaX_, limitY_); break;
+    case FKey::Left: scrollTo(deltaX_ - 1, deltaY_); break;
+    case FKey::Right: scrollTo(deltaX_ + 1, deltaY_); break;
+    case FKey::Ctrl_left: scrollTo(deltaX_ - 8, deltaY_); break;
+    case FKey::Ctrl_right: scrollTo(deltaX_ + 8, deltaY_); break;
+    case FKey::Home: scrollTo(0, deltaY_); break;
+    case FKey::End: scrollTo(limitX_, deltaY_); break;
+    case FKey::Escape:
+    case FKey::Escape_mintty:
+    case FKey::Tab:
+    case FKey::Back_tab:
+    case FKey::Enter:
+    case FKey::Return: redraw(); break;
+    default: finalcut::FWidget::onKeyPress(ev); return;
+  }
+  ev->accept();
+}
+
+void TRecordScroller::onMouseDown(finalcut::FMouseEvent* ev) {
+  if (ev->getButton() != finalcut::MouseButton::Left || !lines_ || lines_->count(true) == 0) return;
+  if (auto* window = dynamic_cast<finalcut::FDialog*>(getParentWidget())) {
+    if (!window->isWindowActive()) window->activateDialog();
+  }
+  setFocus();
+  int row = ev->getY() - 1 + deltaY_;
+  uint32_t total = lines_->count(true);
+  uint32_t index = row < 0 ? 0 : std::min(static_cast<uint32_t>(row), total - 1);
+  std::string line = lines_->at(index);
+  size_t at = line.find('@');
+  if (at != std::string::npos) openRecordWindow(line.c_str() + at);
+}
+
+void TRecordScroller::onWheel(finalcut::FWheelEvent* ev) {
+  if (ev->getWheel() == finalcut::MouseWheel::Up) scrollTo(deltaX_, deltaY_ - kWheelLines);
+  if (ev->getWheel() == finalcut::MouseWheel::Down) scrollTo(deltaX_, deltaY_ + kWheelLines);
+}
+
+void TRecordScroller::jump() {
+  TJumpDialog* dialog = jumpDialog();
+  if (dialog == nullptr) return;
+  if (dialog->execModal() != cmCancel) {
+    // The buffer grows as needed, so even a text of the full length gets its "@".
+    jumpBuffer_ = dialog->text() + "@";
+    delete dialog;
+    openRecordWindow(jumpBuffer_.c_str());
+    return;
+  }
+  delete dialog;
+}
+
+// ---- TRecordWindow --------------------------------------------------------
+
+TRecordWindow::TRecordWindow(GedRect bounds, const std::string& title, int number, const char* xref)
+    : TGedWindow{finalcut::FString{title}} {
+  this->number = number;
+  helpCtx = hcRecordWindow;
+  setResizeable();
+  gedPlace(this, bounds);
+  vbar_ = new finalcut::FScrollbar(finalcut::Orientation::Vertical, this);
+  hbar_ = new finalcut::FScrollbar(finalcut::Orientation::Horizontal, this);
+  vbar_->ignorePadding();
+  hbar_->ignorePadding();
+  vbar_->unsetFocusable();
+  hbar_->unsetFocusable();
+  scroller_ = new TRecordScroller(this, hbar_, vbar_, xref);
+  placeInterior();
+  if (scroller_->valid()) {
+    scroller_->scrollTo(0, static_cast<int>(scroller_->topLine()));
+    scroller_->setFocus();
+  } else {
+    valid_ = false;
+  }
+  recordWindows().push_back(this);
+  generation_ = viewerGeneration;
+}
+
+TRecordWindow::~TRecordWindow() { retire(); }
+
+void TRecordWindow::retire() {
+  if (retired_) return;
+  retired_ = true;
+  auto& list = recordWindows();
+  list.erase(std::remove(list.begin(), list.end(), this), list.end());
+  if (generation_ != viewerGeneration) return;
+  if (grammarLoaded && recordViewDialogWindow != nullptr) recordViewDialogWindow->clearFields();
+  --windowCount;
+}
+
+void TRecordWindow::closeNow() {
+  retire();
+  delete this;
+}
+
+void TRecordWindow::onClose(finalcut::FCloseEvent* ev) {
+  TGedWindow::onClose(ev);
+  if (ev->isAccepted()) retire();
+}
+
+void TRecordWindow::placeInterior() {
+  int w = static_cast<int>(getWidth());
+  int h = static_cast<int>(getHeight());
+  // The scroll bars stand on the frame, as the classic window has them.
+  vbar_->setGeometry(FPoint{w, 2}, FSize{1, static_cast<size_t>(std::max(1, h - 2))});
+  hbar_->setGeometry(FPoint{2, h}, FSize{static_cast<size_t>(std::max(1, w - 2)), 1});
+  scroller_->setGeometry(FPoint{1, 1}, FSize{getClientWidth(), getClientHeight()});
+}
+
+void TRecordWindow::adjustSize() {
+  TGedWindow::adjustSize();
+  if (scroller_ != nullptr) placeInterior();
+}
+
+bool TRecordWindow::handleCommand(int command) {
+  switch (command) {
+    case cmJump: scroller_->jump(); return true;
+    case cmTrees: runTreesCommand(); return true;
+    case cmSplitGed: runSplitGedCommand(); return true;
+    default: return false;
+  }
+}
+
+void openRecordWindow(const char* text) {
+  int x = 0, y = 0;
+  if (finalcut::FWidget* front = finalcut::FWidget::getActiveWindow()) {
+    FPoint origin = classicOrigin(front);
+    x = origin.getX();
+    y = origin.getY();
+  }
+  x += kCascadeDx;
+  y += kCascadeDy;
+  // Windows that would leave the desktop start again at its top left.
+  if (x + kWindowWidth > gedDesktopWidth()) x = x % kCascadeDx;
+  if (y + kWindowHeight > gedDesktopHeight()) y = y % kCascadeDy;
+  ++windowCount;
+  std::string title = currentIndex != nullptr ? currentIndex->ged_base_path : std::string();
+  auto* window = new TRecordWindow(GedRect{x, y, x + kWindowWidth, y + kWindowHeight}, title, windowCount, text);
+  if (window->valid())
+    gedInsertWindow(window);
+  else
+    window->closeNow();
+}

@@ -1,0 +1,94 @@
+// Record windows: scrolling windows over all lines of the open GEDCOM file,
+// each opened at a record's first line. The highest level-0 record line in a
+// window being drawn names the record the Record View shows; a click on a line
+// holding a cross-reference, or Alt-R, opens another window at that record.
+#pragma once
+
+#include <final/final.h>
+
+#include <memory>
+#include <string>
+
+#include "app/TGedWindow.h"
+
+class VFileLines;
+
+// The window's interior: the file's lines from the scroll position on.
+class TRecordScroller : public finalcut::FWidget {
+ public:
+  // Reads the file's layout and finds the record of xref (null or empty: the file's first line).
+  TRecordScroller(finalcut::FWidget* parent, finalcut::FScrollbar* hbar, finalcut::FScrollbar* vbar,
+                  const char* xref);
+  ~TRecordScroller() override;
+  TRecordScroller(const TRecordScroller&) = delete;
+  TRecordScroller& operator=(const TRecordScroller&) = delete;
+
+  // The record was found and the file's lines were read.
+  bool valid() const { return valid_; }
+  // Scrolls so that column x and line y stand at the top left (kept within the limits).
+  void scrollTo(int x, int y);
+  // Line at which the requested record begins.
+  uint32_t topLine() const { return topLine_; }
+  int deltaX() const { return deltaX_; }
+  int deltaY() const { return deltaY_; }
+  // Asks for a cross-reference in the jump dialog and opens a window at it.
+  void jump();
+
+ protected:
+  void draw() override;
+  void onKeyPress(finalcut::FKeyEvent* ev) override;
+  void onMouseDown(finalcut::FMouseEvent* ev) override;
+  void onWheel(finalcut::FWheelEvent* ev) override;
+  void adjustSize() override;
+
+ private:
+  // Renders the record of the first level-0 line with an xref among the visible lines, if it changed.
+  void renderTrigger();
+  void updateBars();
+  int rows() const { return static_cast<int>(getHeight()); }
+  int columns() const { return static_cast<int>(getWidth()); }
+
+  std::string jumpBuffer_;
+  bool valid_{true};
+  std::string fileName_;  // outlives lines_, which refers to it
+  uint32_t topLine_{0};
+  std::unique_ptr<VFileLines> lines_;
+  finalcut::FScrollbar* hbar_;
+  finalcut::FScrollbar* vbar_;
+  int deltaX_{0};
+  int deltaY_{0};
+  int limitX_{0};
+  int limitY_{0};
+};
+
+class TRecordWindow : public TGedWindow {
+ public:
+  // A window on the classic rectangle with the title and number, at the record of xref (or the file's start).
+  TRecordWindow(GedRect bounds, const std::string& title, int number, const char* xref);
+  ~TRecordWindow() override;
+  // False when the record was not found or the file could not be read.
+  bool valid() const { return valid_; }
+  TRecordScroller* scroller() { return scroller_; }
+  // cmJump, cmTrees and cmSplitGed are answered here while the window has the focus.
+  bool handleCommand(int command) override;
+  // Closes the window at once (the viewer closing).
+  void closeNow();
+
+ protected:
+  void onClose(finalcut::FCloseEvent* ev) override;
+  void adjustSize() override;
+
+ private:
+  void placeInterior();
+  // Takes the window out of the viewer's count and list, once.
+  void retire();
+  bool valid_{true};
+  bool retired_{false};
+  int generation_{0};
+  finalcut::FScrollbar* hbar_{nullptr};
+  finalcut::FScrollbar* vbar_{nullptr};
+  TRecordScroller* scroller_{nullptr};
+};
+
+// Opens a cascaded record window at the record named by text (from its "@" on).
+void openRecordWindow(const char* text);
