@@ -118,7 +118,9 @@ TEST_F(ReaderBounds, RecordBufferAroundRecordSize) {
         EXPECT_EQ(root, nullptr);
         EXPECT_EQ(count(304), 1);
       }
-      if (size >= kept + 2) ASSERT_NE(root, nullptr);
+      if (size >= kept + 2) {
+        ASSERT_NE(root, nullptr);
+      }
       if (root) {
         seenSuccess = true;
         EXPECT_EQ(status, GED_READ_MORE);

@@ -1,0 +1,138 @@
+// Fixed limits of the record view, each tried at, one under and one over its
+// size: the 26-byte keyword field (24 characters), the 35-entry registry, the
+// 100-character text of a view, and the 41 by 23 Record View grid.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/node.h"
+#include "core/pool.h"
+#include "view/grammar.h"
+#include "view/grammar_actions.h"
+#include "view/grammar_surface.h"
+
+namespace {
+
+int16_t noop(GedNode*, char*) { return GRAMMAR_GO_ON; }
+
+// Keywords of 24 characters fit the field with room for the NUL; 25 and more are refused.
+TEST(ViewBounds, KeywordLengthAroundTwentyFour) {
+  struct Row {
+    size_t length;
+    int result;
+  };
+  for (Row row : {Row{23, 0}, Row{24, 0}, Row{25, 2}, Row{26, 2}, Row{500, 2}}) {
+    SCOPED_TRACE(row.length);
+    std::string keyword(row.length, static_cast<char>('a' + row.length % 26));
+    int before = grammar_keyword_count();
+    EXPECT_EQ(grammar_register(keyword.c_str(), noop), row.result);
+    EXPECT_EQ(grammar_keyword_count(), before + (row.result == 0));
+    if (row.result == 0) {
+      EXPECT_EQ(grammar_lookup((keyword + " a1 b2").c_str()), before);
+    } else {
+      EXPECT_EQ(grammar_lookup(keyword.c_str()), grammar_keyword_count());
+    }
+  }
+}
+
+// The registry holds 35 entries; the 36th is refused and lookups still work.
+TEST(ViewBounds, RegistryFullAtThirtyFive) {
+  int start = grammar_keyword_count();
+  for (int i = start; i < GRAMMAR_MAX_KEYWORDS; ++i)
+    ASSERT_EQ(grammar_register(("kw" + std::to_string(i)).c_str(), noop), 0);
+  EXPECT_EQ(grammar_keyword_count(), 35);
+  EXPECT_EQ(grammar_register("onemore", noop), 3);
+  EXPECT_EQ(grammar_keyword_count(), 35);
+  EXPECT_EQ(grammar_lookup("kw34 rest"), 34);
+  EXPECT_EQ(grammar_lookup(std::string(1000, 'k').c_str()), 35);
+}
+
+class ViewTextBounds : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = ged_pool_current();
+    ged_pool_set_current(ged_pool_create(5000, 18));
+  }
+  void TearDown() override {
+    ged_pool_destroy();
+    ged_pool_set_current(previous_);
+  }
+  GedPool* previous_ = nullptr;
+};
+
+// The text of a label or field is cut to 100 bytes, whether it comes from t or from v.
+TEST_F(ViewTextBounds, TextCutAtOneHundred) {
+  for (size_t length : {99u, 100u, 101u, 102u, 4000u}) {
+    SCOPED_TRACE(length);
+    std::string text;
+    for (size_t i = 0; i < length; ++i) text += static_cast<char>('A' + i % 26);
+    const size_t kept = length < GRAMMAR_TEXT_MAX ? length : GRAMMAR_TEXT_MAX;
+
+    std::string args = "label a1 b1 c40 d2 t" + text;
+    EXPECT_EQ(grammar_parse_view_args(nullptr, args.c_str()).text, text.substr(0, kept));
+
+    std::string line = "NOTE " + text;
+    GedNode* node = ged_node_new_copy(line.c_str(), nullptr, nullptr);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(grammar_parse_view_args(node, "field a10 b1 c40 d2 v").text, text.substr(0, kept));
+  }
+}
+
+// Numbers beyond 16 bits, signs and missing digits in the view letters are taken, not overrun.
+TEST_F(ViewTextBounds, ExtremeViewNumbers) {
+  GrammarViewArgs v = grammar_parse_view_args(nullptr, "label a-32768 b99999999999999999999 c d+7 o300");
+  EXPECT_EQ(v.left, -32768);
+  EXPECT_EQ(v.right, 0);
+  EXPECT_EQ(v.bottom, 7);
+  EXPECT_EQ(v.text, " ");
+}
+
+// Views at, inside and beyond every edge of the 41 by 23 grid stay within it.
+TEST(ViewBounds, GridEdges) {
+  struct Row {
+    int left, top, right, bottom;
+  };
+  const std::string text(1000, 'x');
+  const std::string wide = "\xC3\xA9\xE2\x82\xAC";  // two characters of two and three bytes
+  for (Row r : {Row{0, 0, 41, 23}, Row{40, 22, 41, 23}, Row{41, 23, 42, 24}, Row{-1, -1, 0, 0},
+                Row{-5, -5, 100, 100}, Row{10, 5, 10, 5}, Row{20, 10, 5, 2},
+                Row{-300, -300, 300, 300}}) {
+    SCOPED_TRACE(std::to_string(r.left) + "," + std::to_string(r.top) + "," +
+                 std::to_string(r.right) + "," + std::to_string(r.bottom));
+    GrammarGrid grid;
+    grid.addLabel(r.left, r.top, r.right, r.bottom, text, false);
+    grid.addField(r.left, r.top, r.right, r.bottom, text + wide, 2000);
+    grid.addLabel(r.left, r.top, r.right, r.bottom, wide + text, true);
+    std::vector<std::string> rows = grid.rows();
+    ASSERT_EQ(rows.size(), static_cast<size_t>(RECORD_VIEW_HEIGHT));
+    for (const std::string& row : rows) EXPECT_LE(row.size(), RECORD_VIEW_WIDTH * 3u);
+  }
+  GrammarGrid corner;
+  corner.addLabel(39, 22, 41, 23, "abc", false);
+  EXPECT_EQ(corner.rows()[22], std::string(39, ' ') + "ab");
+}
+
+// The widest rectangle a grammar line can ask for ("label a-32768 b-32768 c32767 d32767")
+// is drawn into the grid in a moment: only its visible part is worked on.
+TEST(ViewBounds, GridWidestRectangle) {
+  GrammarGrid grid;
+  grid.addLabel(-32768, -32768, 32767, 32767, "x", false);
+  grid.addField(-32768, 0, 32767, 1, "y", 2);
+  EXPECT_EQ(grid.rows().size(), static_cast<size_t>(RECORD_VIEW_HEIGHT));
+}
+
+// Wrapping into degenerate or huge boxes neither loops nor overruns.
+TEST(ViewBounds, WrapDegenerateBoxes) {
+  EXPECT_TRUE(grammar_wrap_text("abc", 0, 5).empty());
+  EXPECT_TRUE(grammar_wrap_text("abc", 5, 0).empty());
+  EXPECT_TRUE(grammar_wrap_text("abc", -3, -3).empty());
+  std::vector<std::string> one = grammar_wrap_text("abcdef", 1, 100);
+  EXPECT_EQ(one.size(), 6u);
+  std::vector<std::string> word = grammar_wrap_text(std::string(250, 'w'), 41, 23);
+  ASSERT_EQ(word.size(), 7u);
+  EXPECT_EQ(word.back(), std::string(4, 'w'));
+  EXPECT_EQ(grammar_wrap_text("a b", 32767, 32767).size(), 1u);
+}
+
+}  // namespace
