@@ -44,7 +44,8 @@ inline std::string lines(const std::vector<std::string>& text, const std::string
   return out;
 }
 
-// Records what the engine shows; a fatal error message still ends the process.
+// Records what the engine shows; error texts also go to stderr, and a fatal one
+// still ends the process.
 class RecordingScreen : public GedScreen {
  public:
   std::vector<std::string> notices, errors;
@@ -52,11 +53,9 @@ class RecordingScreen : public GedScreen {
   int ticks = 0;
   void errorMessage(const char* text, bool goOn) override {
     errors.push_back(text);
-    if (!goOn) {
-      std::fputs(text, stderr);
-      std::fflush(stderr);
-      std::_Exit(255);
-    }
+    std::fputs(text, stderr);
+    std::fflush(stderr);
+    if (!goOn) std::_Exit(255);
   }
   void notice(const char* text) override { notices.push_back(text); }
   std::unique_ptr<GedStatusBox> openStatus(const char*, const char*) override {

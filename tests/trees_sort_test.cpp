@@ -1,0 +1,144 @@
+// External sort of fixed-size records: block phase, merge, limits, the disk
+// space test and the temporary files.
+#include <random>
+
+#include "trees/huge_sort.h"
+#include "trees/report_format.h"
+#include "trees_test_support.h"
+
+namespace {
+
+using namespace trees_test;
+
+constexpr uint16_t kSize = REPORT_LINE_SIZE;
+constexpr size_t kPerBlock = 298;  // (20000 / 67) records
+
+// n distinct report lines in a shuffled order.
+std::vector<std::string> shuffledLines(size_t n, unsigned seed = 7) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < n; ++i) {
+    std::string tree = std::to_string(1 + i % 5);
+    std::string key = (i % 3 ? "I" : "s") + std::to_string(i);
+    out.push_back(reportLine(tree.c_str(), key.c_str(), ("Name " + std::to_string(i)).c_str()));
+  }
+  std::shuffle(out.begin(), out.end(), std::mt19937(seed));
+  return out;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const auto& l : lines) out += l;
+  return out;
+}
+
+std::string sortedByReportOrder(std::vector<std::string> lines) {
+  std::sort(lines.begin(), lines.end(), [](const std::string& a, const std::string& b) {
+    return sortCompareReportLines(a.data(), b.data()) < 0;
+  });
+  return joined(lines);
+}
+
+class HugeSort : public TreesTest {
+ protected:
+  void TearDown() override {
+    sortSetFreeSpaceProbe(nullptr);
+    TreesTest::TearDown();
+  }
+};
+
+TEST_F(HugeSort, SortsAcrossBlockCounts) {
+  for (size_t n : {size_t(0), size_t(1), kPerBlock, kPerBlock + 1, 3 * kPerBlock + 17,
+                   140 * kPerBlock}) {
+    SCOPED_TRACE(n);
+    auto input = shuffledLines(n);
+    writeFile("sub.dat", joined(input));
+    hugeSort("sub.dat", kSize, sortCompareReportLines);
+    EXPECT_EQ(readFile("sub.dat"), sortedByReportOrder(input));
+    // Nothing is left beside the result.
+    EXPECT_EQ(files(), std::vector<std::string>{"sub.dat"});
+  }
+}
+
+TEST_F(HugeSort, OrderIsTreeThenKeyLengthThenKeyIgnoringCase) {
+  std::vector<std::string> input = {
+      reportLine("2", "I1", "b"),  reportLine("1", "I10", "c"), reportLine("1", "i3", "d"),
+      reportLine("1", "S1", "e"),  reportLine("1", "I2", "f"),  reportLine("10", "I1", "g"),
+      reportLine("1", "N1", "h")};
+  writeFile("t.out", joined(input));
+  hugeSort("t.out", kSize, sortCompareReportLines);
+  std::string got = readFile("t.out");
+  std::vector<std::string> keys;
+  for (size_t i = 0; i < got.size(); i += kSize) keys.push_back(got.substr(i + 9, 20));
+  auto trim = [](std::string s) { return s.substr(s.find_first_not_of(' ')); };
+  std::vector<std::string> order;
+  for (auto& k : keys) order.push_back(trim(k));
+  EXPECT_EQ(order, (std::vector<std::string>{"I2", "i3", "N1", "S1", "I10", "I1", "I1"}));
+  EXPECT_EQ(got.substr(5 * kSize, kSize), input[0]);  // tree 2 before tree 10
+}
+
+TEST_F(HugeSort, LeftOverTemporaryFilesDoNotDisturbTheSort) {
+  writeFile("tempsort.dat", "left over");
+  writeFile("out.dat", "old out");
+  auto input = shuffledLines(2 * kPerBlock + 5);
+  writeFile("sub.dat", joined(input));
+  hugeSort("sub.dat", kSize, sortCompareReportLines);
+  EXPECT_EQ(readFile("sub.dat"), sortedByReportOrder(input));
+  EXPECT_EQ(files(), (std::vector<std::string>{"out.dat", "sub.dat", "tempsort.dat"}));
+}
+
+TEST_F(HugeSort, TrailingPartialRecordIsDropped) {
+  auto input = shuffledLines(10);
+  writeFile("sub.dat", joined(input) + "partial");
+  hugeSort("sub.dat", kSize, sortCompareReportLines);
+  EXPECT_EQ(readFile("sub.dat"), sortedByReportOrder(input));
+  // Fewer than two whole records: the file is left as it is.
+  writeFile("one.dat", input[0] + "partial");
+  hugeSort("one.dat", kSize, sortCompareReportLines);
+  EXPECT_EQ(readFile("one.dat"), input[0] + "partial");
+}
+
+TEST_F(HugeSort, PartialRecordAloneInALastBlockStopsTheMerge) {
+  writeFile("sub.dat", joined(shuffledLines(kPerBlock)) + "partial");
+  EXPECT_EXIT(hugeSort("sub.dat", kSize, sortCompareReportLines),
+              ::testing::ExitedWithCode(255), "Error reading a record in finalSort");
+}
+
+TEST_F(HugeSort, MoreThanMaxBlocksStopsBeforeWriting) {
+  std::string input = joined(shuffledLines(140 * kPerBlock + 1));
+  writeFile("sub.dat", input);
+  EXPECT_EXIT(hugeSort("sub.dat", kSize, sortCompareReportLines),
+              ::testing::ExitedWithCode(255), "Number of blocks greater than MAX_BLOCKS\n");
+  EXPECT_EQ(readFile("sub.dat"), input);
+  EXPECT_EQ(files(), std::vector<std::string>{"sub.dat"});
+}
+
+long long gProbeFree = 0;
+long long probe(const char*) { return gProbeFree; }
+
+TEST_F(HugeSort, DiskSpaceTestBoundary) {
+  auto input = shuffledLines(20);
+  long long length = 20 * kSize;
+  sortSetFreeSpaceProbe(probe);
+  gProbeFree = 2 * length + SORT_SPARE_BYTES;
+  writeFile("sub.dat", joined(input));
+  hugeSort("sub.dat", kSize, sortCompareReportLines);
+  EXPECT_EQ(readFile("sub.dat"), sortedByReportOrder(input));
+  EXPECT_TRUE(screen.errors.empty());
+
+  // One byte less: the first box returns, the second ends the run.
+  gProbeFree = 2 * length + SORT_SPARE_BYTES - 1;
+  std::string expected = "\aNot enough disk space free. Available:\t\t" +
+                         std::to_string(gProbeFree) + "\nRequired: " +
+                         std::to_string(3 * length) + "\n";
+  EXPECT_EXIT(hugeSort("sub.dat", kSize, sortCompareReportLines), ::testing::ExitedWithCode(255),
+              expected);
+}
+
+TEST(SiblingPath, KeepsDirectoryAndExtension) {
+  EXPECT_EQ(siblingPath("temptree.out", "tempsort"), "tempsort.out");
+  EXPECT_EQ(siblingPath("/a/b.c/report", "out"), "/a/b.c/out");
+  EXPECT_EQ(siblingPath("/a/tree.out", "temptree"), "/a/temptree.out");
+  EXPECT_EQ(siblingPath("x.tar.gz", "out"), "out.gz");
+}
+
+}  // namespace
