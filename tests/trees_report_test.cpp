@@ -1,0 +1,97 @@
+// The list of trees: numbering, what is listed, the sorted report under its
+// heading with LF-only lines, and the tree list for split all.
+#include "index/ged_file.h"
+#include "trees/tree_report.h"
+#include "trees_test_support.h"
+
+namespace {
+
+using namespace trees_test;
+
+class TreeReport : public TreesTest {
+ protected:
+  std::string report(const std::string& source, const std::string& name = "tree.out") {
+    GedFile file(source.c_str(), 201);
+    createTreeReport(source.c_str(), name.c_str(), file);
+    return readFile(name);
+  }
+};
+
+const char kHeading[] =
+    " TREE NO                 XREF                                NAME\r\n";
+
+TEST_F(TreeReport, MatchesGoldenReportAndTreeList) {
+  // Two families sharing a source, a lone individual, a level-1 INDI line, a record
+  // reached by no individual, a long key and a long name.
+  std::string out = report(fixture("report.ged"));
+  EXPECT_EQ(out, readFile(fixture("report_tree.out")));
+  EXPECT_EQ(readFile("splitall.in"), readFile(fixture("report_splitall.in")));
+  EXPECT_EQ(out.substr(0, sizeof kHeading - 1), kHeading);
+  // Every line after the heading is 66 bytes, ended by LF alone.
+  std::string body = out.substr(sizeof kHeading - 1);
+  ASSERT_EQ(body.size() % 66, 0u);
+  for (size_t i = 0; i < body.size(); i += 66) {
+    EXPECT_EQ(body[i + 65], '\n');
+    EXPECT_NE(body[i + 64], '\r');
+  }
+  EXPECT_EQ(files(), (std::vector<std::string>{"splitall.in", "tree.out"}));
+}
+
+TEST_F(TreeReport, KeysSortByLengthThenAlphabetically) {
+  writeFile("sort.ged", lines({"0 HEAD", "0 @I10@ INDI", "1 NAME Ten", "1 FAMS @F1@",
+                               "0 @F1@ FAM", "1 HUSB @I10@", "1 WIFE @I2@", "1 NOTE @N1@",
+                               "1 SOUR @S1@", "0 @I2@ INDI", "1 NAME Two", "0 @N1@ NOTE",
+                               "0 @S1@ SOUR", "0 TRLR"}));
+  std::string out = report("sort.ged");
+  EXPECT_EQ(out, std::string(kHeading) +
+                     "       1                   I2                                 Two\n"
+                     "       1                   N1                                    \n"
+                     "       1                   S1                                    \n"
+                     "       1                  I10                                 Ten\n");
+}
+
+TEST_F(TreeReport, FileWithoutIndividualsGivesTheHeadingOnly) {
+  writeFile("none.ged", lines({"0 HEAD", "0 @N1@ NOTE x", "1 SOUR @S1@", "0 @S1@ SOUR",
+                               "0 TRLR"}));
+  EXPECT_EQ(report("none.ged"), kHeading);
+  EXPECT_EQ(readFile("splitall.in"), "");
+}
+
+TEST_F(TreeReport, DanglingPointersListNothingAndWarnOnce) {
+  writeFile("dangle.ged", lines({"0 HEAD", "0 @I1@ INDI", "1 NAME One", "1 FAMS @F9@",
+                                 "1 NOTE @N9@", "2 DATE @#DGREGORIAN@ 1900", "0 @I2@ INDI",
+                                 "1 FAMC @F8@", "0 TRLR", "0 @I3@ INDI", "1 NAME After trailer"}));
+  std::string out = report("dangle.ged");
+  EXPECT_EQ(out, std::string(kHeading) +
+                     "       1                   I1                                 One\n"
+                     "       2                   I2                                    \n");
+  EXPECT_EQ(screen.notices, std::vector<std::string>{"Seek error in jumpRecord\n"});
+  EXPECT_EQ(readFile("splitall.in"), "1\r\n@I1@ INDI\r\n2\r\n@I2@ INDI\r\n");
+}
+
+TEST_F(TreeReport, ReportInAnotherDirectoryLeavesNoTemporaryFile) {
+  std::filesystem::create_directory("sub");
+  std::string out = report(fixture("report.ged"), "sub/list.txt");
+  EXPECT_EQ(out, readFile(fixture("report_tree.out")));
+  std::vector<std::string> inSub;
+  for (const auto& e : std::filesystem::directory_iterator("sub"))
+    inSub.push_back(e.path().filename().string());
+  EXPECT_EQ(inSub, std::vector<std::string>{"list.txt"});
+}
+
+TEST_F(TreeReport, WalkMarksEveryRecordOnceAcrossTheRun) {
+  // A long chain of notes reached from one individual: one deep walk, no recursion.
+  std::string text = "0 HEAD\r\n0 @I1@ INDI\r\n1 NOTE @N1@\r\n";
+  constexpr int kNotes = 40000;  // within the sort's 140 blocks
+  for (int k = 1; k <= kNotes; ++k) {
+    text += "0 @N" + std::to_string(k) + "@ NOTE\r\n";
+    if (k < kNotes) text += "1 NOTE @N" + std::to_string(k + 1) + "@\r\n";
+  }
+  text += "0 @I2@ INDI\r\n1 NOTE @N" + std::to_string(kNotes) + "@\r\n0 TRLR\r\n";
+  writeFile("notes.ged", text);
+  std::string out = report("notes.ged");
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1 + kNotes + 2);
+  EXPECT_EQ(readFile("splitall.in"), "1\r\n@I1@ INDI\r\n2\r\n@I2@ INDI\r\n");
+}
+
+}  // namespace
