@@ -1,2 +1,20 @@
-// Entry point of the program; the application frame is built in app/.
-int main() { return 0; }
+// Entry point: the toolkit's application with the program's desktop on it.
+// The command line is ignored and none of it reaches the toolkit.
+#include <final/final.h>
+
+#include "app/TGedApp.h"
+#include "app/ged_screen_ui.h"
+#include "core/reader.h"
+
+int main() {
+  ged_mode = 0;
+  char name[] = "stirpex";
+  char* argv[] = {name, nullptr};
+  int argc = 1;
+  finalcut::FApplication toolkit{argc, argv};
+  TGedApp app{&toolkit};
+  finalcut::FWidget::setMainWidget(&app);
+  gedInstallScreen();
+  app.show();
+  return toolkit.exec();
+}

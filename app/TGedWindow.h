@@ -1,0 +1,91 @@
+// Base of every window and dialog of the program.
+//
+// How to use it:
+//  - Derive from TGedWindow; make it with `new` on gedDesktop() (or let the
+//    constructor's default parent do that) and show it with gedInsertWindow().
+//  - helpCtx is the window's own help context; setHelpCtx(child, ctx) gives a
+//    control its own. The status line and F1 follow currentHelpCtx(): the
+//    focused control's context, else the window's, else the application's.
+//  - Commands (cmJump, cmTrees, cmSplitGed, ...) go to the focused window's
+//    handleCommand first; return true when it answered the command.
+//  - Modal use: execModal() runs the window modally and returns cmOK or
+//    cmCancel; a button calls endModal(cmOK). setDefaultButton makes Enter press
+//    that button wherever the focus is. The previously active window comes
+//    back afterwards.
+//  - gedPlace/gedPlaceChild turn the classic corner rectangles into toolkit
+//    geometry: the toolkit's title bar takes a row above the frame, so children
+//    move one row down and a window grows by one row (see growRows).
+#pragma once
+
+#include <final/final.h>
+
+#include <unordered_map>
+
+// A window's or child's rectangle by its classic corners (right and bottom exclusive).
+struct GedRect {
+  int ax, ay, bx, by;
+};
+
+class TGedWindow : public finalcut::FDialog {
+ public:
+  // A window titled title on the desktop (parent null means the desktop).
+  explicit TGedWindow(const finalcut::FString& title, finalcut::FWidget* parent = nullptr);
+  ~TGedWindow() override;
+
+  int helpCtx{0};  // the window's own help context
+  int number{0};   // window number shown in the title bar; 0 shows none
+
+  // Gives a control of this window its own help context.
+  void setHelpCtx(const finalcut::FWidget* child, int ctx);
+  // Context of the focused control, else the window's own (0 when neither has one).
+  virtual int currentHelpCtx() const;
+  // Answers a command sent while this window has the focus; true when handled.
+  virtual bool handleCommand(int command);
+
+  // Enter presses this button unless the focused control takes the key itself.
+  void setDefaultButton(finalcut::FButton* button) { defaultButton_ = button; }
+  // Presses the default button, if there is one.
+  void pressDefault();
+  // Runs the window modally; cmOK, cmCancel or the command given to endModal.
+  int execModal();
+  // Ends a modal run with that result.
+  void endModal(int command);
+
+  // True when the focused widget is this window or inside it.
+  bool holdsFocus() const;
+  // Moves the focus into this window: its first control, else the window itself.
+  void takeFocus();
+
+  // The focused window when it is a TGedWindow, else null.
+  static TGedWindow* active();
+
+ protected:
+  void onKeyPress(finalcut::FKeyEvent* ev) override;
+  void onShow(finalcut::FShowEvent* ev) override;
+  void draw() override;
+
+ private:
+  std::unordered_map<const finalcut::FWidget*, int> childCtx_;
+  finalcut::FButton* defaultButton_{nullptr};
+  int result_{0};
+};
+
+// Places a window on the desktop by its classic desktop corners; extraRows adds rows at the bottom.
+void gedPlace(finalcut::FWidget* window, GedRect r, int extraRows = 1);
+// Places a control inside a window by its classic corners relative to the window.
+void gedPlaceChild(finalcut::FWidget* child, GedRect r);
+// Moves a window to desktop column x, row y (classic coordinates).
+void gedMoveTo(finalcut::FWidget* window, int x, int y);
+// Width and height of the desktop between the menu bar and the status line.
+int gedDesktopWidth();
+int gedDesktopHeight();
+
+// Text shown as given by a label or button: '&' would mark a hot key, so it is doubled.
+finalcut::FString gedLiteral(const char* text);
+// A classic "~X~" hot-key text in the toolkit's "&X" form.
+finalcut::FString gedHotText(const char* text);
+
+// The desktop: the parent of every window.
+finalcut::FWidget* gedDesktop();
+// Shows a window made on the desktop and puts it in front with the focus.
+void gedInsertWindow(finalcut::FDialog* window);

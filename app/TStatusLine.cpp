@@ -1,0 +1,113 @@
+#include "app/TStatusLine.h"
+
+#include <cstring>
+
+#include "app/TGedApp.h"
+
+using finalcut::FKey;
+using finalcut::FPoint;
+
+namespace {
+
+constexpr GedKey kAllKeys[] = {GedKey::F1,   GedKey::F3,    GedKey::F5,   GedKey::F6,   GedKey::F10,
+                               GedKey::AltX, GedKey::AltF3, GedKey::AltR, GedKey::AltT, GedKey::AltG};
+
+// Width of an item text without its ~ markers.
+int shownWidth(const char* text) {
+  int n = 0;
+  for (const char* p = text; *p; ++p)
+    if (*p != '~') ++n;
+  return n;
+}
+
+// Walks the shown items of a definition: fn(item, first column, width) for each.
+template <typename Fn>
+void forEachShown(const StatusDef* def, int width, Fn fn) {
+  int x = 0;
+  for (size_t i = 0; def && i < def->count; ++i) {
+    const StatusItem& item = def->items[i];
+    if (!item.text) continue;
+    int w = shownWidth(item.text) + 2;
+    if (x + w > width) break;
+    fn(item, x, w);
+    x += w;
+  }
+}
+
+}  // namespace
+
+finalcut::FKey gedKeyCode(GedKey key) {
+  switch (key) {
+    case GedKey::F1: return FKey::F1;
+    case GedKey::F3: return FKey::F3;
+    case GedKey::F5: return FKey::F5;
+    case GedKey::F6: return FKey::F6;
+    case GedKey::F10: return FKey::F10;
+    case GedKey::AltX: return FKey::Meta_x;
+    case GedKey::AltF3: return FKey::Meta_f3;
+    case GedKey::AltR: return FKey::Meta_r;
+    case GedKey::AltT: return FKey::Meta_t;
+    case GedKey::AltG: return FKey::Meta_g;
+  }
+  return FKey::None;
+}
+
+TStatusLine::TStatusLine(finalcut::FWidget* parent) : finalcut::FWidget{parent} { addTimer(100); }
+
+void TStatusLine::update() {
+  if (!gedApp() || gedApp()->getHelpCtx() == drawnCtx_) return;
+  redraw();
+}
+
+void TStatusLine::draw() {
+  const auto& wc = getColorTheme();
+  drawnCtx_ = gedApp() ? gedApp()->getHelpCtx() : 0;
+  const StatusDef* def = statusDefFor(drawnCtx_);
+  const int width = static_cast<int>(getWidth());
+  setColor(wc->statusbar_fg, wc->statusbar_bg);
+  print() << FPoint{1, 1} << finalcut::FString(static_cast<size_t>(width), L' ');
+  forEachShown(def, width, [&](const StatusItem& item, int x, int) {
+    print() << FPoint{x + 1, 1} << ' ';
+    bool hot = false;
+    for (const char* p = item.text; *p; ++p) {
+      if (*p == '~') {
+        hot = !hot;
+        if (hot)
+          setColor(wc->statusbar_hotkey_fg, wc->statusbar_hotkey_bg);
+        else
+          setColor(wc->statusbar_fg, wc->statusbar_bg);
+        continue;
+      }
+      print() << *p;
+    }
+    setColor(wc->statusbar_fg, wc->statusbar_bg);
+    print() << ' ';
+  });
+}
+
+bool gedHandleStatusKey(finalcut::FKey pressed) {
+  if (!gedApp()) return false;
+  // Terminals of the xterm kind report Alt-F3 as function key 51.
+  if (pressed == FKey::F51) pressed = FKey::Meta_f3;
+  for (GedKey k : kAllKeys) {
+    if (gedKeyCode(k) != pressed) continue;
+    int command = statusCommandFor(gedApp()->getHelpCtx(), k);
+    if (command == 0) return false;
+    gedApp()->dispatch(command);
+    return true;
+  }
+  return false;
+}
+
+void TStatusLine::onMouseUp(finalcut::FMouseEvent* ev) {
+  if (ev->getButton() != finalcut::MouseButton::Left || !gedApp()) return;
+  const int col = ev->getX() - 1;
+  int command = 0;
+  forEachShown(statusDefFor(gedApp()->getHelpCtx()), static_cast<int>(getWidth()),
+               [&](const StatusItem& item, int x, int w) {
+                 if (col >= x && col < x + w) command = item.command;
+               });
+  if (command) gedApp()->dispatch(command);
+}
+
+void TStatusLine::onTimer(finalcut::FTimerEvent*) { update(); }

@@ -1,0 +1,30 @@
+// The status line on the bottom row: draws the items of the definition chosen
+// by the focused view's help context (status_defs.h) and turns clicks on them
+// into commands sent through TGedApp::dispatch; gedHandleStatusKey does the
+// same for their keys.
+#pragma once
+
+#include <final/final.h>
+
+#include "app/status_defs.h"
+
+class TStatusLine : public finalcut::FWidget {
+ public:
+  explicit TStatusLine(finalcut::FWidget* parent);
+  // Redraws when the focused context changed since the last drawing.
+  void update();
+
+ protected:
+  void draw() override;
+  void onMouseUp(finalcut::FMouseEvent* ev) override;
+  void onTimer(finalcut::FTimerEvent* ev) override;
+
+ private:
+  int drawnCtx_{-1};
+};
+
+// Turns a key bound by the definition of the focused context into its command; true when it did.
+// Windows call it for every key their controls leave alone.
+bool gedHandleStatusKey(finalcut::FKey key);
+// The toolkit key code of a status-line key.
+finalcut::FKey gedKeyCode(GedKey key);

@@ -1,0 +1,36 @@
+#include "app/about_box.h"
+
+#include "app/TGedWindow.h"
+
+namespace {
+
+struct AboutLine {
+  GedRect rect;
+  const char* text;
+};
+
+constexpr AboutLine kLines[] = {
+    {{28, 1, 40, 2}, "Stirpex"},
+    {{41, 1, 52, 2}, "Version 2.1"},
+    {{26, 3, 53, 4}, "GEDCOM File Viewer & Pruner"},
+    {{3, 9, 73, 10}, "Most genealogy databases create & read GEDCOM files. Stirpex will"},
+    {{3, 10, 58, 11}, "show you the number of trees you have in your genealogy"},
+    {{3, 11, 72, 12}, "database.  Use your mouse to click on the tree and save it off to its"},
+    {{3, 12, 72, 13}, "own GEDCOM file.  Stirpex also allows you to view the records in"},
+    {{3, 13, 70, 14}, "your genealogy database.  You can optionally change what fields you"},
+    {{3, 14, 55, 15}, "view. This powerful tool is a must for genealogists."},
+    {{3, 17, 73, 18}, "Free software for genealogists: Stirpex ships with its sources."},
+    {{3, 19, 73, 20}, "Press F3 to open a GEDCOM file, F1 for help, Alt-X to leave."},
+};
+
+}  // namespace
+
+void showAboutBox() {
+  auto* box = new TGedWindow{"About"};
+  gedPlace(box, GedRect{0, 0, 78, 22});
+  for (const AboutLine& line : kLines) {
+    auto* label = new finalcut::FLabel{gedLiteral(line.text), box};
+    gedPlaceChild(label, line.rect);
+  }
+  gedInsertWindow(box);
+}

@@ -1,0 +1,44 @@
+// Command numbers and help contexts of the program. Every menu item, status-line
+// key and button that starts something sends one of these commands through
+// TGedApp::dispatch (see TGedWindow.h for how a window answers them first).
+#pragma once
+
+// The program's own commands (below 256).
+enum GedCommand : int {
+  cmNone = 0,
+  cmOpenGed = 201,
+  cmJump = 202,
+  cmTrees = 203,
+  cmSplitGed = 204,
+  // Commands the classic library provides.
+  cmQuit = 1,
+  cmClose = 2,
+  cmZoom = 3,
+  cmNext = 5,
+  cmMenu = 6,
+  cmHelp = 7,
+  cmOK = 10,
+  cmCancel = 11,
+};
+
+// Help contexts: one help topic and one status-line definition per number.
+enum GedHelpCtx : int {
+  hcNoContext = 0,
+  hcFileMenu = 4,
+  hcOpen = 5,
+  hcExit = 8,
+  hcWindowMenu = 9,
+  hcZoom = 11,
+  hcRecordWindow = 30,
+  hcJumpInput = 31,
+  hcActionRadio = 32,
+  hcAutoSplit = 33,
+  hcReportName = 34,
+  hcCrossRef = 35,
+  hcDirection = 36,
+  hcSpouses = 37,
+  hcNewFileName = 38,
+  hcGenerations = 39,
+  hcComments = 40,
+  hcRecordView = 41,
+};

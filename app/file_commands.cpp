@@ -1,0 +1,4 @@
+#include "app/file_commands.h"
+
+void runTreesCommand() {}
+void runSplitGedCommand() {}

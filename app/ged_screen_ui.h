@@ -1,0 +1,15 @@
+// The engine's screen seam filled in with the toolkit: error boxes, notices,
+// status boxes, and the handler of numbered errors. gedInstallScreen() is
+// called once at start.
+#pragma once
+
+#include <cstdint>
+
+struct GedNode;
+
+// Installs the screen, the fatal hook (gives the terminal back) and gedErrorHandler.
+void gedInstallScreen();
+// Shows the box for a numbered error and decides what follows (see the table in the .cpp).
+int16_t gedErrorHandler(int16_t code, GedNode* node);
+// Gives the terminal back (normal screen, cursor, keyboard and mouse modes).
+void gedRestoreTerminal();

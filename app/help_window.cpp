@@ -1,0 +1,68 @@
+#include "app/help_window.h"
+
+#include "app/TGedWindow.h"
+#include "app/commands.h"
+
+namespace {
+
+constexpr int kWidth = 78;
+constexpr int kHeight = 20;
+
+// The help text; Esc and Enter close the window, F1 does nothing more.
+class THelpText : public finalcut::FTextView {
+ public:
+  using finalcut::FTextView::FTextView;
+
+ protected:
+  void onKeyPress(finalcut::FKeyEvent* ev) override {
+    const finalcut::FKey key = ev->key();
+    if (key == finalcut::FKey::Escape || key == finalcut::FKey::Escape_mintty || key == finalcut::FKey::Enter ||
+        key == finalcut::FKey::Return || key == finalcut::FKey::F1) {
+      ev->accept();
+      if (key != finalcut::FKey::F1)
+        if (auto* w = dynamic_cast<TGedWindow*>(getParentWidget())) w->endModal(cmCancel);
+      return;
+    }
+    finalcut::FTextView::onKeyPress(ev);
+  }
+};
+
+class THelpWindow : public TGedWindow {
+ public:
+  THelpWindow(const HelpTopic& topic) : TGedWindow{"Help"} {
+    int x = (gedDesktopWidth() - kWidth) / 2;
+    int y = (gedDesktopHeight() - kHeight - 1) / 2;
+    gedPlace(this, GedRect{x, y, x + kWidth, y + kHeight});
+    setResizeable();
+    text_ = new THelpText{this};
+    text_->setGeometry(finalcut::FPoint{1, 1}, finalcut::FSize{kWidth - 2, kHeight - 1});
+    std::string shown = topic.title.empty() ? topic.text : topic.title + "\n\n" + topic.text;
+    text_->setText(finalcut::FString{shown});
+  }
+
+ protected:
+  void onKeyPress(finalcut::FKeyEvent* ev) override {
+    if (ev->key() == finalcut::FKey::Enter || ev->key() == finalcut::FKey::Return) {
+      ev->accept();
+      endModal(cmCancelHelp);
+      return;
+    }
+    TGedWindow::onKeyPress(ev);
+  }
+  void adjustSize() override {
+    TGedWindow::adjustSize();
+    if (text_) text_->setSize(finalcut::FSize{getWidth() - 2, getHeight() - 3});
+  }
+
+ private:
+  static constexpr int cmCancelHelp = 11;
+  finalcut::FTextView* text_{nullptr};
+};
+
+}  // namespace
+
+void runHelpWindow(const HelpFile& file, int ctx) {
+  auto* window = new THelpWindow{help_topic(file, ctx)};
+  window->execModal();
+  delete window;
+}

@@ -1,0 +1,42 @@
+#include "app/message_box.h"
+
+#include <final/final.h>
+
+#include "app/TGedApp.h"
+#include "app/commands.h"
+
+namespace {
+
+const char* titleFor(unsigned flags) {
+  switch (flags & 0x3) {
+    case mfError: return "Error";
+    case mfInformation: return "Information";
+    case mfConfirmation: return "Confirm";
+    default: return "Warning";
+  }
+}
+
+}  // namespace
+
+int messageBox(const std::string& text, unsigned flags) {
+  using Button = finalcut::FMessageBox::ButtonType;
+  std::string shown = text;
+  while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r')) shown.pop_back();
+  finalcut::FWidget* previous = finalcut::FWidget::getActiveWindow();
+  Button second = (flags & mfCancelButton) ? Button::Cancel : Button::Reject;
+  finalcut::FMessageBox box{titleFor(flags), finalcut::FString{shown}, Button::Ok, second, Button::Reject,
+                            gedApp()};
+  if ((flags & 0x3) == mfError) {
+    const auto& wc = finalcut::FWidget::getColorTheme();
+    box.setForegroundColor(wc->error_box_fg);
+    box.setBackgroundColor(wc->error_box_bg);
+  }
+  Button reply = box.exec();
+
+  if (previous && previous->isShown()) {
+    finalcut::FWindow::setActiveWindow(static_cast<finalcut::FWindow*>(previous));
+    if (auto* dialog = dynamic_cast<finalcut::FDialog*>(previous)) dialog->activateDialog();
+  }
+  if (gedApp()) gedApp()->refreshStatus();
+  return reply == Button::Ok ? cmOK : cmCancel;
+}

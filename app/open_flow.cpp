@@ -1,0 +1,4 @@
+#include "app/TGedApp.h"
+
+void TGedApp::openGed() {}
+void TGedApp::closeFile() {}

@@ -1,0 +1,67 @@
+#include "app/status_defs.h"
+
+#include "app/commands.h"
+
+namespace {
+
+const StatusItem kGeneralItems[] = {
+    {nullptr, GedKey::F10, cmMenu},
+    {"~Alt-X~ Exit", GedKey::AltX, cmQuit},
+    {"~Alt-F3~ Close", GedKey::AltF3, cmClose},
+    {"~F1~ Help", GedKey::F1, cmHelp},
+};
+
+const StatusItem kFileItems[] = {
+    {nullptr, GedKey::F10, cmMenu},
+    {"~Alt-X~ Exit", GedKey::AltX, cmQuit},
+    {"~Alt-G~ Split GEDCOM", GedKey::AltG, cmSplitGed},
+    {"~Alt-T~ Trees", GedKey::AltT, cmTrees},
+    {"~Alt-F3~ Close", GedKey::AltF3, cmClose},
+    {"~Alt-R~ Jump", GedKey::AltR, cmJump},
+    {"~F1~ Help", GedKey::F1, cmHelp},
+};
+
+const StatusItem kRecordViewItems[] = {
+    {"~Alt-X~ Exit", GedKey::AltX, cmQuit},
+    {"~F6~ Switch Windows", GedKey::F6, cmNext},
+    {"~F1~ Help", GedKey::F1, cmHelp},
+};
+
+// Shadowed by the 30 to 40 definition, so never shown; kept for completeness.
+const StatusItem kJumpItems[] = {
+    {"~F1~ Help", GedKey::F1, cmHelp},
+    {"You may also click on an Xref with your mouse.", GedKey::F10, cmMenu},
+};
+
+template <size_t N>
+constexpr StatusDef def(int lo, int hi, const StatusItem (&items)[N]) {
+  return StatusDef{lo, hi, items, N};
+}
+
+const StatusDef kDefs[] = {
+    def(hcNoContext, 29, kGeneralItems),
+    def(hcRecordWindow, hcComments, kFileItems),
+    def(hcRecordView, hcRecordView, kRecordViewItems),
+    def(hcJumpInput, hcJumpInput, kJumpItems),
+};
+
+}  // namespace
+
+const StatusDef* statusDefs(size_t* count) {
+  *count = sizeof kDefs / sizeof kDefs[0];
+  return kDefs;
+}
+
+const StatusDef* statusDefFor(int ctx) {
+  for (const StatusDef& d : kDefs)
+    if (ctx >= d.minCtx && ctx <= d.maxCtx) return &d;
+  return nullptr;
+}
+
+int statusCommandFor(int ctx, GedKey key) {
+  const StatusDef* d = statusDefFor(ctx);
+  if (!d) return 0;
+  for (size_t i = 0; i < d->count; ++i)
+    if (d->items[i].key == key) return d->items[i].command;
+  return 0;
+}

@@ -1,0 +1,69 @@
+"""The frame: start-up screen, help, the mouse filter and a clean exit."""
+
+import unittest
+
+from tmuxlib import Session, main
+
+
+class FrameTest(unittest.TestCase):
+    def test_start_shows_about_and_status_line_then_alt_x_exits_0(self):
+        with Session() as s:
+            s.wait_for("GEDCOM File Viewer & Pruner")
+            screen = s.screen()
+            self.assertIn("About", screen[1])
+            self.assertIn("File", screen[0])
+            self.assertIn("Window", screen[0])
+            self.assertEqual(screen[24].split(), ["Alt-X", "Exit", "Alt-F3", "Close", "F1", "Help"])
+            s.keys("M-x")
+            self.assertEqual(s.wait_exit(), 0)
+
+    def test_help_on_the_desktop_shows_topic_0_once(self):
+        with Session() as s:
+            s.wait_for("About")
+            s.keys("F1")
+            s.wait_for("Stirpex shows and prunes GEDCOM genealogy files.")
+            s.keys("F1")  # inside help: no second help window
+            s.settle()
+            self.assertEqual(s.text().count("Stirpex shows and prunes"), 1)
+            s.keys("Escape")
+            s.wait_gone("Stirpex shows and prunes")
+            s.keys("M-x")  # the help window is gone, so commands work again
+            self.assertEqual(s.wait_exit(), 0)
+
+    def test_missing_help_file(self):
+        with Session(data=()) as s:
+            s.wait_for("About")
+            s.keys("F1")
+            s.wait_for("Could not open help file")
+            s.keys("Enter")
+            s.wait_gone("Could not open help file")
+            s.keys("M-x")
+            self.assertEqual(s.wait_exit(), 0)
+
+    def test_right_and_middle_clicks_do_nothing(self):
+        with Session() as s:
+            s.wait_for("About")
+            for button in (2, 1):
+                s.mouse(button, 3, 1)  # on "File" in the menu bar
+                s.settle(quiet=0.3)
+                self.assertNotIn("Alt-X", s.text().split("\n")[2])
+                self.assertNotIn("Open", s.text())
+            s.click(3, 1)  # the left button opens the menu
+            s.wait_for("Open")
+            s.keys("Escape")
+            s.wait_gone("Open")
+
+    def test_alt_f3_closes_the_about_box_and_esc_does_not(self):
+        with Session() as s:
+            s.wait_for("About")
+            s.keys("Escape")
+            s.settle()
+            self.assertIn("GEDCOM File Viewer & Pruner", s.text())
+            s.keys("M-F3")
+            s.wait_gone("GEDCOM File Viewer & Pruner")
+            s.keys("M-x")
+            self.assertEqual(s.wait_exit(), 0)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,54 @@
+// Which status-line items and key bindings a help context gets.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/commands.h"
+#include "app/status_defs.h"
+
+namespace {
+
+std::vector<std::string> shownTexts(int ctx) {
+  std::vector<std::string> texts;
+  const StatusDef* def = statusDefFor(ctx);
+  for (size_t i = 0; def && i < def->count; ++i)
+    if (def->items[i].text) texts.emplace_back(def->items[i].text);
+  return texts;
+}
+
+TEST(StatusLine, DefinitionByContext) {
+  const std::vector<std::string> general{"~Alt-X~ Exit", "~Alt-F3~ Close", "~F1~ Help"};
+  const std::vector<std::string> file{"~Alt-X~ Exit",   "~Alt-G~ Split GEDCOM", "~Alt-T~ Trees",
+                                      "~Alt-F3~ Close", "~Alt-R~ Jump",         "~F1~ Help"};
+  const std::vector<std::string> recordView{"~Alt-X~ Exit", "~F6~ Switch Windows", "~F1~ Help"};
+  struct Case {
+    int ctx;
+    const std::vector<std::string>* texts;
+  };
+  // 31 (the jump dialog's line) falls in 30 to 40, which comes before its own definition.
+  for (Case c : {Case{0, &general}, Case{4, &general}, Case{29, &general}, Case{30, &file}, Case{31, &file},
+                 Case{34, &file}, Case{40, &file}, Case{41, &recordView}}) {
+    EXPECT_EQ(shownTexts(c.ctx), *c.texts) << "context " << c.ctx;
+  }
+  EXPECT_EQ(statusDefFor(42), nullptr);
+  EXPECT_EQ(statusDefFor(-1), nullptr);
+}
+
+TEST(StatusLine, KeysBindOnlyWhereTheirDefinitionListsThem) {
+  struct Case {
+    int ctx;
+    GedKey key;
+    int command;
+  };
+  for (Case c : {Case{0, GedKey::AltX, cmQuit}, Case{0, GedKey::F10, cmMenu}, Case{0, GedKey::AltF3, cmClose},
+                 Case{0, GedKey::F1, cmHelp}, Case{0, GedKey::AltG, 0}, Case{0, GedKey::AltT, 0},
+                 Case{0, GedKey::AltR, 0}, Case{0, GedKey::F6, 0}, Case{30, GedKey::AltG, cmSplitGed},
+                 Case{30, GedKey::AltT, cmTrees}, Case{35, GedKey::AltR, cmJump}, Case{41, GedKey::F6, cmNext},
+                 Case{41, GedKey::F10, 0}, Case{41, GedKey::AltG, 0}, Case{41, GedKey::AltF3, 0},
+                 Case{50, GedKey::AltX, 0}}) {
+    EXPECT_EQ(statusCommandFor(c.ctx, c.key), c.command) << "context " << c.ctx;
+  }
+}
+
+}  // namespace
