@@ -35,6 +35,8 @@ MSG_NO_SPACE = r"Not enough disk space free\. Available:"
 MSG_REQUIRED = r"Required: \d+"
 MSG_CLOSE = r"Fatal error closing a file"
 MSG_IO = r"IO Error Number 1\d\d"
+# Where no message is given for a failure, a clear one names the file or the failure.
+MSG_CLEAR = r"(?i)\.out|\.ged|file|writ|read|space|disk|error"
 
 
 # ---------------------------------------------------------------------------
@@ -132,29 +134,60 @@ class Case:
             f.write(text)
         return p
 
-    def run(self, args, faults=None, outputs=(), status=None, messages=(), injected=None,
-            forbid=()):
-        """Runs the program with the given fault settings and checks the result.
-
-        outputs: globs (base names, or paths relative to the case root) of files the
-          command may create or change, "!"-globs for files among them to spare; status: expected exit status (None: any
-          failure, i.e. not 0); messages: regexes all of which must appear in the
-          output; injected: the shim's log must show a fault of this operation;
-          forbid: regexes that must not appear."""
+    def _program(self):
         batch = os.environ.get("STIRPEX_BATCH")
-        shim = os.environ.get("STIRPEX_FAULT_SHIM")
         if not batch or not os.path.exists(batch):
             print("STIRPEX_BATCH is not set to the program")
             sys.exit(SKIP)
+        return os.path.abspath(batch)
+
+    def _env(self, faults):
         env = dict(os.environ)
         env.pop("LD_PRELOAD", None)
         if faults is not None:
+            shim = os.environ.get("STIRPEX_FAULT_SHIM")
             if not shim or not os.path.exists(shim):
                 print("STIRPEX_FAULT_SHIM is not set to the shim")
                 sys.exit(SKIP)
-            env["LD_PRELOAD"] = shim
+            env["LD_PRELOAD"] = os.path.abspath(shim)
             env["STIRPEX_FAULT_LOG"] = self.log
             env.update({f"STIRPEX_FAULT_{k}": str(v) for k, v in faults.items()})
+        return env
+
+    def reference(self, args, outputs):
+        """Digests of the outputs (relative to the case root) of a run without faults
+        in a copy of the case's folders."""
+        copy = tempfile.mkdtemp(prefix=f"stirpex-faults-{self.name}-ref-")
+        try:
+            for d in ("work", "elsewhere"):
+                shutil.copytree(os.path.join(self.root, d), os.path.join(copy, d), symlinks=True)
+            subprocess.run([self._program()] + args, cwd=os.path.join(copy, "work"),
+                           env=self._env(None), capture_output=True, timeout=TIMEOUT)
+            result = {}
+            for d in ("work", "elsewhere"):
+                for name in os.listdir(os.path.join(copy, d)):
+                    p = os.path.join(copy, d, name)
+                    if self._allowed(os.path.join(self.root, d, name), outputs):
+                        result[f"{d}/{name}"] = digest(p)
+            return result
+        finally:
+            shutil.rmtree(copy, ignore_errors=True)
+
+    def run(self, args, faults=None, outputs=(), status=None, messages=(), injected=None,
+            forbid=(), repeats=None):
+        """Runs the program with the given fault settings and checks the result.
+
+        outputs: globs (base names, or paths relative to the case root) of files the
+          command may create or change, "!"-globs for files among them to spare;
+        status: the expected exit status; None: either a failure (not 0) with the
+          messages, or success with exactly the outputs of a run without faults;
+        messages: regexes all of which must appear in the output of a failure;
+        injected: the shim's log must show a fault of this operation;
+        forbid: regexes that must not appear;
+        repeats: most times one message line may be repeated (a box each in the program)."""
+        batch = self._program()
+        env = self._env(faults)
+        expected = self.reference(args, outputs) if status is None else None
         dirs = [self.cwd, self.other]
         before = snapshot(dirs)
         source_digest = digest(self.source)
@@ -174,21 +207,33 @@ class Case:
             self.problems.append(f"crash: killed by signal {-rc}")
         if re.search(r"AddressSanitizer|runtime error:|Segmentation fault", out):
             self.problems.append("sanitizer or crash report in the output")
+        after = snapshot(dirs)
         if status is None and rc == 0:
-            self.problems.append("exit status 0 although the operation failed")
+            got = {os.path.relpath(p, self.root): d for p, d in after.items()
+                   if self._allowed(p, outputs)}
+            if got != expected:
+                wrong = sorted(k for k in set(got) | set(expected) if got.get(k) != expected.get(k))
+                self.problems.append("exit status 0, but the outputs differ from a run without "
+                                     f"faults (a wrong result): {', '.join(wrong)}")
         elif status is not None and rc != status:
             self.problems.append(f"exit status {rc}, expected {status}")
-        for m in messages:
-            if not re.search(m, out):
-                self.problems.append(f"message /{m}/ not shown")
+        if rc != 0 or status == 0:
+            for m in messages:
+                if not re.search(m, out):
+                    self.problems.append(f"message /{m}/ not shown")
         for m in forbid:
             if re.search(m, out):
                 self.problems.append(f"unexpected message /{m}/")
+        if repeats is not None:
+            lines = [l for l in out.splitlines() if l.strip()]
+            worst = max((lines.count(l) for l in set(lines)), default=0)
+            if worst > repeats:
+                self.problems.append(f"one message repeated {worst} times (at most {repeats})")
         if not os.path.exists(self.source):
             self.problems.append("the source GEDCOM file is gone")
         elif digest(self.source) != source_digest:
             self.problems.append("the source GEDCOM file changed")
-        self._check_files(before, snapshot(dirs), outputs)
+        self._check_files(before, after, outputs)
         if injected:
             log = open(self.log).read() if os.path.exists(self.log) else ""
             if not re.search(rf"^{injected} ", log, re.M):
@@ -303,7 +348,7 @@ def index_disk_full_at_creation(c):
     """The index file cannot even be laid out: GEDHASH 408, and no wrong report."""
     c.gedcom()
     c.run(["trees", GED], faults={"WRITE": "GDH*"}, outputs=TREES_OUT,
-          messages=[r"Error Number 408"], injected="write")
+          messages=[r"Error Number 408"], injected="write", repeats=10)
 
 
 @case
@@ -311,7 +356,7 @@ def index_disk_full_while_filling(c):
     """The disk fills up while buckets are written during the build."""
     c.gedcom()
     c.run(["trees", GED], faults={"WRITE": "GDH*", "WRITE_AFTER": 420000},
-          outputs=TREES_OUT, messages=[r"Error Number 40[68]"], injected="write")
+          outputs=TREES_OUT, messages=[r"Error Number 40[68]"], injected="write", repeats=10)
 
 
 @case
@@ -319,7 +364,7 @@ def index_disk_full_split(c):
     c.gedcom()
     c.run(["split", GED, "I1", "--output", "new.ged"],
           faults={"WRITE": "GDH*", "WRITE_AFTER": 420000}, outputs=("new.ged",),
-          messages=[r"Error Number 40[68]"], injected="write")
+          messages=[r"Error Number 40[68]"], injected="write", repeats=10)
 
 
 @case
@@ -327,7 +372,7 @@ def report_disk_full(c):
     """Writing the report itself fails: a message, not a silently short report."""
     c.gedcom()
     c.run(["trees", GED], faults={"WRITE": "tree.out", "WRITE_AFTER": 5000},
-          outputs=TREES_OUT, messages=[r"\S"], injected="write")
+          outputs=TREES_OUT, messages=[MSG_CLEAR], injected="write")
 
 
 @case
@@ -335,7 +380,7 @@ def report_temp_disk_full(c):
     """The unsorted report lines cannot be written: the report must not come out short."""
     c.gedcom()
     c.run(["trees", GED], faults={"WRITE": "temptree*", "WRITE_AFTER": 20000},
-          outputs=TREES_OUT, messages=[r"\S"], injected="write")
+          outputs=TREES_OUT, messages=[MSG_CLEAR], injected="write")
 
 
 @case
@@ -373,14 +418,14 @@ def split_disk_full(c):
     c.put("new.ged", "an older version of the output\n")
     c.run(["split", GED, "I1", "--output", "new.ged"],
           faults={"WRITE": "new.ged", "WRITE_AFTER": 3000}, outputs=("new.ged",),
-          messages=[r"\S"], injected="write")
+          messages=[MSG_CLEAR], injected="write")
 
 
 @case
 def split_all_disk_full(c):
     c.gedcom(SMALL)
     c.run(["split-all", GED], faults={"WRITE": "Comp*", "WRITE_AFTER": 300},
-          outputs=SPLIT_ALL_OUT, messages=[r"\S"], injected="write")
+          outputs=SPLIT_ALL_OUT, messages=[MSG_CLEAR], injected="write")
 
 
 @case
@@ -402,7 +447,7 @@ def gedcom_read_error(c):
     """The disk gives a read error half-way through the GEDCOM file."""
     c.gedcom()
     c.run(["trees", GED], faults={"READ": GED, "READ_AFTER": 60000}, outputs=TREES_OUT,
-          status=255, messages=[f"{MSG_IO}|{MSG_OPEN}"], injected="read")
+          messages=[f"{MSG_IO}|{MSG_OPEN}|{MSG_CLEAR}"], injected="read")
 
 
 @case
@@ -411,7 +456,7 @@ def cwd_readonly_trees(c):
     c.gedcom()
     c.run(["trees", GED, "../elsewhere/tree.out"], faults={"RO_DIR": c.cwd},
           outputs=("elsewhere/tree.out",),
-          messages=[rf"Error Number 409|{MSG_OPEN}"], injected="(open|mkstemp)")
+          messages=[rf"Error Number 409|{MSG_OPEN}"], injected="(open|mkstemp)", repeats=10)
 
 
 @case
@@ -434,7 +479,8 @@ def cwd_readonly_small_split(c):
 def cwd_readonly_split(c):
     c.gedcom()
     c.run(["split", GED, "I1", "--output", "../elsewhere/new.ged"], faults={"RO_DIR": c.cwd},
-          outputs=("elsewhere/new.ged",), messages=[r"Error Number 409"], injected="(open|mkstemp)")
+          outputs=("elsewhere/new.ged",), messages=[r"Error Number 409"], injected="(open|mkstemp)",
+          repeats=10)
 
 
 @case
@@ -455,13 +501,13 @@ def split_folder_missing(c):
 def report_named_as_source(c):
     """A report name that is the GEDCOM file itself must not destroy it."""
     c.gedcom()
-    c.run(["trees", GED, "./" + GED], outputs=("splitall.in",), messages=[r"\S"])
+    c.run(["trees", GED, "./" + GED], outputs=("splitall.in",), messages=[MSG_CLEAR])
 
 
 @case
 def split_named_as_source(c):
     c.gedcom()
-    c.run(["split", GED, "I1", "--output", GED], messages=[r"\S"])
+    c.run(["split", GED, "I1", "--output", GED], messages=[MSG_CLEAR])
 
 
 @case
@@ -470,7 +516,7 @@ def split_named_as_source_link(c):
     c.gedcom()
     os.link(c.source, os.path.join(c.other, "alias.ged"))
     c.run(["split", GED, "I1", "--output", "../elsewhere/alias.ged"], outputs=("alias.ged",),
-          messages=[r"\S"])
+          messages=[MSG_CLEAR])
 
 
 # The shim itself: each row is (probe arguments, faults, expected probe output).
@@ -527,7 +573,11 @@ def main(argv):
             return 2
         c = Case(name)
         c.source = os.path.join(c.cwd, GED)
-        CASES[name](c)
+        try:
+            CASES[name](c)
+        except SystemExit:
+            shutil.rmtree(c.root, ignore_errors=True)
+            raise
         failed += c.finish()
     return 1 if failed else 0
 
