@@ -484,6 +484,29 @@ def cwd_readonly_split(c):
 
 
 @case
+def report_folder_readonly(c):
+    """The report's folder is read-only: neither the report nor its temporary file can be made."""
+    c.gedcom()
+    c.run(["trees", GED, "../elsewhere/tree.out"], faults={"RO_DIR": c.other},
+          outputs=("splitall.in",), status=255, messages=[MSG_OPEN], injected="open")
+
+
+@case
+def tree_list_disk_full(c):
+    """The tree list cannot be written whole: no silently short list for split all."""
+    c.gedcom()
+    c.run(["trees", GED], faults={"WRITE": "splitall.in", "WRITE_AFTER": 20}, outputs=TREES_OUT,
+          messages=[MSG_CLEAR], injected="write")
+
+
+@case
+def split_all_list_disk_full(c):
+    c.gedcom(SMALL)
+    c.run(["split-all", GED], faults={"WRITE": "splitall.out", "WRITE_AFTER": 100},
+          outputs=SPLIT_ALL_OUT, messages=[MSG_CLEAR], injected="write")
+
+
+@case
 def report_folder_missing(c):
     c.gedcom()
     c.run(["trees", GED, "no/such/folder/tree.out"], outputs=("splitall.in",), status=255,
