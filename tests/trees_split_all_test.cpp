@@ -1,0 +1,105 @@
+// Every tree into a file of its own: the names from the template, the list of
+// new files, and what a second run and odd tree lists do.
+#include "index/ged_file.h"
+#include "trees/split_all.h"
+#include "trees/split_tree.h"
+#include "trees/tree_report.h"
+#include "trees_test_support.h"
+
+namespace {
+
+using namespace trees_test;
+
+class SplitAll : public TreesTest {
+ protected:
+  void run(const std::string& source, const char* nameTemplate = "Computer Generated",
+           bool withReport = true) {
+    GedFile file(source.c_str(), 201);
+    if (withReport) createTreeReport(source.c_str(), "tree.out", file);
+    CreateGedData data;
+    createGedSplitAllDefaults(data);
+    createGedForceSplitAll(data);
+    std::snprintf(data.fileName, sizeof data.fileName, "%s", nameTemplate);
+    splitAllTrees(file, source.c_str(), data);
+  }
+};
+
+const char kOutHead[] =
+    "   Names of New GEDCOM Files That Contain Individual Family Trees\r\n"
+    "  TREE     GEDCOM FILE\r\n";
+
+TEST_F(SplitAll, EachTreeGetsTheNextFreeName) {
+  run(fixture("report.ged"));
+  EXPECT_EQ(readFile("splitall.out"), std::string(kOutHead) +
+                                          "     1      CompAA.AAA\r\n"
+                                          "     2      CompAA.AAB\r\n"
+                                          "     3      CompAA.AAC\r\n");
+  auto first = recordMap(readFile("CompAA.AAA"));
+  std::vector<std::string> keys;
+  for (auto& [k, v] : first) keys.push_back(k);
+  EXPECT_EQ(keys, (std::vector<std::string>{"F1", "HEAD", "I10", "I2", "N1", "S1", "TRLR"}));
+  EXPECT_EQ(readFile("CompAA.AAB"), lines({"0 HEAD", "1 CHAR ASCII", "0 @I3@ INDI",
+                                           "1 NAME Lone /Wolf/   ", "0 TRLR"}));
+  // The third tree reached the shared source too when it was walked on its own.
+  EXPECT_EQ(recordMap(readFile("CompAA.AAC")).count("S1"), 1u);
+
+  // A second run skips the names that exist now.
+  run(fixture("report.ged"));
+  EXPECT_EQ(readFile("splitall.out"), std::string(kOutHead) +
+                                          "     1      CompAA.AAD\r\n"
+                                          "     2      CompAA.AAE\r\n"
+                                          "     3      CompAA.AAF\r\n");
+  EXPECT_EQ(readFile("CompAA.AAD"), readFile("CompAA.AAA"));
+}
+
+TEST_F(SplitAll, ExistingFilesOfThePatternAreNeverOverwritten) {
+  writeFile("CompAA.AAB", "mine");
+  run(fixture("report.ged"));
+  EXPECT_EQ(readFile("CompAA.AAB"), "mine");
+  EXPECT_NE(readFile("splitall.out").find("     2      CompAA.AAC\r\n"), std::string::npos);
+  EXPECT_NE(readFile("splitall.out").find("     3      CompAA.AAD\r\n"), std::string::npos);
+}
+
+TEST_F(SplitAll, TemplateStems) {
+  EXPECT_EQ(splitAllStem("Computer Generated"), "Comp");
+  EXPECT_EQ(splitAllStem("ab"), "ab");
+  EXPECT_EQ(splitAllStem("/some/dir/family.ged"), "fami");
+  EXPECT_EQ(splitAllStem("C:\\GEN\\xy.ged"), "xy");
+  EXPECT_EQ(splitAllStem(""), "");
+  EXPECT_EQ(splitAllName("Comp", 0), "CompAA.AAA");
+  EXPECT_EQ(splitAllName("Comp", 27), "CompAA.ABB");
+  EXPECT_EQ(splitAllName("ab", 26L * 26 * 26 * 26 * 26 - 1), "abZZ.ZZZ");
+}
+
+TEST_F(SplitAll, TemplateWithDirectoryStillWritesHere) {
+  std::filesystem::create_directory("elsewhere");
+  run(fixture("report.ged"), "elsewhere/ab.ged");
+  EXPECT_TRUE(std::filesystem::exists("abAA.AAA"));
+  EXPECT_TRUE(std::filesystem::exists("abAA.AAC"));
+  EXPECT_TRUE(std::filesystem::is_empty("elsewhere"));
+}
+
+TEST_F(SplitAll, EmptyTreeListLeavesTheListEmpty) {
+  writeFile("splitall.in", "");
+  run(fixture("report.ged"), "Computer Generated", false);
+  EXPECT_EQ(readFile("splitall.out"), "");
+  EXPECT_EQ(files(), (std::vector<std::string>{"splitall.in", "splitall.out"}));
+}
+
+TEST_F(SplitAll, LongStartLinesKeepEntriesInStep) {
+  writeFile("long.ged", lines({"0 HEAD", "0 @LONGKEY12345@ INDI", "1 NAME Long",
+                               "0 @I2@ INDI", "1 NAME Short", "0 TRLR"}));
+  writeFile("splitall.in", "1\r\n@LONGKEY12345@ INDI   with more text\r\n2\r\n@I2@ INDI\r\n"
+                           "3\r\n@GONE@ INDI\r\n");
+  run("long.ged", "Computer Generated", false);
+  EXPECT_EQ(readFile("splitall.out"), std::string(kOutHead) +
+                                          "     1      CompAA.AAA\r\n"
+                                          "     2      CompAA.AAB\r\n");
+  EXPECT_NE(readFile("CompAA.AAA").find("1 NAME Long"), std::string::npos);
+  EXPECT_NE(readFile("CompAA.AAB").find("1 NAME Short"), std::string::npos);
+  // The individual that is not in the file gets the warning and no file.
+  EXPECT_EQ(screen.notices, std::vector<std::string>{"Seek error in jumpRecord\n"});
+  EXPECT_FALSE(std::filesystem::exists("CompAA.AAC"));
+}
+
+}  // namespace
