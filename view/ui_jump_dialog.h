@@ -19,10 +19,11 @@ class TJumpDialog : public TGedWindow {
   void setText(const std::string& text);
 
  private:
-  finalcut::FLineEdit input_{this};
-  finalcut::FLabel label_{this};
-  finalcut::FButton ok_{this};
-  finalcut::FButton cancel_{this};
+  // Children of the dialog, deleted with it.
+  finalcut::FLineEdit* input_;
+  finalcut::FLabel* label_;
+  finalcut::FButton* ok_;
+  finalcut::FButton* cancel_;
 };
 
 // A new jump dialog "Enter An XRef Value" with the focus on its input line.

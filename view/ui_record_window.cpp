@@ -255,14 +255,23 @@ void TRecordWindow::closeNow() {
 
 void TRecordWindow::onClose(finalcut::FCloseEvent* ev) {
   TGedWindow::onClose(ev);
-  if (ev->isAccepted()) retire();
+  if (!ev->isAccepted()) return;
+  retire();
+  // The record window behind comes to the front, as the classic desktop selects the next window.
+  if (!recordWindows().empty()) {
+    TRecordWindow* next = recordWindows().back();
+    next->activateDialog();
+    next->scroller()->setFocus();
+    next->redraw();
+    if (gedApp() != nullptr) gedApp()->refreshStatus();
+  }
 }
 
 void TRecordWindow::placeInterior() {
   int w = static_cast<int>(getWidth());
   int h = static_cast<int>(getHeight());
-  // The scroll bars stand on the frame, as the classic window has them.
-  vbar_->setGeometry(FPoint{w, 2}, FSize{1, static_cast<size_t>(std::max(1, h - 2))});
+  // The scroll bars stand on the frame, as the classic window has them (row 1 is the title bar).
+  vbar_->setGeometry(FPoint{w, 3}, FSize{1, static_cast<size_t>(std::max(1, h - 3))});
   hbar_->setGeometry(FPoint{2, h}, FSize{static_cast<size_t>(std::max(1, w - 2)), 1});
   scroller_->setGeometry(FPoint{1, 1}, FSize{getClientWidth(), getClientHeight()});
 }
