@@ -1,0 +1,168 @@
+// The batch companion driven as a program: its command line, exit statuses,
+// messages, and the pointers of every file it splits, on real and generated files.
+#include <sys/wait.h>
+
+#include <cstring>
+#include <set>
+
+#include "trees/tree_input.h"
+#include "trees/tree_line.h"
+#include "trees_test_support.h"
+
+namespace {
+
+using namespace trees_test;
+
+struct BatchRun {
+  int status;
+  std::string out, err;
+};
+
+class BatchCli : public TreesTest {
+ protected:
+  BatchRun batch(const std::string& args) {
+    std::string command = std::string(STIRPEX_BATCH_BIN) + " " + args + " >out.txt 2>err.txt";
+    int raw = std::system(command.c_str());
+    BatchRun r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile("out.txt"), readFile("err.txt")};
+    std::remove("out.txt");
+    std::remove("err.txt");
+    return r;
+  }
+};
+
+// The xref keys of the records of a file, and of every pointer in it.
+struct Pointers {
+  std::set<std::string> records;
+  std::vector<std::string> pointers;
+};
+
+Pointers scan(const std::string& path) {
+  Pointers p;
+  TreeInput input(path.c_str());
+  char line[TREE_LINE_SIZE], key[TREE_LINE_SIZE];
+  while (input.readLine(line) > 0) {
+    if (zeroLine(line) && recordXref(line)) {
+      stripXref(key, recordXref(line));
+      p.records.insert(key);
+    }
+    if (const char* link = xrefLine(line)) {
+      stripXref(key, link);
+      p.pointers.push_back(key);
+    }
+  }
+  return p;
+}
+
+// Every pointer of the split names a record of the split, or named none in the source.
+void expectSelfContained(const std::string& split, const Pointers& source) {
+  Pointers out = scan(split);
+  EXPECT_FALSE(out.records.empty()) << split;
+  for (const auto& key : out.pointers)
+    EXPECT_TRUE(out.records.count(key) || !source.records.count(key)) << split << ": @" << key << "@";
+  for (const auto& key : out.records) EXPECT_TRUE(source.records.count(key)) << split << ": " << key;
+}
+
+const char kUsageStart[] = "usage: stirpex-batch trees FILE [REPORT]\n";
+
+TEST_F(BatchCli, CommandLineErrorsGiveUsageAndStatusTwo) {
+  BatchRun help = batch("--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind(kUsageStart, 0), 0u);
+  for (const char* args : {"", "frobnicate x.ged", "split x.ged", "trees", "trees a b c",
+                           "split x.ged I1 --direction sideways", "split x.ged I1 --spouses",
+                           "split-all x.ged --output y.ged", "split x.ged I1 --generations 123456789"}) {
+    BatchRun r = batch(args);
+    EXPECT_EQ(r.status, 2) << args;
+    EXPECT_NE(r.err.find(kUsageStart), std::string::npos) << args;
+  }
+  BatchRun bad = batch("split x.ged '' --generations 0");
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.err, "Bad Cross Reference Field\nBad \"Number of Generations\" Field: 0\n");
+}
+
+TEST_F(BatchCli, SplitWritesWhatTheEngineWrites) {
+  std::filesystem::copy_file(fixture("family.ged"), "family.ged");
+  BatchRun r = batch("split family.ged ' @I3@' --output all.ged");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(readFile("all.ged"), readFile(fixture("family_I3_all.ged")));
+  r = batch("split family.ged I3 --generations 1");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(readFile("Tree.ged"), readFile(fixture("family_I3_gen1.ged")));
+  r = batch("split family.ged I1 --direction descendants --spouses direct --output d.ged");
+  EXPECT_EQ(recordMap(readFile("d.ged"))["F1"], "0 @F1@ FAM\r\n1 HUSB @I1@\r\n1 CHIL @I3@\r\n1 CHIL @I6@\r\n");
+  EXPECT_EQ(readFile("family.ged"), readFile(fixture("family.ged")));
+}
+
+TEST_F(BatchCli, MissingStartWarnsAndWritesNothing) {
+  BatchRun r = batch("split " + fixture("family.ged") + " I404 --output none.ged");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Seek error in jumpRecord\n");
+  EXPECT_FALSE(std::filesystem::exists("none.ged"));
+}
+
+TEST_F(BatchCli, TreesWritesTheReportAndTheTreeList) {
+  BatchRun r = batch("trees " + fixture("report.ged") + " list.out");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(readFile("list.out"), readFile(fixture("report_tree.out")));
+  EXPECT_EQ(readFile("splitall.in"), readFile(fixture("report_splitall.in")));
+  r = batch("trees missing.ged");
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.err, "Could Not Open A File.\n");
+}
+
+TEST_F(BatchCli, FatalSortErrorRemovesTemporaryFiles) {
+  // More individuals than the sort's 140 blocks can list.
+  std::string text = "0 HEAD\r\n";
+  for (int k = 1; k <= 42000; ++k) text += "0 @I" + std::to_string(k) + "@ INDI\r\n";
+  writeFile("many.ged", text + "0 TRLR\r\n");
+  BatchRun r = batch("trees many.ged");
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.err, "Number of blocks greater than MAX_BLOCKS\n");
+  EXPECT_EQ(files(), (std::vector<std::string>{"many.ged", "splitall.in", "tree.out"}));
+}
+
+// Every real test file and a few generated ones: the list of trees, then every tree
+// into its own file, each of them self-contained.
+TEST_F(BatchCli, SplitAllOnRealAndGeneratedFiles) {
+  std::vector<std::string> sources;
+  for (const auto& e : std::filesystem::directory_iterator(std::string(STIRPEX_SHARED_DIR) + "/testdata"))
+    if (e.path().extension() == ".ged") sources.push_back(e.path().string());
+  const char* generated[] = {"-n 1500 --trees 4 --seed 3 --dangling 6 --cross-links 2",
+                             "-n 800 --trees 3 --seed 5 --eol lf --layout mixed",
+                             "-n 600 --trees 2 --seed 9 --eol cr"};
+  int n = 0;
+  for (const char* options : generated) {
+    std::string name = "gen" + std::to_string(++n) + ".ged";
+    std::string command = "python3 " + std::string(STIRPEX_SHARED_DIR) +
+                          "/tools/gen_gedcom.py " + options + " -o " + name;
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    sources.push_back(std::filesystem::absolute(name).string());
+  }
+  ASSERT_GE(sources.size(), 6u);
+  for (const auto& source : sources) {
+    SCOPED_TRACE(source);
+    std::string before = readFile(source);
+    std::filesystem::create_directory("run");
+    std::filesystem::current_path("run");
+    BatchRun r = batch("split-all " + source);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("All trees split into separated GEDCOM files"), std::string::npos);
+    Pointers original = scan(source);
+    size_t splits = 0;
+    for (const auto& e : std::filesystem::directory_iterator(".")) {
+      std::string file = e.path().filename().string();
+      if (file.rfind("CompAA.", 0) != 0) continue;
+      ++splits;
+      expectSelfContained(file, original);
+      std::string bytes = readFile(file);
+      EXPECT_EQ(bytes.substr(bytes.size() - 8), "0 TRLR\r\n") << file;
+    }
+    std::string list = readFile("splitall.in");
+    EXPECT_EQ(splits, static_cast<size_t>(std::count(list.begin(), list.end(), '\n') / 2));
+    std::filesystem::current_path("..");
+    std::filesystem::remove_all("run");
+    EXPECT_EQ(readFile(source), before);
+  }
+}
+
+}  // namespace
