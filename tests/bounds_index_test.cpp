@@ -1,0 +1,238 @@
+// Fixed limits of the cross-reference index, each tried at, one under and one
+// over its size: xrefs of 11 characters in the builder, records that only just
+// fit or miss a 617-byte bucket, the caller's buffers of find and next, the
+// 1000-byte pairs of copy, and long index paths. Run under AddressSanitizer in
+// CI, so a write past any buffer fails here.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/errors.h"
+#include "index/ged_file.h"
+#include "index/hash_table.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<int16_t> raised;
+int16_t record(int16_t code, GedNode*) {
+  raised.push_back(code);
+  return 1;
+}
+
+int count(int16_t code) {
+  int n = 0;
+  for (int16_t c : raised) n += c == code;
+  return n;
+}
+
+// A scratch folder as the current directory (index files are made there).
+class IndexBounds : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    raised.clear();
+    ged_set_error_handler(record);
+    char pattern[] = "/tmp/bounds_index_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    previous_ = fs::current_path();
+    fs::current_path(dir_);
+  }
+  void TearDown() override {
+    fs::current_path(previous_);
+    fs::remove_all(dir_);
+    ged_set_error_handler(nullptr);
+  }
+  static void write(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+  }
+  // Index files left in the scratch folder.
+  int indexFiles() const {
+    int n = 0;
+    for (const auto& e : fs::directory_iterator(dir_))
+      n += e.path().filename().string().rfind("GDH", 0) == 0;
+    return n;
+  }
+  // A table that lives in its index file from the start.
+  static void diskTable(GedHashTable* t) {
+    gedhash_create(t, 20, 50);  // 19 buckets cost 76 bytes: no room in memory
+    ASSERT_NE(t->index_handle, 0);
+  }
+  std::string dir_;
+  fs::path previous_;
+};
+
+// The builder complains from the 12th xref character on, and still finds the record.
+TEST_F(IndexBounds, BuilderXrefLengthAroundEleven) {
+  struct Row {
+    size_t length;
+    int errors405;
+  };
+  for (Row row : {Row{10, 0}, Row{11, 0}, Row{12, 1}, Row{13, 2}, Row{100, 89}, Row{512, 501}}) {
+    SCOPED_TRACE(row.length);
+    raised.clear();
+    std::string xref(row.length - 1, 'I');
+    xref += '7';
+    std::string head = "0 HEAD\r\n";
+    write("long.ged", head + "0 @" + xref + "@ INDI\r\n1 NAME A /B/\r\n0 TRLR\r\n");
+    GedFile file("long.ged", 201);
+    EXPECT_EQ(count(405), row.errors405);
+    EXPECT_EQ(file.lookup(("@" + xref + "@").c_str()), head.size());
+    EXPECT_EQ(file.lookup(xref.c_str()), head.size());
+    EXPECT_EQ(file.lookup(xref.substr(0, row.length - 1).c_str()), GEDHASH_NO_OFFSET);
+  }
+}
+
+// An xref with no closing "@" runs on through line ends; the build neither overruns nor
+// loses the records before it.
+TEST_F(IndexBounds, BuilderUnclosedXref) {
+  std::string tail(70000, 'x');
+  write("open.ged", "0 @I1@ INDI\n0 @" + tail + "\n0 TRLR\n");
+  GedFile file("open.ged", 201);
+  EXPECT_EQ(file.lookup("I1"), 0u);
+  EXPECT_GT(count(405), 0);
+}
+
+// Lookup texts of every length up to and beyond the 16-bit key length.
+TEST_F(IndexBounds, LookupTextLengths) {
+  write("small.ged", "0 @I1@ INDI\n0 TRLR\n");
+  GedFile file("small.ged", 201);
+  for (size_t n : {0u, 1u, 2u, 300u, 65535u, 65536u, 70000u}) {
+    SCOPED_TRACE(n);
+    std::string text(n, 'I');
+    EXPECT_EQ(file.lookup(("@" + text + "@").c_str()), GEDHASH_NO_OFFSET);
+  }
+  EXPECT_EQ(file.lookup("@"), GEDHASH_NO_OFFSET);
+  EXPECT_EQ(file.lookup("@@"), GEDHASH_NO_OFFSET);
+  EXPECT_EQ(file.lookup(""), 0u);
+}
+
+// Records of need 593 fit a bucket with its end marker; 610 and more never; those in
+// between are stored or refused, but never written past the bucket.
+TEST_F(IndexBounds, DiskRecordSizeAroundTheBucket) {
+  for (size_t need : {592u, 593u, 594u, 600u, 608u, 609u, 610u, 611u, 2000u}) {
+    SCOPED_TRACE(need);
+    GedHashTable t;
+    diskTable(&t);
+    std::string key = "K" + std::to_string(need);
+    std::string data(need - key.size(), 'd');
+    ASSERT_EQ(gedhash_insert(&t, "A1", 2, "a", 1), 1);
+    int result = gedhash_insert(&t, key.data(), uint16_t(key.size()), data.data(), uint16_t(data.size()));
+    if (need <= 593) {
+      EXPECT_EQ(result, 1);
+    }
+    if (need >= 610) {
+      EXPECT_EQ(result, 0);
+    }
+    ASSERT_EQ(gedhash_insert(&t, "B2", 2, "b", 1), 1);
+
+    std::vector<char> out(2048);
+    uint16_t len = 0;
+    int16_t status = 0;
+    gedhash_find(&t, key.data(), uint16_t(key.size()), out.data(), &len, &status, out.size());
+    EXPECT_EQ(status, result == 1 ? 1 : -1);
+    if (status == 1) {
+      EXPECT_EQ(std::string(out.data(), len), data);
+    }
+    for (const char* k : {"A1", "B2"}) {
+      gedhash_find(&t, k, 2, out.data(), &len, &status, out.size());
+      EXPECT_EQ(status, 1) << k;
+    }
+    EXPECT_EQ(gedhash_destroy(&t), 1);
+  }
+  EXPECT_EQ(indexFiles(), 0);
+}
+
+// find and next copy no more than the caller's buffers hold, in memory and on disk.
+TEST_F(IndexBounds, CallerBuffersSmallerThanThePair) {
+  for (bool disk : {false, true}) {
+    SCOPED_TRACE(disk ? "disk" : "memory");
+    GedHashTable t;
+    if (disk) {
+      diskTable(&t);
+    } else {
+      gedhash_create(&t, 71, 8000);
+    }
+    const std::string key(40, 'k'), data(100, 'd');
+    ASSERT_EQ(gedhash_insert(&t, key.data(), 40, data.data(), 100), 1);
+    for (size_t size : {99u, 100u, 101u, 1u}) {
+      SCOPED_TRACE(size);
+      std::vector<char> out(size);  // exactly size bytes, so ASan sees any overrun
+      uint16_t len = 0;
+      int16_t status = 0;
+      gedhash_find(&t, key.data(), 40, out.data(), &len, &status, out.size());
+      EXPECT_EQ(status, 1);
+      EXPECT_LE(len, size);
+      EXPECT_EQ(std::string(out.data(), len), data.substr(0, len));
+
+      std::vector<char> k(size < 40 ? size : 39), d(size);
+      uint16_t klen = 0, dlen = 0;
+      gedhash_rewind(&t);
+      EXPECT_EQ(gedhash_next(&t, k.data(), &klen, d.data(), &dlen, k.size(), d.size()), 1);
+      EXPECT_LE(klen, k.size());
+      EXPECT_LE(dlen, d.size());
+    }
+    gedhash_destroy(&t);
+  }
+}
+
+// copy carries keys and data of 1000 bytes each; larger ones are refused or carried whole.
+TEST_F(IndexBounds, CopyPairsAroundOneThousand) {
+  for (size_t n : {999u, 1000u, 1001u, 4000u}) {
+    SCOPED_TRACE(n);
+    GedHashTable from, to;
+    gedhash_create(&from, 19, 65000);
+    gedhash_create(&to, 19, 65000);
+    std::string key(n, 'k'), data(n, 'd');
+    ASSERT_EQ(gedhash_insert(&from, key.data(), uint16_t(n), data.data(), uint16_t(n)), 1);
+    int copied = gedhash_copy(&to, &from);
+    if (n <= GEDHASH_COPY_MAX) {
+      EXPECT_EQ(copied, 1);
+    }
+    std::vector<char> out(n);
+    uint16_t len = 0;
+    int16_t status = 0;
+    gedhash_find(&to, key.data(), uint16_t(n), out.data(), &len, &status, out.size());
+    if (copied == 1) {
+      EXPECT_EQ(status, 1);
+      EXPECT_EQ(std::string(out.data(), len), data);
+    }
+    gedhash_destroy(&from);
+    gedhash_destroy(&to);
+  }
+}
+
+// The index file of a table spilled in a folder whose path is far longer than 120 bytes
+// is made, answers, and is removed.
+TEST_F(IndexBounds, SpillInADeepFolder) {
+  fs::path deep = fs::path(dir_) / std::string(100, 'a') / std::string(100, 'b') / std::string(60, 'c');
+  fs::create_directories(deep);
+  fs::current_path(deep);
+  GedHashTable t;
+  gedhash_create(&t, 199, 20000);
+  for (int i = 0; i < 1200; ++i) {
+    std::string key = "I" + std::to_string(i);
+    ASSERT_EQ(gedhash_insert(&t, key.data(), uint16_t(key.size()), "123456", 6), 1);
+  }
+  ASSERT_NE(t.index_handle, 0) << "the table never spilled";
+  EXPECT_TRUE(fs::exists(t.index_path)) << t.index_path;
+  char out[8];
+  uint16_t len = 0;
+  int16_t status = 0;
+  gedhash_find(&t, "I1199", 5, out, &len, &status, sizeof out);
+  EXPECT_EQ(status, 1);
+  std::string path = t.index_path;
+  EXPECT_EQ(gedhash_destroy(&t), 1);
+  EXPECT_FALSE(fs::exists(path));
+  EXPECT_EQ(count(409) + count(408) + count(401), 0);
+  fs::current_path(dir_);
+}
+
+}  // namespace
