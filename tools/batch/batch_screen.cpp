@@ -13,8 +13,12 @@
 
 namespace {
 
+// Width of the spinner line on the terminal, while one is shown.
+size_t statusWidth = 0;
+
 // Writes text as stored, with a line feed after it unless it ends with one.
 void writeMessage(const char* text) {
+  if (statusWidth) std::fprintf(stderr, "\r%*s\r", static_cast<int>(statusWidth), "");
   std::fputs(text, stderr);
   size_t n = std::strlen(text);
   if (n == 0 || text[n - 1] != '\n') std::fputc('\n', stderr);
@@ -24,10 +28,14 @@ void writeMessage(const char* text) {
 // Spinner on one terminal line, redrawn at most every 50 ms.
 class TerminalStatus : public GedStatusBox {
  public:
-  explicit TerminalStatus(const char* text) : text_(text) { draw(); }
+  explicit TerminalStatus(const char* text) : text_(text) {
+    statusWidth = text_.size() + 2;
+    draw();
+  }
   ~TerminalStatus() override {
-    std::fprintf(stderr, "\r%*s\r", static_cast<int>(text_.size() + 2), "");
+    std::fprintf(stderr, "\r%*s\r", static_cast<int>(statusWidth), "");
     std::fflush(stderr);
+    statusWidth = 0;
   }
   void tick() override {
     ++frame_;
