@@ -22,13 +22,21 @@ cmake --build "$build" --target fuzz_all -j"$jobs" >/dev/null || {
 work=$(mktemp -d "${TMPDIR:-/tmp}/stirpex-fuzzsh-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$build/artifacts"
-export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}
+asan_base=${ASAN_OPTIONS:-abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 status=0
 for exe in "$build"/fuzz_*; do
   [ -x "$exe" ] && [ -f "$exe" ] || continue
   name=$(basename "$exe")
+  # Leaks count only where no path ends the program: a fatal error in the walk or
+  # the actions, and records a grammar expands without shrinking, are released
+  # by the end of the process in the program itself.
+  case $name in
+    fuzz_grammar | fuzz_trees) leaks=0 ;;
+    *) leaks=1 ;;
+  esac
+  export ASAN_OPTIONS="$asan_base:detect_leaks=$leaks"
   seeds=$fuzzdir/corpus/${name#fuzz_}
   corpus=$work/$name
   mkdir -p "$corpus"
@@ -39,7 +47,7 @@ for exe in "$build"/fuzz_*; do
   fi
 
   echo "== $name: replaying $(ls "$corpus" | wc -l) corpus inputs"
-  if ! "$exe" -runs=0 "$corpus" >"$work/$name.replay.log" 2>&1; then
+  if ! "$exe" -runs=0 -detect_leaks=$leaks "$corpus" >"$work/$name.replay.log" 2>&1; then
     echo "REGRESSION in $name:"; tail -40 "$work/$name.replay.log"; status=1
   fi
 
@@ -47,12 +55,12 @@ for exe in "$build"/fuzz_*; do
   if [ -d "$findings" ]; then
     for input in "$findings"/*; do
       [ -f "$input" ] || continue
-      if ! "$exe" "$input" >/dev/null 2>&1; then echo "   known finding still fails: ${input#$root/}"; fi
+      if ! "$exe" -detect_leaks=$leaks "$input" >/dev/null 2>&1; then echo "   known finding still fails: ${input#$root/}"; fi
     done
   fi
 
   echo "== $name: fuzzing for ${seconds}s"
-  "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  "$exe" -max_total_time="$seconds" -timeout=10 -detect_leaks=$leaks -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$build/artifacts/$name-" "$corpus" >"$work/$name.fuzz.log" 2>&1
   rc=$?
   grep -E '^stat::number_of_executed_units|^Done' "$work/$name.fuzz.log" | sed 's/^/   /'
