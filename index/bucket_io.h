@@ -10,8 +10,9 @@
 
 struct GedHashTable;
 
-// Largest index file kept mirrored in memory; a larger one is read from the file.
-constexpr uint32_t GEDHASH_MIRROR_LIMIT = 32u << 20;
+// Largest index file kept mirrored in memory; a larger one is read from the file,
+// so that memory stays bounded whatever the size of the GEDCOM file.
+constexpr uint32_t GEDHASH_MIRROR_LIMIT = 1u << 20;
 // Bits of the key filter of a disk table (1 MiB).
 constexpr uint32_t GEDHASH_FILTER_BITS = 8u << 20;
 

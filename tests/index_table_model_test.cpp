@@ -98,7 +98,9 @@ bool step(GedHashTable* t, Model& model, OpSource& src) {
     int16_t st = 0;
     gedhash_find(t, k.data(), ku, buf, &len, &st, sizeof buf);
     EXPECT_EQ(st, it == model.end() ? -1 : 1) << "find " << k;
-    if (st == 1 && it != model.end()) EXPECT_EQ(std::string(buf, len), it->second) << "find " << k;
+    if (st == 1 && it != model.end()) {
+      EXPECT_EQ(std::string(buf, len), it->second) << "find " << k;
+    }
   }
   EXPECT_EQ(t->entry_count, model.size());
   return !::testing::Test::HasFailure();
@@ -109,7 +111,9 @@ void run(GedHashTable* t, unsigned seed, int steps) {
   Model model;
   for (int i = 0; i < steps; ++i) {
     ASSERT_TRUE(step(t, model, src)) << "step " << i;
-    if (i % 97 == 0) ASSERT_EQ(iterate(t), model) << "step " << i;
+    if (i % 97 == 0) {
+      ASSERT_EQ(iterate(t), model) << "step " << i;
+    }
   }
   ASSERT_EQ(iterate(t), model);
 }
@@ -182,7 +186,9 @@ TEST_F(TableModelTest, ShortcutsLeaveTheSameFileAsPlainScans) {
   for (int i = 0; i < 6000; ++i) {
     ASSERT_TRUE(step(&fast, ma, a)) << i;
     ASSERT_TRUE(step(&plain, mb, b)) << i;
-    if (i % 500 == 0) ASSERT_EQ(buckets(fast), buckets(plain)) << "step " << i;
+    if (i % 500 == 0) {
+      ASSERT_EQ(buckets(fast), buckets(plain)) << "step " << i;
+    }
   }
   EXPECT_EQ(buckets(fast), buckets(plain));
   EXPECT_GT(buckets(fast).size(), 3000u + 617u * 4) << "chains overflowed";
