@@ -289,9 +289,11 @@ FILE* gedhash_attach(GedHashTable* table, const char* path, const char* mode) {
 
 int gedhash_insert(GedHashTable* table, const void* key, uint16_t key_len, const void* data,
                    uint16_t data_len) {
-  if (!table || !key || !data) return 0;
+  if (!table || !key) return 0;
+  static const uint8_t kNoData = 0;
   key_len = resolvedLength(key, key_len);
-  data_len = resolvedLength(data, data_len);
+  data_len = data ? resolvedLength(data, data_len) : 0;  // a key alone stores no data
+  if (!data) data = &kNoData;
   if (!onDisk(table) && table->remaining - (int32_t(key_len) + data_len + kEntryCharge) < 1)
     gedhash_spill(table);
   int result = onDisk(table) ? gedhash_disk_insert(table, key, key_len, data, data_len)
@@ -312,6 +314,7 @@ void* gedhash_find(GedHashTable* table, const void* key, uint16_t key_len, void*
     return nullptr;
   }
   key_len = resolvedLength(key, key_len);
+  if (!data) data_size = 0;
   if (onDisk(table)) return gedhash_disk_find(table, key, key_len, data, data_len, status, data_size);
   GedHashEntry* e = table->buckets ? memFind(table, key, key_len, nullptr) : nullptr;
   if (!e) {
@@ -354,6 +357,8 @@ int gedhash_next(GedHashTable* table, void* key, uint16_t* key_len, void* data,
   if (!key_len) key_len = &kl;
   if (!data_len) data_len = &dl;
   if (!table) return 0;
+  if (!key) key_size = 0;
+  if (!data) data_size = 0;
   if (onDisk(table)) return gedhash_disk_next(table, key, key_len, data, data_len, key_size, data_size);
   while (table->buckets && table->iter_bucket < table->bucket_count) {
     if (GedHashEntry* e = table->iter_entry) {

@@ -183,6 +183,22 @@ TEST_F(BuilderTest, FileWithoutTrailerEndsTheBuildQuietly) {
   gedhash_destroy(&t);
 }
 
+TEST_F(BuilderTest, PathsLongerThanTheHeaderFieldAreUsedWhole) {
+  fs::path deep = dir_ / std::string(100, 'd') / std::string(60, 'e');
+  fs::create_directories(deep);
+  std::ofstream((deep / "LONG.GED").string(), std::ios::binary) << "0 @I1@ INDI\n";
+  std::ofstream((deep / "LONG.G00").string(), std::ios::binary) << "0 @I2@ INDI\n0 TRLR\n";
+  std::string base = (deep / "LONG.GED").string();
+  ASSERT_GT(base.size(), 160u);
+  GedFile file(base.c_str(), 201);
+  EXPECT_EQ(file.table()->ged_path, (deep / "LONG.G00").string());
+  EXPECT_EQ(file.lookup("@I1@"), 0u);
+  EXPECT_EQ(file.table()->ged_path, base);
+  EXPECT_EQ(file.lookup("@I2@"), 0u);
+  EXPECT_EQ(file.table()->volume, 0);
+  EXPECT_TRUE(reported.empty());
+}
+
 TEST_F(BuilderTest, MissingFileGivesAnEmptyIndex) {
   GedHashTable t;
   gedhash_build_index(&t, "nowhere.ged", 71, 8000);

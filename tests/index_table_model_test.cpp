@@ -156,6 +156,35 @@ TEST_F(TableModelTest, TableAgreesWithMapAcrossTheSpill) {
   EXPECT_EQ(errors, 0);
 }
 
+// A file that grows past the mirror's limit is read from the file from then on.
+TEST_F(TableModelTest, FileGrowingPastTheMirrorLimitKeepsItsPairs) {
+  GedHashTable t;
+  gedhash_create(&t, 1031, 1);
+  t.key_range = 1031;  // numeric hash: keys without digits all share bucket 0
+  ASSERT_TRUE(t.disk_aid->mirrored);
+  Model model;
+  auto letters = [](int i) {
+    std::string k;
+    for (int j = 0; j < 3; ++j, i /= 26) k += char('A' + i % 26);
+    return k;
+  };
+  for (int i = 0; i < 3000; ++i) {
+    std::string k = letters(i), d = "data" + k + k;
+    model[k] = d;
+    ASSERT_EQ(gedhash_insert(&t, k.data(), uint16_t(k.size()), d.data(), uint16_t(d.size())), 1) << i;
+  }
+  EXPECT_FALSE(t.disk_aid->mirrored);
+  EXPECT_GT(fs::file_size(t.index_path), GEDHASH_MIRROR_LIMIT);
+  for (int i = 0; i < 3000; i += 7) {
+    std::string k = letters(i);
+    EXPECT_EQ(gedhash_delete(&t, k.data(), uint16_t(k.size())), 1);
+    model.erase(k);
+  }
+  EXPECT_EQ(iterate(&t), model);
+  gedhash_destroy(&t);
+  EXPECT_EQ(errors, 0);
+}
+
 std::vector<uint8_t> buckets(const GedHashTable& t) {
   std::ifstream in(t.index_path, std::ios::binary);
   std::vector<uint8_t> all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
