@@ -17,10 +17,15 @@
 
 namespace {
 
+bool fatalSeen = false;  // a fatal condition unwound the current input
+
 class FuzzScreen : public GedScreen {
  public:
   void errorMessage(const char*, bool goOn) override {
-    if (!goOn) throw FuzzFatal{};
+    if (!goOn) {
+      fatalSeen = true;
+      throw FuzzFatal{};
+    }
   }
   void notice(const char*) override {}
   std::unique_ptr<GedStatusBox> openStatus(const char*, const char*) override {
@@ -35,7 +40,10 @@ FuzzScreen screen;
 
 int16_t quietHandler(int16_t, GedNode*) { return 1; }
 
-void throwFatal() { throw FuzzFatal{}; }
+void throwFatal() {
+  fatalSeen = true;
+  throw FuzzFatal{};
+}
 
 // Moves the process into a fresh private directory, once.
 void enterWorkDirectory() {
@@ -60,6 +68,7 @@ FuzzRun::FuzzRun() {
   ged_set_error_handler(quietHandler);
   ged_set_fatal_hook(throwFatal);
   ged_pool_set_current(nullptr);
+  fatalSeen = false;
 }
 
 FuzzRun::~FuzzRun() {
@@ -75,6 +84,7 @@ bool fuzz_write_file(const char* name, const uint8_t* data, size_t size) {
 }
 
 void fuzz_check_directory(std::initializer_list<const char*> allowed) {
+  if (fatalSeen) ged_temp_remove_all();  // what the fatal exit does
   DIR* dir = opendir(".");
   if (!dir) return;
   std::vector<std::string> names;
@@ -85,11 +95,14 @@ void fuzz_check_directory(std::initializer_list<const char*> allowed) {
   std::string stray;
   for (const auto& name : names) {
     bool ok = name.rfind("input", 0) == 0;
-    for (const char* a : allowed) ok = ok || name == a;
+    for (const char* a : allowed) {
+      size_t n = std::strlen(a);
+      bool prefix = n > 0 && a[n - 1] == '*';
+      ok = ok || (prefix ? name.compare(0, n - 1, a, n - 1) == 0 : name == a);
+    }
     std::remove(name.c_str());
     if (!ok) stray += " " + name;
   }
-  ged_temp_remove_all();
   if (!stray.empty()) {
     std::fprintf(stderr, "fuzz: files left behind:%s\n", stray.c_str());
     std::abort();

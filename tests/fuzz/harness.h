@@ -22,8 +22,10 @@ class FuzzRun {
 
 // Writes bytes to name in the working directory; false when it cannot.
 bool fuzz_write_file(const char* name, const uint8_t* data, size_t size);
-// Removes the allowed files (and anything named input*) from the working directory;
-// aborts, naming them, when any other file was left there.
+// Removes the allowed files (a name ending in "*" allows every name it begins, and
+// anything named input* is allowed) from the working directory;
+// aborts, naming them, when any other file was left there. After a fatal
+// condition the tracked temporary files are removed first, as the fatal exit does.
 void fuzz_check_directory(std::initializer_list<const char*> allowed);
 // Takes the next byte of the input (0 when exhausted).
 uint8_t fuzz_take(const uint8_t*& data, size_t& size);

@@ -1,0 +1,69 @@
+// The family-tree engine on small arbitrary GEDCOM files: the tree report, a
+// split from the first individual under options taken from the input, and (when
+// asked) the split of every tree. Only the named outputs may be left behind.
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "core/reader.h"
+#include "harness.h"
+#include "index/ged_file.h"
+#include "trees/create_ged_data.h"
+#include "trees/split_all.h"
+#include "trees/split_tree.h"
+#include "trees/tree_report.h"
+
+namespace {
+
+// The xref of the first level-0 INDI line, or "I1".
+std::string firstIndividual(const std::string& ged) {
+  for (size_t at = ged.find("0 @"); at != std::string::npos; at = ged.find("0 @", at + 1)) {
+    size_t close = ged.find('@', at + 3);
+    if (close == std::string::npos) break;
+    if (ged.compare(close + 1, 5, " INDI") == 0 && close - at < 30) return ged.substr(at + 2, close - at - 1);
+  }
+  return "I1";
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzRun run;
+  ged_mode = 0;
+  uint8_t options = fuzz_take(data, size);
+  uint8_t generations = fuzz_take(data, size) % 12;
+  if (!fuzz_write_file("input.ged", data, size)) return 0;
+  std::string ged(reinterpret_cast<const char*>(data), size);
+
+  std::unique_ptr<GedFile> file;
+  try {
+    file = std::make_unique<GedFile>("input.ged", 201);
+    currentGedFile = file.get();
+    currentIndex = file->table();
+    createTreeReport("input.ged", "tree.out", *file);
+
+    CreateGedData split{};
+    createGedSplitDefaults(split);
+    std::snprintf(split.xref, sizeof split.xref, "%s", firstIndividual(ged).c_str());
+    split.direction = options % 3;
+    split.spouses = (options >> 2) & 1;
+    std::snprintf(split.fileName, sizeof split.fileName, "split.ged");
+    std::snprintf(split.generations, sizeof split.generations, "%d", generations);
+    splitTree("input.ged", *file, split);
+
+    if (options & 0x10) {
+      CreateGedData all{};
+      createGedSplitAllDefaults(all);
+      createGedForceSplitAll(all);
+      all.direction = split.direction;
+      all.spouses = split.spouses;
+      splitAllTrees(*file, "input.ged", all);
+    }
+  } catch (const FuzzFatal&) {
+  }
+  currentGedFile = nullptr;
+  currentIndex = nullptr;
+  file.reset();
+  fuzz_check_directory({"tree.out", "splitall.in", "splitall.out", "split.ged", "Comp*"});
+  return 0;
+}
