@@ -3,6 +3,7 @@
 // the offset of the line's level digit and its volume, up to the trailer.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -19,6 +20,7 @@ constexpr uint32_t kXrefQuiet = 11;
 // Characters of an overlong xref that are still kept in its key.
 constexpr uint32_t kXrefKept = 512;
 constexpr size_t kReadChunk = 256 * 1024;
+constexpr uint64_t kMaxVolumeBytes = uint64_t(1) << 32;
 constexpr char kTrailer[] = "TRLR";
 
 enum State { kSeekLevel, kAfterLevel, kInXref, kRestTag, kRestXref, kTrailerTag };
@@ -31,15 +33,17 @@ class IndexBuilder {
   void run() {
     if (!t_->ged_stream) return;
     for (;;) {
-      long n = ::pread(fileno(t_->ged_stream), chunk_.data(), chunk_.size(), static_cast<off_t>(base_));
+      // Offsets are 32-bit: a volume is read no further than 4 GiB.
+      size_t want = static_cast<size_t>(std::min<uint64_t>(chunk_.size(), kMaxVolumeBytes - base_));
+      long n = want ? ::pread(fileno(t_->ged_stream), chunk_.data(), want, static_cast<off_t>(base_)) : 0;
       if (n < 0) n = 0;
       for (long k = 0; k < n; ++k) {
-        if (step(static_cast<unsigned char>(chunk_[k]), base_ + static_cast<uint32_t>(k))) {
+        if (step(static_cast<unsigned char>(chunk_[k]), static_cast<uint32_t>(base_ + uint64_t(k)))) {
           std::fseek(t_->ged_stream, static_cast<long>(base_) + k + 1, SEEK_SET);
           return;
         }
       }
-      base_ += static_cast<uint32_t>(n);
+      base_ += static_cast<uint64_t>(n);
       if (n > 0) continue;
       if (!nextVolume()) return;
     }
@@ -116,7 +120,7 @@ class IndexBuilder {
 
   GedHashTable* t_;
   std::vector<char> chunk_;
-  uint32_t base_ = 0;  // offset of chunk_[0] in the current volume
+  uint64_t base_ = 0;  // offset of chunk_[0] in the current volume
   State state_ = kSeekLevel;
   uint32_t j_ = 0;
   uint32_t xref_len_ = 0;

@@ -362,6 +362,30 @@ TEST_F(HashTableTest, DestroyReportsAFileThatCannotBeRemoved) {
   EXPECT_EQ(reported, std::vector<int16_t>{415});
 }
 
+// Where no index file can be made, a table that needs one keeps its pairs in memory.
+TEST_F(HashTableTest, IndexFileThatCannotBeCreated) {
+  fs::create_directory("gone");
+  fs::current_path("gone");
+  fs::remove(dir_ / "gone");
+  GedHashTable t;
+  gedhash_create(&t, 7, 1);
+  EXPECT_EQ(reported, std::vector<int16_t>{409});
+  EXPECT_EQ(insertStr(&t, "I1", "a"), 0);
+  EXPECT_EQ(gedhash_destroy(&t), 1);
+
+  reported.clear();
+  gedhash_create(&t, 7, 8 * 7 + 30);  // room for one entry
+  EXPECT_EQ(insertStr(&t, "I1", "a"), 1);
+  EXPECT_EQ(insertStr(&t, "I2", "b"), 1);
+  EXPECT_EQ(reported, std::vector<int16_t>{409});
+  EXPECT_EQ(t.index_handle, 0);
+  int16_t st;
+  EXPECT_EQ(findStr(&t, "I1", &st), "a");
+  EXPECT_EQ(findStr(&t, "I2", &st), "b");
+  EXPECT_EQ(gedhash_destroy(&t), 1);
+  fs::current_path(dir_);
+}
+
 TEST_F(HashTableTest, AttachChecksItsArgumentsAndEstimatesTheKeyRange) {
   GedHashTable t;
   gedhash_create(&t, 71, 8000);
