@@ -4,6 +4,7 @@
 
 #include "app/commands.h"
 #include "view/charset.h"
+#include "view/ui_record_viewer.h"
 
 namespace {
 
@@ -38,7 +39,13 @@ TRecordViewDialog::TRecordViewDialog() : TGedWindow{"Record View"} {
   gedPlace(this, kRecordViewRect, 0);
 }
 
-TRecordViewDialog::~TRecordViewDialog() { clearFields(); }
+TRecordViewDialog::~TRecordViewDialog() {
+  // The toolkit may destroy the dialog with the desktop: nothing may point at it afterwards.
+  if (grammar_surface() == this) grammar_set_surface(nullptr);
+  if (recordViewDialogWindow == this) recordViewDialogWindow = nullptr;
+  for (finalcut::FWidget* view : views_) delete view;
+  views_.clear();
+}
 
 void TRecordViewDialog::onClose(finalcut::FCloseEvent* ev) { ev->ignore(); }
 
