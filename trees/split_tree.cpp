@@ -107,7 +107,7 @@ void writeTreeRecords(GedHashTable* index, TreeVisitedSet* visited, TreeInput& i
                       const std::string& headerSubm) {
   char line[TREE_LINE_SIZE];
   uint32_t done = 0;
-  visited->forEach([&](const char* key, int32_t, uint32_t offset) {
+  visited->forEach([&](const char* key, int32_t, uint32_t offset, const TreeRecordNote*) {
     if (status && done++ % 5 == 0) status->tick();
     if (!headerSubm.empty() && headerSubm == key) return;
     if (offset == UINT32_MAX) offset = indexOffset(index, key);

@@ -93,7 +93,7 @@ bool findTagLine(TreeInput& input, char* line, const char* tag) {
   while (true) {
     uint64_t start = input.tell();
     if (input.readLine(line) == 0) return false;
-    if (isTagInLine(line, tag)) {
+    if (std::strstr(line, tag) && isTagInLine(line, tag)) {
       input.seek(start);
       return true;
     }
@@ -106,13 +106,20 @@ void writeTreeReport(TreeInput& input, FILE* report, TreeVisitedSet* visited,
   FILE* temp = createTempTree(reportFileName, &tempPath);
   std::setvbuf(temp, nullptr, _IOFBF, 1 << 16);
   char line[TREE_LINE_SIZE];
-  visited->forEach([&](const char* key, int32_t tree, uint32_t offset) {
-    if (offset == UINT32_MAX) offset = indexOffset(index, key);
-    if (offset == UINT32_MAX) return;  // not a record of the index: nothing to list
-    input.seek(offset);
-    if (input.readLine(line) == 0) errorMessage("fgets Error\n", false);
-    if (isTagInLine(line, "FAM")) return;
-    std::string name = recordName(input, line);
+  visited->forEach([&](const char* key, int32_t tree, uint32_t offset, const TreeRecordNote* note) {
+    std::string name;
+    if (note && note->walked) {
+      // The walk read the record already: its tag and name are in hand.
+      if (note->family) return;
+      name = note->name;
+    } else {
+      if (offset == UINT32_MAX) offset = indexOffset(index, key);
+      if (offset == UINT32_MAX) return;  // not a record of the index: nothing to list
+      input.seek(offset);
+      if (input.readLine(line) == 0) errorMessage("fgets Error\n", false);
+      if (isTagInLine(line, "FAM")) return;
+      name = recordName(input, line);
+    }
     std::string text = reportLine(std::to_string(tree).c_str(), key, name.c_str());
     std::fwrite(text.data(), 1, text.size(), temp);
   });

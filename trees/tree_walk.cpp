@@ -73,7 +73,30 @@ struct WalkFrame {
   uint32_t lineCount = 0;
   uint64_t afterLine = 0;   // where the record goes on after the followed pointer line
   bool familyLink = false;  // the followed pointer line added to the depth
+  TreeRecordNote* note = nullptr;  // what the set keeps of the record, when it keeps it
 };
+
+// At a record's level-0 line: the set's note of it, unless the record was noted before.
+TreeRecordNote* beginNote(TreeVisitedSet* visited, const char* line) {
+  const char* xref = recordXref(line);
+  if (!xref || emptyXrefKey(xref)) return nullptr;
+  char key[TREE_LINE_SIZE];
+  stripXref(key, xref);
+  TreeRecordNote* note = visited->note(key);
+  if (!note || note->walked) return nullptr;
+  note->walked = true;
+  note->family = isTagInLine(line, "FAM");
+  return note;
+}
+
+void noteName(TreeRecordNote* note, const char* line) {
+  if (note->named || !isTagInLine(line, "NAME")) return;
+  note->named = true;
+  note->name = treeLineFields(line).value;
+  while (!note->name.empty() &&
+         (note->name.back() == ' ' || note->name.back() == '\r' || note->name.back() == '\n'))
+    note->name.pop_back();
+}
 
 void setOwnXref(WalkFrame& frame, const char* line) {
   const char* at = std::strchr(line, '@');
@@ -144,7 +167,12 @@ void storeXrefs(TreeWalk& walk, const char* parentXref) {
       input.seek(path.back().afterLine);
       continue;
     }
-    if (path[top].lineCount == 0 && zeroLine(walk.line)) setOwnXref(path[top], walk.line);
+    if (path[top].lineCount == 0 && zeroLine(walk.line)) {
+      setOwnXref(path[top], walk.line);
+      path[top].note = beginNote(walk.visited, walk.line);
+    } else if (path[top].note) {
+      noteName(path[top].note, walk.line);
+    }
     uint64_t afterLine = input.tell();
     ++path[top].lineCount;
     const char* link = xrefLine(walk.line);
