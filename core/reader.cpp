@@ -65,13 +65,13 @@ bool skipToNextLevel(Lexer& lx) {
 int16_t readLevel(Lexer& lx, int16_t previous) {
   FILE* f = lx.stream;
   long mark = std::ftell(f);
-  if (std::ferror(f)) raise(100);
+  if (ferror_unlocked(f)) raise(100);
   int c = lx.get();
   while (c != EOF && !isDigit(c)) {
     if (!isSpace(c) && c != kCtrlZ) raise(206);
     c = lx.get();
   }
-  if (std::ferror(f)) raise(101);
+  if (ferror_unlocked(f)) raise(101);
   char* firstDigit = *lx.pos;
   int level = 0;
   bool digits = false;
@@ -86,12 +86,12 @@ int16_t readLevel(Lexer& lx, int16_t previous) {
     level = level * 10 + (c - '0');
     if (level > kMaxLevel) level = kMaxLevel;
     c = lx.get();
-    if (std::ferror(f)) raise(102);
+    if (ferror_unlocked(f)) raise(102);
   }
   lx.unget(c);
   bool atEnd = c == EOF;
   if (digits && level <= previous) {
-    if (std::fseek(f, mark, SEEK_SET) != 0 || std::ferror(f)) raise(108);
+    if (std::fseek(f, mark, SEEK_SET) != 0 || ferror_unlocked(f)) raise(108);
     while (*lx.pos > firstDigit) {
       *--*lx.pos = '\0';
       ++*lx.free_bytes;
@@ -118,7 +118,7 @@ int copyBlanks(Lexer& lx, int c, int16_t readError, bool& full) {
       break;
     }
     c = lx.get();
-    if (std::ferror(lx.stream)) raise(readError);
+    if (ferror_unlocked(lx.stream)) raise(readError);
   }
   return c;
 }
@@ -128,14 +128,14 @@ void readLine(Lexer& lx) {
   char* lineStart = *lx.pos;
   bool full = false;
   int c = lx.get();
-  if (std::ferror(f)) raise(103);
+  if (ferror_unlocked(f)) raise(103);
   c = copyBlanks(lx, c, 104, full);
   Field field = Field::Tag;
   if (!full && c == '@') {
     if (lx.put(c)) {
       field = Field::Xref;
       c = lx.get();
-      if (std::ferror(f)) raise(105);
+      if (ferror_unlocked(f)) raise(105);
     } else {
       full = true;
     }
@@ -151,7 +151,7 @@ void readLine(Lexer& lx) {
       if (c == '@') {
         *(*lx.pos)++ = '@';
         c = lx.get();
-        if (std::ferror(f)) raise(106);
+        if (ferror_unlocked(f)) raise(106);
         c = copyBlanks(lx, c, 106, full);
         field = Field::Tag;
         count = 0;
@@ -173,7 +173,7 @@ void readLine(Lexer& lx) {
     *(*lx.pos)++ = static_cast<char>(c);
     if (isLineEnd(c)) break;
     c = lx.get();
-    if (std::ferror(f)) raise(107);
+    if (ferror_unlocked(f)) raise(107);
   }
   if (field == Field::Xref && !full) raise(205);
   bool atEnd = full ? false : skipToNextLevel(lx);

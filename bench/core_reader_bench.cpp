@@ -1,0 +1,72 @@
+// The record layer's hot paths: reading a generated GEDCOM file record by record
+// (the tree walk's and the index fetch's pattern: seek-free sequential reads,
+// one pool reset per record), and pool allocation of nodes.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "core/node.h"
+#include "core/pool.h"
+#include "core/reader.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A generated file of 20,000 individuals in a temporary directory, made once.
+const std::string& generated() {
+  static std::string path = [] {
+    char tmpl[] = "/tmp/stirpex_core_benchXXXXXX";
+    static fs::path dir = ::mkdtemp(tmpl);
+    std::atexit([] { fs::remove_all(dir); });
+    std::string p = (dir / "gen.ged").string();
+    std::string cmd = "python3 " STIRPEX_SHARED_DIR "/tools/gen_gedcom.py -n 20000 -o " + p;
+    return std::system(cmd.c_str()) == 0 ? p : std::string();
+  }();
+  return path;
+}
+
+void BM_ReadAllRecords(benchmark::State& state) {
+  const std::string& path = generated();
+  if (path.empty()) {
+    state.SkipWithError("gen_gedcom.py failed");
+    return;
+  }
+  FILE* f = std::fopen(path.c_str(), "rb");
+  GedPoolScope scope(5000, sizeof(GedNode));
+  long records = 0;
+  for (auto _ : state) {
+    std::rewind(f);
+    int16_t status = GED_READ_MORE;
+    records = 0;
+    while (status == GED_READ_MORE) {
+      benchmark::DoNotOptimize(ged_read_record(f, &status, static_cast<int32_t>(state.range(0))));
+      ged_pool_reset();
+      ++records;
+    }
+  }
+  std::fclose(f);
+  state.counters["records"] = double(records);
+  state.counters["MB/s"] = benchmark::Counter(double(fs::file_size(path)) / 1e6 * double(state.iterations()),
+                                              benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ReadAllRecords)->Arg(6666)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+void BM_PoolNodes(benchmark::State& state) {
+  GedPoolScope scope(5000, sizeof(GedNode));
+  char text[] = "1 NAME x";
+  for (auto _ : state) {
+    for (int i = 0; i < 1000; ++i) benchmark::DoNotOptimize(ged_node_new(text, nullptr, nullptr));
+    ged_pool_reset();
+  }
+  state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_PoolNodes);
+
+}  // namespace
+
+BENCHMARK_MAIN();
