@@ -38,7 +38,8 @@ class IndexBuilder {
       long n = want ? ::pread(fileno(t_->ged_stream), chunk_.data(), want, static_cast<off_t>(base_)) : 0;
       if (n < 0) n = 0;
       for (long k = 0; k < n; ++k) {
-        if (step(static_cast<unsigned char>(chunk_[k]), static_cast<uint32_t>(base_ + uint64_t(k)))) {
+        if (state_ == kRestTag || state_ == kRestXref) k = lineEnd(k, n);
+        if (k < n && step(static_cast<unsigned char>(chunk_[k]), static_cast<uint32_t>(base_ + uint64_t(k)))) {
           std::fseek(t_->ged_stream, static_cast<long>(base_) + k + 1, SEEK_SET);
           return;
         }
@@ -50,6 +51,13 @@ class IndexBuilder {
   }
 
  private:
+  // Index of the first line end in chunk_[from, n), or n.
+  long lineEnd(long from, long n) const {
+    const char* p = chunk_.data();
+    while (from < n && p[from] != '\n' && p[from] != '\r') ++from;
+    return from;
+  }
+
   // Moves on to the next volume when it exists; false at the end of the last one.
   bool nextVolume() {
     if (t_->volume == INT16_MAX || !gedhash_volume_exists(t_->ged_base_path, int16_t(t_->volume + 1))) {
