@@ -2,7 +2,8 @@
 # Builds the libFuzzer targets with clang-14 in build-fuzz, replays every
 # committed corpus (a failing replay is a regression), then fuzzes each target
 # for SECONDS (default 60). Inputs that crash land in build-fuzz/artifacts/.
-# Saved findings in tests/fuzz/findings/<target>/ are replayed and reported,
+# Saved findings in tests/fuzz/findings/<target>/ are replayed (with
+# STIRPEX_FUZZ_ALL=1, so that targets do not skip known faults) and reported,
 # without failing the run, until their fault is fixed and they move to corpus/.
 set -uo pipefail
 
@@ -33,8 +34,8 @@ for exe in "$build"/fuzz_*; do
   # the actions, and records a grammar expands without shrinking, are released
   # by the end of the process in the program itself.
   case $name in
-    fuzz_grammar | fuzz_trees) leaks=0 ;;
-    *) leaks=1 ;;
+    fuzz_grammar | fuzz_trees) leaks=0 max_len=8000 ;;
+    *) leaks=1 max_len=32768 ;;
   esac
   export ASAN_OPTIONS="$asan_base:detect_leaks=$leaks"
   seeds=$fuzzdir/corpus/${name#fuzz_}
@@ -44,6 +45,12 @@ for exe in "$build"/fuzz_*; do
   # Targets that read GEDCOM files also start from the shared sample files.
   if [ -f "$seeds/.shared-testdata" ] && [ -d "$root/../shared/testdata" ]; then
     cp "$root"/../shared/testdata/*.ged "$corpus"/ 2>/dev/null
+  fi
+  # The grammar target starts from the shipped grammar over each shared sample file.
+  if [ -f "$seeds/.record-grm" ] && [ -d "$root/../shared/testdata" ]; then
+    for ged in "$root"/../shared/testdata/*.ged; do
+      { cat "$root/data/RECORD.GRM"; printf '\xff\xfe\xfd'; cat "$ged"; } >"$corpus/grm_$(basename "$ged")"
+    done
   fi
 
   echo "== $name: replaying $(ls "$corpus" | wc -l) corpus inputs"
@@ -55,12 +62,12 @@ for exe in "$build"/fuzz_*; do
   if [ -d "$findings" ]; then
     for input in "$findings"/*; do
       [ -f "$input" ] || continue
-      if ! "$exe" -detect_leaks=$leaks "$input" >/dev/null 2>&1; then echo "   known finding still fails: ${input#$root/}"; fi
+      if ! (STIRPEX_FUZZ_ALL=1 "$exe" -detect_leaks=$leaks "$input") >/dev/null 2>&1; then echo "   known finding still fails: ${input#$root/}"; fi
     done
   fi
 
   echo "== $name: fuzzing for ${seconds}s"
-  "$exe" -max_total_time="$seconds" -timeout=10 -detect_leaks=$leaks -rss_limit_mb=2048 -print_final_stats=1 \
+  "$exe" -max_total_time="$seconds" -max_len=$max_len -timeout=10 -detect_leaks=$leaks -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$build/artifacts/$name-" "$corpus" >"$work/$name.fuzz.log" 2>&1
   rc=$?
   grep -E '^stat::number_of_executed_units|^Done' "$work/$name.fuzz.log" | sed 's/^/   /'

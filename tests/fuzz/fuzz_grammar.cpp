@@ -4,6 +4,7 @@
 // onto a character grid through the six actions.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -37,7 +38,8 @@ void renderRecords(const std::string& ged) {
 
 // True when an action line runs shrink before the walk of its pattern. Such a
 // grammar releases the record the walk goes on to read (a known fault, saved
-// under findings/grammar/); skipped so that fuzzing gets past it.
+// under findings/grammar/); skipped so that fuzzing gets past it, unless the
+// environment sets STIRPEX_FUZZ_ALL.
 bool shrinksBeforeWalk(const std::string& grammar) {
   for (size_t at = 0; at < grammar.size();) {
     size_t end = grammar.find_first_of("\r\n", at);
@@ -91,7 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (split == std::string::npos || split == 0) return 0;
   std::string grammar = bytes.substr(0, split);
   std::string ged = bytes.substr(split + 3);
-  if (shrinksBeforeWalk(grammar)) return 0;
+  static const bool all = std::getenv("STIRPEX_FUZZ_ALL") != nullptr;
+  if (!all && shrinksBeforeWalk(grammar)) return 0;
   if (!fuzz_write_file("input.ged", reinterpret_cast<const uint8_t*>(ged.data()), ged.size())) return 0;
 
   FILE* stream = fmemopen(grammar.data(), grammar.size(), "rb");
