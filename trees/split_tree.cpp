@@ -153,7 +153,7 @@ bool splitTreeTo(const char* gedFileName, GedFile& gedFile, const CreateGedData&
   status->tick();
   walkFollowingSubm(*walk);
   if (!isVisited(start.c_str(), walk->visited)) {
-    markVisited(start.c_str(), walk->visited, 0);
+    markVisited(start.c_str(), walk->visited, 0, indexOffset(index, start.c_str()));
     jumpRecord(*walk, start.c_str());
     storeXrefs(*walk, nullptr);
   }

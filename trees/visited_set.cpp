@@ -14,23 +14,34 @@ uint32_t treeDecode32(const unsigned char in[4]) {
 
 namespace {
 
-uint64_t keyHash(const char* key, size_t length) {
+uint32_t keyHash(const char* key, size_t length) {
   uint64_t h = 1469598103934665603ull;
   for (size_t i = 0; i < length; ++i) h = (h ^ static_cast<unsigned char>(key[i])) * 1099511628211ull;
-  return h ^ (h >> 29);
+  return static_cast<uint32_t>(h ^ (h >> 32));
 }
 
 }  // namespace
 
-TreeVisitedSet::Entry* TreeVisitedSet::lookup(const char* key, uint64_t hash, size_t length) {
-  if (slots_.empty()) return nullptr;
+TreeVisitedSet::TreeVisitedSet(uint32_t buckets, int32_t budget) : inTable_(true) {
+  gedhash_create(&table_, buckets, budget);
+}
+
+TreeVisitedSet::TreeVisitedSet() : inTable_(false) {}
+
+TreeVisitedSet::~TreeVisitedSet() {
+  if (inTable_) gedhash_destroy(&table_);
+}
+
+long TreeVisitedSet::lookup(const char* key, uint32_t hash, size_t length) const {
+  if (slots_.empty()) return -1;
   size_t mask = slots_.size() - 1;
   for (size_t i = hash & mask;; i = (i + 1) & mask) {
     const Slot& slot = slots_[i];
-    if (slot.entry == 0) return nullptr;
-    Entry& e = entries_[slot.entry - 1];
-    if (slot.hash == hash && e.key.size() == length && std::memcmp(e.key.data(), key, length) == 0)
-      return &e;
+    if (slot.entry == 0) return -1;
+    const Entry& e = entries_[slot.entry - 1];
+    if (slot.hash == hash && e.keyLength == length &&
+        std::memcmp(keys_.data() + e.keyAt, key, length) == 0)
+      return static_cast<long>(slot.entry - 1);
   }
 }
 
@@ -47,64 +58,48 @@ void TreeVisitedSet::grow() {
   }
 }
 
-TreeVisitedSet::TreeVisitedSet(uint32_t buckets, int32_t budget) : inTable_(true) {
-  gedhash_create(&table_, buckets, budget);
-}
-
-TreeVisitedSet::TreeVisitedSet() : inTable_(false) {}
-
-TreeVisitedSet::~TreeVisitedSet() {
-  if (inTable_) gedhash_destroy(&table_);
-}
-
 int32_t TreeVisitedSet::find(const char* key) {
-  if (!inTable_) {
-    size_t length = std::strlen(key);
-    Entry* e = lookup(key, keyHash(key, length), length);
-    return e ? e->value : -1;
-  }
-  unsigned char data[8] = {};
-  uint16_t length = 0;
-  int16_t status = 0;
-  gedhash_find(&table_, key, 0, data, &length, &status, sizeof data);
-  return status == 1 ? static_cast<int32_t>(treeDecode32(data)) : -1;
+  size_t length = std::strlen(key);
+  long n = lookup(key, keyHash(key, length), length);
+  return n < 0 ? -1 : entries_[n].value;
 }
 
 bool TreeVisitedSet::insert(const char* key, int32_t value, uint32_t offset) {
-  if (!inTable_) {
-    size_t length = std::strlen(key);
-    uint64_t hash = keyHash(key, length);
-    if (lookup(key, hash, length)) return false;
-    if (2 * (entries_.size() + 1) > slots_.size()) grow();
-    entries_.push_back(Entry{std::string(key, length), value, offset, {}});
-    size_t mask = slots_.size() - 1;
-    size_t i = hash & mask;
-    while (slots_[i].entry != 0) i = (i + 1) & mask;
-    slots_[i] = Slot{hash, static_cast<uint32_t>(entries_.size())};
-    return true;
+  size_t length = std::strlen(key);
+  uint32_t hash = keyHash(key, length);
+  if (lookup(key, hash, length) >= 0) return false;
+  if (inTable_) {
+    unsigned char data[4];
+    treeEncode32(static_cast<uint32_t>(value), data);
+    if (gedhash_insert(&table_, key, 0, data, sizeof data) != 1) return false;
   }
-  unsigned char data[4];
-  treeEncode32(static_cast<uint32_t>(value), data);
-  return gedhash_insert(&table_, key, 0, data, sizeof data) == 1;
-}
-
-uint32_t TreeVisitedSet::size() const {
-  return inTable_ ? table_.entry_count : static_cast<uint32_t>(entries_.size());
+  if (2 * (entries_.size() + 1) > slots_.size()) grow();
+  entries_.push_back(Entry{static_cast<uint32_t>(keys_.size()), static_cast<uint32_t>(length),
+                           value, offset});
+  keys_.append(key, length + 1);
+  if (!inTable_) notes_.emplace_back();
+  size_t mask = slots_.size() - 1;
+  size_t i = hash & mask;
+  while (slots_[i].entry != 0) i = (i + 1) & mask;
+  slots_[i] = Slot{hash, static_cast<uint32_t>(entries_.size())};
+  return true;
 }
 
 TreeRecordNote* TreeVisitedSet::note(const char* key) {
   if (inTable_) return nullptr;
   size_t length = std::strlen(key);
-  Entry* e = lookup(key, keyHash(key, length), length);
-  return e ? &e->note : nullptr;
+  long n = lookup(key, keyHash(key, length), length);
+  return n < 0 ? nullptr : &notes_[n];
 }
 
 void TreeVisitedSet::forEach(
     const std::function<void(const char*, int32_t, uint32_t, const TreeRecordNote*)>& visit) {
   if (!inTable_) {
-    for (const Entry& e : entries_) visit(e.key.c_str(), e.value, e.offset, &e.note);
+    for (size_t n = 0; n < entries_.size(); ++n)
+      visit(keys_.data() + entries_[n].keyAt, entries_[n].value, entries_[n].offset, &notes_[n]);
     return;
   }
+  // The table's order; the offsets come from the entries.
   char key[TREE_LINE_SIZE + 1];
   unsigned char value[8];
   gedhash_rewind(&table_);
@@ -113,6 +108,9 @@ void TreeVisitedSet::forEach(
     uint16_t keyLen = 0, valueLen = 0;
     if (!gedhash_next(&table_, key, &keyLen, value, &valueLen, sizeof key - 1, sizeof value)) break;
     key[keyLen < sizeof key ? keyLen : sizeof key - 1] = '\0';
-    visit(key, static_cast<int32_t>(treeDecode32(value)), UINT32_MAX, nullptr);
+    size_t length = std::strlen(key);
+    long n = lookup(key, keyHash(key, length), length);
+    visit(key, static_cast<int32_t>(treeDecode32(value)),
+          n < 0 ? UINT32_MAX : entries_[n].offset, nullptr);
   }
 }

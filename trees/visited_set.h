@@ -1,14 +1,15 @@
-// The records a walk has collected: xref key -> visit value. A split keeps
-// them in a GedHashTable, whose iteration order is the order of the records
-// in the new file; the tree report, which sorts its lines, keeps them in
-// memory with each record's offset, so that no table work is repeated.
+// The records a walk has collected: xref key -> visit value. Membership is
+// answered from a compact table in process memory that also keeps each
+// record's offset. A split also enters every key into a GedHashTable, whose
+// iteration order is the order of the records in the new file; the tree
+// report, which sorts its lines, iterates in insertion order and keeps a
+// note of each record's tag and name, read while it was walked.
 #pragma once
 
 #include <cstdint>
-#include <functional>
-#include <memory>
-#include <string>
 #include <deque>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "index/hash_table.h"
@@ -17,7 +18,7 @@
 void treeEncode32(uint32_t value, unsigned char out[4]);
 uint32_t treeDecode32(const unsigned char in[4]);
 
-// What a walk noted of a record while it read it (sets in process memory only).
+// What a walk noted of a record while it read it (report sets only).
 struct TreeRecordNote {
   bool walked = false;  // the walk read the record from its level-0 line
   bool family = false;  // its tag is FAM
@@ -27,9 +28,9 @@ struct TreeRecordNote {
 
 class TreeVisitedSet {
  public:
-  // A set in a memory table of gedhash_prime_below(buckets) buckets under budget.
+  // A split's set: also a memory table of gedhash_prime_below(buckets) buckets under budget.
   TreeVisitedSet(uint32_t buckets, int32_t budget);
-  // A set in process memory; iteration in insertion order.
+  // A report's set: iteration in insertion order, with notes.
   TreeVisitedSet();
   ~TreeVisitedSet();
   TreeVisitedSet(const TreeVisitedSet&) = delete;
@@ -37,33 +38,37 @@ class TreeVisitedSet {
 
   // Visit value of key, or -1 when absent.
   int32_t find(const char* key);
-  // Inserts a new key with its value and record offset; false when the key was there.
+  // Inserts a new key with its value and record offset; false when the key was there
+  // (or the table refused it).
   bool insert(const char* key, int32_t value, uint32_t offset);
-  uint32_t size() const;
-  // The note of key's record, or null (absent, or a set in a table).
+  uint32_t size() const { return static_cast<uint32_t>(entries_.size()); }
+  // The note of key's record, or null (absent, or a split's set).
   TreeRecordNote* note(const char* key);
   // Calls visit(key, value, offset, note) for every entry in the set's order; offset is
-  // UINT32_MAX and note null where the set does not keep them.
+  // UINT32_MAX where it is not known, note null for a split's set.
   void forEach(
       const std::function<void(const char*, int32_t, uint32_t, const TreeRecordNote*)>& visit);
 
  private:
   struct Entry {
-    std::string key;
+    uint32_t keyAt;  // first byte of the key (NUL-terminated) in keys_
+    uint32_t keyLength;
     int32_t value;
     uint32_t offset;
-    TreeRecordNote note;
   };
-  // Open addressing over the entries: hash and entry number + 1 (0 for a free slot).
+  // Open addressing: the key's hash and its entry number + 1 (0 for a free slot).
   struct Slot {
-    uint64_t hash = 0;
+    uint32_t hash = 0;
     uint32_t entry = 0;
   };
-  Entry* lookup(const char* key, uint64_t hash, size_t length);
+  // Entry number of key, or -1.
+  long lookup(const char* key, uint32_t hash, size_t length) const;
   void grow();
 
   bool inTable_;
   GedHashTable table_;
-  std::deque<Entry> entries_;  // in insertion order; never moved
+  std::string keys_;
+  std::vector<Entry> entries_;
   std::vector<Slot> slots_;
+  std::deque<TreeRecordNote> notes_;  // one per entry (report sets); never moved
 };
