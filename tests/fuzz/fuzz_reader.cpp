@@ -1,5 +1,7 @@
 // The GEDCOM reader over arbitrary bytes: every record of the stream through a
-// pool, and the first record again into a heap buffer of exactly the chosen size.
+// pool, and the first record again into a heap buffer of exactly the chosen size
+// (so that the sanitizer sees a byte written past it); both reads of the first
+// record must give the same tree.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,33 +33,55 @@ void visit(GedNode* node, int depth) {
   }
 }
 
-void readExact(const uint8_t* data, size_t size, int32_t bufferSize) {
+// The tree as "depth text" lines.
+void dump(GedNode* node, int depth, std::string& out) {
+  for (; node; node = node->next_sibling) {
+    out += std::to_string(depth) + ' ' + node->text + '\n';
+    dump(node->first_child, depth + 1, out);
+  }
+}
+
+std::string dump(GedNode* root) {
+  if (!root) return "(none)";
+  std::string out = "0 " + std::string(root->text) + '\n';
+  dump(root->first_child, 1, out);
+  return out;
+}
+
+std::string readExact(const uint8_t* data, size_t size, int32_t bufferSize) {
   FILE* f = fmemopen(const_cast<uint8_t*>(data), size, "rb");
-  if (!f) return;
+  if (!f) std::abort();
+  std::string tree = "(none)";
   std::vector<char> buffer(bufferSize);
   int16_t status = GED_READ_MORE;
   ged_lex_record(f, buffer.data(), bufferSize, &status);
   if (!std::memchr(buffer.data(), '\0', bufferSize)) std::abort();
   if (status != GED_READ_FULL) {
     GedPoolScope scope(5000, sizeof(GedNode));
-    visit(ged_parse_record(buffer.data()), 0);
+    GedNode* root = ged_parse_record(buffer.data());
+    visit(root, 0);
+    tree = dump(root);
   }
   std::fclose(f);
+  return tree;
 }
 
-void readAll(const uint8_t* data, size_t size, int32_t bufferSize) {
+std::string readAll(const uint8_t* data, size_t size, int32_t bufferSize) {
   FILE* f = fmemopen(const_cast<uint8_t*>(data), size, "rb");
-  if (!f) return;
+  if (!f) std::abort();
   GedPoolScope scope(5000, sizeof(GedNode));
+  std::string first;
   int16_t status = GED_READ_MORE;
   while (status == GED_READ_MORE) {
     long before = std::ftell(f);
     GedNode* root = ged_read_record(f, &status, bufferSize);
+    if (first.empty()) first = dump(root);
     if (root) visit(root, 0);
     if (status == GED_READ_MORE && std::ftell(f) <= before) std::abort();  // no progress
     ged_pool_reset();
   }
   std::fclose(f);
+  return first;
 }
 
 }  // namespace
@@ -69,7 +93,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int32_t choice = fuzz_take(data, size) % 4;
   int32_t bufferSize = choice == 0 ? small : choice == 1 ? 6666 : choice == 2 ? 12000 : 20000;
   if (size == 0) return 0;
-  readExact(data, size, bufferSize);
-  readAll(data, size, bufferSize);
+  if (readExact(data, size, bufferSize) != readAll(data, size, bufferSize)) std::abort();
   return 0;
 }
