@@ -270,8 +270,12 @@ class Case:
                 print(f"  - {p}")
             out = getattr(self, "output", "")
             if out:
-                print("  program output (first 2000 bytes):")
-                print("    " + out[:2000].replace("\n", "\n    "))
+                print("  program output (repeated lines counted):")
+                seen = {}
+                for line in out.splitlines():
+                    seen[line] = seen.get(line, 0) + 1
+                for line, n in list(seen.items())[:30]:
+                    print(f"    {line[:200]}" + (f"   [x{n}]" if n > 1 else ""))
             if os.path.exists(self.log):
                 print("  injected faults (first lines):")
                 with open(self.log) as f:
@@ -540,6 +544,59 @@ def split_named_as_source_link(c):
     os.link(c.source, os.path.join(c.other, "alias.ged"))
     c.run(["split", GED, "I1", "--output", "../elsewhere/alias.ged"], outputs=("alias.ged",),
           messages=[MSG_CLEAR])
+
+
+def mounted(c, options):
+    """Mounts a small tmpfs on the case's work folder; skips the case where that is not allowed."""
+    if os.geteuid() != 0 or not shutil.which("mount"):
+        print("skipped: needs root to mount a small file system")
+        sys.exit(SKIP)
+    r = subprocess.run(["mount", "-t", "tmpfs", "-o", options, "tmpfs", c.cwd], capture_output=True)
+    if r.returncode != 0:
+        print(f"skipped: cannot mount: {r.stderr.decode().strip()}")
+        sys.exit(SKIP)
+
+
+def unmount(c):
+    subprocess.run(["umount", c.cwd], capture_output=True)
+
+
+@case
+def real_disk_full(c):
+    """A real file system of 420 KB: the GEDCOM file fits, the report and the sort do not."""
+    mounted(c, "size=420k")
+    try:
+        c.gedcom()
+        c.run(["trees", GED], outputs=TREES_OUT, messages=[MSG_CLEAR], repeats=10)
+    finally:
+        unmount(c)
+
+
+@case
+def real_disk_full_split(c):
+    mounted(c, "size=240k")
+    try:
+        c.gedcom()
+        c.run(["split", GED, "I1", "--generations", "2000", "--output", "new.ged"],
+              outputs=("new.ged",), messages=[MSG_CLEAR], repeats=10)
+    finally:
+        unmount(c)
+
+
+@case
+def real_readonly_folder(c):
+    """A real read-only mount as the current folder, the report written elsewhere."""
+    mounted(c, "size=2m")
+    try:
+        c.gedcom()
+        r = subprocess.run(["mount", "-o", "remount,ro", c.cwd], capture_output=True)
+        if r.returncode != 0:
+            print("skipped: cannot remount read-only")
+            sys.exit(SKIP)
+        c.run(["trees", GED, "../elsewhere/tree.out"], outputs=("elsewhere/tree.out",),
+              messages=[rf"Error Number 409|{MSG_OPEN}"], repeats=10)
+    finally:
+        unmount(c)
 
 
 # The shim itself: each row is (probe arguments, faults, expected probe output).
