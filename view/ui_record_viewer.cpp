@@ -76,6 +76,8 @@ RecordViewer::RecordViewer(GedFile* file) {
   std::string path = currentIndex != nullptr ? currentIndex->ged_base_path : std::string();
   viewCharset = charset_detect_path(path.c_str());
   grammar_set_charset(viewCharset);
+  // The application registers the actions at start; a viewer never runs without them.
+  if (grammar_lookup("field") == grammar_keyword_count()) grammar_register_actions();
   loadGrammar();
   if (grammarLoaded) {
     recordViewDialogWindow = recordViewDialog();
@@ -86,7 +88,7 @@ RecordViewer::RecordViewer(GedFile* file) {
             kFirstWindowRect.bx + windowCount + kFirstWindowDx, kFirstWindowRect.by + windowCount + kFirstWindowDy};
   if (gedApp() != nullptr) gedApp()->helpCtx = hcRecordWindow;
   ++windowCount;
-  auto* window = new TRecordWindow(r, path, windowCount, nullptr);
+  auto* window = new TRecordWindow(r, recordWindowTitle(), windowCount, nullptr);
   if (window->valid())
     gedInsertWindow(window);
   else

@@ -290,6 +290,12 @@ bool TRecordWindow::handleCommand(int command) {
   }
 }
 
+std::string recordWindowTitle() {
+  std::string path = currentIndex != nullptr ? currentIndex->ged_base_path : std::string();
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 void openRecordWindow(const char* text) {
   int x = 0, y = 0;
   if (finalcut::FWidget* front = finalcut::FWidget::getActiveWindow()) {
@@ -303,8 +309,8 @@ void openRecordWindow(const char* text) {
   if (x + kWindowWidth > gedDesktopWidth()) x = x % kCascadeDx;
   if (y + kWindowHeight > gedDesktopHeight()) y = y % kCascadeDy;
   ++windowCount;
-  std::string title = currentIndex != nullptr ? currentIndex->ged_base_path : std::string();
-  auto* window = new TRecordWindow(GedRect{x, y, x + kWindowWidth, y + kWindowHeight}, title, windowCount, text);
+  auto* window = new TRecordWindow(GedRect{x, y, x + kWindowWidth, y + kWindowHeight}, recordWindowTitle(),
+                                   windowCount, text);
   if (window->valid())
     gedInsertWindow(window);
   else

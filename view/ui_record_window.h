@@ -90,5 +90,8 @@ class TRecordWindow : public TGedWindow {
   TRecordScroller* scroller_{nullptr};
 };
 
+// Title of a record window: the GEDCOM file's name without its folder.
+std::string recordWindowTitle();
+
 // Opens a cascaded record window at the record named by text (from its "@" on).
 void openRecordWindow(const char* text);
