@@ -79,6 +79,14 @@ TEST_F(TreeReport, ReportInAnotherDirectoryLeavesNoTemporaryFile) {
   EXPECT_EQ(inSub, std::vector<std::string>{"list.txt"});
 }
 
+TEST_F(TreeReport, RefusesToOverwriteTheSourceFile) {
+  std::filesystem::copy_file(fixture("report.ged"), "same.ged");
+  GedFile file("same.ged", 201);
+  createTreeReport("same.ged", "same.ged", file);
+  EXPECT_EQ(readFile("same.ged"), readFile(fixture("report.ged")));
+  EXPECT_EQ(screen.notices, std::vector<std::string>{"The report file must not be the open GEDCOM file\n"});
+}
+
 TEST_F(TreeReport, WalkMarksEveryRecordOnceAcrossTheRun) {
   // A long chain of notes reached from one individual: one deep walk, no recursion.
   std::string text = "0 HEAD\r\n0 @I1@ INDI\r\n1 NOTE @N1@\r\n";

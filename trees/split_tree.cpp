@@ -1,7 +1,5 @@
 #include "trees/split_tree.h"
 
-#include <sys/stat.h>
-
 #include <cstring>
 #include <memory>
 
@@ -35,12 +33,6 @@ void copyLine(FILE* output, const char* line, size_t length, TreeInput& input) {
   writeLine(output, line, length);
   char last = line[length - 1];
   if (last != '\n' && last != '\r' && input.atEnd()) writeLine(output, "\r\n", 2);
-}
-
-bool sameFile(const char* a, const char* b) {
-  struct stat sa, sb;
-  return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
 }
 
 bool omitted(GedHashTable* omit, uint64_t offset) {
@@ -168,7 +160,7 @@ bool splitTree(const char* gedFileName, GedFile& gedFile, const CreateGedData& d
   char fileName[sizeof data.fileName + 1] = {};
   std::memcpy(fileName, data.fileName, sizeof data.fileName);
   return splitTreeTo(gedFileName, gedFile, data, [&]() -> FILE* {
-    if (sameFile(fileName, gedFileName)) {
+    if (treeSameFile(fileName, gedFileName)) {
       ged_screen().notice("The new GEDCOM file must not be the open GEDCOM file\n");
       return nullptr;
     }

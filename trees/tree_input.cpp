@@ -1,5 +1,6 @@
 #include "trees/tree_input.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +16,12 @@ constexpr uint64_t kPageSize = 8192;
 constexpr size_t kPageCount = 16;
 
 }  // namespace
+
+bool treeSameFile(const char* a, const char* b) {
+  struct stat sa, sb;
+  return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
 
 TreeInput::TreeInput(const char* path) : pages_(kPageCount) {
   file_ = gedhash_fopen(path, "rb");

@@ -8,6 +8,9 @@
 #include <cstdio>
 #include <vector>
 
+// True when both paths name one existing file.
+bool treeSameFile(const char* a, const char* b);
+
 class TreeInput {
  public:
   // Opens path for reading (error 410 when that fails; then ok() is false).

@@ -135,6 +135,10 @@ void writeTreeReport(TreeInput& input, FILE* report, TreeVisitedSet* visited,
 void createTreeReport(const char* gedFileName, const char* reportFileName, GedFile& gedFile) {
   // The report sorts its lines, so the set's order does not matter: it is kept in memory.
   TreeVisitedSet visited;
+  if (treeSameFile(reportFileName, gedFileName)) {
+    ged_screen().notice("The report file must not be the open GEDCOM file\n");
+    return;
+  }
   TreeInput input(gedFileName);
   FILE* report = input.ok() ? gedhash_fopen(reportFileName, "w+b") : nullptr;
   FILE* list = report ? gedhash_fopen(SPLITALL_IN_NAME, "wb") : nullptr;
