@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -320,6 +321,65 @@ TEST_F(ReaderTest, ParseRefusesJumpsInAHandMadeBuffer) {
   EXPECT_EQ(ged_parse_record(jump), nullptr);
   char sub[] = "1 A\n2 B\n1 C";
   EXPECT_EQ(dump(ged_parse_record(sub)), "0 A\n1 B\n");
+}
+
+// A stream that yields bytes, then fails every read; seeking fails when not seekable.
+struct FailingSource {
+  std::string bytes;
+  size_t at = 0;
+  bool seekable;
+};
+
+FILE* failingStream(FailingSource* source) {
+  cookie_io_functions_t io{};
+  io.read = [](void* c, char* buf, size_t n) -> ssize_t {
+    auto* s = static_cast<FailingSource*>(c);
+    if (s->at >= s->bytes.size()) return -1;
+    size_t k = std::min(n, s->bytes.size() - s->at);
+    std::memcpy(buf, s->bytes.data() + s->at, k);
+    s->at += k;
+    return static_cast<ssize_t>(k);
+  };
+  if (source->seekable)
+    io.seek = [](void* c, off64_t* pos, int whence) -> int {
+      auto* s = static_cast<FailingSource*>(c);
+      if (whence != SEEK_SET) return -1;
+      s->at = static_cast<size_t>(*pos);
+      return 0;
+    };
+  return fopencookie(source, "rb", io);
+}
+
+TEST_F(ReaderTest, ReadErrorsRaiseIoCodesAndEndTheRecord) {
+  FailingSource midLine{"0 HEAD\n1 NA", 0, true};
+  FILE* f = failingStream(&midLine);
+  int16_t status = GED_READ_MORE;
+  GedNode* root = ged_read_record(f, &status, 100);
+  std::fclose(f);
+  ASSERT_FALSE(raised.empty());
+  EXPECT_EQ(raised.front(), 107) << "the error flag is seen while reading the line";
+  for (int16_t code : raised) EXPECT_TRUE(code >= 100 && code <= 108) << code;
+  EXPECT_NE(status, GED_READ_MORE) << "a caller's loop ends";
+  EXPECT_EQ(dump(root), "0 HEAD\n1 NA\n");
+
+  raised.clear();
+  FailingSource atOnce{"", 0, true};
+  f = failingStream(&atOnce);
+  status = GED_READ_MORE;
+  ged_read_record(f, &status, 100);
+  std::fclose(f);
+  ASSERT_FALSE(raised.empty());
+  EXPECT_EQ(raised.front(), 101);
+  EXPECT_NE(status, GED_READ_MORE);
+}
+
+TEST_F(ReaderTest, UnseekableStreamReportsTheLostNextRecord) {
+  FailingSource pipe{"0 A\n1 B\n0 C\n", 0, false};
+  FILE* f = failingStream(&pipe);
+  int16_t status = GED_READ_MORE;
+  EXPECT_EQ(dump(ged_read_record(f, &status, 100)), "0 A\n1 B\n");
+  std::fclose(f);
+  EXPECT_EQ(raised, std::vector<int16_t>{108});
 }
 
 // Reads a whole file record by record: one record per level-0 line.
