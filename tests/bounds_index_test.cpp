@@ -75,7 +75,9 @@ TEST_F(IndexBounds, BuilderXrefLengthAroundEleven) {
     size_t length;
     int errors405;
   };
-  for (Row row : {Row{10, 0}, Row{11, 0}, Row{12, 1}, Row{13, 2}, Row{100, 89}, Row{512, 501}}) {
+  // 29 and 30: the longest jump texts, typed without "@" (the window appends one).
+  for (Row row : {Row{10, 0}, Row{11, 0}, Row{12, 1}, Row{13, 2}, Row{29, 18}, Row{30, 19},
+                  Row{100, 89}, Row{512, 501}}) {
     SCOPED_TRACE(row.length);
     raised.clear();
     std::string xref(row.length - 1, 'I');
@@ -86,6 +88,7 @@ TEST_F(IndexBounds, BuilderXrefLengthAroundEleven) {
     EXPECT_EQ(count(405), row.errors405);
     EXPECT_EQ(file.lookup(("@" + xref + "@").c_str()), head.size());
     EXPECT_EQ(file.lookup(xref.c_str()), head.size());
+    EXPECT_EQ(file.lookup((xref + "@").c_str()), head.size());
     EXPECT_EQ(file.lookup(xref.substr(0, row.length - 1).c_str()), GEDHASH_NO_OFFSET);
   }
 }
