@@ -10,7 +10,7 @@ fault shim preloaded (see fault_shim.c), and checks afterwards:
   - no file that existed before changed unless it is such an output;
   - the fault was really injected (otherwise the case would prove nothing).
 
-Usage: run_faults.py --list | run_faults.py CASE...   (exit 77: skipped)
+Usage: run_faults.py --list | --list-known | CASE...   (exit 77: skipped)
 Environment: STIRPEX_BATCH (the program), STIRPEX_FAULT_SHIM (the shim),
 STIRPEX_FAULT_PROBE (the shim's self-test program).
 """
@@ -296,6 +296,9 @@ SPLIT_ALL_OUT = ("tree.out", "splitall.in", "splitall.out", "Comp??.???")
 # Cases
 
 CASES = {}
+# Cases that show a fault not fixed yet: name -> the fault. CTest registers them
+# disabled (run them by hand: run_faults.py NAME).
+KNOWN_FAULTS = {}
 
 
 def case(fn):
@@ -644,6 +647,9 @@ def shim_selftest(c):
 def main(argv):
     if argv[1:] == ["--list"]:
         print("\n".join(CASES))
+        return 0
+    if argv[1:] == ["--list-known"]:
+        print("\n".join(KNOWN_FAULTS))
         return 0
     names = argv[1:] or list(CASES)
     failed = 0
