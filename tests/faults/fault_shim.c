@@ -16,6 +16,8 @@
  *   STIRPEX_FAULT_RO_DIR=DIR        DIR behaves as a read-only mount: opening for
  *                                   writing, creating, deleting and renaming in it fail (EROFS)
  *   STIRPEX_FAULT_FREE=N            file-system queries report N free bytes
+ *   STIRPEX_FAULT_SLOW=GLOB         each write to a matching file first sleeps ...
+ *   STIRPEX_FAULT_SLOW_US=N         ... N microseconds (default 1000), to interrupt it
  *   STIRPEX_FAULT_LOG=FILE          one line per injected fault is appended to FILE
  *
  * Stdio writes and reads do not pass through the interposable write/read
@@ -48,6 +50,7 @@ typedef struct {
   int write_fault;
   int read_fault;
   int close_fault;
+  int slow;
   char path[PATH_MAX];
 } FdInfo;
 
@@ -221,17 +224,20 @@ static void track(int fd, const char* path) {
   info->write_fault = matches("STIRPEX_FAULT_WRITE", info->path);
   info->read_fault = matches("STIRPEX_FAULT_READ", info->path);
   info->close_fault = matches("STIRPEX_FAULT_CLOSE", info->path);
+  info->slow = matches("STIRPEX_FAULT_SLOW", info->path);
+  if (info->slow) log_fault("slow", info->path, 0);
 }
 
 static FdInfo* watched(int fd) {
   if (fd < 0 || fd >= MAX_FDS || !fds[fd].used) return NULL;
   FdInfo* info = &fds[fd];
-  return info->write_fault || info->read_fault || info->close_fault ? info : NULL;
+  return info->write_fault || info->read_fault || info->close_fault || info->slow ? info : NULL;
 }
 
 /* How many of count bytes may still be written to fd; -1 with errno when none. */
 static ssize_t write_allowance(int fd, size_t count) {
   FdInfo* info = watched(fd);
+  if (info && info->slow) usleep((useconds_t)env_number("STIRPEX_FAULT_SLOW_US", 1000));
   if (!info || !info->write_fault || count == 0) return (ssize_t)count;
   long long left = env_number("STIRPEX_FAULT_WRITE_AFTER", 0) - bytes_written;
   if (left <= 0) {
@@ -524,8 +530,8 @@ static FILE* fopen_common(FILE* (*real)(const char*, const char*), const char* p
   if (flags >= 0 && open_refused(path, flags)) return NULL;
   char abs_path[PATH_MAX];
   absolute(path, abs_path);
-  int faulty = matches("STIRPEX_FAULT_WRITE", abs_path) ||
-               matches("STIRPEX_FAULT_READ", abs_path) || matches("STIRPEX_FAULT_CLOSE", abs_path);
+  int faulty = matches("STIRPEX_FAULT_WRITE", abs_path) || matches("STIRPEX_FAULT_READ", abs_path) ||
+               matches("STIRPEX_FAULT_CLOSE", abs_path) || matches("STIRPEX_FAULT_SLOW", abs_path);
   if (!faulty || flags < 0) {
     FILE* f = real(path, mode);
     LOAD_REAL(fileno);

@@ -19,9 +19,11 @@ import hashlib
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 
 SKIP = 77
 TIMEOUT = 60
@@ -239,6 +241,39 @@ class Case:
             if not re.search(rf"^{injected} ", log, re.M):
                 self.problems.append(f"no {injected} fault was injected (the case proves nothing)")
         return proc
+
+    def run_interrupted(self, args, faults, sig, outputs=()):
+        """Starts the program, sends it sig once the shim reports a slowed file open,
+        and checks that it leaves nothing behind but its outputs."""
+        env = self._env(faults)
+        dirs = [self.cwd, self.other]
+        before = snapshot(dirs)
+        source_digest = digest(self.source)
+        proc = subprocess.Popen([self._program()] + args, cwd=self.cwd, env=env,
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        deadline = time.time() + TIMEOUT
+        while time.time() < deadline and proc.poll() is None:
+            if os.path.exists(self.log) and "slow " in open(self.log).read():
+                break
+            time.sleep(0.01)
+        time.sleep(0.2)
+        if proc.poll() is not None:
+            self.problems.append("the program ended before it could be interrupted")
+        proc.send_signal(sig)
+        try:
+            out, _ = proc.communicate(timeout=TIMEOUT)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            out, _ = proc.communicate()
+            self.problems.append("hang after the signal")
+        self.output = out.decode("latin-1")
+        if proc.returncode == 0:
+            self.problems.append("exit status 0 after an interruption")
+        if re.search(r"AddressSanitizer|runtime error:", self.output):
+            self.problems.append("sanitizer report in the output")
+        if digest(self.source) != source_digest:
+            self.problems.append("the source GEDCOM file changed")
+        self._check_files(before, snapshot(dirs), outputs)
 
     def _allowed(self, path, outputs):
         """True when path matches an output glob and no "!"-glob (a file to spare)."""
@@ -511,6 +546,30 @@ def split_all_list_disk_full(c):
     c.gedcom(SMALL)
     c.run(["split-all", GED], faults={"WRITE": "splitall.out", "WRITE_AFTER": 100},
           outputs=SPLIT_ALL_OUT, messages=[MSG_CLEAR], injected="write")
+
+
+@case
+def interrupted_index_build(c):
+    """Ctrl-C while the index file is being filled leaves no index file behind."""
+    c.gedcom()
+    c.run_interrupted(["trees", GED], {"SLOW": "GDH*", "SLOW_US": 2000}, signal.SIGINT,
+                      outputs=TREES_OUT)
+
+
+@case
+def terminated_during_sort(c):
+    """SIGTERM while the sort writes its files leaves none of them behind."""
+    c.gedcom()
+    c.run_interrupted(["trees", GED], {"SLOW": "tempsort*", "SLOW_US": 20000}, signal.SIGTERM,
+                      outputs=TREES_OUT)
+
+
+@case
+def hangup_during_split(c):
+    """A closed terminal (SIGHUP) during a split's index build: no index file stays."""
+    c.gedcom()
+    c.run_interrupted(["split", GED, "I1", "--output", "new.ged"], {"SLOW": "GDH*", "SLOW_US": 2000},
+                      signal.SIGHUP, outputs=("new.ged",))
 
 
 @case
