@@ -1,6 +1,7 @@
 #include "app/TGedApp.h"
 
 #include "app/TGedWindow.h"
+#include "app/TActionDialog.h"
 #include "app/TStatusLine.h"
 #include "app/about_box.h"
 #include "app/commands.h"

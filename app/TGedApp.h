@@ -40,6 +40,8 @@ class TGedApp : public finalcut::FWidget {
   void openGed();
   // Closes the record view and the GEDCOM file, if any.
   void closeFile();
+  // True while a modal dialog runs.
+  bool modalRunning() const { return getModalDialogCounter() != 0; }
   // Redraws the status line for the context now focused.
   void refreshStatus();
 

@@ -2,6 +2,7 @@
 
 #include "app/TGedApp.h"
 #include "app/TStatusLine.h"
+#include "app/dialog_controls.h"
 #include "app/commands.h"
 
 using finalcut::FKey;
@@ -40,19 +41,24 @@ int TGedWindow::execModal() {
   ResultCode rc = exec();
   if (rc == ResultCode::Reject && result_ != cmCancel) result_ = cmCancel;
   unsetModal();
-  // The toolkit may activate another window than the one that was in front.
-  if (previous && previous != this && previous->isShown()) {
-    finalcut::FWindow::setActiveWindow(static_cast<finalcut::FWindow*>(previous));
-    previous->setFocus();
-    if (auto* dialog = dynamic_cast<finalcut::FDialog*>(previous)) dialog->activateDialog();
-  }
-  if (gedApp()) gedApp()->refreshStatus();
+  if (previous != this) gedRestoreActive(previous);
   return result_;
 }
 
 void TGedWindow::endModal(int command) {
   result_ = command;
+  if (command != cmCancel)
+    for (const HistoryLine& h : histories_) gedHistoryAdd(h.id, gedText(h.line));
   done(command == cmCancel ? ResultCode::Reject : ResultCode::Accept);
+}
+
+bool TGedWindow::openHistory(const finalcut::FWidget* line) {
+  for (const HistoryLine& h : histories_) {
+    if (h.line != line) continue;
+    gedRunHistoryList(h.line, h.id);
+    return true;
+  }
+  return false;
 }
 
 TGedWindow* TGedWindow::active() {
@@ -62,6 +68,10 @@ TGedWindow* TGedWindow::active() {
 void TGedWindow::onKeyPress(finalcut::FKeyEvent* ev) {
   const FKey key = ev->key();
   if (gedHandleStatusKey(key)) {
+    ev->accept();
+    return;
+  }
+  if (key == FKey::Down && openHistory(finalcut::FWidget::getFocusWidget())) {
     ev->accept();
     return;
   }
@@ -94,6 +104,31 @@ bool TGedWindow::holdsFocus() const {
 void TGedWindow::takeFocus() {
   if (holdsFocus() && finalcut::FWidget::getFocusWidget() != this) return;
   if (!focusFirstChild()) setFocus();
+}
+
+finalcut::FScrollbar* TGedWindow::standardScrollBar(finalcut::Orientation orientation) {
+  auto* bar = new finalcut::FScrollbar{orientation, this};
+  bar->ignorePadding();
+  bar->setMinimum(0);
+  (orientation == finalcut::Orientation::Vertical ? vBar_ : hBar_) = bar;
+  placeBars();
+  return bar;
+}
+
+finalcut::FRect TGedWindow::interior() const {
+  return finalcut::FRect{FPoint{1, 1}, FSize{getWidth() - 2, getHeight() - 3}};
+}
+
+void TGedWindow::placeBars() {
+  const int w = static_cast<int>(getWidth());
+  const int h = static_cast<int>(getHeight());
+  if (vBar_ && h > 4) vBar_->setGeometry(FPoint{w, 3}, FSize{1, static_cast<size_t>(h - 3)});
+  if (hBar_ && w > 4) hBar_->setGeometry(FPoint{2, h}, FSize{static_cast<size_t>(w - 3), 1});
+}
+
+void TGedWindow::adjustSize() {
+  finalcut::FDialog::adjustSize();
+  placeBars();
 }
 
 void TGedWindow::draw() {
@@ -161,4 +196,21 @@ finalcut::FString gedHotText(const char* text) {
     else out += *p;  // only the first character after the marker is the hot key
   }
   return finalcut::FString{out};
+}
+
+TGedWindow* gedWindowOf(finalcut::FWidget* widget) {
+  for (finalcut::FWidget* w = widget; w; w = w->getParentWidget())
+    if (auto* window = dynamic_cast<TGedWindow*>(w)) return window;
+  return nullptr;
+}
+
+void gedRestoreActive(finalcut::FWidget* previous) {
+  auto* dialog = dynamic_cast<finalcut::FDialog*>(previous);
+  if (dialog && dialog->isShown()) {
+    dialog->raiseWindow();
+    finalcut::FWindow::setActiveWindow(dialog);
+    dialog->activateDialog();
+    dialog->redraw();
+  }
+  if (gedApp()) gedApp()->refreshStatus();
 }

@@ -13,13 +13,15 @@
 //    that button wherever the focus is. The previously active window comes
 //    back afterwards.
 //  - gedPlace/gedPlaceChild turn the classic corner rectangles into toolkit
-//    geometry: the toolkit's title bar takes a row above the frame, so children
-//    move one row down and a window grows by one row (see growRows).
+//    geometry: the toolkit's title bar takes a row above the frame, so a
+//    control's classic row y lands on row y + 1 of the window; a window whose
+//    controls then reach its bottom frame is given extra rows by its maker.
 #pragma once
 
 #include <final/final.h>
 
 #include <unordered_map>
+#include <vector>
 
 // A window's or child's rectangle by its classic corners (right and bottom exclusive).
 struct GedRect {
@@ -51,10 +53,20 @@ class TGedWindow : public finalcut::FDialog {
   // Ends a modal run with that result.
   void endModal(int command);
 
+  // A scroll bar on the window's frame (right side or bottom), kept there when the window resizes.
+  finalcut::FScrollbar* standardScrollBar(finalcut::Orientation orientation);
+  // The window's inside, below the title bar and within the frame, relative to the client area.
+  finalcut::FRect interior() const;
+
   // True when the focused widget is this window or inside it.
   bool holdsFocus() const;
   // Moves the focus into this window: its first control, else the window itself.
   void takeFocus();
+
+  // Gives an input line of this window the history list id (see gedHistory).
+  void addHistoryLine(finalcut::FLineEdit* line, int id) { histories_.push_back({line, id}); }
+  // Opens the history list of line, if it has one; true when it has.
+  bool openHistory(const finalcut::FWidget* line);
 
   // The focused window when it is a TGedWindow, else null.
   static TGedWindow* active();
@@ -63,15 +75,30 @@ class TGedWindow : public finalcut::FDialog {
   void onKeyPress(finalcut::FKeyEvent* ev) override;
   void onShow(finalcut::FShowEvent* ev) override;
   void draw() override;
+  void adjustSize() override;
 
  private:
+  void placeBars();
+  finalcut::FScrollbar* vBar_{nullptr};
+  finalcut::FScrollbar* hBar_{nullptr};
   std::unordered_map<const finalcut::FWidget*, int> childCtx_;
+  struct HistoryLine {
+    finalcut::FLineEdit* line;
+    int id;
+  };
+  std::vector<HistoryLine> histories_;
   finalcut::FButton* defaultButton_{nullptr};
   int result_{0};
 };
 
+// Brings back the window that was in front before a modal dialog (the toolkit may
+// activate another one when the dialog closes).
+void gedRestoreActive(finalcut::FWidget* previous);
+// The TGedWindow that holds widget, or null.
+TGedWindow* gedWindowOf(finalcut::FWidget* widget);
+
 // Places a window on the desktop by its classic desktop corners; extraRows adds rows at the bottom.
-void gedPlace(finalcut::FWidget* window, GedRect r, int extraRows = 1);
+void gedPlace(finalcut::FWidget* window, GedRect r, int extraRows = 0);
 // Places a control inside a window by its classic corners relative to the window.
 void gedPlaceChild(finalcut::FWidget* child, GedRect r);
 // Moves a window to desktop column x, row y (classic coordinates).

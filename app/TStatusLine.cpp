@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/TGedApp.h"
+#include "app/commands.h"
 
 using finalcut::FKey;
 using finalcut::FPoint;
@@ -65,7 +66,8 @@ void TStatusLine::draw() {
   const StatusDef* def = statusDefFor(drawnCtx_);
   const int width = static_cast<int>(getWidth());
   setColor(wc->statusbar_fg, wc->statusbar_bg);
-  print() << FPoint{1, 1} << finalcut::FString(static_cast<size_t>(width), L' ');
+  print() << FPoint{1, 1};
+  for (int x = 0; x < width; ++x) print() << L' ';
   forEachShown(def, width, [&](const StatusItem& item, int x, int) {
     print() << FPoint{x + 1, 1} << ' ';
     bool hot = false;
@@ -93,6 +95,8 @@ bool gedHandleStatusKey(finalcut::FKey pressed) {
     if (gedKeyCode(k) != pressed) continue;
     int command = statusCommandFor(gedApp()->getHelpCtx(), k);
     if (command == 0) return false;
+    // Inside a modal dialog only help works; other keys stay the dialog's (hot keys).
+    if (command != cmHelp && gedApp()->modalRunning()) return false;
     gedApp()->dispatch(command);
     return true;
   }

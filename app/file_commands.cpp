@@ -1,4 +1,40 @@
 #include "app/file_commands.h"
 
-void runTreesCommand() {}
-void runSplitGedCommand() {}
+#include "app/TCreateGedDialog.h"
+#include "app/TGedApp.h"
+#include "app/VFileViewer.h"
+#include "app/commands.h"
+#include "app/dialog_records.h"
+#include "app/message_box.h"
+#include "index/ged_file.h"
+#include "trees/split_tree.h"
+#include "trees/tree_report.h"
+
+void runTreesCommand() {
+  if (!currentGedFile || !currentIndex) return;
+  std::string gedPath = currentIndex->ged_base_path;
+  std::string report = gedFieldText(actionData.reportName, sizeof actionData.reportName);
+  createTreeReport(gedPath.c_str(), report.c_str(), *currentGedFile);
+  // Shown even when unreadable: the viewer's message is followed by an empty window.
+  auto* window = new VFileWindow{report.c_str()};
+  gedGrowTo(window, 75, 14);
+  gedInsertWindow(window);
+}
+
+void runSplitGedCommand() {
+  if (!currentGedFile || !currentIndex) return;
+  TCreateGedDialog* dialog = makeCreateGedDialog();
+  if (!dialog) return;
+  CreateGedData data{};
+  createGedSplitDefaults(data);
+  dialog->setData(data);
+  if (dialog->execModal() != cmCancel) {
+    dialog->getData(data);
+    if (validateCreateGedDialog(data, dialog)) {
+      std::string gedPath = currentIndex->ged_base_path;
+      splitTree(gedPath.c_str(), *currentGedFile, data);
+      messageBox("Family Tree Split Completed", mfOKButton);
+    }
+  }
+  delete dialog;
+}

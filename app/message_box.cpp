@@ -3,6 +3,7 @@
 #include <final/final.h>
 
 #include "app/TGedApp.h"
+#include "app/TGedWindow.h"
 #include "app/commands.h"
 
 namespace {
@@ -33,10 +34,6 @@ int messageBox(const std::string& text, unsigned flags) {
   }
   Button reply = box.exec();
 
-  if (previous && previous->isShown()) {
-    finalcut::FWindow::setActiveWindow(static_cast<finalcut::FWindow*>(previous));
-    if (auto* dialog = dynamic_cast<finalcut::FDialog*>(previous)) dialog->activateDialog();
-  }
-  if (gedApp()) gedApp()->refreshStatus();
+  gedRestoreActive(previous);
   return reply == Button::Ok ? cmOK : cmCancel;
 }

@@ -1,4 +1,100 @@
-#include "app/TGedApp.h"
+#include <final/final.h>
 
-void TGedApp::openGed() {}
-void TGedApp::closeFile() {}
+#include "app/TActionDialog.h"
+#include "app/TCreateGedDialog.h"
+#include "app/TGedApp.h"
+#include "app/VFileViewer.h"
+#include "app/commands.h"
+#include "app/dialog_records.h"
+#include "app/message_box.h"
+#include "index/ged_file.h"
+#include "trees/split_all.h"
+#include "trees/tree_report.h"
+#include "view/ui_record_viewer.h"
+
+namespace {
+
+constexpr uint32_t kBucketCount = 201;
+constexpr char kSplitAllList[] = "splitall.out";
+constexpr char kSplitAllDone[] =
+    "All trees split into separated GEDCOM files Splitall.out shows the names of these files.";
+
+// Lets the user pick a *.GED file (any case); the full path, or empty when cancelled.
+std::string chooseGedFile(finalcut::FWidget* parent) {
+  finalcut::FFileDialog dialog{".", "*.[gG][eE][dD]", finalcut::FFileDialog::DialogType::Open, parent};
+  dialog.setText("Open a File");
+  dialog.focusFirstChild();  // the toolkit leaves the focus in the window behind
+  if (dialog.exec() != finalcut::FDialog::ResultCode::Accept) return {};
+  std::string dir = dialog.getPath().toString();
+  std::string name = dialog.getSelectedFile().toString();
+  if (name.empty()) return {};
+  if (name.front() == '/') return name;
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  return dir + name;
+}
+
+// Shows a report file in a window of columns by rows at the desktop's column x, row y.
+void showReport(const char* name, int columns, int rows, int x, int y) {
+  auto* window = new VFileWindow{name};
+  if (!window->valid()) {
+    delete window;
+    return;
+  }
+  gedGrowTo(window, columns, rows);
+  gedMoveTo(window, x, y);
+  gedInsertWindow(window);
+}
+
+// The split-all step: options dialog, split, list window and completion notice.
+void splitAll(GedFile& file, const std::string& path) {
+  TCreateGedDialog* dialog = makeCreateGedDialog();
+  if (!dialog) return;
+  CreateGedData data{};
+  createGedSplitAllDefaults(data);
+  dialog->setData(data);
+  if (dialog->execModal() != cmCancel) {
+    dialog->getData(data);
+    createGedForceSplitAll(data);
+    dialog->setData(data);
+    if (validateCreateGedDialog(data, dialog)) {
+      splitAllTrees(file, path.c_str(), data);
+      showReport(kSplitAllList, 75, 8, 0, 15);
+      messageBox(kSplitAllDone, mfOKButton);
+    }
+  }
+  delete dialog;
+}
+
+}  // namespace
+
+void TGedApp::closeFile() {
+  delete recordView;
+  recordView = nullptr;
+  if (gedFile) {
+    delete gedFile;
+    gedFile = nullptr;
+    currentGedFile = nullptr;
+    currentIndex = nullptr;
+  }
+}
+
+void TGedApp::openGed() {
+  closeFile();
+  std::string path = chooseGedFile(this);
+  refreshStatus();
+  if (path.empty()) return;
+  gedFileName = path;
+  if (!runActionDialog(actionData)) return;
+  gedFile = new GedFile{gedFileName.c_str(), kBucketCount};
+  currentGedFile = gedFile;
+  currentIndex = gedFile->table();
+  if (actionData.action == ACTION_VIEW) {
+    recordView = new RecordViewer{gedFile};
+    return;
+  }
+  std::string report = gedFieldText(actionData.reportName, sizeof actionData.reportName);
+  createTreeReport(gedFileName.c_str(), report.c_str(), *gedFile);
+  showReport(report.c_str(), 75, 14, 0, 0);
+  if (actionData.options == ACTION_AUTO_SPLIT) splitAll(*gedFile, gedFileName);
+  helpCtx = hcRecordWindow;
+}

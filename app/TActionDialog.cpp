@@ -1,0 +1,58 @@
+#include "app/TActionDialog.h"
+
+#include "app/commands.h"
+#include "app/dialog_controls.h"
+#include "trees/tree_report.h"
+
+TActionDialog::TActionDialog() : TGedWindow{"Action For GEDCOM File"} {
+  gedPlace(this, GedRect{35, 2, 75, 23});
+  action_ = new TRadioCluster{this, GedRect{7, 4, 33, 6}, {"~V~iew GEDCOM file", "Create List Of ~T~rees"}};
+  action_->setValue(ACTION_TREES);
+  setHelpCtx(action_, hcActionRadio);
+  gedLabel(this, GedRect{13, 2, 25, 3}, "Choose One:", action_);
+  autoSplit_ = gedCheckBox(this, GedRect{7, 9, 33, 10}, "~A~uto Split All Trees", hcAutoSplit);
+  reportName_ = gedInputLine(this, GedRect{7, 14, 27, 15}, 50, hcReportName);
+  gedSetText(reportName_, TREE_REPORT_DEFAULT_NAME);
+  history_ = gedHistory(this, reportName_, GedRect{27, 14, 30, 15}, 11);
+  ok_ = gedButton(this, GedRect{8, 17, 16, 19}, "O~k~", cmOK, true);
+  gedButton(this, GedRect{21, 17, 33, 19}, "~C~ancel", cmCancel, false);
+  options_ = gedStaticText(this, GedRect{16, 7, 24, 8}, "OPTIONS:");
+  nameLine1_ = gedStaticText(this, GedRect{7, 11, 30, 12}, "Name of File Containing");
+  nameLine2_ = gedStaticText(this, GedRect{7, 12, 32, 13}, "The List of Family Trees:");
+  action_->onChange = [this] { actionChanged(); };
+}
+
+ActionFields TActionDialog::fields() const {
+  return ActionFields{action_->value(), autoSplit_->isChecked(), gedText(reportName_)};
+}
+
+void TActionDialog::actionChanged() {
+  lastAction_ = static_cast<uint16_t>(action_->value());
+  finalcut::FWidget* views[] = {autoSplit_, reportName_, history_, options_, nameLine1_, nameLine2_};
+  if (lastAction_ == ACTION_VIEW && optionsShown_) {
+    optionsShown_ = false;
+    for (auto* v : views) v->hide();
+    ok_->setFocus();
+  } else if (lastAction_ == ACTION_TREES && !optionsShown_) {
+    optionsShown_ = true;
+    for (auto* v : views) v->show();
+    autoSplit_->setFocus();
+  } else {
+    return;
+  }
+  redraw();
+}
+
+TActionDialog* makeActionDialog() {
+  auto* dialog = new TActionDialog;
+  dialog->focusFirstChild();
+  return dialog;
+}
+
+bool runActionDialog(ActionData& data) {
+  TActionDialog* dialog = makeActionDialog();
+  const bool ok = dialog->execModal() != cmCancel;
+  if (ok) dialog->getData(data);
+  delete dialog;
+  return ok;
+}

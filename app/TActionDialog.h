@@ -1,0 +1,37 @@
+// The Action dialog: what to do with the chosen GEDCOM file (view it, or make
+// the list of trees with its options). The options show only while "Create
+// List Of Trees" is chosen.
+#pragma once
+
+#include "app/TGedWindow.h"
+#include "app/dialog_records.h"
+
+class TRadioCluster;
+
+class TActionDialog : public TGedWindow {
+ public:
+  TActionDialog();
+  bool optionsShown() const { return optionsShown_; }
+  // The controls' values (hidden ones included).
+  ActionFields fields() const;
+  void getData(ActionData& data) const { actionStore(data, fields()); }
+
+ private:
+  void actionChanged();
+
+  bool optionsShown_{true};
+  uint16_t lastAction_{ACTION_TREES};
+  TRadioCluster* action_;
+  finalcut::FCheckBox* autoSplit_;
+  finalcut::FLineEdit* reportName_;
+  finalcut::FButton* history_;
+  finalcut::FButton* ok_;
+  finalcut::FLabel* options_;
+  finalcut::FLabel* nameLine1_;
+  finalcut::FLabel* nameLine2_;
+};
+
+// A new Action dialog with its defaults.
+TActionDialog* makeActionDialog();
+// Runs the Action dialog; unless cancelled, copies its values into data and returns true.
+bool runActionDialog(ActionData& data);

@@ -1,0 +1,58 @@
+#include "app/TCreateGedDialog.h"
+
+#include "app/commands.h"
+#include "app/dialog_controls.h"
+
+TCreateGedDialog::TCreateGedDialog() : TGedWindow{"Create GEDCOM file"} {
+  gedPlace(this, GedRect{31, 2, 77, 22});
+  xref_ = gedInputLine(this, GedRect{29, 2, 39, 3}, sizeof CreateGedData::xref, hcCrossRef);
+  gedHistory(this, xref_, GedRect{39, 2, 42, 3}, 67);
+  gedLabel(this, GedRect{4, 2, 28, 3}, "Individual's Cross ~R~ef:", xref_);
+  direction_ =
+      new TRadioCluster{this, GedRect{4, 4, 26, 7}, {"Only ~A~ncestors", "Only ~D~escendants", "A~l~l"}};
+  direction_->setValue(CREATE_GED_ALL);
+  setHelpCtx(direction_, hcDirection);
+  spouses_ = new TRadioCluster{this, GedRect{4, 8, 29, 10}, {"Direct Line ~S~pouses", "All S~p~ouses"}};
+  spouses_->setValue(CREATE_GED_ALL_SPOUSES);
+  setHelpCtx(spouses_, hcSpouses);
+  fileName_ = gedInputLine(this, GedRect{4, 12, 39, 13}, sizeof CreateGedData::fileName, hcNewFileName);
+  gedHistory(this, fileName_, GedRect{39, 12, 42, 13}, 31);
+  gedLabel(this, GedRect{4, 11, 27, 12}, "New GEDCOM ~F~ile Name: ", fileName_);
+  generations_ = gedInputLine(this, GedRect{28, 14, 37, 15}, sizeof CreateGedData::generations, hcGenerations);
+  gedLabel(this, GedRect{4, 14, 28, 15}, "~N~umber of Generations: ", generations_);
+  comments_ = gedInputLine(this, GedRect{4, 17, 39, 18}, sizeof CreateGedData::comments, hcComments);
+  gedHistory(this, comments_, GedRect{39, 17, 42, 18}, 30);
+  gedLabel(this, GedRect{4, 16, 15, 17}, "~C~omments: ", comments_);
+  gedButton(this, GedRect{33, 6, 39, 8}, "O~K~", cmOK, true);
+  gedButton(this, GedRect{33, 8, 43, 10}, "~C~ancel", cmCancel, false);
+}
+
+void TCreateGedDialog::setData(const CreateGedData& data) {
+  CreateGedFields f = createGedFields(data);
+  gedSetText(xref_, f.xref.c_str());
+  direction_->setValue(f.direction);
+  spouses_->setValue(f.spouses);
+  gedSetText(fileName_, f.fileName.c_str());
+  gedSetText(generations_, f.generations.c_str());
+  gedSetText(comments_, f.comments.c_str());
+  if (isShown()) redraw();
+}
+
+void TCreateGedDialog::getData(CreateGedData& data) const {
+  createGedStore(data, CreateGedFields{gedText(xref_), direction_->value(), spouses_->value(), gedText(fileName_),
+                                       gedText(generations_), gedText(comments_)});
+}
+
+TCreateGedDialog* makeCreateGedDialog() {
+  auto* dialog = new TCreateGedDialog;
+  dialog->focusFirstChild();
+  return dialog;
+}
+
+bool validateCreateGedDialog(CreateGedData& data, TCreateGedDialog* dialog) {
+  return validateCreateGedData(data, [dialog](CreateGedData& d) {
+    if (dialog->execModal() == cmCancel) return false;
+    dialog->getData(d);
+    return true;
+  });
+}

@@ -1,0 +1,32 @@
+// The "Create GEDCOM file" dialog: the start individual, the relatives to
+// follow, the new file's name and the number of generations of one split.
+//   TCreateGedDialog* d = makeCreateGedDialog();
+//   d->setData(data); if (d->execModal() != cmCancel) { d->getData(data);
+//   if (validateCreateGedDialog(data, d)) ...split... } delete d;
+#pragma once
+
+#include "app/TGedWindow.h"
+#include "app/dialog_records.h"
+
+class TRadioCluster;
+
+class TCreateGedDialog : public TGedWindow {
+ public:
+  TCreateGedDialog();
+  void setData(const CreateGedData& data);
+  void getData(CreateGedData& data) const;
+
+ private:
+  finalcut::FLineEdit* xref_;
+  TRadioCluster* direction_;
+  TRadioCluster* spouses_;
+  finalcut::FLineEdit* fileName_;
+  finalcut::FLineEdit* generations_;
+  finalcut::FLineEdit* comments_;
+};
+
+// A new dialog with its controls (radio values All and All Spouses).
+TCreateGedDialog* makeCreateGedDialog();
+// True once data may be used: while a check fails, its warnings are shown and the
+// dialog runs again; false when the user cancels it.
+bool validateCreateGedDialog(CreateGedData& data, TCreateGedDialog* dialog);

@@ -1,0 +1,101 @@
+#include "app/TGedScroller.h"
+
+#include <algorithm>
+
+using finalcut::FKey;
+using ScrollType = finalcut::FScrollbar::ScrollType;
+
+TGedScroller::TGedScroller(finalcut::FWidget* parent, finalcut::FScrollbar* hBar, finalcut::FScrollbar* vBar)
+    : finalcut::FWidget{parent}, hBar_{hBar}, vBar_{vBar} {
+  setFocusable();
+  if (hBar_) hBar_->addCallback("change-value", [this] { barChanged(hBar_, false); });
+  if (vBar_) vBar_->addCallback("change-value", [this] { barChanged(vBar_, true); });
+}
+
+void TGedScroller::setLimit(int columns, int lines) {
+  limitX_ = std::max(columns, 0);
+  limitY_ = std::max(lines, 0);
+  scrollTo(deltaX_, deltaY_);
+}
+
+void TGedScroller::scrollTo(int x, int y) {
+  x = std::clamp(x, 0, std::max(limitX_ - cols(), 0));
+  y = std::clamp(y, 0, std::max(limitY_ - rows(), 0));
+  const bool moved = x != deltaX_ || y != deltaY_;
+  deltaX_ = x;
+  deltaY_ = y;
+  updateBars();
+  if (moved) scrolled();
+  if (isShown()) redraw();
+}
+
+void TGedScroller::updateBars() {
+  if (vBar_) {
+    vBar_->setRange(0, std::max(limitY_ - rows(), 0));
+    vBar_->setPageSize(rows(), std::max(limitY_, 1));
+    vBar_->setValue(deltaY_);
+    if (vBar_->isShown()) vBar_->redraw();
+  }
+  if (hBar_) {
+    hBar_->setRange(0, std::max(limitX_ - cols(), 0));
+    hBar_->setPageSize(cols(), std::max(limitX_, 1));
+    hBar_->setValue(deltaX_);
+    if (hBar_->isShown()) hBar_->redraw();
+  }
+}
+
+void TGedScroller::barChanged(finalcut::FScrollbar* bar, bool vertical) {
+  const int page = vertical ? rows() : cols();
+  int value = vertical ? deltaY_ : deltaX_;
+  switch (bar->getScrollType()) {
+    case ScrollType::Jump: value = bar->getValue(); break;
+    case ScrollType::StepBackward: value -= 1; break;
+    case ScrollType::StepForward: value += 1; break;
+    case ScrollType::PageBackward: value -= page; break;
+    case ScrollType::PageForward: value += page; break;
+    case ScrollType::WheelUp: value -= 3; break;
+    case ScrollType::WheelDown: value += 3; break;
+    default: break;
+  }
+  if (vertical)
+    scrollTo(deltaX_, value);
+  else
+    scrollTo(value, deltaY_);
+}
+
+void TGedScroller::onKeyPress(finalcut::FKeyEvent* ev) {
+  const int page = std::max(rows() - 1, 1);
+  int x = deltaX_;
+  int y = deltaY_;
+  switch (ev->key()) {
+    case FKey::Up: --y; break;
+    case FKey::Down: ++y; break;
+    case FKey::Left: --x; break;
+    case FKey::Right: ++x; break;
+    case FKey::Page_up: y -= page; break;
+    case FKey::Page_down: y += page; break;
+    case FKey::Home: x = 0; break;
+    case FKey::End: x = limitX_; break;
+    case FKey::Ctrl_page_up: y = 0; break;
+    case FKey::Ctrl_page_down: y = limitY_; break;
+    default: return;  // left to the window
+  }
+  ev->accept();
+  scrollTo(x, y);
+}
+
+void TGedScroller::onWheel(finalcut::FWheelEvent* ev) {
+  if (ev->getWheel() == finalcut::MouseWheel::Up)
+    scrollTo(deltaX_, deltaY_ - 3);
+  else if (ev->getWheel() == finalcut::MouseWheel::Down)
+    scrollTo(deltaX_, deltaY_ + 3);
+}
+
+void TGedScroller::onMouseDown(finalcut::FMouseEvent*) {
+  if (!hasFocus()) setFocus();
+}
+
+void TGedScroller::adjustSize() {
+  finalcut::FWidget::adjustSize();
+  scrollTo(deltaX_, deltaY_);
+}

@@ -1,0 +1,52 @@
+// The viewer of a text file (reports such as "tree.out" and "splitall.out")
+// and its window. The viewer keeps the file open and holds one block of lines
+// at a time (VFileLines); lines show as UTF-8 where they are valid UTF-8 and
+// as Latin-1 elsewhere.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/TGedScroller.h"
+#include "app/TGedWindow.h"
+#include "app/VFileLines.h"
+
+class VFileViewer : public TGedScroller {
+ public:
+  VFileViewer(finalcut::FWidget* parent, finalcut::FScrollbar* hBar, finalcut::FScrollbar* vBar,
+              const char* fileName);
+  // False when the file could not be shown (its message was given).
+  bool valid() const { return valid_; }
+  VFileLines& lines() { return *lines_; }
+  const std::string& fileName() const { return fileName_; }
+
+ protected:
+  void draw() override;
+  void onShow(finalcut::FShowEvent* ev) override;
+
+ private:
+  std::string fileName_;
+  std::unique_ptr<VFileLines> lines_;
+  bool valid_{true};
+};
+
+class VFileWindow : public TGedWindow {
+ public:
+  // A window over the file, covering the desktop, titled with the name as given.
+  explicit VFileWindow(const char* fileName);
+  VFileViewer* viewer() { return viewer_; }
+  // Whether the window may be shown: the viewer read the file (the library's validView check).
+  bool valid() const { return viewer_->valid(); }
+
+ protected:
+  void adjustSize() override;
+
+ private:
+  VFileViewer* viewer_{nullptr};
+};
+
+// Number the next file window gets (the first has 0, which shows none).
+extern int nextFileWindowNumber;
+
+// Resizes a window to columns by rows (classic size), keeping its top-left corner.
+void gedGrowTo(finalcut::FWidget* window, int columns, int rows);

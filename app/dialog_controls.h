@@ -1,0 +1,64 @@
+// The dialog controls of the program built from classic corner rectangles:
+// radio clusters with an integer value, check boxes, input lines with a
+// history list, labels, static texts and buttons. Texts use the classic
+// "~X~" marking for hot keys.
+//
+//   auto* radio = new TRadioCluster{dlg, {7, 4, 33, 6}, {"~V~iew", "~T~rees"}};
+//   auto* name  = gedInputLine(dlg, {7, 14, 27, 15}, 50, hcReportName);
+//   gedHistory(dlg, name, {27, 14, 30, 15}, 11);     // Down arrow opens it
+//   gedButton(dlg, {8, 17, 16, 19}, "O~k~", cmOK, true);
+#pragma once
+
+#include <final/final.h>
+
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "app/TGedWindow.h"
+
+// Radio buttons with one value: the index of the chosen button.
+class TRadioCluster : public finalcut::FWidget {
+ public:
+  TRadioCluster(TGedWindow* window, GedRect r, std::initializer_list<const char*> labels);
+  int value() const;
+  void setValue(int v);
+  // Called whenever the user changes the value.
+  std::function<void()> onChange;
+  // Focuses the chosen button (the cluster as one stop of the Tab order).
+  void focusValue();
+  // Moves the choice (and the focus) by that many buttons, round the cluster.
+  void step(int by);
+
+ private:
+  void choose(size_t i, bool byUser);
+  std::vector<finalcut::FRadioButton*> buttons_;
+  bool changing_{false};
+};
+
+// A check box with a classic text.
+finalcut::FCheckBox* gedCheckBox(TGedWindow* window, GedRect r, const char* text, int helpCtx);
+// An input line holding at most maxLength - 1 characters (the classic length counts the NUL).
+finalcut::FLineEdit* gedInputLine(TGedWindow* window, GedRect r, int maxLength, int helpCtx);
+// A label for a control: its hot key moves the focus there.
+finalcut::FLabel* gedLabel(TGedWindow* window, GedRect r, const char* text, finalcut::FWidget* link);
+// A static text (no hot key).
+finalcut::FLabel* gedStaticText(TGedWindow* window, GedRect r, const char* text);
+// A button sending command to the window (cmOK and cmCancel end a modal run); isDefault takes Enter.
+finalcut::FButton* gedButton(TGedWindow* window, GedRect r, const char* text, int command, bool isDefault);
+
+// The history button of an input line: Down in the line or a click opens the list of
+// earlier entries of history id; entries are recorded when the dialog ends with OK.
+finalcut::FButton* gedHistory(TGedWindow* window, finalcut::FLineEdit* line, GedRect r, int id);
+// Adds an entry to the history list id (kept for the run, newest last, no duplicates).
+void gedHistoryAdd(int id, const std::string& text);
+// The entries of history list id.
+const std::vector<std::string>& gedHistoryList(int id);
+// Shows the history list id below line; the chosen entry replaces the line's text.
+void gedRunHistoryList(finalcut::FLineEdit* line, int id);
+
+// The text of an input line as bytes.
+std::string gedText(const finalcut::FLineEdit* line);
+// Puts text into an input line.
+void gedSetText(finalcut::FLineEdit* line, const char* text);
