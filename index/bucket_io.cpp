@@ -16,12 +16,7 @@ namespace {
 constexpr int16_t kErrWrite = 408;
 constexpr int kFilterProbes = 4;
 
-// 64-bit FNV-1a of the key.
-uint64_t keyHash(const uint8_t* key, uint16_t len) {
-  uint64_t h = 1469598103934665603ull;
-  for (uint16_t i = 0; i < len; ++i) h = (h ^ key[i]) * 1099511628211ull;
-  return h;
-}
+uint16_t hintTag(uint64_t h) { return static_cast<uint16_t>(h >> 48); }
 
 // The probe-th filter bit of hash h (double hashing).
 uint32_t filterBit(uint64_t h, int probe) {
@@ -48,6 +43,7 @@ void mirrorStore(GedHashDiskAid* aid, uint32_t pos, const uint8_t* bytes, size_t
 GedHashDiskAid* gedhash_aid_new(uint32_t buckets) {
   auto* aid = new GedHashDiskAid;
   aid->filter = static_cast<uint64_t*>(std::calloc(GEDHASH_FILTER_BITS / 64, sizeof(uint64_t)));
+  aid->hints = static_cast<GedRecordHint*>(std::calloc(GEDHASH_HINT_SLOTS, sizeof(GedRecordHint)));
   aid->ends.resize(buckets);
   aid->deleted.assign(buckets, 0);
   return aid;
@@ -56,12 +52,19 @@ GedHashDiskAid* gedhash_aid_new(uint32_t buckets) {
 void gedhash_aid_free(GedHashDiskAid* aid) {
   if (!aid) return;
   std::free(aid->filter);
+  std::free(aid->hints);
   delete aid;
 }
 
-bool gedhash_aid_may_hold(const GedHashDiskAid* aid, const uint8_t* key, uint16_t key_len) {
+// 64-bit FNV-1a.
+uint64_t gedhash_key_hash(const uint8_t* key, uint16_t key_len) {
+  uint64_t h = 1469598103934665603ull;
+  for (uint16_t i = 0; i < key_len; ++i) h = (h ^ key[i]) * 1099511628211ull;
+  return h;
+}
+
+bool gedhash_aid_may_hold(const GedHashDiskAid* aid, uint64_t h) {
   if (!aid || !aid->filter) return true;
-  uint64_t h = keyHash(key, key_len);
   for (int p = 0; p < kFilterProbes; ++p) {
     uint32_t bit = filterBit(h, p);
     if (!(aid->filter[bit / 64] & (1ull << (bit % 64)))) return false;
@@ -69,13 +72,23 @@ bool gedhash_aid_may_hold(const GedHashDiskAid* aid, const uint8_t* key, uint16_
   return true;
 }
 
-void gedhash_aid_add(GedHashDiskAid* aid, const uint8_t* key, uint16_t key_len) {
+void gedhash_aid_add(GedHashDiskAid* aid, uint64_t h) {
   if (!aid || !aid->filter) return;
-  uint64_t h = keyHash(key, key_len);
   for (int p = 0; p < kFilterProbes; ++p) {
     uint32_t bit = filterBit(h, p);
     aid->filter[bit / 64] |= 1ull << (bit % 64);
   }
+}
+
+const GedRecordHint* gedhash_aid_hint(const GedHashDiskAid* aid, uint64_t h) {
+  if (!aid || !aid->hints) return nullptr;
+  const GedRecordHint& hint = aid->hints[h % GEDHASH_HINT_SLOTS];
+  return hint.bucket != 0 && hint.tag == hintTag(h) ? &hint : nullptr;
+}
+
+void gedhash_aid_remember(GedHashDiskAid* aid, uint64_t h, uint32_t bucket, uint32_t offset) {
+  if (!aid || !aid->hints) return;
+  aid->hints[h % GEDHASH_HINT_SLOTS] = {bucket, static_cast<uint16_t>(offset), hintTag(h)};
 }
 
 long gedhash_io_read(GedHashTable* table, uint32_t pos, uint8_t* buffer, size_t n) {

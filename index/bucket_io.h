@@ -16,6 +16,16 @@ constexpr uint32_t GEDHASH_MIRROR_LIMIT = 1u << 20;
 // Bits of the key filter of a disk table (1 MiB).
 constexpr uint32_t GEDHASH_FILTER_BITS = 8u << 20;
 
+// Remembered places of records (2^18 slots of 8 bytes, 2 MiB), chosen by key hash.
+constexpr uint32_t GEDHASH_HINT_SLOTS = 1u << 18;
+
+// Where a key's record was last seen; bucket 0 marks an empty slot.
+struct GedRecordHint {
+  uint32_t bucket;  // file offset of the bucket
+  uint16_t offset;  // offset of the record in it
+  uint16_t tag;     // more bits of the key hash
+};
+
 // Where the end marker of a chain stands.
 struct GedChainEnd {
   uint32_t bucket;  // file offset of the chain's last bucket
@@ -27,6 +37,7 @@ struct GedHashDiskAid {
   bool mirrored = true;
   uint32_t length = 0;          // the file's length
   uint64_t* filter = nullptr;   // bits set by every key inserted
+  GedRecordHint* hints = nullptr;  // checked against the bucket before use
   std::vector<GedChainEnd> ends;      // per home bucket
   std::vector<uint32_t> deleted;      // deleted slots per home bucket
   bool trusted = true;                // ends and deleted agree with the file
@@ -35,9 +46,14 @@ struct GedHashDiskAid {
 // New helpers for an empty index file of n home buckets.
 GedHashDiskAid* gedhash_aid_new(uint32_t buckets);
 void gedhash_aid_free(GedHashDiskAid* aid);
-// False when key was certainly never inserted into the table.
-bool gedhash_aid_may_hold(const GedHashDiskAid* aid, const uint8_t* key, uint16_t key_len);
-void gedhash_aid_add(GedHashDiskAid* aid, const uint8_t* key, uint16_t key_len);
+// Hash of a key for the filter and the hints.
+uint64_t gedhash_key_hash(const uint8_t* key, uint16_t key_len);
+// False when the key of this hash was certainly never inserted into the table.
+bool gedhash_aid_may_hold(const GedHashDiskAid* aid, uint64_t key_hash);
+void gedhash_aid_add(GedHashDiskAid* aid, uint64_t key_hash);
+// The remembered place of the key of this hash, or null.
+const GedRecordHint* gedhash_aid_hint(const GedHashDiskAid* aid, uint64_t key_hash);
+void gedhash_aid_remember(GedHashDiskAid* aid, uint64_t key_hash, uint32_t bucket, uint32_t offset);
 
 // Reads up to n bytes at pos; bytes read or -1 (402).
 long gedhash_io_read(GedHashTable* table, uint32_t pos, uint8_t* buffer, size_t n);

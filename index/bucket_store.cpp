@@ -30,6 +30,7 @@ struct DiskOp {
   uint16_t key_len;
   const uint8_t* data;
   uint16_t data_len;
+  uint64_t key_hash;
   uint32_t home;
   GedBucketRecord record;
   uint32_t cand_pos;
@@ -53,6 +54,7 @@ void begin(GedHashTable* table, const void* key, uint16_t key_len, const void* d
   op.replacing = false;
   op.hops = 0;
   op.home = gedhash_hash(key, key_len, table->bucket_count, table->key_range);
+  op.key_hash = gedhash_key_hash(op.key, key_len);
   gedhash_op_result = 1;
 }
 
@@ -133,8 +135,9 @@ bool followLink() {
   return enter(op.record.span);
 }
 
-// Writes the operation's record into the slot at buf + slot, keeping its span.
-void fillSlot(uint8_t* buf, uint32_t slot, uint32_t span) {
+// Writes the operation's record into the slot at buf + slot, keeping its span; buf holds the bucket at pos.
+void fillSlot(uint8_t* buf, uint32_t pos, uint32_t slot, uint32_t span) {
+  gedhash_aid_remember(op.table->disk_aid, op.key_hash, pos, slot);
   uint8_t* p = buf + slot;
   gedhash_encode_record(p, {op.key_len, op.data_len, span});
   std::memcpy(p + GEDHASH_RECORD_HEADER, op.key, op.key_len);
@@ -163,13 +166,13 @@ void markDeleted() {
 bool writeCandidate() {
   slotReused();
   if (op.cand_pos == op.bucket_pos) {
-    fillSlot(op.buffer, op.cand_slot, op.cand_span);
+    fillSlot(op.buffer, op.bucket_pos, op.cand_slot, op.cand_span);
     op.dirty = true;
     return true;
   }
   uint8_t other[GEDHASH_BUCKET_SIZE];
   if (!readBucket(op.cand_pos, other)) return false;
-  fillSlot(other, op.cand_slot, op.cand_span);
+  fillSlot(other, op.cand_pos, op.cand_slot, op.cand_span);
   return writeBucket(op.cand_pos, other);
 }
 
@@ -182,7 +185,7 @@ void noteEnd(uint32_t bucket, uint32_t offset) {
 bool appendAtEnd() {
   uint32_t need = uint32_t(op.key_len) + op.data_len;
   if (op.cursor + need + GEDHASH_APPEND_RESERVE < GEDHASH_BUCKET_SIZE) {
-    fillSlot(op.buffer, op.cursor, need);
+    fillSlot(op.buffer, op.bucket_pos, op.cursor, need);
     uint32_t end = op.cursor + GEDHASH_RECORD_HEADER + need;
     gedhash_encode_end(op.buffer + end);
     op.dirty = true;
@@ -193,7 +196,7 @@ bool appendAtEnd() {
   gedhash_encode_record(op.buffer + op.cursor, {0, GEDHASH_MARK_LINK, length});
   if (!writeBucket(op.bucket_pos, op.buffer)) return false;
   op.bucket_pos = length;
-  fillSlot(op.buffer, 0, need);
+  fillSlot(op.buffer, length, 0, need);
   gedhash_encode_end(op.buffer + GEDHASH_RECORD_HEADER + need);
   op.dirty = true;
   noteEnd(length, GEDHASH_RECORD_HEADER + need);
@@ -203,8 +206,27 @@ bool appendAtEnd() {
 // A new key with no deleted slot in its chain goes straight to the chain's end.
 bool fastAppendPossible() {
   GedHashDiskAid* aid = op.table->disk_aid;
-  return aid && aid->trusted && aid->deleted[op.home] == 0 &&
-         !gedhash_aid_may_hold(aid, op.key, op.key_len);
+  return aid && aid->trusted && aid->deleted[op.home] == 0 && !gedhash_aid_may_hold(aid, op.key_hash);
+}
+
+// True when the key's record stands where it was last seen; it is then at the cursor.
+bool atHint() {
+  const GedRecordHint* hint = gedhash_aid_hint(op.table->disk_aid, op.key_hash);
+  if (!hint) return false;
+  uint32_t offset = hint->offset;
+  if (!enter(hint->bucket)) return false;
+  op.cursor = offset;
+  return examine() == kSameKey;
+}
+
+// A key whose record holds the new data in its slot is replaced in place, wherever it stands.
+bool replaceAtHint() {
+  uint32_t need = uint32_t(op.key_len) + op.data_len;
+  if (!atHint() || op.record.span < need) return false;
+  gedhash_op_result = 2;
+  fillSlot(op.buffer, op.bucket_pos, op.cursor, op.record.span);
+  op.dirty = true;
+  return true;
 }
 
 bool fastAppend() {
@@ -227,7 +249,7 @@ bool scanAndPlace() {
       case kDeleted: {
         uint32_t span = op.record.span;
         if (op.replacing && span >= need) {
-          fillSlot(op.buffer, op.cursor, span);
+          fillSlot(op.buffer, op.bucket_pos, op.cursor, span);
           op.dirty = true;
           slotReused();
           return true;
@@ -244,7 +266,7 @@ bool scanAndPlace() {
         if (!failed()) gedhash_op_result = 2;
         op.replacing = true;
         if (op.record.span >= need) {
-          fillSlot(op.buffer, op.cursor, op.record.span);
+          fillSlot(op.buffer, op.bucket_pos, op.cursor, op.record.span);
           op.dirty = true;
           return true;
         }
@@ -272,7 +294,7 @@ int gedhash_disk_insert(GedHashTable* table, const void* key, uint16_t key_len, 
   if (uint32_t(key_len) + data_len + GEDHASH_RECORD_HEADER > GEDHASH_BUCKET_SIZE) return 0;
   if (uint32_t(key_len) + data_len > kMaxNeed) return 0;
   begin(table, key, key_len, data, data_len);
-  bool placed = fastAppendPossible() ? fastAppend() : false;
+  bool placed = fastAppendPossible() ? fastAppend() : replaceAtHint();
   if (!placed && !failed()) {
     op.dirty = false;
     op.cand_span = 0;
@@ -282,7 +304,7 @@ int gedhash_disk_insert(GedHashTable* table, const void* key, uint16_t key_len, 
   }
   if (!flush() || !placed) gedhash_op_result = 0;
   if (gedhash_op_result == 0 && table->disk_aid) table->disk_aid->trusted = false;
-  if (gedhash_op_result == 1) gedhash_aid_add(table->disk_aid, op.key, key_len);
+  if (gedhash_op_result == 1) gedhash_aid_add(table->disk_aid, op.key_hash);
   return gedhash_op_result;
 }
 
@@ -292,15 +314,21 @@ void* gedhash_disk_find(GedHashTable* table, const void* key, uint16_t key_len, 
   *status = -1;
   *data_len = 0;
   if (data && data_size > 0) static_cast<uint8_t*>(data)[0] = 0;
-  if (!gedhash_aid_may_hold(table->disk_aid, op.key, key_len)) return data;
-  if (!loadHome()) return data;
+  if (!gedhash_aid_may_hold(table->disk_aid, op.key_hash)) return data;
+  bool found = atHint();
+  if (failed()) return data;
+  if (!found) {
+    op.hops = 0;
+    if (!loadHome()) return data;
+  }
   for (;;) {
-    switch (examine()) {
+    switch (found ? kSameKey : examine()) {
       case kSameKey: {
         size_t n = std::min<size_t>(op.record.data_len, data_size);
         if (n > 0) std::memcpy(data, op.buffer + op.cursor + GEDHASH_RECORD_HEADER + op.key_len, n);
         *data_len = static_cast<uint16_t>(n);
         *status = 1;
+        gedhash_aid_remember(table->disk_aid, op.key_hash, op.bucket_pos, op.cursor);
         return data;
       }
       case kEnd:
@@ -316,10 +344,15 @@ void* gedhash_disk_find(GedHashTable* table, const void* key, uint16_t key_len, 
 
 int gedhash_disk_delete(GedHashTable* table, const void* key, uint16_t key_len) {
   begin(table, key, key_len, nullptr, 0);
-  if (!gedhash_aid_may_hold(table->disk_aid, op.key, key_len)) return 0;
-  if (!loadHome()) return 0;
+  if (!gedhash_aid_may_hold(table->disk_aid, op.key_hash)) return 0;
+  bool found = atHint();
+  if (failed()) return 0;
+  if (!found) {
+    op.hops = 0;
+    if (!loadHome()) return 0;
+  }
   for (;;) {
-    switch (examine()) {
+    switch (found ? kSameKey : examine()) {
       case kSameKey:
         markDeleted();
         flush();

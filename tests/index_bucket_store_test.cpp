@@ -333,7 +333,7 @@ TEST_F(BucketStoreTest, MarkerCodeAbove2Reports403AndEndsTheChain) {
   insert("R", "rr");
   Bytes bad = marker(7, 3);
   ASSERT_EQ(gedhash_io_write(&t_, 305, bad.data(), 8), 8);
-  EXPECT_EQ(find("R"), "<missing>");
+  EXPECT_EQ(keys(), "");
   EXPECT_EQ(reported, std::vector<int16_t>{403});
 }
 

@@ -191,13 +191,15 @@ std::vector<uint8_t> buckets(const GedHashTable& t) {
   return std::vector<uint8_t>(all.begin() + 305, all.end());
 }
 
-// The key filter, the chain ends and the mirror must not change a result or a byte.
+// The key filter, the record hints, the chain ends and the mirror must not change a result or a byte.
 TEST_F(TableModelTest, ShortcutsLeaveTheSameFileAsPlainScans) {
   GedHashTable fast, plain;
   gedhash_create(&fast, 3, 1);
   gedhash_create(&plain, 3, 1);
   std::free(plain.disk_aid->filter);
   plain.disk_aid->filter = nullptr;
+  std::free(plain.disk_aid->hints);
+  plain.disk_aid->hints = nullptr;
   plain.disk_aid->trusted = false;
   plain.disk_aid->mirrored = false;
   OpSource a(77), b(77);
