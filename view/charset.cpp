@@ -272,6 +272,19 @@ size_t charset_utf8_length(const std::string& utf8) {
   return count;
 }
 
+std::vector<std::string> charset_utf8_chars(const std::string& utf8) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < utf8.size();) {
+    size_t at = i;
+    uint32_t cp = nextCodePoint(utf8, &i);
+    if (isCombining(cp) && !out.empty())
+      out.back().append(utf8, at, i - at);
+    else
+      out.push_back(utf8.substr(at, i - at));
+  }
+  return out;
+}
+
 std::string charset_utf8_slice(const std::string& utf8, size_t first, size_t count) {
   size_t column = 0, begin = utf8.size(), i = 0;
   // Columns are counted on spacing characters; a combining mark stays with the character before it.

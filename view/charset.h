@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 // Character sets the display knows; everything else shows as Latin-1.
 enum class GedCharset { Utf8, Ansel, Latin1 };
@@ -26,5 +27,7 @@ std::string charset_utf8_or_latin1(const char* text, size_t len);
 
 // Number of code points in a UTF-8 string (its width on a terminal of single-width characters).
 size_t charset_utf8_length(const std::string& utf8);
+// The characters of a UTF-8 string, each with the combining marks that follow it.
+std::vector<std::string> charset_utf8_chars(const std::string& utf8);
 // The part of a UTF-8 string from code point first on, at most count code points.
 std::string charset_utf8_slice(const std::string& utf8, size_t first, size_t count);

@@ -1,5 +1,7 @@
 #include "view/grammar_surface.h"
 
+#include <algorithm>
+
 #include "view/charset.h"
 
 namespace {
@@ -7,12 +9,7 @@ namespace {
 GrammarSurface* currentSurface = nullptr;
 
 // Splits a UTF-8 text into its characters (a combining mark stays with the one before it).
-std::vector<std::string> characters(const std::string& utf8) {
-  std::vector<std::string> out;
-  size_t n = charset_utf8_length(utf8);
-  for (size_t i = 0; i < n; ++i) out.push_back(charset_utf8_slice(utf8, i, 1));
-  return out;
-}
+std::vector<std::string> characters(const std::string& utf8) { return charset_utf8_chars(utf8); }
 
 std::string join(const std::vector<std::string>& chars, size_t from, size_t to) {
   std::string s;
@@ -59,23 +56,30 @@ void GrammarGrid::put(int row, int left, int right, const std::string& text) {
   if (row < 0 || row >= RECORD_VIEW_HEIGHT) return;
   std::vector<std::string> chars = characters(text);
   for (size_t k = 0; k < chars.size(); ++k) {
-    int col = left + static_cast<int>(k);
+    long col = static_cast<long>(left) + static_cast<long>(k);
     if (col >= right || col >= RECORD_VIEW_WIDTH) break;
     if (col >= 0) cells_[row][col] = chars[k];
   }
 }
 
+void GrammarGrid::blank(int left, int top, int right, int bottom) {
+  // Only the part of the rectangle that lies on the grid.
+  for (int row = std::max(top, 0); row < std::min(bottom, RECORD_VIEW_HEIGHT); ++row)
+    for (int col = std::max(left, 0); col < std::min(right, RECORD_VIEW_WIDTH); ++col) cells_[row][col] = " ";
+}
+
 void GrammarGrid::addLabel(int left, int top, int right, int bottom, const std::string& text, bool) {
   // A static text covers its whole rectangle, so it hides what lies beneath.
-  for (int row = top; row < bottom; ++row) put(row, left, right, std::string(right > left ? right - left : 0, ' '));
+  blank(left, top, right, bottom);
   std::vector<std::string> lines = grammar_wrap_text(text, right - left, bottom - top);
-  for (size_t k = 0; k < lines.size(); ++k) put(top + static_cast<int>(k), left, right, lines[k]);
+  for (size_t k = 0; k < lines.size() && top + static_cast<long>(k) < RECORD_VIEW_HEIGHT; ++k)
+    put(top + static_cast<int>(k), left, right, lines[k]);
 }
 
 void GrammarGrid::addField(int left, int top, int right, int bottom, const std::string& text, int) {
   // An input line shows one line of its text between its first and last cells (its arrows).
   if (bottom <= top || right <= left) return;
-  put(top, left, right, std::string(right - left, ' '));
+  blank(left, top, right, top + 1);
   put(top, left + 1, right - 1, text);
 }
 

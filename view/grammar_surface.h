@@ -42,5 +42,7 @@ class GrammarGrid : public GrammarSurface {
  private:
   // Writes text from column left of row, cut at column right (exclusive) and at the grid's edge.
   void put(int row, int left, int right, const std::string& text);
+  // Fills the part of the rectangle on the grid with blanks.
+  void blank(int left, int top, int right, int bottom);
   std::vector<std::vector<std::string>> cells_;
 };

@@ -57,21 +57,28 @@ void TRecordViewDialog::adopt(finalcut::FWidget* view) {
 void TRecordViewDialog::addLabel(int left, int top, int right, int bottom, const std::string& text,
                                  bool colorText) {
   int width = right - left;
+  if (width <= 0 || bottom <= top) return;
   std::vector<std::string> lines = grammar_wrap_text(text, width, bottom - top);
-  if (lines.empty() && width > 0 && bottom > top) lines.push_back("");
-  // A static text covers its whole rectangle, one label per row.
-  for (int row = 0; row < bottom - top && width > 0; ++row) {
-    std::string line = row < static_cast<int>(lines.size()) ? lines[row] : "";
-    finalcut::FString shown = gedLiteral(padded(line, width).c_str());
+  // A static text covers its whole rectangle, one label per row; only what lies on the dialog is made.
+  int firstCol = std::max(left, 0), lastCol = std::min(right, RECORD_VIEW_WIDTH);
+  int firstRow = std::max(top, 0), lastRow = std::min(bottom, RECORD_VIEW_HEIGHT);
+  for (int row = firstRow; row < lastRow && firstCol < lastCol; ++row) {
+    size_t k = static_cast<size_t>(row - top);
+    std::string line = k < lines.size() ? lines[k] : "";
+    line = charset_utf8_slice(line, static_cast<size_t>(firstCol - left), static_cast<size_t>(lastCol - firstCol));
+    finalcut::FString shown = gedLiteral(padded(line, lastCol - firstCol).c_str());
     finalcut::FLabel* view = colorText ? new TColorText(shown, this) : new finalcut::FLabel(shown, this);
-    gedPlaceChild(view, GedRect{left, top + row, right, top + row + 1});
+    gedPlaceChild(view, GedRect{firstCol, row, lastCol, row + 1});
     adopt(view);
   }
 }
 
 void TRecordViewDialog::addField(int left, int top, int right, int bottom, const std::string& text,
                                  int maxLength) {
-  if (right <= left || bottom <= top) return;
+  if (right <= left || bottom <= top || top < 0 || top >= RECORD_VIEW_HEIGHT) return;
+  left = std::max(left, 0);
+  right = std::min(right, RECORD_VIEW_WIDTH);
+  if (right <= left) return;
   auto* view = new finalcut::FLineEdit(this);
   view->unsetShadow();
   view->setMaxLength(static_cast<size_t>(std::max(maxLength, 1)));
