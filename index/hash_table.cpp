@@ -141,7 +141,7 @@ std::string absoluteName(const char* name) {
 int createIndexFile(std::string* path) {
   char name[sizeof kTempTemplate];
   std::memcpy(name, kTempTemplate, sizeof kTempTemplate);
-  int fd = ::mkstemp(name);
+  int fd = ::mkostemp(name, O_CLOEXEC);
   if (fd == 0) {  // 0 means memory mode in the table record: move the handle
     int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
     ::close(fd);

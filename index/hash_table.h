@@ -86,6 +86,8 @@ void gedhash_switch_volume(GedHashTable* table, int16_t volume);
 std::string gedhash_volume_path(const std::string& base_path, int16_t volume);
 // True when that volume's file exists.
 bool gedhash_volume_exists(const std::string& base_path, int16_t volume);
+// True when that volume is the base file itself (a base opened under a volume's name).
+bool gedhash_volume_is_base(const std::string& base_path, int16_t volume);
 // Bucket of a key: shift-xor hash when key_range is 0, numeric hash of its digits otherwise.
 uint32_t gedhash_hash(const void* key, uint16_t key_len, uint32_t bucket_count, uint32_t key_range);
 // Largest prime not above n (1 for 0 and 1).

@@ -60,11 +60,13 @@ class IndexBuilder {
 
   // Moves on to the next volume when it exists; false at the end of the last one.
   bool nextVolume() {
-    if (t_->volume == INT16_MAX || !gedhash_volume_exists(t_->ged_base_path, int16_t(t_->volume + 1))) {
+    int32_t next = t_->volume + 1;
+    if (next <= INT16_MAX && gedhash_volume_is_base(t_->ged_base_path, int16_t(next))) ++next;
+    if (next > INT16_MAX || !gedhash_volume_exists(t_->ged_base_path, int16_t(next))) {
       if (t_->ged_stream) std::fseek(t_->ged_stream, 0, SEEK_END);
       return false;
     }
-    gedhash_switch_volume(t_, static_cast<int16_t>(t_->volume + 1));
+    gedhash_switch_volume(t_, static_cast<int16_t>(next));
     base_ = 0;
     return t_->ged_stream != nullptr;
   }

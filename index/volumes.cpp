@@ -53,3 +53,10 @@ std::string gedhash_volume_path(const std::string& base_path, int16_t volume) {
 bool gedhash_volume_exists(const std::string& base_path, int16_t volume) {
   return fileExists(gedhash_volume_path(base_path, volume));
 }
+
+bool gedhash_volume_is_base(const std::string& base_path, int16_t volume) {
+  struct stat base {}, other {};
+  return volume >= 0 && ::stat(base_path.c_str(), &base) == 0 &&
+         ::stat(gedhash_volume_path(base_path, volume).c_str(), &other) == 0 &&
+         base.st_dev == other.st_dev && base.st_ino == other.st_ino;
+}

@@ -199,6 +199,19 @@ TEST_F(BuilderTest, PathsLongerThanTheHeaderFieldAreUsedWhole) {
   EXPECT_TRUE(reported.empty());
 }
 
+TEST_F(BuilderTest, VolumeOpenedAsTheBaseFileIsReadOnce) {
+  std::ofstream("PART.G00", std::ios::binary) << "0 @I1@ INDI\n";
+  std::ofstream("PART.G01", std::ios::binary) << "0 @I2@ INDI\n0 TRLR\n";
+  GedHashTable t;
+  gedhash_build_index(&t, "PART.G00", 71, 8000);
+  using E = std::pair<int64_t, int16_t>;
+  EXPECT_EQ(entry(&t, "I1"), E(0, -1));
+  EXPECT_EQ(entry(&t, "I2"), E(0, 1));
+  EXPECT_TRUE(reported.empty());
+  std::fclose(t.ged_stream);
+  gedhash_destroy(&t);
+}
+
 TEST_F(BuilderTest, MissingFileGivesAnEmptyIndex) {
   GedHashTable t;
   gedhash_build_index(&t, "nowhere.ged", 71, 8000);
