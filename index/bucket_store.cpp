@@ -240,50 +240,67 @@ bool fastAppend() {
   return appendAtEnd();
 }
 
+enum Step { kGoOn, kPlaced, kFailed };
+
+Step placed(bool ok) { return ok ? kPlaced : kFailed; }
+
+// At a deleted slot: taken at once after the key's own record was given up, else maybe the best fit.
+Step atDeletedSlot(uint32_t need) {
+  uint32_t span = op.record.span;
+  if (op.replacing && span >= need) {
+    fillSlot(op.buffer, op.bucket_pos, op.cursor, span);
+    op.dirty = true;
+    slotReused();
+    return kPlaced;
+  }
+  if (!op.replacing && span >= need && (op.cand_span == 0 || span - need < op.cand_span - need)) {
+    op.cand_pos = op.bucket_pos;
+    op.cand_slot = op.cursor;
+    op.cand_span = span;
+  }
+  advance();
+  return kGoOn;
+}
+
+// At the key's own record: overwritten when the slot is big enough, else given up.
+Step atOwnRecord(uint32_t need) {
+  if (!failed()) gedhash_op_result = 2;
+  op.replacing = true;
+  if (op.record.span >= need) {
+    fillSlot(op.buffer, op.bucket_pos, op.cursor, op.record.span);
+    op.dirty = true;
+    return kPlaced;
+  }
+  markDeleted();
+  if (op.cand_span != 0) return placed(writeCandidate());
+  advance();
+  return kGoOn;
+}
+
 // Scans the chain for the key, a slot to reuse, or its end; true when the record was placed.
 bool scanAndPlace() {
   uint32_t need = uint32_t(op.key_len) + op.data_len;
   if (!loadHome()) return false;
   for (;;) {
+    Step step = kGoOn;
     switch (examine()) {
-      case kDeleted: {
-        uint32_t span = op.record.span;
-        if (op.replacing && span >= need) {
-          fillSlot(op.buffer, op.bucket_pos, op.cursor, span);
-          op.dirty = true;
-          slotReused();
-          return true;
-        }
-        if (!op.replacing && span >= need && (op.cand_span == 0 || span - need < op.cand_span - need)) {
-          op.cand_pos = op.bucket_pos;
-          op.cand_slot = op.cursor;
-          op.cand_span = span;
-        }
-        advance();
+      case kDeleted:
+        step = atDeletedSlot(need);
         break;
-      }
       case kSameKey:
-        if (!failed()) gedhash_op_result = 2;
-        op.replacing = true;
-        if (op.record.span >= need) {
-          fillSlot(op.buffer, op.bucket_pos, op.cursor, op.record.span);
-          op.dirty = true;
-          return true;
-        }
-        markDeleted();
-        if (op.cand_span != 0) return writeCandidate();
-        advance();
+        step = atOwnRecord(need);
         break;
       case kOtherKey:
         advance();
         break;
       case kLink:
-        if (!followLink()) return false;
+        step = followLink() ? kGoOn : kFailed;
         break;
       case kEnd:
-        if (op.cand_span != 0) return writeCandidate();
-        return appendAtEnd();
+        step = placed(op.cand_span != 0 ? writeCandidate() : appendAtEnd());
+        break;
     }
+    if (step != kGoOn) return step == kPlaced;
   }
 }
 
