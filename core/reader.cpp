@@ -110,11 +110,19 @@ int16_t readLevel(Lexer& lx, int16_t previous) {
 
 enum class Field { Xref, Tag, Value };
 
+// Where the copy of a line stands: its field, the bytes counted in that field,
+// and whether the buffer filled.
+struct LineState {
+  Field field = Field::Tag;
+  int count = 0;
+  bool full = false;
+};
+
 // Copies the blanks and tabs at c; returns the byte after them.
-int copyBlanks(Lexer& lx, int c, int16_t readError, bool& full) {
+int copyBlanks(Lexer& lx, int c, int16_t readError, LineState& st) {
   while (isBlank(c)) {
     if (!lx.put(c)) {
-      full = true;
+      st.full = true;
       break;
     }
     c = lx.get();
@@ -123,63 +131,87 @@ int copyBlanks(Lexer& lx, int c, int16_t readError, bool& full) {
   return c;
 }
 
-void readLine(Lexer& lx) {
-  FILE* f = lx.stream;
-  char* lineStart = *lx.pos;
-  bool full = false;
+// Reads the first byte after the level, copies the blanks after it and an
+// opening "@"; returns the byte to go on with.
+int beginLine(Lexer& lx, LineState& st) {
   int c = lx.get();
-  if (ferror_unlocked(f)) raise(103);
-  c = copyBlanks(lx, c, 104, full);
-  Field field = Field::Tag;
-  if (!full && c == '@') {
-    if (lx.put(c)) {
-      field = Field::Xref;
-      c = lx.get();
-      if (ferror_unlocked(f)) raise(105);
-    } else {
-      full = true;
-    }
+  if (ferror_unlocked(lx.stream)) raise(103);
+  c = copyBlanks(lx, c, 104, st);
+  if (st.full || c != '@') return c;
+  if (!lx.put(c)) {
+    st.full = true;
+    return c;
   }
-  int count = 0;
-  while (!full && c != EOF) {
-    if (--*lx.free_bytes <= 0) {
-      *lx.free_bytes = 0;
-      full = true;
-      break;
-    }
-    if (field == Field::Xref) {
-      if (c == '@') {
-        *(*lx.pos)++ = '@';
-        c = lx.get();
-        if (ferror_unlocked(f)) raise(106);
-        c = copyBlanks(lx, c, 106, full);
-        field = Field::Tag;
-        count = 0;
-        continue;
-      }
-      if (isLineEnd(c)) break;
-      ++count;
+  st.field = Field::Xref;
+  c = lx.get();
+  if (ferror_unlocked(lx.stream)) raise(105);
+  return c;
+}
+
+enum class Step { Copy, End, CloseXref };
+
+// What the copy does with byte c in the current field; raises the field's errors.
+Step checkByte(LineState& st, int c) {
+  switch (st.field) {
+    case Field::Xref:
+      if (c == '@') return Step::CloseXref;
+      if (isLineEnd(c)) return Step::End;
+      ++st.count;
       if (outsidePrintable(c)) raise(201);
-      if (count > kMaxXrefLength) raise(202);
-    } else if (field == Field::Tag) {
+      if (st.count > kMaxXrefLength) raise(202);
+      return Step::Copy;
+    case Field::Tag:
       if (isSpace(c)) {
-        field = Field::Value;
-      } else {
-        ++count;
-        if (outsidePrintable(c)) raise(203);
-        if (count > kMaxTagLength) raise(204);
+        st.field = Field::Value;
+        return Step::Copy;
       }
-    }
-    *(*lx.pos)++ = static_cast<char>(c);
-    if (isLineEnd(c)) break;
-    c = lx.get();
-    if (ferror_unlocked(f)) raise(107);
+      ++st.count;
+      if (outsidePrintable(c)) raise(203);
+      if (st.count > kMaxTagLength) raise(204);
+      return Step::Copy;
+    case Field::Value:
+      break;
   }
-  if (field == Field::Xref && !full) raise(205);
-  bool atEnd = full ? false : skipToNextLevel(lx);
+  return Step::Copy;
+}
+
+// Copies the line from c up to and including its line end (the end of the
+// stream, or the buffer filling, ends it too).
+void copyLineBody(Lexer& lx, LineState& st, int c) {
+  while (!st.full && c != EOF) {
+    if (--*lx.free_bytes <= 0) {  // the last byte stays free for the NUL
+      *lx.free_bytes = 0;
+      st.full = true;
+      return;
+    }
+    Step step = checkByte(st, c);
+    if (step == Step::End) return;
+    *(*lx.pos)++ = static_cast<char>(c);
+    if (step == Step::CloseXref) {
+      c = lx.get();
+      if (ferror_unlocked(lx.stream)) raise(106);
+      c = copyBlanks(lx, c, 106, st);
+      st.field = Field::Tag;
+      st.count = 0;
+      continue;
+    }
+    if (isLineEnd(c)) return;
+    c = lx.get();
+    if (ferror_unlocked(lx.stream)) raise(107);
+  }
+}
+
+void readLine(Lexer& lx) {
+  char* lineStart = *lx.pos;
+  LineState st;
+  copyLineBody(lx, st, beginLine(lx, st));
+  if (st.field == Field::Xref && !st.full) raise(205);
+  bool atEnd = st.full ? false : skipToNextLevel(lx);
   *lx.status = atEnd ? GED_READ_END : GED_READ_MORE;
-  if (*lx.free_bytes <= 0 || full) *lx.status = GED_READ_FULL;
-  else if (*lx.pos - lineStart <= 1) *lx.status = GED_READ_NONE;
+  if (*lx.free_bytes <= 0 || st.full)
+    *lx.status = GED_READ_FULL;
+  else if (*lx.pos - lineStart <= 1)
+    *lx.status = GED_READ_NONE;
   lx.terminate();
 }
 
