@@ -16,6 +16,7 @@
 
 #include "core/cleanup.h"
 #include "core/screen.h"
+#include "trees/temp_file.h"
 
 namespace {
 
@@ -48,33 +49,9 @@ SortFreeSpaceProbe freeSpaceProbe = statvfsFreeSpace;
   ged_fatal_exit();
 }
 
-std::string absolutePath(const std::string& path) {
-  if (!path.empty() && path[0] == '/') return path;
-  char cwd[4096];
-  if (!getcwd(cwd, sizeof cwd)) return path;
-  return std::string(cwd) + "/" + path;
-}
-
-// Creates a new file named like the sibling name, with six random characters before the
-// extension, exclusively; tracked so that a fatal exit removes it. Returns its descriptor.
+// A new temporary file beside the sort path, named like name.
 int createSibling(const char* name, std::string* path) {
-  std::string sibling = absolutePath(siblingPath(state.sortPath, name));
-  size_t slash = sibling.rfind('/');
-  size_t dot = sibling.rfind('.');
-  size_t suffix = dot != std::string::npos && dot > slash ? sibling.size() - dot : 0;
-  std::string pattern = sibling.substr(0, sibling.size() - suffix) + "XXXXXX" +
-                        sibling.substr(sibling.size() - suffix);
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  int fd = mkstemps(buffer.data(), static_cast<int>(suffix));
-  if (fd < 0) {
-    char text[256];
-    std::snprintf(text, sizeof text, "Error opening %.*s", 182, sibling.c_str());
-    fatal(text);
-  }
-  *path = buffer.data();
-  ged_temp_track(*path);
-  return fd;
+  return treeCreateTemp(state.sortPath, name, path);
 }
 
 void efwrite(FILE* file, const void* bytes, size_t records) {

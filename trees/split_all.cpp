@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/errors.h"
 #include "core/screen.h"
 #include "index/ged_file.h"
 #include "index/hash_table.h"
@@ -27,7 +28,10 @@ FILE* createNextName(const std::string& stem, long* next, std::string* name) {
     if (lstat(name->c_str(), &info) == 0) continue;
     int fd = open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
     if (fd < 0 && errno == EEXIST) continue;
-    if (fd < 0) return nullptr;
+    if (fd < 0) {
+      ged_error(410, nullptr);  // the new file cannot be made
+      return nullptr;
+    }
     ++*next;
     return fdopen(fd, "wb");
   }
@@ -81,7 +85,7 @@ void splitAllTrees(GedFile& gedFile, const char* gedFileName, CreateGedData& dat
     std::snprintf(data.xref, sizeof data.xref, "%s", startLine.c_str());
     bool written = splitTreeTo(gedFileName, gedFile, data, [&]() -> FILE* {
       FILE* file = createNextName(stem, &next, &name);
-      if (!file) errorMessage("Error unique gedcom file", false);
+      if (!file && next >= kNameCount) errorMessage("Error unique gedcom file", false);
       std::snprintf(data.fileName, sizeof data.fileName, "%s", name.c_str());
       return file;
     });

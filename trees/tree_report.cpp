@@ -15,6 +15,7 @@
 #include "trees/huge_sort.h"
 #include "trees/report_format.h"
 #include "trees/splitall_format.h"
+#include "trees/temp_file.h"
 #include "trees/tree_input.h"
 #include "trees/tree_walk.h"
 
@@ -24,32 +25,10 @@ void closeOrDie(FILE* file) {
   if (std::fclose(file) != 0) errorMessage("Fatal error closing a file", false);
 }
 
-std::string absolutePath(const std::string& path) {
-  if (!path.empty() && path[0] == '/') return path;
-  char cwd[4096];
-  if (!getcwd(cwd, sizeof cwd)) return path;
-  return std::string(cwd) + "/" + path;
-}
-
-// Creates the temporary file beside the report, named "temptree" with six random
-// characters before the report's extension, exclusively; tracked until removed.
+// Creates the temporary file of the unsorted lines beside the report.
 FILE* createTempTree(const char* reportFileName, std::string* path) {
-  std::string sibling = absolutePath(siblingPath(reportFileName, TREE_REPORT_TEMP_NAME));
-  size_t slash = sibling.rfind('/');
-  size_t dot = sibling.rfind('.');
-  size_t suffix = dot != std::string::npos && dot > slash ? sibling.size() - dot : 0;
-  std::string pattern = sibling.substr(0, sibling.size() - suffix) + "XXXXXX" +
-                        sibling.substr(sibling.size() - suffix);
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  int fd = mkstemps(buffer.data(), static_cast<int>(suffix));
-  FILE* file = fd >= 0 ? fdopen(fd, "w+b") : nullptr;
-  if (!file) {
-    std::string text = "Error opening " + sibling.substr(0, 182);
-    errorMessage(text.c_str(), false);
-  }
-  *path = buffer.data();
-  ged_temp_track(*path);
+  FILE* file = fdopen(treeCreateTemp(reportFileName, TREE_REPORT_TEMP_NAME, path), "w+b");
+  if (!file) errorMessage(("Error opening " + path->substr(0, 182)).c_str(), false);
   return file;
 }
 
@@ -128,8 +107,7 @@ void writeTreeReport(TreeInput& input, FILE* report, TreeVisitedSet* visited,
   std::string heading = reportHeading();
   std::fwrite(heading.data(), 1, heading.size(), report);
   copySortedLines(tempPath, report);
-  std::remove(tempPath.c_str());
-  ged_temp_untrack(tempPath);
+  treeRemoveTemp(tempPath);
 }
 
 void createTreeReport(const char* gedFileName, const char* reportFileName, GedFile& gedFile) {
