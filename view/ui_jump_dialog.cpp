@@ -8,7 +8,7 @@ TJumpDialog::TJumpDialog()
       label_{new finalcut::FLabel{this}},
       ok_{new finalcut::FButton{this}},
       cancel_{new finalcut::FButton{this}} {
-  gedPlace(this, GedRect{23, 15, 79, 22});
+  gedPlace(this, GedRect{23, 15, 79, 22}, 1);  // the title bar takes a row of its own
   input_->unsetShadow();
   input_->setMaxLength(JUMP_TEXT_MAX);
   gedPlaceChild(input_, GedRect{21, 2, 53, 3});

@@ -217,7 +217,7 @@ TRecordWindow::TRecordWindow(GedRect bounds, const std::string& title, int numbe
   this->number = number;
   helpCtx = hcRecordWindow;
   setResizeable();
-  gedPlace(this, bounds);
+  gedPlace(this, bounds, 1);  // the title bar takes a row of its own
   vbar_ = new finalcut::FScrollbar(finalcut::Orientation::Vertical, this);
   hbar_ = new finalcut::FScrollbar(finalcut::Orientation::Horizontal, this);
   vbar_->ignorePadding();

@@ -25,13 +25,22 @@ RECORD_VIEW_TEXT_ROW = 3  # first row inside the Record View
 
 def open_view(s, name, expect="Record View"):
     """Opens the named file of the session's folder with the action "View GEDCOM file"."""
+    s.wait_for("Alt-X")
     s.keys("F3")
     s.wait_for("Open a File")
-    s.type(name)
+    s.settle(quiet=0.2)
+    # The file list holds "[..]" and then the folder's GEDCOM files in name order.
+    names = sorted(n for n in os.listdir(s.dir) if n.lower().endswith(".ged"))
+    s.keys("Tab")
+    s.settle(quiet=0.2)
+    for _ in range(names.index(name) + 1):
+        s.keys("Down")
+        s.settle(quiet=0.1)
+    s.wait_for(re.compile(r"Filename\s+" + re.escape(name)))
     s.keys("Enter")
     s.wait_for("Action For GEDCOM File")
     s.keys("M-v")
-    s.settle(quiet=0.2)
+    s.wait_for("(•) View GEDCOM file")
     s.keys("Enter")
     if expect:
         s.wait_for(expect)
