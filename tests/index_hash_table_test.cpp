@@ -1,11 +1,13 @@
 // GedHashTable: bucket counts, both hashes, the budget and the spill, memory
 // operations, lookup by xref, volumes and the life of the index file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -384,6 +386,38 @@ TEST_F(HashTableTest, IndexFileThatCannotBeCreated) {
   EXPECT_EQ(findStr(&t, "I2", &st), "b");
   EXPECT_EQ(gedhash_destroy(&t), 1);
   fs::current_path(dir_);
+}
+
+TEST_F(HashTableTest, ReportingFileOperations) {
+  char buf[4] = {};
+  struct Case {
+    long result;
+    long failure;
+    int16_t code;
+  } cases[] = {
+      {gedhash_open("no/such/dir/f", O_RDWR | O_CREAT, 0600), -1, 409},
+      {gedhash_fopen("no/such/file", "rb") ? 0 : -1, -1, 410},
+      {gedhash_read(-1, buf, 1), -1, 402},
+      {gedhash_write(-1, buf, 1), -1, 408},
+      {gedhash_pread(-1, buf, 1, 0), -1, 402},
+      {gedhash_pwrite(-1, buf, 1, 0), -1, 408},
+      {gedhash_seek(-1, 0, SEEK_SET), -1, 401},
+      {gedhash_close_file(-1), -1, 416},
+  };
+  ASSERT_EQ(reported.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(cases[i].result, cases[i].failure) << i;
+    EXPECT_EQ(reported[i], cases[i].code) << i;
+  }
+  reported.clear();
+  int fd = gedhash_open("f", O_RDWR | O_CREAT, 0600);
+  ASSERT_GT(fd, 0);
+  EXPECT_EQ(gedhash_write(fd, "abc", 3), 3);
+  EXPECT_EQ(gedhash_seek(fd, 1, SEEK_SET), 1);
+  EXPECT_EQ(gedhash_read(fd, buf, 4), 2);  // a short read is no failure
+  EXPECT_EQ(std::string(buf, 2), "bc");
+  EXPECT_EQ(gedhash_close_file(fd), 0);
+  EXPECT_TRUE(reported.empty());
 }
 
 TEST_F(HashTableTest, AttachChecksItsArgumentsAndEstimatesTheKeyRange) {
