@@ -79,6 +79,23 @@ TEST_F(TreeReport, ReportInAnotherDirectoryLeavesNoTemporaryFile) {
   EXPECT_EQ(inSub, std::vector<std::string>{"list.txt"});
 }
 
+TEST_F(TreeReport, DuplicateXrefIsListedAsTheIndexHoldsIt) {
+  // The index points at the last copy of I1; the tree starts at the first.
+  writeFile("dup.ged", lines({"0 HEAD", "0 @I1@ INDI", "1 NAME First", "0 @I1@ INDI",
+                              "1 NAME Second", "1 NOTE @N1@", "0 @N1@ NOTE", "0 TRLR"}));
+  std::string out = report("dup.ged");
+  EXPECT_EQ(out, std::string(kHeading) +
+                     "       1                   I1                              Second\n");
+  EXPECT_EQ(readFile("splitall.in"), "1\r\n@I1@ INDI\r\n");
+}
+
+TEST_F(TreeReport, LinesBeginningWithNulBytesAreNoRecords) {
+  writeFile("nul.ged", lines({"0 HEAD", std::string("\0\0 junk", 7), "0 @I1@ INDI",
+                              std::string("\0", 1), "1 NAME One", "0 TRLR"}));
+  EXPECT_EQ(report("nul.ged"), std::string(kHeading) +
+                                   "       1                   I1                                 One\n");
+}
+
 TEST_F(TreeReport, RefusesToOverwriteTheSourceFile) {
   std::filesystem::copy_file(fixture("report.ged"), "same.ged");
   GedFile file("same.ged", 201);

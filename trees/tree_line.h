@@ -37,6 +37,8 @@ struct TreeLineFields {
 TreeLineFields treeLineFields(const char* line);
 // True when the first byte after blanks, tabs and a byte-order mark is '0'; an empty line is fatal.
 bool zeroLine(const char* line);
+// zeroLine of a line read from a file; a line that begins with a NUL byte is not level 0.
+inline bool levelZeroLine(const char* line) { return line[0] != '\0' && zeroLine(line); }
 // True when the line's tag equals tag exactly.
 bool isTagInLine(const char* line, const char* tag);
 // Writes the xref key of text into destination (TREE_LINE_SIZE bytes): leading blanks and

@@ -34,7 +34,7 @@ FILE* createTempTree(const char* reportFileName, std::string* path) {
 
 // The value of the record's first NAME line, without trailing blanks and line ending.
 std::string recordName(TreeInput& input, char* line) {
-  while (input.readLine(line) > 0 && !zeroLine(line)) {
+  while (input.readLine(line) > 0 && !levelZeroLine(line)) {
     if (!isTagInLine(line, "NAME")) continue;
     std::string name = treeLineFields(line).value;
     while (!name.empty() && (name.back() == ' ' || name.back() == '\r' || name.back() == '\n'))
@@ -140,7 +140,7 @@ void createTreeReport(const char* gedFileName, const char* reportFileName, GedFi
     status->tick();
     uint64_t start = input.tell();
     input.readLine(line);
-    const char* xref = zeroLine(line) ? recordXref(line) : nullptr;
+    const char* xref = levelZeroLine(line) ? recordXref(line) : nullptr;
     // Only indexed individuals start trees: what lies after the trailer is no record.
     if (!xref || emptyXrefKey(xref)) continue;
     stripXref(key, xref);

@@ -76,13 +76,13 @@ struct WalkFrame {
   TreeRecordNote* note = nullptr;  // what the set keeps of the record, when it keeps it
 };
 
-// At a record's level-0 line: the set's note of it, unless the record was noted before.
-TreeRecordNote* beginNote(TreeVisitedSet* visited, const char* line) {
+// At a record's level-0 line read at offset: the set's note of it, unless it was noted before.
+TreeRecordNote* beginNote(TreeVisitedSet* visited, const char* line, uint64_t offset) {
   const char* xref = recordXref(line);
   if (!xref || emptyXrefKey(xref)) return nullptr;
   char key[TREE_LINE_SIZE];
   stripXref(key, xref);
-  TreeRecordNote* note = visited->note(key);
+  TreeRecordNote* note = visited->note(key, static_cast<uint32_t>(offset));
   if (!note || note->walked) return nullptr;
   note->walked = true;
   note->family = isTagInLine(line, "FAM");
@@ -158,7 +158,7 @@ void storeXrefs(TreeWalk& walk, const char* parentXref) {
     size_t top = path.size() - 1;
     uint64_t lineStart = input.tell();
     size_t length = input.readLine(walk.line);
-    bool ended = length == 0 || (path[top].lineCount > 0 && zeroLine(walk.line));
+    bool ended = length == 0 || (path[top].lineCount > 0 && levelZeroLine(walk.line));
     if (ended) {
       input.seek(lineStart);
       path.pop_back();
@@ -167,9 +167,9 @@ void storeXrefs(TreeWalk& walk, const char* parentXref) {
       input.seek(path.back().afterLine);
       continue;
     }
-    if (path[top].lineCount == 0 && zeroLine(walk.line)) {
+    if (path[top].lineCount == 0 && levelZeroLine(walk.line)) {
       setOwnXref(path[top], walk.line);
-      path[top].note = beginNote(walk.visited, walk.line);
+      path[top].note = beginNote(walk.visited, walk.line, lineStart);
     } else if (path[top].note) {
       noteName(path[top].note, walk.line);
     }

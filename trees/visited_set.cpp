@@ -85,11 +85,11 @@ bool TreeVisitedSet::insert(const char* key, int32_t value, uint32_t offset) {
   return true;
 }
 
-TreeRecordNote* TreeVisitedSet::note(const char* key) {
+TreeRecordNote* TreeVisitedSet::note(const char* key, uint32_t offset) {
   if (inTable_) return nullptr;
   size_t length = std::strlen(key);
   long n = lookup(key, keyHash(key, length), length);
-  return n < 0 ? nullptr : &notes_[n];
+  return n < 0 || entries_[n].offset != offset ? nullptr : &notes_[n];
 }
 
 void TreeVisitedSet::forEach(

@@ -42,8 +42,9 @@ class TreeVisitedSet {
   // (or the table refused it).
   bool insert(const char* key, int32_t value, uint32_t offset);
   uint32_t size() const { return static_cast<uint32_t>(entries_.size()); }
-  // The note of key's record, or null (absent, or a split's set).
-  TreeRecordNote* note(const char* key);
+  // The note of key's record when its entry's offset is offset; else null (absent, another
+  // copy of a duplicated xref, or a split's set).
+  TreeRecordNote* note(const char* key, uint32_t offset);
   // Calls visit(key, value, offset, note) for every entry in the set's order; offset is
   // UINT32_MAX where it is not known, note null for a split's set.
   void forEach(
