@@ -101,6 +101,8 @@ TEST_F(HugeSort, PartialRecordAloneInALastBlockStopsTheMerge) {
   writeFile("sub.dat", joined(shuffledLines(kPerBlock)) + "partial");
   EXPECT_EXIT(hugeSort("sub.dat", kSize, sortCompareReportLines),
               ::testing::ExitedWithCode(255), "Error reading a record in finalSort");
+  // The fatal end removed the sort's temporary files.
+  EXPECT_EQ(files(), std::vector<std::string>{"sub.dat"});
 }
 
 TEST_F(HugeSort, MoreThanMaxBlocksStopsBeforeWriting) {

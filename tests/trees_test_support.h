@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/cleanup.h"
 #include "core/reader.h"
 #include "core/screen.h"
 
@@ -45,7 +46,7 @@ inline std::string lines(const std::vector<std::string>& text, const std::string
 }
 
 // Records what the engine shows; error texts also go to stderr, and a fatal one
-// still ends the process.
+// ends the process as the program's screen does (temporary files removed, 255).
 class RecordingScreen : public GedScreen {
  public:
   std::vector<std::string> notices, errors;
@@ -55,7 +56,7 @@ class RecordingScreen : public GedScreen {
     errors.push_back(text);
     std::fputs(text, stderr);
     std::fflush(stderr);
-    if (!goOn) std::_Exit(255);
+    if (!goOn) ged_fatal_exit();
   }
   void notice(const char* text) override { notices.push_back(text); }
   std::unique_ptr<GedStatusBox> openStatus(const char*, const char*) override {
