@@ -126,8 +126,12 @@ class Case:
         self.problems = []
 
     def gedcom(self, families=BIG, **kw):
+        """Writes the source GEDCOM file, and user files beside it and in the other
+        folder whose names resemble the program's temporary files."""
         self.source = os.path.join(self.cwd, GED)
         write_gedcom(self.source, families, **kw)
+        for where in (self.cwd, self.other):
+            with_decoys(self, where)
         return self.source
 
     def put(self, name, text="keep me\n", where=None):
@@ -352,7 +356,6 @@ def with_decoys(c, where=None):
 def clean_trees(c):
     """Without faults the tree report leaves only its outputs and spares user files."""
     c.gedcom()
-    with_decoys(c)
     c.run(["trees", GED], outputs=TREES_OUT, status=0)
     report = os.path.join(c.cwd, "tree.out")
     if not os.path.exists(report) or os.path.getsize(report) < 66 * 2000:
@@ -363,7 +366,6 @@ def clean_trees(c):
 def clean_trees_report_elsewhere(c):
     """The report's temporary files live beside the report and go away too."""
     c.gedcom()
-    with_decoys(c, c.other)
     c.run(["trees", GED, "../elsewhere/list.txt"],
           outputs=("splitall.in", "elsewhere/list.txt"), status=0)
 
@@ -371,14 +373,12 @@ def clean_trees_report_elsewhere(c):
 @case
 def clean_split(c):
     c.gedcom()
-    with_decoys(c)
     c.run(["split", GED, "I1", "--output", "new.ged"], outputs=("new.ged",), status=0)
 
 
 @case
 def clean_split_all(c):
     c.gedcom(SMALL)
-    with_decoys(c)
     c.put("CompAA.AAA", "an earlier split\n")  # never overwritten: its name is skipped
     c.run(["split-all", GED], outputs=SPLIT_ALL_OUT + ("!CompAA.AAA",), status=0)
     if not os.path.exists(os.path.join(c.cwd, "CompAA.AAB")):
