@@ -53,10 +53,11 @@ TRecordScroller::TRecordScroller(finalcut::FWidget* parent, finalcut::FScrollbar
                                  finalcut::FScrollbar* vbar, const char* xref)
     : finalcut::FWidget{parent}, hbar_{hbar}, vbar_{vbar} {
   uint32_t offset = 0;
-  if (xref != nullptr && xref[0] != '\0')
-    offset = currentIndex != nullptr ? gedhash_lookup_offset(currentIndex, xref) : GEDHASH_NO_OFFSET;
-  // The lookup has put the index on the record's volume: the window reads that volume's file.
-  fileName_ = currentIndex != nullptr ? currentIndex->ged_path : std::string();
+  bool atRecord = xref != nullptr && xref[0] != '\0';
+  if (atRecord) offset = currentIndex != nullptr ? gedhash_lookup_offset(currentIndex, xref) : GEDHASH_NO_OFFSET;
+  // A lookup puts the index on the record's volume, whose file the window then reads; without
+  // a record the window starts at the base file's first line.
+  if (currentIndex != nullptr) fileName_ = atRecord ? currentIndex->ged_path : currentIndex->ged_base_path;
   if (offset == GEDHASH_NO_OFFSET) {
     valid_ = false;
     messageBox("Record Not Found", mfError | mfOKButton);
