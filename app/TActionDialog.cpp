@@ -6,10 +6,10 @@
 
 TActionDialog::TActionDialog() : TGedWindow{"Action For GEDCOM File"} {
   gedPlace(this, GedRect{35, 2, 75, 23});
-  action_ = new TRadioCluster{this, GedRect{7, 4, 33, 6}, {"~V~iew GEDCOM file", "Create List Of ~T~rees"}};
+  action_ = new TRadioCluster{this, GedRect{7, 4, 33, 6}, {"~V~iew GEDCOM file", "Create List Of ~T~rees"},
+                              hcActionRadio};
   action_->setValue(ACTION_TREES);
-  setHelpCtx(action_, hcActionRadio);
-  gedLabel(this, GedRect{13, 2, 25, 3}, "Choose One:", action_);
+  gedStaticText(this, GedRect{13, 2, 25, 3}, "Choose One:");
   autoSplit_ = gedCheckBox(this, GedRect{7, 9, 33, 10}, "~A~uto Split All Trees", hcAutoSplit);
   reportName_ = gedInputLine(this, GedRect{7, 14, 27, 15}, 50, hcReportName);
   gedSetText(reportName_, TREE_REPORT_DEFAULT_NAME);
@@ -21,6 +21,8 @@ TActionDialog::TActionDialog() : TGedWindow{"Action For GEDCOM File"} {
   nameLine2_ = gedStaticText(this, GedRect{7, 12, 32, 13}, "The List of Family Trees:");
   action_->onChange = [this] { actionChanged(); };
 }
+
+void TActionDialog::focusAction() { action_->focusValue(); }
 
 ActionFields TActionDialog::fields() const {
   return ActionFields{action_->value(), autoSplit_->isChecked(), gedText(reportName_)};
@@ -45,7 +47,7 @@ void TActionDialog::actionChanged() {
 
 TActionDialog* makeActionDialog() {
   auto* dialog = new TActionDialog;
-  dialog->focusFirstChild();
+  dialog->focusAction();
   return dialog;
 }
 

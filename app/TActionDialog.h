@@ -12,6 +12,8 @@ class TActionDialog : public TGedWindow {
  public:
   TActionDialog();
   bool optionsShown() const { return optionsShown_; }
+  // Puts the focus on the action radio buttons.
+  void focusAction();
   // The controls' values (hidden ones included).
   ActionFields fields() const;
   void getData(ActionData& data) const { actionStore(data, fields()); }

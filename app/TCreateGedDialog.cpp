@@ -8,13 +8,12 @@ TCreateGedDialog::TCreateGedDialog() : TGedWindow{"Create GEDCOM file"} {
   xref_ = gedInputLine(this, GedRect{29, 2, 39, 3}, sizeof CreateGedData::xref, hcCrossRef);
   gedHistory(this, xref_, GedRect{39, 2, 42, 3}, 67);
   gedLabel(this, GedRect{4, 2, 28, 3}, "Individual's Cross ~R~ef:", xref_);
-  direction_ =
-      new TRadioCluster{this, GedRect{4, 4, 26, 7}, {"Only ~A~ncestors", "Only ~D~escendants", "A~l~l"}};
+  direction_ = new TRadioCluster{
+      this, GedRect{4, 4, 26, 7}, {"Only ~A~ncestors", "Only ~D~escendants", "A~l~l"}, hcDirection};
   direction_->setValue(CREATE_GED_ALL);
-  setHelpCtx(direction_, hcDirection);
-  spouses_ = new TRadioCluster{this, GedRect{4, 8, 29, 10}, {"Direct Line ~S~pouses", "All S~p~ouses"}};
+  spouses_ =
+      new TRadioCluster{this, GedRect{4, 8, 29, 10}, {"Direct Line ~S~pouses", "All S~p~ouses"}, hcSpouses};
   spouses_->setValue(CREATE_GED_ALL_SPOUSES);
-  setHelpCtx(spouses_, hcSpouses);
   fileName_ = gedInputLine(this, GedRect{4, 12, 39, 13}, sizeof CreateGedData::fileName, hcNewFileName);
   gedHistory(this, fileName_, GedRect{39, 12, 42, 13}, 31);
   gedLabel(this, GedRect{4, 11, 27, 12}, "New GEDCOM ~F~ile Name: ", fileName_);

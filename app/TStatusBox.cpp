@@ -26,6 +26,7 @@ GedRect statusBoxBounds(int desktopWidth, int desktopHeight) {
 }
 
 TStatusBox::TStatusBox(const std::string& message, const std::string& title, std::optional<GedRect> bounds) {
+  previous_ = finalcut::FWidget::getActiveWindow();
   GedRect r = bounds ? *bounds : statusBoxBounds(gedDesktopWidth(), gedDesktopHeight());
   const int w = r.bx - r.ax;
   const int h = r.by - r.ay;
@@ -46,7 +47,7 @@ TStatusBox::TStatusBox(const std::string& message, const std::string& title, std
 TStatusBox::~TStatusBox() {
   dialog_->hide();
   delete dialog_;
-  if (auto* desk = gedDesktop()) desk->redraw();
+  gedRestoreActive(previous_);
 }
 
 void TStatusBox::tick() {

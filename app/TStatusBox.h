@@ -28,6 +28,7 @@ class TStatusBox : public GedStatusBox {
 
  private:
   TStatusDialog* dialog_;
+  finalcut::FWidget* previous_;  // the window in front before the box
   int position_{0};
   finalcut::FLabel* message_;
   std::array<finalcut::FLabel*, 8> frames_{};

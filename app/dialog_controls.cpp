@@ -51,8 +51,8 @@ class THistoryList : public TGedWindow {
 // takes unanswered arrows for moving the focus).
 class TRadioItem : public finalcut::FRadioButton {
  public:
-  TRadioItem(const finalcut::FString& text, TRadioCluster* cluster)
-      : finalcut::FRadioButton{text, cluster}, cluster_{cluster} {}
+  TRadioItem(const finalcut::FString& text, TGedWindow* window, TRadioCluster* cluster)
+      : finalcut::FRadioButton{text, window}, cluster_{cluster} {}
 
  protected:
   void onKeyPress(finalcut::FKeyEvent* ev) override {
@@ -93,13 +93,15 @@ class TCheckItem : public finalcut::FCheckBox {
 
 }  // namespace
 
-TRadioCluster::TRadioCluster(TGedWindow* window, GedRect r, std::initializer_list<const char*> labels)
-    : finalcut::FWidget{window} {
-  gedPlaceChild(this, r);
-  int row = 1;
+TRadioCluster::TRadioCluster(TGedWindow* window, GedRect r, std::initializer_list<const char*> labels,
+                             int helpCtx)
+    : finalcut::FObject{window} {
+  int row = r.ay;
   for (const char* text : labels) {
-    auto* b = new TRadioItem{gedHotText(text), this};
-    b->setGeometry(FPoint{1, row++}, FSize{static_cast<size_t>(r.bx - r.ax), 1});
+    auto* b = new TRadioItem{gedHotText(text), window, this};
+    gedPlaceChild(b, GedRect{r.ax, row, r.bx, row + 1});
+    ++row;
+    window->setHelpCtx(b, helpCtx);
     const size_t index = buttons_.size();
     b->addCallback("toggled", [this, index] {
       if (!changing_) choose(index, true);
@@ -132,11 +134,13 @@ void TRadioCluster::choose(size_t i, bool byUser) {
   }
   if (hadFocus) buttons_[i]->setFocus();
   changing_ = false;
-  if (isShown()) {
-    redraw();
-    forceTerminalUpdate();
-  }
+  redraw();
   if (byUser && onChange && before != static_cast<int>(i)) onChange();
+}
+
+void TRadioCluster::redraw() {
+  for (auto* b : buttons_)
+    if (b->isShown()) b->redraw();
 }
 
 void TRadioCluster::step(int by) {

@@ -18,10 +18,13 @@
 
 #include "app/TGedWindow.h"
 
-// Radio buttons with one value: the index of the chosen button.
-class TRadioCluster : public finalcut::FWidget {
+// Radio buttons with one value: the index of the chosen button. The buttons
+// are the window's own controls (so the toolkit's Tab order runs through
+// them); only the chosen one takes the focus, so the cluster is one Tab stop.
+// The window owns the cluster.
+class TRadioCluster : public finalcut::FObject {
  public:
-  TRadioCluster(TGedWindow* window, GedRect r, std::initializer_list<const char*> labels);
+  TRadioCluster(TGedWindow* window, GedRect r, std::initializer_list<const char*> labels, int helpCtx);
   int value() const;
   void setValue(int v);
   // Called whenever the user changes the value.
@@ -30,6 +33,8 @@ class TRadioCluster : public finalcut::FWidget {
   void focusValue();
   // Moves the choice (and the focus) by that many buttons, round the cluster.
   void step(int by);
+  // Shows the buttons' states again.
+  void redraw();
 
  private:
   void choose(size_t i, bool byUser);

@@ -2,6 +2,9 @@
 
 #include <final/final.h>
 
+#include <termios.h>
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "app/TStatusBox.h"
@@ -35,8 +38,25 @@ void showCoded(const char* format, int16_t code) {
 
 }  // namespace
 
+namespace {
+
+termios savedTermios{};
+bool haveSavedTermios = false;
+
+// Mouse reports off, plain attributes, cursor shown, the 16 colours the toolkit
+// reprogrammed back to the terminal's own, normal keypad, main screen.
+constexpr char kTerminalReset[] =
+    "\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1006l\x1b[?1015l"
+    "\x1b[0m\x1b[?25h\x1b]104\x07\x1b[?1l\x1b>\x1b[?1049l";
+
+}  // namespace
+
+void gedSaveTerminal() { haveSavedTermios = tcgetattr(STDIN_FILENO, &savedTermios) == 0; }
+
 void gedRestoreTerminal() {
-  if (auto output = finalcut::FVTerm::getFOutput()) output->finishTerminal();
+  ssize_t ignored = write(STDOUT_FILENO, kTerminalReset, sizeof kTerminalReset - 1);
+  (void)ignored;
+  if (haveSavedTermios) tcsetattr(STDIN_FILENO, TCSANOW, &savedTermios);
 }
 
 void gedInstallScreen() {

@@ -11,5 +11,7 @@ struct GedNode;
 void gedInstallScreen();
 // Shows the box for a numbered error and decides what follows (see the table in the .cpp).
 int16_t gedErrorHandler(int16_t code, GedNode* node);
+// Remembers the terminal's modes before the toolkit changes them.
+void gedSaveTerminal();
 // Gives the terminal back (normal screen, cursor, keyboard and mouse modes).
 void gedRestoreTerminal();

@@ -8,6 +8,7 @@
 
 int main() {
   ged_mode = 0;
+  gedSaveTerminal();
   char name[] = "stirpex";
   char* argv[] = {name, nullptr};
   int argc = 1;

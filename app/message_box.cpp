@@ -17,12 +17,38 @@ const char* titleFor(unsigned flags) {
   }
 }
 
+// Breaks text into lines of at most width characters at blanks (as the classic box does).
+std::string wrapped(const std::string& text, size_t width) {
+  std::string out;
+  size_t lineStart = 0;
+  size_t lastBlank = std::string::npos;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    out += c;
+    if (c == '\n') {
+      lineStart = out.size();
+      lastBlank = std::string::npos;
+      continue;
+    }
+    if (c == ' ') lastBlank = out.size() - 1;
+    if (out.size() - lineStart > width && lastBlank != std::string::npos) {
+      out[lastBlank] = '\n';
+      lineStart = lastBlank + 1;
+      lastBlank = std::string::npos;
+    }
+  }
+  return out;
+}
+
+constexpr size_t kBoxTextWidth = 60;
+
 }  // namespace
 
 int messageBox(const std::string& text, unsigned flags) {
   using Button = finalcut::FMessageBox::ButtonType;
   std::string shown = text;
   while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r')) shown.pop_back();
+  shown = wrapped(shown, kBoxTextWidth);
   finalcut::FWidget* previous = finalcut::FWidget::getActiveWindow();
   Button second = (flags & mfCancelButton) ? Button::Cancel : Button::Reject;
   finalcut::FMessageBox box{titleFor(flags), finalcut::FString{shown}, Button::Ok, second, Button::Reject,

@@ -102,7 +102,8 @@ class Session:
             if (what.search(scr) if isinstance(what, re.Pattern) else what in scr):
                 return scr
             if time.monotonic() > deadline:
-                raise AssertionError(f"{what!r} not on screen after {timeout}s:\n{self.text()}")
+                raise AssertionError(f"{what!r} not on screen after {timeout}s "
+                                     f"(exit status {self.exit_status()}):\n{self.text()}")
             time.sleep(0.05)
 
     def wait_gone(self, what, timeout=DEFAULT_TIMEOUT):

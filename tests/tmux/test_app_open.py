@@ -1,0 +1,168 @@
+"""The open flow: file dialog, Action dialog, list of trees, one split, all splits."""
+
+import os
+import subprocess
+import unittest
+
+from tmuxlib import DATA, Session, main, tmux
+
+SAMPLE = os.path.join(DATA, "SAMPLE.GED")
+
+
+def open_file(s, name="SAMPLE.GED"):
+    """F3, then pick the file by name in the file dialog's list."""
+    s.wait_for("About")
+    s.keys("F3")
+    s.wait_for("Open a File")
+    s.keys("Tab")  # to the list of files
+    rows = [r for r in s.screen() if "[..]" in r or ".GED" in r.upper()]
+    names = [r.split("│")[2].strip() if r.count("│") >= 3 else "" for r in rows]
+    for _ in range(names.index(name) if name in names else 1):
+        s.keys("Down")
+    s.keys("Enter")
+    s.wait_for("Choose One:")
+
+
+def list_trees(s):
+    open_file(s)
+    s.keys("Enter")
+    s.wait_for("TREE NO")
+
+
+class ActionDialogTest(unittest.TestCase):
+    def test_view_hides_the_options_and_trees_shows_them_again(self):
+        with Session(copy=[SAMPLE]) as s:
+            open_file(s)
+            for text in ("OPTIONS:", "Auto Split All Trees", "Name of File Containing", "tree.out"):
+                self.assertIn(text, s.text())
+            s.keys("Up")  # radio buttons: View
+            s.wait_gone("OPTIONS:")
+            screen = s.text()
+            for text in ("Auto Split All Trees", "Name of File Containing", "The List of Family Trees:"):
+                self.assertNotIn(text, screen)
+            s.keys("M-t")  # the radio button's hot key: Create List Of Trees
+            s.wait_for("OPTIONS:")
+            self.assertIn("The List of Family Trees:", s.text())
+            s.keys("Escape")
+            s.wait_gone("Choose One:")
+
+    def test_f1_on_the_report_name_line_shows_its_topic(self):
+        with Session(copy=[SAMPLE]) as s:
+            open_file(s)
+            s.keys("Tab", "Tab")  # check box, then the report-name line
+            s.keys("F1")
+            s.wait_for("Name of the tree list")
+            s.keys("Escape")
+            s.wait_gone("Name of the tree list")
+            s.wait_for("Choose One:")
+
+
+class TreeListTest(unittest.TestCase):
+    def test_list_of_trees_window_and_file_commands_on_the_status_line(self):
+        with Session(copy=[SAMPLE]) as s:
+            self.assertNotIn("Alt-T", s.wait_for("About").split("\n")[24])
+            list_trees(s)
+            screen = s.screen()
+            self.assertIn("tree.out", screen[1])  # title bar: desktop row 0
+            self.assertIn("TREE NO", screen[3])
+            self.assertIn("└", screen[14][:2])  # 14 rows: bottom frame on desktop row 13
+            self.assertIn("Schäfer", s.text())
+            status = screen[24]
+            self.assertIn("Alt-T Trees", status)
+            self.assertIn("Alt-G Split GEDCOM", status)
+            self.assertTrue(os.path.exists(s.path("tree.out")))
+            s.keys("M-x")
+            self.assertEqual(s.wait_exit(), 0)
+
+
+class SplitTest(unittest.TestCase):
+    def open_split_dialog(self, s):
+        list_trees(s)
+        s.keys("M-g")
+        s.wait_for("Create GEDCOM file")
+
+    def test_split_one_tree_with_the_defaults(self):
+        with Session(copy=[SAMPLE]) as s:
+            self.open_split_dialog(s)
+            screen = s.text()
+            for text in ("Tree.ged", "50", "Not included yet", "(•) All", "(•) All Spouses"):
+                self.assertIn(text, screen)
+            s.type("I7")
+            s.keys("Enter")
+            s.wait_for("Family Tree Split Completed")
+            s.keys("Enter")
+            s.wait_gone("Family Tree Split Completed")
+            with open(s.path("Tree.ged"), "rb") as f:
+                written = f.read()
+            self.assertIn(b"0 @I7@ INDI", written)
+            self.assertIn(b"0 @I9@ INDI", written)
+            self.assertNotIn(b"0 @I1@ INDI", written)
+            self.assertTrue(written.endswith(b"0 TRLR\r\n"))
+
+    def test_bad_fields_warn_in_order_and_the_dialog_comes_back(self):
+        with Session(copy=[SAMPLE]) as s:
+            self.open_split_dialog(s)
+            s.keys("Tab", "Tab", "Tab")  # direction, spouses, file name
+            s.keys(*["BSpace"] * 10)
+            s.keys("Tab", "BSpace", "BSpace")
+            s.type("0")
+            s.keys("Enter")
+            for warning in ("Bad Cross Reference Field", 'Bad "Number of Generations" Field: 0',
+                            "Missing FileName"):
+                s.wait_for(warning)
+                s.keys("Enter")
+                s.wait_gone(warning)
+            s.wait_for("Create GEDCOM file")
+            s.keys("Escape")  # cancel on the dialog that came back
+            s.wait_gone("Create GEDCOM file")
+            self.assertFalse(os.path.exists(s.path("Tree.ged")))
+
+    def test_cancel_splits_nothing(self):
+        with Session(copy=[SAMPLE]) as s:
+            self.open_split_dialog(s)
+            s.type("I1")
+            s.keys("Escape")
+            s.wait_gone("Create GEDCOM file")
+            s.settle()
+            self.assertFalse(os.path.exists(s.path("Tree.ged")))
+            self.assertNotIn("Split Completed", s.text())
+
+    def test_auto_split_all_trees(self):
+        with Session(copy=[SAMPLE]) as s:
+            open_file(s)
+            s.keys("Tab", "Space")  # tick "Auto Split All Trees"
+            s.keys("Enter")
+            s.wait_for("Create GEDCOM file")
+            screen = s.text()
+            self.assertIn("All", screen)
+            self.assertIn("Computer Generated", screen)
+            s.keys("Enter")
+            s.wait_for("All trees split into separated GEDCOM files")
+            screen = s.screen()
+            self.assertTrue(any("splitall.out" in r for r in screen[16:17]), "\n".join(screen))
+            s.keys("Enter")
+            s.wait_gone("All trees split into")
+            made = sorted(n for n in os.listdir(s.dir) if n.startswith("CompAA"))
+            self.assertEqual(made, ["CompAA.AAA", "CompAA.AAB", "CompAA.AAC"])
+            with open(s.path("splitall.out")) as f:
+                listed = f.read()
+            for name in made:
+                self.assertIn(name, listed)
+
+
+class FatalOpenTest(unittest.TestCase):
+    def test_unreadable_file_ends_with_255_and_gives_the_terminal_back(self):
+        with Session() as s:
+            os.symlink(os.path.join(s.dir, "missing-target"), s.path("BROKEN.GED"))
+            open_file(s, "BROKEN.GED")
+            s.keys("Enter")  # Create List Of Trees
+            s.wait_for("Could Not Open A File.")
+            s.keys("Enter")
+            self.assertEqual(s.wait_exit(), 255)
+            flags = tmux("display", "-p", "-t", s.name, "#{alternate_on} #{mouse_any_flag}").stdout.split()
+            self.assertEqual(flags, ["0", "0"])
+            s.wait_gone("Could Not Open A File.")
+
+
+if __name__ == "__main__":
+    main()
