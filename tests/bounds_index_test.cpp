@@ -238,4 +238,21 @@ TEST_F(IndexBounds, SpillInADeepFolder) {
   fs::current_path(dir_);
 }
 
+// A GEDCOM file continued in a volume, both in a folder whose path is far longer than
+// the 120 bytes of the original path field: the build follows it into the volume.
+TEST_F(IndexBounds, VolumesInADeepFolder) {
+  fs::path deep = fs::path(dir_) / std::string(200, 'v') / std::string(200, 'w');
+  fs::create_directories(deep);
+  write((deep / "FAMILY.GED").string(), "0 HEAD\r\n0 @I1@ INDI\r\n");
+  write((deep / "FAMILY.G00").string(), "0 @I9@ INDI\r\n0 TRLR\r\n");
+  std::string base = (deep / "FAMILY.GED").string();
+  ASSERT_GT(base.size(), 400u);
+  GedFile file(base.c_str(), 201);
+  EXPECT_EQ(file.lookup("I1"), 8u);
+  EXPECT_EQ(file.table()->volume, -1);
+  EXPECT_EQ(file.lookup("I9"), 0u);
+  EXPECT_EQ(file.table()->volume, 0);
+  EXPECT_EQ(count(410) + count(412), 0);
+}
+
 }  // namespace
