@@ -161,6 +161,13 @@ TEST_F(SplitTree, EscapesDanglingPointersAndLoneAtSignsStayAsTheyStand) {
   EXPECT_EQ(recordMap(out)["I1"], "0 @I1@ INDI\n1 NAME Odd /Case/\n1 BIRT\n"
                                   "2 DATE @#DJULIAN@ 1 JAN 1700\n1 NOTE @N99@\n1 SOUR @S404@\n"
                                   "2 PAGE 3\n1 NOTE @ home\n");
+  // Beyond the generation limit the walk would not have jumped: no warning, the lines stay.
+  screen.notices.clear();
+  out = split("quirks.ged", "I1", "-3");
+  EXPECT_EQ(recordMap(out)["I1"], "0 @I1@ INDI\n1 NAME Odd /Case/\n1 BIRT\n"
+                                  "2 DATE @#DJULIAN@ 1 JAN 1700\n1 NOTE @N99@\n1 SOUR @S404@\n"
+                                  "2 PAGE 3\n1 NOTE @ home\n");
+  EXPECT_TRUE(screen.notices.empty());
 }
 
 TEST_F(SplitTree, LineFeedInputGivesLineFeedLinesAndACrLfTrailer) {

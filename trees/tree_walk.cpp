@@ -42,13 +42,17 @@ bool linkAllowed(const TreeWalk& walk, const char* line) {
   if (walk.direction == CREATE_GED_ALL) return true;
   int16_t kind = evaluateXrefTag(line);
   bool atStart = walk.depth == 0;
-  if (walk.direction == 0 && walk.spouses == 0)
-    return kind != TREE_LINK_FAMS && kind != TREE_LINK_CHIL;
-  if (walk.direction == 0 && walk.spouses == 1) return !(kind == TREE_LINK_FAMS && atStart);
-  if (walk.direction == 1 && walk.spouses == 0)
-    return kind != TREE_LINK_FAMC && kind != TREE_LINK_HUSB && kind != TREE_LINK_WIFE;
-  if (walk.direction == 1 && walk.spouses == 1) return !(kind == TREE_LINK_FAMC && atStart);
-  return true;
+  bool direct = walk.spouses == CREATE_GED_DIRECT_SPOUSES;
+  bool allSpouses = walk.spouses == CREATE_GED_ALL_SPOUSES;
+  if (walk.direction == CREATE_GED_ANCESTORS) {
+    if (direct) return kind != TREE_LINK_FAMS && kind != TREE_LINK_CHIL;
+    if (allSpouses) return !(kind == TREE_LINK_FAMS && atStart);
+  }
+  if (walk.direction == CREATE_GED_DESCENDANTS) {
+    if (direct) return kind != TREE_LINK_FAMC && kind != TREE_LINK_HUSB && kind != TREE_LINK_WIFE;
+    if (allSpouses) return !(kind == TREE_LINK_FAMC && atStart);
+  }
+  return true;  // other values refuse nothing
 }
 
 int16_t evaluateXref(const TreeWalk&, const char* line) { return evaluateXrefTag(line); }
@@ -132,19 +136,20 @@ LinkStep judgeLink(TreeWalk& walk, const char* link, const char* parentXref, uin
     return LinkStep::Omit;
   }
   if (isVisited(key, walk.visited)) return LinkStep::Stay;
-  *target = indexOffset(walk.index, key);
-  if (*target == UINT32_MAX) {
-    warnMissingRecord(walk);
-    return LinkStep::Stay;
-  }
   int16_t kind = evaluateXref(walk, walk.line);
   *familyLink = kind != TREE_LINK_OTHER;
-  if (walk.depth + (*familyLink ? 1 : 0) + 1 < 2 * int32_t(walk.generations)) {
-    markVisited(key, walk.visited, walk.visitValue, *target);
-    return LinkStep::Follow;
+  bool withinLimit = walk.depth + (*familyLink ? 1 : 0) + 1 < 2 * int32_t(walk.generations);
+  *target = indexOffset(walk.index, key);
+  if (*target == UINT32_MAX) {
+    if (withinLimit) warnMissingRecord(walk);  // where the walk would have jumped
+    return LinkStep::Stay;
   }
-  omitLine(walk, lineStart);
-  return LinkStep::Omit;
+  if (!withinLimit) {
+    omitLine(walk, lineStart);
+    return LinkStep::Omit;
+  }
+  markVisited(key, walk.visited, walk.visitValue, *target);
+  return LinkStep::Follow;
 }
 
 }  // namespace
