@@ -53,7 +53,7 @@ Measure runChild(const std::vector<std::string>& argv, const fs::path& dir) {
     _exit(127);
   }
   int status = 0;
-  struct rusage usage{};
+  struct rusage usage {};
   wait4(pid, &status, 0, &usage);
   Measure m;
   m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -76,7 +76,8 @@ const Generated& generated(int individuals) {
   g.path = (workDir() / ("g" + std::to_string(individuals) + ".ged")).string();
   std::string expect = g.path + ".expect";
   std::string command = "python3 " + std::string(STIRPEX_SHARED_DIR) + "/tools/gen_gedcom.py -n " +
-                        std::to_string(individuals) + " --seed 1 -o " + g.path + " --expect " + expect;
+                        std::to_string(individuals) + " --seed 1 -o " + g.path + " --expect " +
+                        expect;
   if (std::system(command.c_str()) != 0) std::abort();
   std::ifstream in(expect);
   std::string line;

@@ -58,8 +58,10 @@ void expectSelfContained(const std::string& split, const Pointers& source) {
   Pointers out = scan(split);
   EXPECT_FALSE(out.records.empty()) << split;
   for (const auto& key : out.pointers)
-    EXPECT_TRUE(out.records.count(key) || !source.records.count(key)) << split << ": @" << key << "@";
-  for (const auto& key : out.records) EXPECT_TRUE(source.records.count(key)) << split << ": " << key;
+    EXPECT_TRUE(out.records.count(key) || !source.records.count(key))
+        << split << ": @" << key << "@";
+  for (const auto& key : out.records)
+    EXPECT_TRUE(source.records.count(key)) << split << ": " << key;
 }
 
 const char kUsageStart[] = "usage: stirpex-batch trees FILE [REPORT]\n";
@@ -68,9 +70,10 @@ TEST_F(BatchCli, CommandLineErrorsGiveUsageAndStatusTwo) {
   BatchRun help = batch("--help");
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind(kUsageStart, 0), 0u);
-  for (const char* args : {"", "frobnicate x.ged", "split x.ged", "trees", "trees a b c",
-                           "split x.ged I1 --direction sideways", "split x.ged I1 --spouses",
-                           "split-all x.ged --output y.ged", "split x.ged I1 --generations 123456789"}) {
+  for (const char* args :
+       {"", "frobnicate x.ged", "split x.ged", "trees", "trees a b c",
+        "split x.ged I1 --direction sideways", "split x.ged I1 --spouses",
+        "split-all x.ged --output y.ged", "split x.ged I1 --generations 123456789"}) {
     BatchRun r = batch(args);
     EXPECT_EQ(r.status, 2) << args;
     EXPECT_NE(r.err.find(kUsageStart), std::string::npos) << args;
@@ -89,7 +92,8 @@ TEST_F(BatchCli, SplitWritesWhatTheEngineWrites) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(readFile("Tree.ged"), readFile(fixture("family_I3_gen1.ged")));
   r = batch("split family.ged I1 --direction descendants --spouses direct --output d.ged");
-  EXPECT_EQ(recordMap(readFile("d.ged"))["F1"], "0 @F1@ FAM\r\n1 HUSB @I1@\r\n1 CHIL @I3@\r\n1 CHIL @I6@\r\n");
+  EXPECT_EQ(recordMap(readFile("d.ged"))["F1"],
+            "0 @F1@ FAM\r\n1 HUSB @I1@\r\n1 CHIL @I3@\r\n1 CHIL @I6@\r\n");
   EXPECT_EQ(readFile("family.ged"), readFile(fixture("family.ged")));
 }
 
@@ -125,7 +129,8 @@ TEST_F(BatchCli, FatalSortErrorRemovesTemporaryFiles) {
 // into its own file, each of them self-contained.
 TEST_F(BatchCli, SplitAllOnRealAndGeneratedFiles) {
   std::vector<std::string> sources;
-  for (const auto& e : std::filesystem::directory_iterator(std::string(STIRPEX_SHARED_DIR) + "/testdata"))
+  for (const auto& e :
+       std::filesystem::directory_iterator(std::string(STIRPEX_SHARED_DIR) + "/testdata"))
     if (e.path().extension() == ".ged") sources.push_back(e.path().string());
   const char* generated[] = {"-n 1500 --trees 4 --seed 3 --dangling 6 --cross-links 2",
                              "-n 800 --trees 3 --seed 5 --eol lf --layout mixed",
@@ -133,8 +138,8 @@ TEST_F(BatchCli, SplitAllOnRealAndGeneratedFiles) {
   int n = 0;
   for (const char* options : generated) {
     std::string name = "gen" + std::to_string(++n) + ".ged";
-    std::string command = "python3 " + std::string(STIRPEX_SHARED_DIR) +
-                          "/tools/gen_gedcom.py " + options + " -o " + name;
+    std::string command = "python3 " + std::string(STIRPEX_SHARED_DIR) + "/tools/gen_gedcom.py " +
+                          options + " -o " + name;
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     sources.push_back(std::filesystem::absolute(name).string());
   }

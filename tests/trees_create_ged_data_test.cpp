@@ -41,8 +41,10 @@ TEST_F(CreateGed, ChecksInOrderWithTheirWarnings) {
       {"I1", "65536", "a.ged", {"Bad \"Number of Generations\" Field: 65536"}},
       {"", "50", "a.ged", {"Bad Cross Reference Field"}},
       {"I1", "50", "", {"Missing FileName"}},
-      {"", "0", "", {"Bad Cross Reference Field", "Bad \"Number of Generations\" Field: 0",
-                     "Missing FileName"}},
+      {"",
+       "0",
+       "",
+       {"Bad Cross Reference Field", "Bad \"Number of Generations\" Field: 0", "Missing FileName"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.xref) + "|" + c.generations + "|" + c.fileName);

@@ -39,8 +39,8 @@ TEST_F(TreeLines, ReadLineKeepsEachLinesOwnEnding) {
 }
 
 TEST_F(TreeLines, SkipRecordPartPassesDeeperLinesOnly) {
-  writeFile("in.ged", lines({"1 SOUR @S1@", "2 PAGE 1", "", "3 NOTE " + std::string(400, 'n'),
-                             "", "1 NAME after", "0 @I2@ INDI"}));
+  writeFile("in.ged", lines({"1 SOUR @S1@", "2 PAGE 1", "", "3 NOTE " + std::string(400, 'n'), "",
+                             "1 NAME after", "0 @I2@ INDI"}));
   TreeInput input("in.ged");
   input.skipRecordPart();
   char line[TREE_LINE_SIZE];
@@ -60,17 +60,19 @@ TEST(TreeLineFields, LevelZeroTagsAndPointers) {
   const Case cases[] = {
       {"0 @I1@ INDI\r\n", true, "INDI", nullptr},
       {"1 FAMS @F3@\r\n", false, "FAMS", "@F3@\r\n"},
-      {"  1 FAMS @F3@\n", false, "FAMS", "@F3@\n"},       // indented
-      {"\t2\tSOUR @S1@\r", false, "SOUR", "@S1@\r"},      // tabs
-      {"\xEF\xBB\xBF" "0 HEAD\r\n", true, "HEAD", nullptr},  // byte-order mark
+      {"  1 FAMS @F3@\n", false, "FAMS", "@F3@\n"},   // indented
+      {"\t2\tSOUR @S1@\r", false, "SOUR", "@S1@\r"},  // tabs
+      {"\xEF\xBB\xBF"
+       "0 HEAD\r\n",
+       true, "HEAD", nullptr},                                     // byte-order mark
       {"2 DATE @#DJULIAN@ 1 JAN 1700\n", false, "DATE", nullptr},  // calendar escape
       {"1 NOTE @ home\n", false, "NOTE", "@ home\n"},
       {"1 _X  @P1@\n", false, "_X", "@P1@\n"},
       {"1 NAME John /Doe/\n", false, "NAME", nullptr},
-      {"\r\n", false, nullptr, nullptr},                  // empty line
-      {"1FAMS @F1@\n", false, nullptr, nullptr},          // no blank after the level
-      {"xxxx @F1@ tail\n", false, nullptr, nullptr},      // no level number
-      {"0 @I1 INDI\n", true, "", nullptr},                // xref without its closing "@"
+      {"\r\n", false, nullptr, nullptr},              // empty line
+      {"1FAMS @F1@\n", false, nullptr, nullptr},      // no blank after the level
+      {"xxxx @F1@ tail\n", false, nullptr, nullptr},  // no level number
+      {"0 @I1 INDI\n", true, "", nullptr},            // xref without its closing "@"
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);

@@ -17,8 +17,7 @@ class TreeReport : public TreesTest {
   }
 };
 
-const char kHeading[] =
-    " TREE NO                 XREF                                NAME\r\n";
+const char kHeading[] = " TREE NO                 XREF                                NAME\r\n";
 
 TEST_F(TreeReport, MatchesGoldenReportAndTreeList) {
   // Two families sharing a source, a lone individual, a level-1 INDI line, a record
@@ -38,10 +37,10 @@ TEST_F(TreeReport, MatchesGoldenReportAndTreeList) {
 }
 
 TEST_F(TreeReport, KeysSortByLengthThenAlphabetically) {
-  writeFile("sort.ged", lines({"0 HEAD", "0 @I10@ INDI", "1 NAME Ten", "1 FAMS @F1@",
-                               "0 @F1@ FAM", "1 HUSB @I10@", "1 WIFE @I2@", "1 NOTE @N1@",
-                               "1 SOUR @S1@", "0 @I2@ INDI", "1 NAME Two", "0 @N1@ NOTE",
-                               "0 @S1@ SOUR", "0 TRLR"}));
+  writeFile("sort.ged",
+            lines({"0 HEAD", "0 @I10@ INDI", "1 NAME Ten", "1 FAMS @F1@", "0 @F1@ FAM",
+                   "1 HUSB @I10@", "1 WIFE @I2@", "1 NOTE @N1@", "1 SOUR @S1@", "0 @I2@ INDI",
+                   "1 NAME Two", "0 @N1@ NOTE", "0 @S1@ SOUR", "0 TRLR"}));
   std::string out = report("sort.ged");
   EXPECT_EQ(out, std::string(kHeading) +
                      "       1                   I2                                 Two\n"
@@ -51,8 +50,7 @@ TEST_F(TreeReport, KeysSortByLengthThenAlphabetically) {
 }
 
 TEST_F(TreeReport, FileWithoutIndividualsGivesTheHeadingOnly) {
-  writeFile("none.ged", lines({"0 HEAD", "0 @N1@ NOTE x", "1 SOUR @S1@", "0 @S1@ SOUR",
-                               "0 TRLR"}));
+  writeFile("none.ged", lines({"0 HEAD", "0 @N1@ NOTE x", "1 SOUR @S1@", "0 @S1@ SOUR", "0 TRLR"}));
   EXPECT_EQ(report("none.ged"), kHeading);
   EXPECT_EQ(readFile("splitall.in"), "");
 }
@@ -92,8 +90,9 @@ TEST_F(TreeReport, DuplicateXrefIsListedAsTheIndexHoldsIt) {
 TEST_F(TreeReport, LinesBeginningWithNulBytesAreNoRecords) {
   writeFile("nul.ged", lines({"0 HEAD", std::string("\0\0 junk", 7), "0 @I1@ INDI",
                               std::string("\0", 1), "1 NAME One", "0 TRLR"}));
-  EXPECT_EQ(report("nul.ged"), std::string(kHeading) +
-                                   "       1                   I1                                 One\n");
+  EXPECT_EQ(report("nul.ged"),
+            std::string(kHeading) +
+                "       1                   I1                                 One\n");
 }
 
 TEST_F(TreeReport, RefusesToOverwriteTheSourceFile) {
@@ -101,7 +100,8 @@ TEST_F(TreeReport, RefusesToOverwriteTheSourceFile) {
   GedFile file("same.ged", 201);
   createTreeReport("same.ged", "same.ged", file);
   EXPECT_EQ(readFile("same.ged"), readFile(fixture("report.ged")));
-  EXPECT_EQ(screen.notices, std::vector<std::string>{"The report file must not be the open GEDCOM file\n"});
+  EXPECT_EQ(screen.notices,
+            std::vector<std::string>{"The report file must not be the open GEDCOM file\n"});
 }
 
 TEST_F(TreeReport, WalkMarksEveryRecordOnceAcrossTheRun) {

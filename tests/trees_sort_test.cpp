@@ -47,8 +47,8 @@ class HugeSort : public TreesTest {
 };
 
 TEST_F(HugeSort, SortsAcrossBlockCounts) {
-  for (size_t n : {size_t(0), size_t(1), kPerBlock, kPerBlock + 1, 3 * kPerBlock + 17,
-                   140 * kPerBlock}) {
+  for (size_t n :
+       {size_t(0), size_t(1), kPerBlock, kPerBlock + 1, 3 * kPerBlock + 17, 140 * kPerBlock}) {
     SCOPED_TRACE(n);
     auto input = shuffledLines(n);
     writeFile("sub.dat", joined(input));
@@ -60,10 +60,10 @@ TEST_F(HugeSort, SortsAcrossBlockCounts) {
 }
 
 TEST_F(HugeSort, OrderIsTreeThenKeyLengthThenKeyIgnoringCase) {
-  std::vector<std::string> input = {
-      reportLine("2", "I1", "b"),  reportLine("1", "I10", "c"), reportLine("1", "i3", "d"),
-      reportLine("1", "S1", "e"),  reportLine("1", "I2", "f"),  reportLine("10", "I1", "g"),
-      reportLine("1", "N1", "h")};
+  std::vector<std::string> input = {reportLine("2", "I1", "b"), reportLine("1", "I10", "c"),
+                                    reportLine("1", "i3", "d"), reportLine("1", "S1", "e"),
+                                    reportLine("1", "I2", "f"), reportLine("10", "I1", "g"),
+                                    reportLine("1", "N1", "h")};
   writeFile("t.out", joined(input));
   hugeSort("t.out", kSize, sortCompareReportLines);
   std::string got = readFile("t.out");
@@ -99,8 +99,8 @@ TEST_F(HugeSort, TrailingPartialRecordIsDropped) {
 
 TEST_F(HugeSort, PartialRecordAloneInALastBlockStopsTheMerge) {
   writeFile("sub.dat", joined(shuffledLines(kPerBlock)) + "partial");
-  EXPECT_EXIT(hugeSort("sub.dat", kSize, sortCompareReportLines),
-              ::testing::ExitedWithCode(255), "Error reading a record in finalSort");
+  EXPECT_EXIT(hugeSort("sub.dat", kSize, sortCompareReportLines), ::testing::ExitedWithCode(255),
+              "Error reading a record in finalSort");
   // The fatal end removed the sort's temporary files.
   EXPECT_EQ(files(), std::vector<std::string>{"sub.dat"});
 }
@@ -108,8 +108,8 @@ TEST_F(HugeSort, PartialRecordAloneInALastBlockStopsTheMerge) {
 TEST_F(HugeSort, MoreThanMaxBlocksStopsBeforeWriting) {
   std::string input = joined(shuffledLines(140 * kPerBlock + 1));
   writeFile("sub.dat", input);
-  EXPECT_EXIT(hugeSort("sub.dat", kSize, sortCompareReportLines),
-              ::testing::ExitedWithCode(255), "Number of blocks greater than MAX_BLOCKS\n");
+  EXPECT_EXIT(hugeSort("sub.dat", kSize, sortCompareReportLines), ::testing::ExitedWithCode(255),
+              "Number of blocks greater than MAX_BLOCKS\n");
   EXPECT_EQ(readFile("sub.dat"), input);
   EXPECT_EQ(files(), std::vector<std::string>{"sub.dat"});
 }
@@ -130,8 +130,8 @@ TEST_F(HugeSort, DiskSpaceTestBoundary) {
   // One byte less: the first box returns, the second ends the run.
   gProbeFree = 2 * length + SORT_SPARE_BYTES - 1;
   std::string expected = "\aNot enough disk space free. Available:\t\t" +
-                         std::to_string(gProbeFree) + "\nRequired: " +
-                         std::to_string(3 * length) + "\n";
+                         std::to_string(gProbeFree) + "\nRequired: " + std::to_string(3 * length) +
+                         "\n";
   EXPECT_EXIT(hugeSort("sub.dat", kSize, sortCompareReportLines), ::testing::ExitedWithCode(255),
               expected);
 }

@@ -38,8 +38,8 @@ TEST_F(SplitAll, EachTreeGetsTheNextFreeName) {
   std::vector<std::string> keys;
   for (auto& [k, v] : first) keys.push_back(k);
   EXPECT_EQ(keys, (std::vector<std::string>{"F1", "HEAD", "I10", "I2", "N1", "S1", "TRLR"}));
-  EXPECT_EQ(readFile("CompAA.AAB"), lines({"0 HEAD", "1 CHAR ASCII", "0 @I3@ INDI",
-                                           "1 NAME Lone /Wolf/   ", "0 TRLR"}));
+  EXPECT_EQ(readFile("CompAA.AAB"),
+            lines({"0 HEAD", "1 CHAR ASCII", "0 @I3@ INDI", "1 NAME Lone /Wolf/   ", "0 TRLR"}));
   // The third tree reached the shared source too when it was walked on its own.
   EXPECT_EQ(recordMap(readFile("CompAA.AAC")).count("S1"), 1u);
 
@@ -87,10 +87,11 @@ TEST_F(SplitAll, EmptyTreeListLeavesTheListEmpty) {
 }
 
 TEST_F(SplitAll, LongStartLinesKeepEntriesInStep) {
-  writeFile("long.ged", lines({"0 HEAD", "0 @LONGKEY12345@ INDI", "1 NAME Long",
-                               "0 @I2@ INDI", "1 NAME Short", "0 TRLR"}));
-  writeFile("splitall.in", "1\r\n@LONGKEY12345@ INDI   with more text\r\n2\r\n@I2@ INDI\r\n"
-                           "3\r\n@GONE@ INDI\r\n");
+  writeFile("long.ged", lines({"0 HEAD", "0 @LONGKEY12345@ INDI", "1 NAME Long", "0 @I2@ INDI",
+                               "1 NAME Short", "0 TRLR"}));
+  writeFile("splitall.in",
+            "1\r\n@LONGKEY12345@ INDI   with more text\r\n2\r\n@I2@ INDI\r\n"
+            "3\r\n@GONE@ INDI\r\n");
   run("long.ged", "Computer Generated", false);
   EXPECT_EQ(readFile("splitall.out"), std::string(kOutHead) +
                                           "     1      CompAA.AAA\r\n"

@@ -75,8 +75,8 @@ TEST_F(SplitTree, OneGenerationDropsEveryFamilyLink) {
 
 TEST_F(SplitTree, TwoGenerationsKeepLinksToCollectedFamiliesOnly) {
   std::string out = split(fixture("family.ged"), "I3", "2");
-  EXPECT_EQ(sortedXrefs(out), (std::vector<std::string>{"", "", "F1", "F2", "I1", "I2", "I3",
-                                                        "I4", "I5", "I6", "N1", "N2", "S1", "U1"}));
+  EXPECT_EQ(sortedXrefs(out), (std::vector<std::string>{"", "", "F1", "F2", "I1", "I2", "I3", "I4",
+                                                        "I5", "I6", "N1", "N2", "S1", "U1"}));
   auto result = recordMap(out);
   auto source = recordMap(readFile(fixture("family.ged")));
   // I4's link to the further family goes, with its subordinate lines.
@@ -86,10 +86,10 @@ TEST_F(SplitTree, TwoGenerationsKeepLinksToCollectedFamiliesOnly) {
 }
 
 TEST_F(SplitTree, DescendantsWithDirectSpousesKeepTheBackPointer) {
-  std::string out = split(fixture("family.ged"), "I1", "50", CREATE_GED_DESCENDANTS,
-                          CREATE_GED_DIRECT_SPOUSES);
-  EXPECT_EQ(sortedXrefs(out), (std::vector<std::string>{"", "", "F1", "F2", "I1", "I3", "I5",
-                                                        "I6", "N1", "N2", "S1", "U1"}));
+  std::string out =
+      split(fixture("family.ged"), "I1", "50", CREATE_GED_DESCENDANTS, CREATE_GED_DIRECT_SPOUSES);
+  EXPECT_EQ(sortedXrefs(out), (std::vector<std::string>{"", "", "F1", "F2", "I1", "I3", "I5", "I6",
+                                                        "N1", "N2", "S1", "U1"}));
   auto result = recordMap(out);
   EXPECT_EQ(result["F1"], "0 @F1@ FAM\r\n1 HUSB @I1@\r\n1 CHIL @I3@\r\n1 CHIL @I6@\r\n");
   EXPECT_EQ(result["F2"], "0 @F2@ FAM\r\n1 HUSB @I3@\r\n1 CHIL @I5@\r\n");
@@ -100,10 +100,10 @@ TEST_F(SplitTree, DescendantsWithDirectSpousesKeepTheBackPointer) {
 }
 
 TEST_F(SplitTree, AncestorsWithDirectSpousesRemoveRefusedLinesWithTheirSubordinates) {
-  std::string out = split(fixture("family.ged"), "I5", "50", CREATE_GED_ANCESTORS,
-                          CREATE_GED_DIRECT_SPOUSES);
-  EXPECT_EQ(sortedXrefs(out), (std::vector<std::string>{"", "", "F1", "F2", "I1", "I2", "I3",
-                                                        "I4", "I5", "N1", "N2", "S1", "U1"}));
+  std::string out =
+      split(fixture("family.ged"), "I5", "50", CREATE_GED_ANCESTORS, CREATE_GED_DIRECT_SPOUSES);
+  EXPECT_EQ(sortedXrefs(out), (std::vector<std::string>{"", "", "F1", "F2", "I1", "I2", "I3", "I4",
+                                                        "I5", "N1", "N2", "S1", "U1"}));
   auto result = recordMap(out);
   EXPECT_EQ(result["F1"], "0 @F1@ FAM\r\n1 HUSB @I1@\r\n1 WIFE @I2@\r\n1 CHIL @I3@\r\n");
   EXPECT_EQ(result["I4"], "0 @I4@ INDI\r\n1 NAME Ada /Field/\r\n1 FAMS @F2@\r\n");
@@ -114,16 +114,16 @@ TEST_F(SplitTree, AncestorsWithDirectSpousesRemoveRefusedLinesWithTheirSubordina
 
 TEST_F(SplitTree, AllSpousesCutOnlyTheStartsOwnLinks) {
   // Ancestors with all spouses: only I3's own FAMS line is refused.
-  std::string out = split(fixture("family.ged"), "I3", "50", CREATE_GED_ANCESTORS,
-                          CREATE_GED_ALL_SPOUSES);
-  EXPECT_EQ(sortedXrefs(out), (std::vector<std::string>{"", "", "F1", "I1", "I2", "I3", "I6",
-                                                        "N1", "N2", "S1", "U1"}));
+  std::string out =
+      split(fixture("family.ged"), "I3", "50", CREATE_GED_ANCESTORS, CREATE_GED_ALL_SPOUSES);
+  EXPECT_EQ(sortedXrefs(out), (std::vector<std::string>{"", "", "F1", "I1", "I2", "I3", "I6", "N1",
+                                                        "N2", "S1", "U1"}));
   EXPECT_EQ(recordMap(out)["I3"].find("FAMS"), std::string::npos);
   // Descendants with all spouses from I4: her FAMS lines lead to both husbands.
   out = split(fixture("family.ged"), "I4", "50", CREATE_GED_DESCENDANTS, CREATE_GED_ALL_SPOUSES);
-  EXPECT_EQ(sortedXrefs(out), (std::vector<std::string>{"", "", "F1", "F2", "F3", "I1", "I2",
-                                                        "I3", "I4", "I5", "I6", "I7", "N1", "N2",
-                                                        "S1", "U1"}));
+  EXPECT_EQ(sortedXrefs(out),
+            (std::vector<std::string>{"", "", "F1", "F2", "F3", "I1", "I2", "I3", "I4", "I5", "I6",
+                                      "I7", "N1", "N2", "S1", "U1"}));
 }
 
 TEST_F(SplitTree, NegativeGenerationsLetNoPointerThrough) {
@@ -145,9 +145,9 @@ TEST_F(SplitTree, MissingStartWarnsAndLeavesNoFile) {
 
 TEST_F(SplitTree, EscapesDanglingPointersAndLoneAtSignsStayAsTheyStand) {
   writeFile("quirks.ged", lines({"0 HEAD", "0 @I1@ INDI", "1 NAME Odd /Case/", "1 BIRT",
-                                 "2 DATE @#DJULIAN@ 1 JAN 1700", "1 NOTE @N99@",
-                                 "1 SOUR @S404@", "2 PAGE 3", "1 NOTE @ home", "1 FAMS @F1@",
-                                 "0 @F1@ FAM", "1 HUSB @I1@", "1 CHIL @I77@", "0 TRLR"},
+                                 "2 DATE @#DJULIAN@ 1 JAN 1700", "1 NOTE @N99@", "1 SOUR @S404@",
+                                 "2 PAGE 3", "1 NOTE @ home", "1 FAMS @F1@", "0 @F1@ FAM",
+                                 "1 HUSB @I1@", "1 CHIL @I77@", "0 TRLR"},
                                 "\n"));
   std::string out = split("quirks.ged", "I1");
   EXPECT_TRUE(completed);
@@ -158,15 +158,17 @@ TEST_F(SplitTree, EscapesDanglingPointersAndLoneAtSignsStayAsTheyStand) {
   EXPECT_EQ(screen.notices, std::vector<std::string>{"Seek error in jumpRecord\n"});
   // The same dangling pointers refused by the options stay too.
   out = split("quirks.ged", "I1", "1");
-  EXPECT_EQ(recordMap(out)["I1"], "0 @I1@ INDI\n1 NAME Odd /Case/\n1 BIRT\n"
-                                  "2 DATE @#DJULIAN@ 1 JAN 1700\n1 NOTE @N99@\n1 SOUR @S404@\n"
-                                  "2 PAGE 3\n1 NOTE @ home\n");
+  EXPECT_EQ(recordMap(out)["I1"],
+            "0 @I1@ INDI\n1 NAME Odd /Case/\n1 BIRT\n"
+            "2 DATE @#DJULIAN@ 1 JAN 1700\n1 NOTE @N99@\n1 SOUR @S404@\n"
+            "2 PAGE 3\n1 NOTE @ home\n");
   // Beyond the generation limit the walk would not have jumped: no warning, the lines stay.
   screen.notices.clear();
   out = split("quirks.ged", "I1", "-3");
-  EXPECT_EQ(recordMap(out)["I1"], "0 @I1@ INDI\n1 NAME Odd /Case/\n1 BIRT\n"
-                                  "2 DATE @#DJULIAN@ 1 JAN 1700\n1 NOTE @N99@\n1 SOUR @S404@\n"
-                                  "2 PAGE 3\n1 NOTE @ home\n");
+  EXPECT_EQ(recordMap(out)["I1"],
+            "0 @I1@ INDI\n1 NAME Odd /Case/\n1 BIRT\n"
+            "2 DATE @#DJULIAN@ 1 JAN 1700\n1 NOTE @N99@\n1 SOUR @S404@\n"
+            "2 PAGE 3\n1 NOTE @ home\n");
   EXPECT_TRUE(screen.notices.empty());
 }
 
@@ -196,14 +198,16 @@ TEST_F(SplitTree, LongPhysicalLinesAreReadAsSeveralLinesAndCopiedWhole) {
 }
 
 TEST_F(SplitTree, IndentedCarriageReturnFileWithByteOrderMark) {
-  writeFile("mac.ged", "\xEF\xBB\xBF" + lines({"0 HEAD", "  1 CHAR UTF-8", "0 @I1@ INDI",
-                                              "  1 NAME Old /Mac/", "  1 FAMS @F1@",
-                                              "\t1 NOTE @N1@", "0 @F1@ FAM", "  1 HUSB @I1@",
-                                              "0 @N1@ NOTE x", "0 TRLR"},
-                                             "\r"));
+  writeFile("mac.ged",
+            "\xEF\xBB\xBF" + lines({"0 HEAD", "  1 CHAR UTF-8", "0 @I1@ INDI", "  1 NAME Old /Mac/",
+                                    "  1 FAMS @F1@", "\t1 NOTE @N1@", "0 @F1@ FAM", "  1 HUSB @I1@",
+                                    "0 @N1@ NOTE x", "0 TRLR"},
+                                   "\r"));
   std::string out = split("mac.ged", "I1", "1");
-  EXPECT_EQ(out, "\xEF\xBB\xBF" "0 HEAD\r  1 CHAR UTF-8\r0 @I1@ INDI\r  1 NAME Old /Mac/\r"
-                 "\t1 NOTE @N1@\r0 @N1@ NOTE x\r0 TRLR\r\n");
+  EXPECT_EQ(out,
+            "\xEF\xBB\xBF"
+            "0 HEAD\r  1 CHAR UTF-8\r0 @I1@ INDI\r  1 NAME Old /Mac/\r"
+            "\t1 NOTE @N1@\r0 @N1@ NOTE x\r0 TRLR\r\n");
 }
 
 TEST_F(SplitTree, EmptyLinesBetweenRecordsAreCopiedAsTheyStand) {
@@ -217,8 +221,8 @@ TEST_F(SplitTree, EmptyLinesBetweenRecordsAreCopiedAsTheyStand) {
 }
 
 TEST_F(SplitTree, FileWithoutTrailerStillEndsWithOne) {
-  writeFile("cut.ged", lines({"0 HEAD", "0 @I1@ INDI", "1 FAMS @F1@", "0 @F1@ FAM",
-                              "1 HUSB @I1@", "1 NOTE last line"}));
+  writeFile("cut.ged", lines({"0 HEAD", "0 @I1@ INDI", "1 FAMS @F1@", "0 @F1@ FAM", "1 HUSB @I1@",
+                              "1 NOTE last line"}));
   std::string out = split("cut.ged", "I1");
   auto result = recordMap(out);
   EXPECT_EQ(result["F1"], "0 @F1@ FAM\r\n1 HUSB @I1@\r\n1 NOTE last line\r\n");
@@ -231,8 +235,8 @@ TEST_F(SplitTree, FileWithoutTrailerStillEndsWithOne) {
 }
 
 TEST_F(SplitTree, SubmitterAfterHeaderIsCopiedOnceEvenWithoutHeaderPointer) {
-  writeFile("subm.ged", lines({"0 HEAD", "0 @U9@ SUBM", "1 NAME Sub", "1 NOTE @N1@",
-                               "0 @I1@ INDI", "1 SUBM @U9@", "0 @N1@ NOTE n", "0 TRLR"}));
+  writeFile("subm.ged", lines({"0 HEAD", "0 @U9@ SUBM", "1 NAME Sub", "1 NOTE @N1@", "0 @I1@ INDI",
+                               "1 SUBM @U9@", "0 @N1@ NOTE n", "0 TRLR"}));
   std::string out = split("subm.ged", "I1");
   EXPECT_EQ(out, lines({"0 HEAD", "0 @U9@ SUBM", "1 NAME Sub", "1 NOTE @N1@", "0 @I1@ INDI",
                         "1 SUBM @U9@", "0 @N1@ NOTE n", "0 TRLR"}));

@@ -6,12 +6,12 @@
 #include <functional>
 
 struct CreateGedData {
-  char xref[40];         // start individual, with or without its "@" delimiters
-  uint16_t direction;    // CREATE_GED_ANCESTORS, CREATE_GED_DESCENDANTS or CREATE_GED_ALL
-  uint16_t spouses;      // CREATE_GED_DIRECT_SPOUSES or CREATE_GED_ALL_SPOUSES
-  char fileName[100];    // the new GEDCOM file (split all: the name template)
-  char generations[9];   // number of generations as decimal text
-  char comments[100];    // free text; written nowhere
+  char xref[40];        // start individual, with or without its "@" delimiters
+  uint16_t direction;   // CREATE_GED_ANCESTORS, CREATE_GED_DESCENDANTS or CREATE_GED_ALL
+  uint16_t spouses;     // CREATE_GED_DIRECT_SPOUSES or CREATE_GED_ALL_SPOUSES
+  char fileName[100];   // the new GEDCOM file (split all: the name template)
+  char generations[9];  // number of generations as decimal text
+  char comments[100];   // free text; written nowhere
 };
 
 enum : uint16_t { CREATE_GED_ANCESTORS = 0, CREATE_GED_DESCENDANTS = 1, CREATE_GED_ALL = 2 };

@@ -191,7 +191,8 @@ namespace {
 struct FoldTable {
   unsigned char fold[256];
   FoldTable() {
-    for (int i = 0; i < 256; ++i) fold[i] = static_cast<unsigned char>(i >= 'A' && i <= 'Z' ? i + 32 : i);
+    for (int i = 0; i < 256; ++i)
+      fold[i] = static_cast<unsigned char>(i >= 'A' && i <= 'Z' ? i + 32 : i);
   }
 };
 const FoldTable foldTable;

@@ -18,10 +18,10 @@ constexpr long long SORT_SPARE_BYTES = 10000;
 using SortCompare = int (*)(const void* a, const void* b);
 
 struct SortBlock {
-  uint32_t start = 0;   // offset of the block's first record
-  uint16_t taken = 0;   // records already merged
-  uint16_t records = 0; // records in the block
-  uint16_t active = 0;  // 1 while records remain
+  uint32_t start = 0;    // offset of the block's first record
+  uint16_t taken = 0;    // records already merged
+  uint16_t records = 0;  // records in the block
+  uint16_t active = 0;   // 1 while records remain
 };
 
 // Sorts the named file of recordSize-byte records in place; every failure is fatal.

@@ -52,7 +52,20 @@ void walkFollowingSubm(TreeWalk& walk) {
   uint64_t at = input.tell();
   size_t length = input.readLine(walk.line);
   input.seek(at);
-  if (length > 0 && levelZeroLine(walk.line) && isTagInLine(walk.line, "SUBM")) storeXrefs(walk, nullptr);
+  if (length > 0 && levelZeroLine(walk.line) && isTagInLine(walk.line, "SUBM"))
+    storeXrefs(walk, nullptr);
+}
+
+// Walks the header (collecting what it points to), a SUBM record behind it, then the start.
+void collectTree(TreeWalk& walk, const std::string& start) {
+  walk.input->seek(0);
+  storeXrefs(walk, nullptr);
+  walk.status->tick();
+  walkFollowingSubm(walk);
+  if (isVisited(start.c_str(), walk.visited)) return;
+  markVisited(start.c_str(), walk.visited, 0, indexOffset(walk.index, start.c_str()));
+  jumpRecord(walk, start.c_str());
+  storeXrefs(walk, nullptr);
 }
 
 // The key of the start record when the file holds it; else the warning and "".
@@ -94,9 +107,8 @@ std::string copyHeader(FILE* output, TreeInput& input) {
   return subm;
 }
 
-void writeTreeRecords(GedHashTable* index, TreeVisitedSet* visited, TreeInput& input,
-                      FILE* output, GedStatusBox* status, GedHashTable* omit,
-                      const std::string& headerSubm) {
+void writeTreeRecords(GedHashTable* index, TreeVisitedSet* visited, TreeInput& input, FILE* output,
+                      GedStatusBox* status, GedHashTable* omit, const std::string& headerSubm) {
   char line[TREE_LINE_SIZE];
   uint32_t done = 0;
   visited->forEach([&](const char* key, int32_t, uint32_t offset, const TreeRecordNote*) {
@@ -140,15 +152,7 @@ bool splitTreeTo(const char* gedFileName, GedFile& gedFile, const CreateGedData&
   walk->generations = createGedGenerations(data.generations);
   walk->direction = data.direction;
   walk->spouses = data.spouses;
-  input.seek(0);
-  storeXrefs(*walk, nullptr);
-  status->tick();
-  walkFollowingSubm(*walk);
-  if (!isVisited(start.c_str(), walk->visited)) {
-    markVisited(start.c_str(), walk->visited, 0, indexOffset(index, start.c_str()));
-    jumpRecord(*walk, start.c_str());
-    storeXrefs(*walk, nullptr);
-  }
+  collectTree(*walk, start);
   headerSubmKey = copyHeader(output, input);
   writeTreeRecords(index, walk->visited, input, output, status.get(), walk->omit, headerSubmKey);
   writeLine(output, SPLIT_TRAILER, std::strlen(SPLIT_TRAILER));

@@ -28,7 +28,7 @@ bool splitallReadEntry(FILE* in, std::string* numberLine, std::string* startLine
 
 std::string splitallOutLine(const char* tree, const char* fileName) {
   char line[SPLITALL_TREE_WIDTH + SPLITALL_FILE_WIDTH + 4];
-  std::snprintf(line, sizeof line, SPLITALL_OUT_PATTERN, SPLITALL_TREE_WIDTH,
-                SPLITALL_TREE_WIDTH, tree, SPLITALL_FILE_WIDTH, SPLITALL_FILE_WIDTH, fileName);
+  std::snprintf(line, sizeof line, SPLITALL_OUT_PATTERN, SPLITALL_TREE_WIDTH, SPLITALL_TREE_WIDTH,
+                tree, SPLITALL_FILE_WIDTH, SPLITALL_FILE_WIDTH, fileName);
   return line;
 }

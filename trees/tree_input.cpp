@@ -19,8 +19,7 @@ constexpr size_t kPageCount = 16;
 
 bool treeSameFile(const char* a, const char* b) {
   struct stat sa, sb;
-  return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
+  return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 TreeInput::TreeInput(const char* path) : pages_(kPageCount) {

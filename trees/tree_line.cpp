@@ -114,8 +114,11 @@ int16_t evaluateXrefTag(const char* line) {
   static const struct {
     const char* tag;
     TreeLinkKind kind;
-  } kinds[] = {{"CHIL", TREE_LINK_CHIL}, {"FAMS", TREE_LINK_FAMS}, {"FAMC", TREE_LINK_FAMC},
-               {"HUSB", TREE_LINK_HUSB}, {"WIFE", TREE_LINK_WIFE}};
+  } kinds[] = {{"CHIL", TREE_LINK_CHIL},
+               {"FAMS", TREE_LINK_FAMS},
+               {"FAMC", TREE_LINK_FAMC},
+               {"HUSB", TREE_LINK_HUSB},
+               {"WIFE", TREE_LINK_WIFE}};
   TreeLineFields f = treeLineFields(line);
   if (!f.hasText || f.tagLen != 4) return TREE_LINK_OTHER;
   for (const auto& k : kinds)

@@ -26,11 +26,11 @@ enum TreeLinkKind : int16_t {
 
 // The parts of a line; pointers into the line, lengths exclude the NUL.
 struct TreeLineFields {
-  bool hasText = false;       // the line has a level number followed by a blank or tab
-  const char* xref = nullptr; // opening "@" of the xref label, or null
-  const char* tag = nullptr;  // first byte of the tag (null without text)
+  bool hasText = false;        // the line has a level number followed by a blank or tab
+  const char* xref = nullptr;  // opening "@" of the xref label, or null
+  const char* tag = nullptr;   // first byte of the tag (null without text)
   size_t tagLen = 0;
-  const char* value = nullptr;// first byte of the value, line ending included
+  const char* value = nullptr;  // first byte of the value, line ending included
 };
 
 // Splits a NUL-terminated line into its fields.

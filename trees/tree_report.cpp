@@ -79,8 +79,8 @@ bool findTagLine(TreeInput& input, char* line, const char* tag) {
   }
 }
 
-void writeTreeReport(TreeInput& input, FILE* report, TreeVisitedSet* visited,
-                     GedHashTable* index, const char* reportFileName) {
+void writeTreeReport(TreeInput& input, FILE* report, TreeVisitedSet* visited, GedHashTable* index,
+                     const char* reportFileName) {
   std::string tempPath;
   FILE* temp = createTempTree(reportFileName, &tempPath);
   std::setvbuf(temp, nullptr, _IOFBF, 1 << 16);

@@ -17,7 +17,7 @@ inline constexpr char TREE_REPORT_TEMP_NAME[] = "temptree";
 // Writes the report reportFileName and "splitall.in" in the current directory.
 void createTreeReport(const char* gedFileName, const char* reportFileName, GedFile& gedFile);
 // The second phase: report lines of the visited set, sorted, under the heading.
-void writeTreeReport(TreeInput& input, FILE* report, TreeVisitedSet* visited,
-                     GedHashTable* index, const char* reportFileName);
+void writeTreeReport(TreeInput& input, FILE* report, TreeVisitedSet* visited, GedHashTable* index,
+                     const char* reportFileName);
 // Reads lines until one whose tag is tag; input left at its start, true; false at the end.
 bool findTagLine(TreeInput& input, char* line, const char* tag);

@@ -75,8 +75,8 @@ namespace {
 struct WalkFrame {
   char ownXref[TREE_OWN_XREF_MAX + 1] = {};  // "@X@" of the record, or empty (header)
   uint32_t lineCount = 0;
-  uint64_t afterLine = 0;   // where the record goes on after the followed pointer line
-  bool familyLink = false;  // the followed pointer line added to the depth
+  uint64_t afterLine = 0;          // where the record goes on after the followed pointer line
+  bool familyLink = false;         // the followed pointer line added to the depth
   TreeRecordNote* note = nullptr;  // what the set keeps of the record, when it keeps it
 };
 

@@ -24,18 +24,18 @@ constexpr int32_t TREE_OMIT_BUDGET = 3000;
 inline constexpr char TREE_MSG_SEEK_JUMP[] = "Seek error in jumpRecord\n";
 
 struct TreeWalk {
-  GedHashTable* omit = nullptr;   // offsets of pointer lines to drop, or null
-  char line[TREE_LINE_SIZE] = {}; // the line last read
+  GedHashTable* omit = nullptr;    // offsets of pointer lines to drop, or null
+  char line[TREE_LINE_SIZE] = {};  // the line last read
   TreeInput* input = nullptr;
   GedHashTable* index = nullptr;  // xref key -> record offset
   TreeVisitedSet* visited = nullptr;
   int32_t visitValue = 0;
   GedStatusBox* status = nullptr;
   int16_t generations = 0;
-  int32_t depth = 0;              // family links on the current path
+  int32_t depth = 0;  // family links on the current path
   uint16_t direction = 2;
   uint16_t spouses = 1;
-  bool danglingWarned = false;    // the missing-record warning was shown this operation
+  bool danglingWarned = false;  // the missing-record warning was shown this operation
 };
 
 // Walks the record at the input's position and every record it may reach; the input

@@ -16,7 +16,8 @@ namespace {
 
 uint32_t keyHash(const char* key, size_t length) {
   uint64_t h = 1469598103934665603ull;
-  for (size_t i = 0; i < length; ++i) h = (h ^ static_cast<unsigned char>(key[i])) * 1099511628211ull;
+  for (size_t i = 0; i < length; ++i)
+    h = (h ^ static_cast<unsigned char>(key[i])) * 1099511628211ull;
   return static_cast<uint32_t>(h ^ (h >> 32));
 }
 
@@ -74,8 +75,8 @@ bool TreeVisitedSet::insert(const char* key, int32_t value, uint32_t offset) {
     if (gedhash_insert(&table_, key, 0, data, sizeof data) != 1) return false;
   }
   if (2 * (entries_.size() + 1) > slots_.size()) grow();
-  entries_.push_back(Entry{static_cast<uint32_t>(keys_.size()), static_cast<uint32_t>(length),
-                           value, offset});
+  entries_.push_back(
+      Entry{static_cast<uint32_t>(keys_.size()), static_cast<uint32_t>(length), value, offset});
   keys_.append(key, length + 1);
   if (!inTable_) notes_.emplace_back();
   size_t mask = slots_.size() - 1;
@@ -110,7 +111,7 @@ void TreeVisitedSet::forEach(
     key[keyLen < sizeof key ? keyLen : sizeof key - 1] = '\0';
     size_t length = std::strlen(key);
     long n = lookup(key, keyHash(key, length), length);
-    visit(key, static_cast<int32_t>(treeDecode32(value)),
-          n < 0 ? UINT32_MAX : entries_[n].offset, nullptr);
+    visit(key, static_cast<int32_t>(treeDecode32(value)), n < 0 ? UINT32_MAX : entries_[n].offset,
+          nullptr);
   }
 }

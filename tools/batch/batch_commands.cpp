@@ -43,14 +43,21 @@ const char* parseOptions(int argc, char** argv, int first, CreateGedData& data, 
     if (i + 1 >= argc) return "option without its value";
     const char* value = argv[++i];
     if (option == "--direction") {
-      if (!std::strcmp(value, "ancestors")) data.direction = CREATE_GED_ANCESTORS;
-      else if (!std::strcmp(value, "descendants")) data.direction = CREATE_GED_DESCENDANTS;
-      else if (!std::strcmp(value, "all")) data.direction = CREATE_GED_ALL;
-      else return "--direction takes ancestors, descendants or all";
+      if (!std::strcmp(value, "ancestors"))
+        data.direction = CREATE_GED_ANCESTORS;
+      else if (!std::strcmp(value, "descendants"))
+        data.direction = CREATE_GED_DESCENDANTS;
+      else if (!std::strcmp(value, "all"))
+        data.direction = CREATE_GED_ALL;
+      else
+        return "--direction takes ancestors, descendants or all";
     } else if (option == "--spouses") {
-      if (!std::strcmp(value, "direct")) data.spouses = CREATE_GED_DIRECT_SPOUSES;
-      else if (!std::strcmp(value, "all")) data.spouses = CREATE_GED_ALL_SPOUSES;
-      else return "--spouses takes direct or all";
+      if (!std::strcmp(value, "direct"))
+        data.spouses = CREATE_GED_DIRECT_SPOUSES;
+      else if (!std::strcmp(value, "all"))
+        data.spouses = CREATE_GED_ALL_SPOUSES;
+      else
+        return "--spouses takes direct or all";
     } else if (option == "--generations") {
       if (!setField(data.generations, value)) return "--generations takes at most 8 characters";
     } else if (option == "--output" && allowOutput) {
@@ -95,8 +102,9 @@ int batchSplitAll(int argc, char** argv) {
   GedFile file(argv[0], kIndexBuckets);
   createTreeReport(argv[0], TREE_REPORT_DEFAULT_NAME, file);
   splitAllTrees(file, argv[0], data);
-  std::fputs("All trees split into separated GEDCOM files Splitall.out shows the names of these "
-             "files.\n",
-             stderr);
+  std::fputs(
+      "All trees split into separated GEDCOM files Splitall.out shows the names of these "
+      "files.\n",
+      stderr);
   return BATCH_OK;
 }

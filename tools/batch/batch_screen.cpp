@@ -75,7 +75,8 @@ int16_t batchErrorHandler(int16_t code, GedNode*) {
     std::snprintf(text, sizeof text, "GEDCOM ERROR:  IO Error Number %d has  occurred", code);
     batchScreen.errorMessage(text, false);
   } else if (code < 300) {
-    std::snprintf(text, sizeof text, "GEDCOM ERROR:  Bad GEDCOM Error Number %d has occurred", code);
+    std::snprintf(text, sizeof text, "GEDCOM ERROR:  Bad GEDCOM Error Number %d has occurred",
+                  code);
     writeMessage(text);
   } else if (code == 302 || code == 413) {
     return 1;
