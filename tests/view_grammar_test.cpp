@@ -140,6 +140,41 @@ TEST_F(GrammarWalk, LoadKeepsRecordsInFileOrderUnderGrammarRoot) {
   grammar_free(pool);
 }
 
+TEST_F(GrammarWalk, OversizedGrammarRecordEndsLoadingWithWhatCameBefore) {
+  std::string text = "0 INDI\n1 NAME\n0 FAM\n";
+  for (int i = 0; i < 400; ++i) text += "1 NOTE twenty characters\n";  // about 10000 bytes
+  text += "0 SOUR\n";
+  FILE* g = fmemopen(text.data(), text.size(), "rb");
+  GedPool* pool = nullptr;
+  GedNode* root = grammar_load(g, &pool);
+  std::fclose(g);
+  ASSERT_NE(root->first_child, nullptr);
+  EXPECT_STREQ(root->first_child->text, "INDI");
+  EXPECT_EQ(root->first_child->next_sibling, nullptr);
+  EXPECT_EQ(errors, std::vector<int16_t>{304});
+  grammar_free(pool);
+}
+
+int16_t fatalAction(GedNode*, char*) { return GRAMMAR_FATAL; }
+int16_t exitAction(GedNode*, char*) { return GRAMMAR_EXIT; }
+
+TEST_F(GrammarWalk, FatalResultsEndTheProgram) {
+  grammar_register("fatal", fatalAction);
+  grammar_register("exitnow", exitAction);
+  GedFile file(STIRPEX_TEST_FIXTURES "/view/family.ged", 201);
+  currentIndex = file.table();
+  for (const char* grammar : {"0 INDI\n1 - fatal\n", "0 INDI\n1 NAME\n2 - exitnow\n"}) {
+    FILE* g = fmemopen(const_cast<char*>(grammar), std::strlen(grammar), "rb");
+    GedPool* pool = nullptr;
+    grammar_set_root(grammar_load(g, &pool));
+    std::fclose(g);
+    EXPECT_EXIT(render_record("0 @I1@ INDI"), ::testing::ExitedWithCode(255), "") << grammar;
+    grammar_free(pool);
+  }
+  grammar_set_root(nullptr);
+  currentIndex = nullptr;
+}
+
 TEST_F(GrammarWalk, RenderRecordFetchesByTheLinesXref) {
   GedFile file(STIRPEX_TEST_FIXTURES "/view/family.ged", 201);
   currentIndex = file.table();
