@@ -163,6 +163,9 @@ class Case:
     def reference(self, args, outputs):
         """Digests of the outputs (relative to the case root) of a run without faults
         in a copy of the case's folders."""
+        for d in (self.cwd, self.other):
+            if any(os.path.islink(os.path.join(d, n)) for n in os.listdir(d)):
+                raise RuntimeError("a reference run would write through a link to the originals")
         copy = tempfile.mkdtemp(prefix=f"stirpex-faults-{self.name}-ref-")
         try:
             for d in ("work", "elsewhere"):
@@ -180,7 +183,7 @@ class Case:
             shutil.rmtree(copy, ignore_errors=True)
 
     def run(self, args, faults=None, outputs=(), status=None, messages=(), injected=None,
-            forbid=(), repeats=None):
+            forbid=(), repeats=None, refuse=False):
         """Runs the program with the given fault settings and checks the result.
 
         outputs: globs (base names, or paths relative to the case root) of files the
@@ -190,10 +193,11 @@ class Case:
         messages: regexes all of which must appear in the output of a failure;
         injected: the shim's log must show a fault of this operation;
         forbid: regexes that must not appear;
-        repeats: most times one message line may be repeated (a box each in the program)."""
+        repeats: most times one message line may be repeated (a box each in the program);
+        refuse: the command must be refused: a message, and nothing written at all."""
         batch = self._program()
         env = self._env(faults)
-        expected = self.reference(args, outputs) if status is None else None
+        expected = self.reference(args, outputs) if status is None and not refuse else None
         dirs = [self.cwd, self.other]
         before = snapshot(dirs)
         source_digest = digest(self.source)
@@ -214,7 +218,12 @@ class Case:
         if re.search(r"AddressSanitizer|runtime error:|Segmentation fault", out):
             self.problems.append("sanitizer or crash report in the output")
         after = snapshot(dirs)
-        if status is None and rc == 0:
+        if refuse:
+            changed = sorted(os.path.relpath(p, self.root) for p in after
+                             if p != self.source and before.get(p) != after[p])
+            if changed:
+                self.problems.append(f"written although refused: {', '.join(changed)}")
+        elif status is None and rc == 0:
             got = {os.path.relpath(p, self.root): d for p, d in after.items()
                    if self._allowed(p, outputs)}
             if got != expected:
@@ -223,7 +232,7 @@ class Case:
                                      f"faults (a wrong result): {', '.join(wrong)}")
         elif status is not None and rc != status:
             self.problems.append(f"exit status {rc}, expected {status}")
-        if rc != 0 or status == 0:
+        if rc != 0 or status == 0 or refuse:
             for m in messages:
                 if not re.search(m, out):
                     self.problems.append(f"message /{m}/ not shown")
@@ -590,13 +599,29 @@ def split_folder_missing(c):
 def report_named_as_source(c):
     """A report name that is the GEDCOM file itself must not destroy it."""
     c.gedcom()
-    c.run(["trees", GED, "./" + GED], outputs=("splitall.in",), messages=[MSG_CLEAR])
+    c.run(["trees", GED, "./" + GED], messages=[MSG_CLEAR], refuse=True)
+
+
+@case
+def report_named_as_source_symlink(c):
+    """A report name that is a symbolic link to the GEDCOM file must not destroy it either."""
+    c.gedcom()
+    os.symlink(c.source, os.path.join(c.other, "report.txt"))
+    c.run(["trees", GED, "../elsewhere/report.txt"], messages=[MSG_CLEAR], refuse=True)
+
+
+@case
+def gedcom_is_a_folder(c):
+    """A folder given as the GEDCOM file: opening works, reading fails (EISDIR)."""
+    c.gedcom()
+    os.mkdir(os.path.join(c.cwd, "folder.ged"))
+    c.run(["trees", "folder.ged"], outputs=TREES_OUT, messages=[f"{MSG_IO}|{MSG_OPEN}|{MSG_CLEAR}"])
 
 
 @case
 def split_named_as_source(c):
     c.gedcom()
-    c.run(["split", GED, "I1", "--output", GED], messages=[MSG_CLEAR])
+    c.run(["split", GED, "I1", "--output", GED], messages=[MSG_CLEAR], refuse=True)
 
 
 @case
@@ -604,8 +629,8 @@ def split_named_as_source_link(c):
     """The same file under another name (a hard link) is still the source."""
     c.gedcom()
     os.link(c.source, os.path.join(c.other, "alias.ged"))
-    c.run(["split", GED, "I1", "--output", "../elsewhere/alias.ged"], outputs=("alias.ged",),
-          messages=[MSG_CLEAR])
+    c.run(["split", GED, "I1", "--output", "../elsewhere/alias.ged"], messages=[MSG_CLEAR],
+          refuse=True)
 
 
 def mounted(c, options):
