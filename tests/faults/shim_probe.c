@@ -4,6 +4,7 @@
  *   shim_probe stdio-read PATH          fopen "rb", getc to the end, ferror
  *   shim_probe fd-write PATH BYTES      open, write, close
  *   shim_probe temp TEMPLATE            mkstemp, then unlink it
+ *   shim_probe temp-stdio TEMPLATE N    mkstemps, fdopen "w+b", fwrite N bytes, fclose, unlink
  *   shim_probe free PATH                statvfs: free bytes
  *   shim_probe fileno PATH              fopen "rb", fstat(fileno): size
  * Output: one line "ok N" or "fail ERRNO-NAME"; exit status 0 either way. */
@@ -80,6 +81,25 @@ static int temp(const char* tmpl) {
   return 0;
 }
 
+static int temp_stdio(const char* tmpl, long bytes) {
+  char name[4096];
+  snprintf(name, sizeof name, "%s", tmpl);
+  int fd = mkstemps(name, 0);
+  if (fd < 0) return fail(errno);
+  FILE* f = fdopen(fd, "w+b");
+  if (!f) return fail(errno);
+  char* buf = calloc(1, (size_t)bytes + 1);
+  size_t n = fwrite(buf, 1, (size_t)bytes, f);
+  int flushed = fflush(f);
+  int err = errno;
+  free(buf);
+  fclose(f);
+  unlink(name);
+  if (n < (size_t)bytes || flushed != 0) return fail(err);
+  printf("ok %zu\n", n);
+  return 0;
+}
+
 static int free_space(const char* path) {
   struct statvfs st;
   if (statvfs(path, &st) != 0) return fail(errno);
@@ -106,6 +126,7 @@ int main(int argc, char** argv) {
   if (!strcmp(op, "fd-write")) return fd_write(argv[2], n);
   if (!strcmp(op, "temp")) return temp(argv[2]);
   if (!strcmp(op, "free")) return free_space(argv[2]);
+  if (!strcmp(op, "temp-stdio")) return temp_stdio(argv[2], n);
   if (!strcmp(op, "fileno")) return fileno_size(argv[2]);
   return 2;
 }
