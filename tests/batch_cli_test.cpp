@@ -164,6 +164,16 @@ TEST_F(BatchCli, SplitAllOnRealAndGeneratedFiles) {
     }
     std::string list = readFile("splitall.in");
     EXPECT_EQ(splits, static_cast<size_t>(std::count(list.begin(), list.end(), '\n') / 2));
+    // The first tree again under the narrower options.
+    std::string start = list.substr(list.find('@'), list.find('@', list.find('@') + 1) -
+                                                       list.find('@') + 1);
+    for (const char* options : {"--direction ancestors --spouses direct",
+                                "--direction descendants --spouses direct",
+                                "--direction ancestors --spouses all", "--generations 2"}) {
+      BatchRun one = batch("split " + source + " " + start + " " + options + " --output one.ged");
+      EXPECT_EQ(one.status, 0) << options;
+      expectSelfContained("one.ged", original);
+    }
     std::filesystem::current_path("..");
     std::filesystem::remove_all("run");
     EXPECT_EQ(readFile(source), before);
