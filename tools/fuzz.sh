@@ -42,14 +42,18 @@ for exe in "$build"/fuzz_*; do
   corpus=$work/$name
   mkdir -p "$corpus"
   [ -d "$seeds" ] && cp "$seeds"/* "$corpus"/ 2>/dev/null
-  # Targets that read GEDCOM files also start from the shared sample files.
-  if [ -f "$seeds/.shared-testdata" ] && [ -d "$root/../shared/testdata" ]; then
-    cp "$root"/../shared/testdata/*.ged "$corpus"/ 2>/dev/null
+  # Small GEDCOM files to start from: the shared samples and the test fixtures.
+  geds=$(find "$root/../shared/testdata" "$root/tests/fixtures" -type f -iname '*.ged' -size -64k 2>/dev/null)
+  # Targets that read GEDCOM files start from each of them.
+  if [ -f "$seeds/.shared-testdata" ]; then
+    for ged in $geds; do cp "$ged" "$corpus/seed_$(basename "$(dirname "$ged")")_$(basename "$ged")"; done
   fi
-  # The grammar target starts from the shipped grammar over each shared sample file.
-  if [ -f "$seeds/.record-grm" ] && [ -d "$root/../shared/testdata" ]; then
-    for ged in "$root"/../shared/testdata/*.ged; do
-      { cat "$root/data/RECORD.GRM"; printf '\xff\xfe\xfd'; cat "$ged"; } >"$corpus/grm_$(basename "$ged")"
+  # The grammar target starts from the shipped grammar and the fixture grammars over each of them.
+  if [ -f "$seeds/.record-grm" ]; then
+    for grm in "$root/data/RECORD.GRM" $(find "$root/tests/fixtures" -type f -iname '*.grm' 2>/dev/null); do
+      for ged in $geds; do
+        { cat "$grm"; printf '\xff\xfe\xfd'; cat "$ged"; } >"$corpus/$(basename "$grm")_$(basename "$(dirname "$ged")")_$(basename "$ged")"
+      done
     done
   fi
 
@@ -62,7 +66,7 @@ for exe in "$build"/fuzz_*; do
   if [ -d "$findings" ]; then
     for input in "$findings"/*; do
       [ -f "$input" ] || continue
-      if ! (STIRPEX_FUZZ_ALL=1 "$exe" -detect_leaks=$leaks "$input") >/dev/null 2>&1; then echo "   known finding still fails: ${input#$root/}"; fi
+      if ! { STIRPEX_FUZZ_ALL=1 "$exe" -detect_leaks=$leaks "$input" >/dev/null 2>&1; } 2>/dev/null; then echo "   known finding still fails: ${input#$root/}"; fi
     done
   fi
 
