@@ -155,12 +155,12 @@ void gedMoveTo(finalcut::FWidget* window, int x, int y) {
 
 int gedDesktopWidth() {
   finalcut::FWidget* desk = gedDesktop();
-  return desk ? static_cast<int>(desk->getWidth()) : 80;
+  return desk ? static_cast<int>(desk->getDesktopWidth()) : 80;
 }
 
 int gedDesktopHeight() {
   finalcut::FWidget* desk = gedDesktop();
-  return desk ? static_cast<int>(desk->getHeight()) - 2 : 23;
+  return desk ? static_cast<int>(desk->getDesktopHeight()) - 2 : 23;
 }
 
 finalcut::FWidget* gedDesktop() { return gedApp(); }

@@ -2,9 +2,10 @@
 
 import os
 import subprocess
+import time
 import unittest
 
-from tmuxlib import DATA, Session, main, tmux
+from tmuxlib import DATA, SHARED, Session, main, tmux
 
 SAMPLE = os.path.join(DATA, "SAMPLE.GED")
 
@@ -148,6 +149,35 @@ class SplitTest(unittest.TestCase):
                 listed = f.read()
             for name in made:
                 self.assertIn(name, listed)
+
+
+class LongJobTest(unittest.TestCase):
+    def test_spinner_turns_during_the_report_and_an_overlong_report_is_refused(self):
+        generator = os.path.join(SHARED, "tools", "gen_gedcom.py")
+        with Session() as s:
+            # 40000 people: a report of more than 32765 lines.
+            subprocess.run(["python3", generator, "-n", "40000", "-o", s.path("BIG.GED")], check=True)
+            open_file(s, "BIG.GED")
+            s.keys("Enter")
+            frames = []
+            deadline = time.monotonic() + 60
+            while time.monotonic() < deadline:
+                rows = s.screen()
+                text = "\n".join(rows)
+                if "Please wait...creating tree report" in text:
+                    frame = rows[13][20:60].strip(" │")
+                    if frame and (not frames or frames[-1] != frame):
+                        frames.append(frame)
+                if "Too many lines in file" in text:
+                    break
+            self.assertGreaterEqual(len(set(frames)), 3, frames)
+            self.assertTrue(set(frames) <= {"|", "/", "-", "\\"}, frames)
+            s.wait_for("Too many lines in file")
+            s.keys("Enter")
+            s.wait_gone("Too many lines in file")
+            self.assertNotIn("TREE NO", s.text())  # the window was refused
+            s.keys("M-x")
+            self.assertEqual(s.wait_exit(), 0)
 
 
 class FatalOpenTest(unittest.TestCase):
