@@ -90,6 +90,19 @@ def write_gedcom(path, families, trees=3, eol="\r\n"):
     return len(indi)
 
 
+def write_loners(path, count):
+    """A GEDCOM file of count individuals without any link: one tree, one report line each."""
+    lines = ["0 HEAD", "1 CHAR ASCII"]
+    for i in range(1, count + 1):
+        lines += [f"0 @I{i}@ INDI", f"1 NAME Lone{i} /Person/"]
+    lines.append("0 TRLR")
+    with open(path, "wb") as out:
+        out.write(("\r\n".join(lines) + "\r\n").encode("ascii"))
+
+
+# Report lines the external sort takes at most: 140 blocks of 298 lines.
+MAX_REPORT_LINES = 140 * 298
+
 BIG = 700    # families: well over the ~700 xrefs the in-memory index holds
 SMALL = 10   # families: the index stays in memory
 
@@ -579,6 +592,27 @@ def hangup_during_split(c):
     c.gedcom()
     c.run_interrupted(["split", GED, "I1", "--output", "new.ged"], {"SLOW": "GDH*", "SLOW_US": 2000},
                       signal.SIGHUP, outputs=("new.ged",))
+
+
+@case
+def report_at_most_blocks(c):
+    """41,720 report lines fill the sort's 140 blocks exactly and are all reported."""
+    c.source = os.path.join(c.cwd, GED)
+    write_loners(c.source, MAX_REPORT_LINES)
+    c.run(["trees", GED], outputs=TREES_OUT, status=0)
+    with open(os.path.join(c.cwd, "tree.out"), "rb") as f:
+        lines = f.read().count(b"\n")
+    if lines != MAX_REPORT_LINES + 1:
+        c.problems.append(f"{lines} report lines, expected {MAX_REPORT_LINES + 1}")
+
+
+@case
+def report_over_most_blocks(c):
+    """One line more needs a 141st block: the sort stops, and leaves no file of its own."""
+    c.source = os.path.join(c.cwd, GED)
+    write_loners(c.source, MAX_REPORT_LINES + 1)
+    c.run(["trees", GED], outputs=TREES_OUT, status=255,
+          messages=[r"Number of blocks greater than MAX_BLOCKS"])
 
 
 @case
