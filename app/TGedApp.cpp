@@ -1,7 +1,6 @@
 #include "app/TGedApp.h"
 
 #include "app/TGedWindow.h"
-#include "app/TActionDialog.h"
 #include "app/TStatusLine.h"
 #include "app/about_box.h"
 #include "app/commands.h"
@@ -10,6 +9,8 @@
 #include "app/ged_screen_ui.h"
 #include "app/help_window.h"
 #include "app/message_box.h"
+#include "view/grammar_actions.h"
+#include "view/ui_record_viewer.h"
 
 using finalcut::FKey;
 using finalcut::FPoint;
@@ -58,6 +59,7 @@ TGedApp* gedApp() { return theApp; }
 
 TGedApp::TGedApp(finalcut::FWidget* parent) : finalcut::FWidget{parent} {
   theApp = this;
+  windowCount = 0;
   buildMenu();
   statusLine_ = new TStatusLine{this};
   statusLine_->ignorePadding();
@@ -107,6 +109,7 @@ void TGedApp::onShow(finalcut::FShowEvent* ev) {
   started = true;
   installMouseFilter();
   showAboutBox();
+  grammar_register_actions();
 }
 
 void TGedApp::draw() {
