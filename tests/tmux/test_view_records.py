@@ -204,7 +204,8 @@ class WithoutGrammar(unittest.TestCase):
     def test_missing_grammar_gives_its_note_and_windows_still_work(self):
         with Session(copy=[FAMILY], data=("STIRPHLP.HLP",)) as s:
             open_view(s, "family.ged", expect=None)
-            s.wait_for("Note: Could not open RECORD.GRM  The program can still operate.")
+            s.wait_for("Note: Could not open RECORD.GRM  The program can still")  # the box may wrap
+            self.assertIn("Warning", s.text())
             s.keys("Enter")
             s.wait_for("0 HEAD")
             self.assertNotIn("Record View", s.text())
