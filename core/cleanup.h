@@ -4,7 +4,8 @@
 
 #include <string>
 
-// Remembers a temporary file to be removed if the program ends on a fatal error.
+// Remembers a temporary file to be removed if the program ends on a fatal error
+// or on a signal that ends it (hang-up, interrupt, quit, termination).
 void ged_temp_track(const std::string& path);
 // Forgets a temporary file (after it was removed or renamed by its owner).
 void ged_temp_untrack(const std::string& path);
