@@ -645,6 +645,13 @@ def report_named_as_source_symlink(c):
 
 
 @case
+def report_named_as_tree_list(c):
+    """The report cannot share its file with the tree list written beside it."""
+    c.gedcom()
+    c.run(["trees", GED, "splitall.in"], messages=[MSG_CLEAR], refuse=True)
+
+
+@case
 def gedcom_is_a_folder(c):
     """A folder given as the GEDCOM file: opening works, reading fails (EISDIR)."""
     c.gedcom()
