@@ -616,6 +616,32 @@ def report_over_most_blocks(c):
 
 
 @case
+def batch_field_limits(c):
+    """The dialog record's fields through the command line: at their size the split
+    works; one over, it is refused and nothing is written (no name is silently cut)."""
+    c.gedcom(SMALL)
+    name99 = "n" * 95 + ".ged"
+    rows = [  # (arguments, works)
+        (["I1", "--output", name99], True),
+        (["I1", "--output", "n" + name99], False),
+        ([" " * 35 + "@I1@", "--output", "x.ged"], True),
+        ([" " * 36 + "@I1@", "--output", "x.ged"], False),
+        (["I1", "--generations", "00000050", "--output", "x.ged"], True),
+        (["I1", "--generations", "000000050", "--output", "x.ged"], False),
+    ]
+    for extra, works in rows:
+        out = [a for a in extra[extra.index("--output") + 1:][:1]]
+        c.run(["split", GED] + extra, outputs=tuple(out), status=0 if works else None,
+              messages=[] if works else [r"at most \d+ characters"], refuse=not works)
+        for name in out:
+            p = os.path.join(c.cwd, name)
+            if works and not os.path.exists(p):
+                c.problems.append(f"{extra}: no {name} written")
+            if os.path.exists(p):
+                os.remove(p)
+
+
+@case
 def report_folder_missing(c):
     c.gedcom()
     c.run(["trees", GED, "no/such/folder/tree.out"], outputs=("splitall.in",), status=255,
