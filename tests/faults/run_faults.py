@@ -564,6 +564,13 @@ def tree_list_disk_full(c):
 
 
 @case
+def split_all_tree_list_unreadable(c):
+    c.gedcom(SMALL)
+    c.run(["split-all", GED], faults={"OPEN": "splitall.in", "OPEN_MODE": "read"},
+          outputs=SPLIT_ALL_OUT, status=255, messages=[MSG_OPEN], injected="open")
+
+
+@case
 def split_all_list_disk_full(c):
     c.gedcom(SMALL)
     c.run(["split-all", GED], faults={"WRITE": "splitall.out", "WRITE_AFTER": 100},
