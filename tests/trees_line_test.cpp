@@ -21,13 +21,18 @@ TEST_F(TreeLines, ReadLineKeepsEachLinesOwnEnding) {
   char line[TREE_LINE_SIZE];
   std::vector<std::string> got;
   std::vector<uint64_t> starts;
+  std::vector<bool> pieces;
   while (true) {
     starts.push_back(input.tell());
     size_t n = input.readLine(line);
     if (n == 0) break;
     EXPECT_EQ(n, std::strlen(line));
     got.emplace_back(line, n);
+    pieces.push_back(input.piece());
   }
+  // Only the pieces after the first of the long line continue a physical line.
+  EXPECT_EQ(pieces, (std::vector<bool>{false, false, false, false, false, false, false, true,
+                                       true, false}));
   std::string y299(299, 'y');
   EXPECT_EQ(got, (std::vector<std::string>{"0 HEAD\r\n", "1 A\n", "1 B\r", "1 C\r", "\r\n", "\n",
                                            y299, y299, std::string(52, 'y') + "\r\n", "1 Z"}));

@@ -52,7 +52,7 @@ void walkFollowingSubm(TreeWalk& walk) {
   uint64_t at = input.tell();
   size_t length = input.readLine(walk.line);
   input.seek(at);
-  if (length > 0 && levelZeroLine(walk.line) && isTagInLine(walk.line, "SUBM"))
+  if (length > 0 && !input.piece() && levelZeroLine(walk.line) && isTagInLine(walk.line, "SUBM"))
     storeXrefs(walk, nullptr);
 }
 
@@ -91,7 +91,7 @@ std::string copyHeader(FILE* output, TreeInput& input) {
   int levelZero = 0;
   input.seek(0);
   while (size_t length = input.readLine(line)) {
-    if (levelZeroLine(line)) {
+    if (!input.piece() && levelZeroLine(line)) {
       ++levelZero;
       if (levelZero == 3) break;
       if (levelZero == 2) {
@@ -122,7 +122,7 @@ void writeTreeRecords(GedHashTable* index, TreeVisitedSet* visited, TreeInput& i
       copyLine(output, line, length, input);
       while (omitted(omit, input.tell())) input.skipRecordPart();
       length = input.readLine(line);
-      if (length > 0 && levelZeroLine(line)) break;
+      if (length > 0 && !input.piece() && levelZeroLine(line)) break;
     }
   });
 }

@@ -59,6 +59,12 @@ int TreeInput::peek() {
 bool TreeInput::atEnd() { return peek() < 0; }
 
 size_t TreeInput::readLine(char* line) {
+  piece_ = false;
+  if (pos_ > 0) {
+    const Page* before = pageAt(pos_ - 1);
+    uint64_t at = pos_ - 1 - before->number * kPageSize;
+    piece_ = at < before->length && before->bytes[at] != '\n' && before->bytes[at] != '\r';
+  }
   size_t n = 0;
   while (n < TREE_LINE_MAX) {
     const Page* page = pageAt(pos_);

@@ -26,6 +26,9 @@ class TreeInput {
   // Reads the next line with its ending into line (TREE_LINE_SIZE bytes), NUL-terminated;
   // its length, 0 at the end of the file.
   size_t readLine(char* line);
+  // True when the line read last continues a physical line longer than TREE_LINE_MAX:
+  // such a piece is copied but never tested as a line of its own.
+  bool piece() const { return piece_; }
   // Passes the line at the position and every following line of a greater level
   // (empty lines between them included), as the record reader would read them.
   void skipRecordPart();
@@ -49,6 +52,7 @@ class TreeInput {
   int fd_ = -1;
   uint64_t pos_ = 0;
   uint64_t useClock_ = 0;
+  bool piece_ = false;
   std::vector<Page> pages_;
   Page* last_ = nullptr;  // the page used last
 };

@@ -34,8 +34,8 @@ FILE* createTempTree(const char* reportFileName, std::string* path) {
 
 // The value of the record's first NAME line, without trailing blanks and line ending.
 std::string recordName(TreeInput& input, char* line) {
-  while (input.readLine(line) > 0 && !levelZeroLine(line)) {
-    if (!isTagInLine(line, "NAME")) continue;
+  while (input.readLine(line) > 0 && (input.piece() || !levelZeroLine(line))) {
+    if (input.piece() || !isTagInLine(line, "NAME")) continue;
     std::string name = treeLineFields(line).value;
     while (!name.empty() && (name.back() == ' ' || name.back() == '\r' || name.back() == '\n'))
       name.pop_back();
@@ -72,7 +72,7 @@ bool findTagLine(TreeInput& input, char* line, const char* tag) {
   while (true) {
     uint64_t start = input.tell();
     if (input.readLine(line) == 0) return false;
-    if (std::strstr(line, tag) && isTagInLine(line, tag)) {
+    if (!input.piece() && std::strstr(line, tag) && isTagInLine(line, tag)) {
       input.seek(start);
       return true;
     }

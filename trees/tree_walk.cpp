@@ -163,7 +163,9 @@ void storeXrefs(TreeWalk& walk, const char* parentXref) {
     size_t top = path.size() - 1;
     uint64_t lineStart = input.tell();
     size_t length = input.readLine(walk.line);
-    bool ended = length == 0 || (path[top].lineCount > 0 && levelZeroLine(walk.line));
+    // A piece of a long physical line is copied with it but is no line of its own.
+    bool piece = input.piece();
+    bool ended = length == 0 || (path[top].lineCount > 0 && !piece && levelZeroLine(walk.line));
     if (ended) {
       input.seek(lineStart);
       path.pop_back();
@@ -172,14 +174,15 @@ void storeXrefs(TreeWalk& walk, const char* parentXref) {
       input.seek(path.back().afterLine);
       continue;
     }
-    if (path[top].lineCount == 0 && levelZeroLine(walk.line)) {
+    if (path[top].lineCount == 0 && !piece && levelZeroLine(walk.line)) {
       setOwnXref(path[top], walk.line);
       path[top].note = beginNote(walk.visited, walk.line, lineStart);
-    } else if (path[top].note) {
+    } else if (path[top].note && !piece) {
       noteName(path[top].note, walk.line);
     }
     uint64_t afterLine = input.tell();
     ++path[top].lineCount;
+    if (piece) continue;
     const char* link = xrefLine(walk.line);
     if (!link) continue;
     const char* parent = top > 0 ? path[top - 1].ownXref : parentXref;
