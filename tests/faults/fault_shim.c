@@ -246,7 +246,9 @@ static ssize_t write_allowance(int fd, size_t count) {
     errno = err;
     return -1;
   }
-  return (ssize_t)((long long)count < left ? (long long)count : left);
+  if ((long long)count <= left) return (ssize_t)count;
+  log_fault("write", info->path, ENOSPC); /* cut short: the disk fills up within this write */
+  return (ssize_t)left;
 }
 
 static ssize_t read_allowance(int fd, size_t count) {
@@ -258,7 +260,9 @@ static ssize_t read_allowance(int fd, size_t count) {
     errno = EIO;
     return -1;
   }
-  return (ssize_t)((long long)count < left ? (long long)count : left);
+  if ((long long)count <= left) return (ssize_t)count;
+  log_fault("read", info->path, EIO); /* cut short: the next read fails */
+  return (ssize_t)left;
 }
 
 static void count_written(int fd, ssize_t n) {
