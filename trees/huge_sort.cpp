@@ -17,6 +17,7 @@
 #include "core/cleanup.h"
 #include "core/screen.h"
 #include "trees/temp_file.h"
+#include "trees/tree_output.h"
 
 namespace {
 
@@ -71,9 +72,7 @@ size_t readAt(int fd, void* buffer, size_t size, uint64_t offset) {
   return got;
 }
 
-void closeFile(FILE* file) {
-  if (std::fclose(file) != 0) fatal("Fatal error closing a file");
-}
+void closeFile(FILE* file) { treeClose(file); }
 
 void checkDiskSpace(long long length) {
   long long free = freeSpaceProbe(state.sortPath.c_str());

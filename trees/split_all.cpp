@@ -14,6 +14,7 @@
 #include "index/hash_table.h"
 #include "trees/split_tree.h"
 #include "trees/splitall_format.h"
+#include "trees/tree_output.h"
 
 namespace {
 
@@ -91,12 +92,12 @@ void splitAllTrees(GedFile& gedFile, const char* gedFileName, CreateGedData& dat
     });
     if (!written) continue;
     if (first) {
-      std::fputs(SPLITALL_OUT_TITLE, out);
-      std::fputs(splitallOutLine(SPLITALL_HEAD_TREE, SPLITALL_HEAD_FILE).c_str(), out);
+      treeWrite(out, SPLITALL_OUT_TITLE);
+      treeWrite(out, splitallOutLine(SPLITALL_HEAD_TREE, SPLITALL_HEAD_FILE));
       first = false;
     }
-    std::fputs(splitallOutLine(numberText(numberLine).c_str(), name.c_str()).c_str(), out);
+    treeWrite(out, splitallOutLine(numberText(numberLine).c_str(), name.c_str()));
   }
   std::fclose(in);
-  if (std::fclose(out) != 0) errorMessage("Fatal error closing a file", false);
+  treeClose(out);
 }

@@ -7,6 +7,7 @@
 #include "index/ged_file.h"
 #include "index/hash_table.h"
 #include "trees/tree_input.h"
+#include "trees/tree_output.h"
 #include "trees/tree_walk.h"
 
 namespace {
@@ -22,10 +23,7 @@ struct TreeSet {
   TreeSet& operator=(const TreeSet&) = delete;
 };
 
-void writeLine(FILE* output, const char* line, size_t length) {
-  if (std::fwrite(line, 1, length, output) != length)
-    errorMessage("fwrite error in efwrite\n", false);
-}
+void writeLine(FILE* output, const char* line, size_t length) { treeWrite(output, line, length); }
 
 // Writes a line; the last line of a file that lacks its ending gets CR LF, so that
 // nothing that follows it in the new file runs on in the same line.
@@ -156,7 +154,7 @@ bool splitTreeTo(const char* gedFileName, GedFile& gedFile, const CreateGedData&
   headerSubmKey = copyHeader(output, input);
   writeTreeRecords(index, walk->visited, input, output, status.get(), walk->omit, headerSubmKey);
   writeLine(output, SPLIT_TRAILER, std::strlen(SPLIT_TRAILER));
-  if (std::fclose(output) != 0) errorMessage("Fatal error closing a file", false);
+  treeClose(output);
   return true;
 }
 

@@ -2,9 +2,11 @@
 
 #include <cstring>
 
+#include "trees/tree_output.h"
+
 void splitallWriteEntry(FILE* out, long tree, const char* startLine) {
-  std::fprintf(out, "%ld\r\n", tree);
-  std::fputs(startLine, out);
+  treeWrite(out, std::to_string(tree) + "\r\n");
+  treeWrite(out, startLine, std::strlen(startLine));
 }
 
 namespace {

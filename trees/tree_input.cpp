@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 
+#include "core/screen.h"
 #include "index/hash_table.h"
 #include "trees/tree_line.h"
 
@@ -16,6 +18,14 @@ constexpr uint64_t kPageSize = 8192;
 constexpr size_t kPageCount = 16;
 
 }  // namespace
+
+bool treeSamePath(const char* a, const char* b) {
+  std::error_code error;
+  auto canonical = [&](const char* p) {
+    return std::filesystem::weakly_canonical(std::filesystem::absolute(p, error), error);
+  };
+  return canonical(a) == canonical(b);
+}
 
 bool treeSameFile(const char* a, const char* b) {
   struct stat sa, sb;
@@ -43,7 +53,8 @@ const TreeInput::Page* TreeInput::pageAt(uint64_t offset) {
     }
     if (page.lastUse < oldest->lastUse) oldest = &page;
   }
-  ssize_t got = fd_ >= 0 ? pread(fd_, oldest->bytes.data(), kPageSize, number * kPageSize) : -1;
+  ssize_t got = fd_ >= 0 ? pread(fd_, oldest->bytes.data(), kPageSize, number * kPageSize) : 0;
+  if (got < 0) errorMessage("Error reading file\n", false);
   oldest->number = number;
   oldest->length = got > 0 ? static_cast<size_t>(got) : 0;
   oldest->lastUse = ++useClock_;

@@ -10,6 +10,8 @@
 
 // True when both paths name one existing file.
 bool treeSameFile(const char* a, const char* b);
+// True when both paths name the same place, whether or not a file is there.
+bool treeSamePath(const char* a, const char* b);
 
 class TreeInput {
  public:

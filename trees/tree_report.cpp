@@ -17,13 +17,12 @@
 #include "trees/splitall_format.h"
 #include "trees/temp_file.h"
 #include "trees/tree_input.h"
+#include "trees/tree_output.h"
 #include "trees/tree_walk.h"
 
 namespace {
 
-void closeOrDie(FILE* file) {
-  if (std::fclose(file) != 0) errorMessage("Fatal error closing a file", false);
-}
+void closeOrDie(FILE* file) { treeClose(file); }
 
 // Creates the temporary file of the unsorted lines beside the report.
 FILE* createTempTree(const char* reportFileName, std::string* path) {
@@ -60,9 +59,9 @@ void copySortedLines(const std::string& tempPath, FILE* report) {
       pendingCr = c == '\r';
       if (!pendingCr) out.push_back(c);
     }
-    std::fwrite(out.data(), 1, out.size(), report);
+    treeWrite(report, out);
   }
-  if (pendingCr) std::fputc('\r', report);
+  if (pendingCr) treeWrite(report, "\r", 1);
   closeOrDie(sorted);
 }
 
@@ -100,29 +99,33 @@ void writeTreeReport(TreeInput& input, FILE* report, TreeVisitedSet* visited, Ge
       name = recordName(input, line);
     }
     std::string text = reportLine(std::to_string(tree).c_str(), key, name.c_str());
-    std::fwrite(text.data(), 1, text.size(), temp);
+    treeWrite(temp, text);
   });
   closeOrDie(temp);
   hugeSort(tempPath.c_str(), REPORT_LINE_SIZE, sortCompareReportLines);
   std::string heading = reportHeading();
-  std::fwrite(heading.data(), 1, heading.size(), report);
+  treeWrite(report, heading);
   copySortedLines(tempPath, report);
   treeRemoveTemp(tempPath);
 }
 
-void createTreeReport(const char* gedFileName, const char* reportFileName, GedFile& gedFile) {
+bool createTreeReport(const char* gedFileName, const char* reportFileName, GedFile& gedFile) {
   // The report sorts its lines, so the set's order does not matter: it is kept in memory.
   TreeVisitedSet visited;
   if (treeSameFile(reportFileName, gedFileName)) {
     ged_screen().notice("The report file must not be the open GEDCOM file\n");
-    return;
+    return false;
+  }
+  if (treeSamePath(reportFileName, SPLITALL_IN_NAME)) {
+    ged_screen().notice("The report file must not be the tree list splitall.in\n");
+    return false;
   }
   TreeInput input(gedFileName);
   FILE* report = input.ok() ? gedhash_fopen(reportFileName, "w+b") : nullptr;
   FILE* list = report ? gedhash_fopen(SPLITALL_IN_NAME, "wb") : nullptr;
   if (!list) {
     if (report) std::fclose(report);
-    return;
+    return false;
   }
   auto status = ged_screen().openStatus(TREE_REPORT_STATUS_TEXT, "Status");
   auto walk = std::make_unique<TreeWalk>();
@@ -157,4 +160,5 @@ void createTreeReport(const char* gedFileName, const char* reportFileName, GedFi
   writeTreeReport(input, report, &visited, walk->index, reportFileName);
   closeOrDie(report);
   closeOrDie(list);
+  return true;
 }

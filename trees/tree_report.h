@@ -14,8 +14,10 @@ inline constexpr char TREE_REPORT_DEFAULT_NAME[] = "tree.out";
 inline constexpr char TREE_REPORT_STATUS_TEXT[] = "Please wait...creating tree report";
 inline constexpr char TREE_REPORT_TEMP_NAME[] = "temptree";
 
-// Writes the report reportFileName and "splitall.in" in the current directory.
-void createTreeReport(const char* gedFileName, const char* reportFileName, GedFile& gedFile);
+// Writes the report reportFileName and "splitall.in" in the current directory; false,
+// with nothing written, when the report would replace the GEDCOM file or the tree list,
+// or a file cannot be opened.
+bool createTreeReport(const char* gedFileName, const char* reportFileName, GedFile& gedFile);
 // The second phase: report lines of the visited set, sorted, under the heading.
 void writeTreeReport(TreeInput& input, FILE* report, TreeVisitedSet* visited, GedHashTable* index,
                      const char* reportFileName);

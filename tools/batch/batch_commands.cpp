@@ -76,7 +76,8 @@ const char* batchUsage() { return kUsage; }
 int batchTrees(int argc, char** argv) {
   if (argc < 1 || argc > 2) return usageError("trees takes FILE and an optional REPORT");
   GedFile file(argv[0], kIndexBuckets);
-  createTreeReport(argv[0], argc > 1 ? argv[1] : TREE_REPORT_DEFAULT_NAME, file);
+  if (!createTreeReport(argv[0], argc > 1 ? argv[1] : TREE_REPORT_DEFAULT_NAME, file))
+    return BATCH_NOTHING_DONE;
   return BATCH_OK;
 }
 
@@ -100,7 +101,7 @@ int batchSplitAll(int argc, char** argv) {
   createGedForceSplitAll(data);
   if (!validateCreateGedData(data)) return BATCH_USAGE;
   GedFile file(argv[0], kIndexBuckets);
-  createTreeReport(argv[0], TREE_REPORT_DEFAULT_NAME, file);
+  if (!createTreeReport(argv[0], TREE_REPORT_DEFAULT_NAME, file)) return BATCH_NOTHING_DONE;
   splitAllTrees(file, argv[0], data);
   std::fputs(
       "All trees split into separated GEDCOM files Splitall.out shows the names of these "

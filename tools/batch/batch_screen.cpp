@@ -62,10 +62,22 @@ struct SilentStatus : GedStatusBox {
 
 BatchScreen batchScreen;
 
+// Times one code's message is written before further ones are passed over silently
+// (an index over a full disk or with many long xrefs raises one code thousands of times).
+constexpr int kRepeatsShown = 5;
+
+// True while the code's message is still to be shown.
+bool showAgain(int16_t code) {
+  static int shown[1000];
+  if (code < 0 || code >= 1000) return true;
+  return shown[code]++ < kRepeatsShown;
+}
+
 // Numbered errors as the program treats them: memory, input/output and an unopenable
 // file end the run with 255; the others are reported and the run goes on.
 int16_t batchErrorHandler(int16_t code, GedNode*) {
   char text[96];
+  if (code >= 200 && code != 410 && !showAgain(code)) return code == 302 || code == 413 ? 1 : 201;
   if (code == 410) {
     batchScreen.errorMessage("Could Not Open A File.", false);
   } else if (code < 100) {
