@@ -34,11 +34,11 @@ void TActionDialog::actionChanged() {
   if (lastAction_ == ACTION_VIEW && optionsShown_) {
     optionsShown_ = false;
     for (auto* v : views) v->hide();
-    ok_->setFocus();
+    gedFocus(ok_);
   } else if (lastAction_ == ACTION_TREES && !optionsShown_) {
     optionsShown_ = true;
     for (auto* v : views) v->show();
-    autoSplit_->setFocus();
+    gedFocus(autoSplit_);
   } else {
     return;
   }

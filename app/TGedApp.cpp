@@ -1,5 +1,7 @@
 #include "app/TGedApp.h"
 
+#include <algorithm>
+
 #include "app/TGedWindow.h"
 #include "app/TStatusLine.h"
 #include "app/about_box.h"
@@ -108,6 +110,7 @@ void TGedApp::onShow(finalcut::FShowEvent* ev) {
   if (started) return;
   started = true;
   installMouseFilter();
+  addTimer(50);
   showAboutBox();
   grammar_register_actions();
 }
@@ -115,6 +118,17 @@ void TGedApp::onShow(finalcut::FShowEvent* ev) {
 void TGedApp::draw() {
   setColor(getColorTheme()->term_fg, getColorTheme()->term_bg);
   clearArea(L'\u2592');
+}
+
+void TGedApp::onTimer(finalcut::FTimerEvent*) {
+  if (!pendingFront_ || modalRunning()) return;
+  finalcut::FWidget* wanted = pendingFront_;
+  pendingFront_ = nullptr;
+  auto* list = getDialogList();
+  if (!list || std::find(list->begin(), list->end(), wanted) == list->end()) return;
+  auto* dialog = dynamic_cast<finalcut::FDialog*>(wanted);
+  if (!dialog || !dialog->isShown() || getActiveWindow() == dialog) return;
+  gedInsertWindow(dialog);
 }
 
 void TGedApp::onKeyPress(finalcut::FKeyEvent* ev) {

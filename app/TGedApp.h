@@ -42,6 +42,8 @@ class TGedApp : public finalcut::FWidget {
   void closeFile();
   // True while a modal dialog runs.
   bool modalRunning() const { return getModalDialogCounter() != 0; }
+  // Brings window to the front again on the next turn of the event loop, if it still exists.
+  void keepInFront(finalcut::FWidget* window) { pendingFront_ = window; }
   // Redraws the status line for the context now focused.
   void refreshStatus();
 
@@ -50,6 +52,7 @@ class TGedApp : public finalcut::FWidget {
   void draw() override;
   void adjustSize() override;
   void onKeyPress(finalcut::FKeyEvent* ev) override;
+  void onTimer(finalcut::FTimerEvent* ev) override;
 
  private:
   void buildMenu();
@@ -63,6 +66,7 @@ class TGedApp : public finalcut::FWidget {
   std::unique_ptr<Menu> menu_;
   finalcut::FMenuBar* menuBar_{nullptr};
   TStatusLine* statusLine_{nullptr};
+  finalcut::FWidget* pendingFront_{nullptr};  // compared with live windows only, never used when gone
 };
 
 // The one application object (null before it is made).

@@ -102,8 +102,9 @@ bool TGedWindow::holdsFocus() const {
 }
 
 void TGedWindow::takeFocus() {
-  if (holdsFocus() && finalcut::FWidget::getFocusWidget() != this) return;
-  if (!focusFirstChild()) setFocus();
+  if (!holdsFocus() || finalcut::FWidget::getFocusWidget() == this)
+    if (!focusFirstChild()) setFocus();
+  finalcut::FApplication::setKeyboardWidget(finalcut::FWidget::getFocusWidget());
 }
 
 finalcut::FScrollbar* TGedWindow::standardScrollBar(finalcut::Orientation orientation) {
@@ -124,6 +125,12 @@ void TGedWindow::placeBars() {
   const int h = static_cast<int>(getHeight());
   if (vBar_ && h > 4) vBar_->setGeometry(FPoint{w, 3}, FSize{1, static_cast<size_t>(h - 3)});
   if (hBar_ && w > 4) hBar_->setGeometry(FPoint{2, h}, FSize{static_cast<size_t>(w - 3), 1});
+}
+
+void TGedWindow::onChildFocusIn(finalcut::FFocusEvent* ev) {
+  finalcut::FDialog::onChildFocusIn(ev);
+  // Keys already read with the one before go to the control that has the focus now.
+  finalcut::FApplication::setKeyboardWidget(finalcut::FWidget::getFocusWidget());
 }
 
 void TGedWindow::adjustSize() {
@@ -166,10 +173,12 @@ int gedDesktopHeight() {
 finalcut::FWidget* gedDesktop() { return gedApp(); }
 
 void gedInsertWindow(finalcut::FDialog* window) {
+  if (gedApp()) gedApp()->keepInFront(nullptr);  // a new front window replaces any pending one
   window->show();
   window->activateDialog();
   window->raiseWindow();
   window->redraw();
+  finalcut::FApplication::setKeyboardWidget(finalcut::FWidget::getFocusWidget());
   if (gedApp()) gedApp()->refreshStatus();
 }
 
@@ -205,12 +214,22 @@ TGedWindow* gedWindowOf(finalcut::FWidget* widget) {
 }
 
 void gedRestoreActive(finalcut::FWidget* previous) {
+  // The toolkit may switch windows once more after this; the application repeats it then.
+  if (gedApp()) gedApp()->keepInFront(previous);
   auto* dialog = dynamic_cast<finalcut::FDialog*>(previous);
   if (dialog && dialog->isShown()) {
     dialog->raiseWindow();
     finalcut::FWindow::setActiveWindow(dialog);
     dialog->activateDialog();
     dialog->redraw();
+    finalcut::FApplication::setKeyboardWidget(finalcut::FWidget::getFocusWidget());
   }
   if (gedApp()) gedApp()->refreshStatus();
+}
+
+void gedFocus(finalcut::FWidget* widget) {
+  widget->setFocus();
+  // The toolkit hands a batch of keys to the widget that had the focus when
+  // the batch arrived; the rest of it belongs to the new focus.
+  finalcut::FApplication::setKeyboardWidget(widget);
 }

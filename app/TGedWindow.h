@@ -76,6 +76,7 @@ class TGedWindow : public finalcut::FDialog {
   void onShow(finalcut::FShowEvent* ev) override;
   void draw() override;
   void adjustSize() override;
+  void onChildFocusIn(finalcut::FFocusEvent* ev) override;
 
  private:
   void placeBars();
@@ -94,6 +95,8 @@ class TGedWindow : public finalcut::FDialog {
 // Brings back the window that was in front before a modal dialog (the toolkit may
 // activate another one when the dialog closes).
 void gedRestoreActive(finalcut::FWidget* previous);
+// Moves the focus to widget, and the keys still waiting to be handled with it.
+void gedFocus(finalcut::FWidget* widget);
 // The TGedWindow that holds widget, or null.
 TGedWindow* gedWindowOf(finalcut::FWidget* widget);
 

@@ -16,35 +16,50 @@ std::map<int, std::vector<std::string>>& histories() {
   return lists;
 }
 
-// The modal list of a history: Enter takes the entry, Esc leaves the line as it was.
-class THistoryList : public TGedWindow {
+// The drop-down list of a history, inside the dialog below its line: Enter or a
+// click takes the entry, Esc or leaving it keeps the line as it was.
+class THistoryDrop : public finalcut::FListBox {
  public:
-  THistoryList(const std::vector<std::string>& entries, FPoint at, size_t width) : TGedWindow{""} {
-    const size_t rows = std::min<size_t>(std::max<size_t>(entries.size(), 1), 8);
-    setGeometry(at, FSize{std::max<size_t>(width, 12), rows + 3});
-    list_ = new finalcut::FListBox{this};
-    list_->setGeometry(FPoint{1, 1}, FSize{std::max<size_t>(width, 12) - 2, rows});
-    for (auto it = entries.rbegin(); it != entries.rend(); ++it) list_->insert(finalcut::FString{*it});
-    list_->addCallback("clicked", [this] { endModal(cmOK); });
+  THistoryDrop(TGedWindow* window, finalcut::FLineEdit* line) : finalcut::FListBox{window}, line_{line} {
+    addCallback("clicked", [this] { take(); });
   }
-  // The chosen entry (after cmOK).
-  std::string chosen() const {
-    if (list_->getCount() == 0) return {};
-    return list_->getItem(list_->currentItem()).getText().toString();
+  finalcut::FLineEdit* line() const { return line_; }
+  // Puts the chosen entry into the line and closes the list.
+  void take() {
+    if (getCount() > 0) {
+      line_->setText(getItem(currentItem()).getText());
+      line_->redraw();
+    }
+    closeList();
+  }
+  // Hides the list and gives the focus back to the line.
+  void closeList() {
+    if (isHidden()) return;
+    hide();
+    gedFocus(line_);
+    if (auto* w = getParentWidget()) w->redraw();
   }
 
  protected:
   void onKeyPress(finalcut::FKeyEvent* ev) override {
-    if (ev->key() == FKey::Enter || ev->key() == FKey::Return) {
+    const FKey k = ev->key();
+    if (k == FKey::Enter || k == FKey::Return) {
       ev->accept();
-      endModal(list_->getCount() ? cmOK : cmCancel);
-      return;
+      take();
+    } else if (k == FKey::Escape || k == FKey::Escape_mintty || k == FKey::Tab || k == FKey::Back_tab) {
+      ev->accept();
+      closeList();
+    } else {
+      finalcut::FListBox::onKeyPress(ev);
     }
-    TGedWindow::onKeyPress(ev);
+  }
+  void onFocusOut(finalcut::FFocusEvent* ev) override {
+    finalcut::FListBox::onFocusOut(ev);
+    if (!isHidden()) hide();
   }
 
  private:
-  finalcut::FListBox* list_;
+  finalcut::FLineEdit* line_;
 };
 
 // A radio button whose arrow keys move the cluster's choice (the toolkit
@@ -91,6 +106,24 @@ class TCheckItem : public finalcut::FCheckBox {
   }
 };
 
+// An input line on which Down opens its history list (the toolkit would move the focus).
+class TInputLine : public finalcut::FLineEdit {
+ public:
+  using finalcut::FLineEdit::FLineEdit;
+
+ protected:
+  void onKeyPress(finalcut::FKeyEvent* ev) override {
+    if (ev->key() == FKey::Down) {
+      TGedWindow* w = gedWindowOf(this);
+      if (w && w->openHistory(this)) {
+        ev->accept();
+        return;
+      }
+    }
+    finalcut::FLineEdit::onKeyPress(ev);
+  }
+};
+
 }  // namespace
 
 TRadioCluster::TRadioCluster(TGedWindow* window, GedRect r, std::initializer_list<const char*> labels,
@@ -121,7 +154,7 @@ void TRadioCluster::setValue(int v) {
   if (v >= 0 && static_cast<size_t>(v) < buttons_.size()) choose(static_cast<size_t>(v), false);
 }
 
-void TRadioCluster::focusValue() { buttons_[static_cast<size_t>(value())]->setFocus(); }
+void TRadioCluster::focusValue() { gedFocus(buttons_[static_cast<size_t>(value())]); }
 
 void TRadioCluster::choose(size_t i, bool byUser) {
   const int before = value();
@@ -132,7 +165,7 @@ void TRadioCluster::choose(size_t i, bool byUser) {
     buttons_[k]->setChecked(k == i);
     buttons_[k]->setFocusable(k == i);
   }
-  if (hadFocus) buttons_[i]->setFocus();
+  if (hadFocus) gedFocus(buttons_[i]);
   changing_ = false;
   redraw();
   if (byUser && onChange && before != static_cast<int>(i)) onChange();
@@ -158,7 +191,7 @@ finalcut::FCheckBox* gedCheckBox(TGedWindow* window, GedRect r, const char* text
 }
 
 finalcut::FLineEdit* gedInputLine(TGedWindow* window, GedRect r, int maxLength, int helpCtx) {
-  auto* line = new finalcut::FLineEdit{window};
+  auto* line = new TInputLine{window};
   gedPlaceChild(line, GedRect{r.ax, r.ay, r.bx, r.ay + 1});
   line->unsetShadow();
   line->setMaxLength(static_cast<size_t>(maxLength > 1 ? maxLength - 1 : 1));
@@ -215,15 +248,23 @@ const std::vector<std::string>& gedHistoryList(int id) { return histories()[id];
 
 void gedRunHistoryList(finalcut::FLineEdit* line, int id) {
   const auto& entries = gedHistoryList(id);
-  if (entries.empty()) return;
-  FPoint at = line->getTermPos() + FPoint{-1, 0};
-  auto* list = new THistoryList{entries, at, line->getWidth() + 3};
-  if (list->execModal() == cmOK) {
-    line->setText(finalcut::FString{list->chosen()});
-    line->redraw();
+  TGedWindow* window = gedWindowOf(line);
+  if (entries.empty() || !window) return;
+  // One list per line, made on first use and kept (hidden) with the dialog.
+  THistoryDrop* drop = nullptr;
+  for (auto* child : window->getChildren())
+    if (auto* d = dynamic_cast<THistoryDrop*>(child); d && d->line() == line) drop = d;
+  if (!drop) {
+    drop = new THistoryDrop{window, line};
+    drop->hide();  // not drawn before it has its place
   }
-  delete list;
-  line->setFocus();
+  drop->clear();
+  for (auto it = entries.rbegin(); it != entries.rend(); ++it) drop->insert(finalcut::FString{*it});
+  const size_t rows = std::min<size_t>(entries.size(), 6);
+  drop->setGeometry(line->getPos() + FPoint{0, 1}, FSize{std::max<size_t>(line->getWidth(), 12), rows + 2});
+  drop->show();
+  gedFocus(drop);
+  window->redraw();
 }
 
 std::string gedText(const finalcut::FLineEdit* line) { return line->getText().toString(); }

@@ -60,7 +60,7 @@ finalcut::FButton* gedHistory(TGedWindow* window, finalcut::FLineEdit* line, Ged
 void gedHistoryAdd(int id, const std::string& text);
 // The entries of history list id.
 const std::vector<std::string>& gedHistoryList(int id);
-// Shows the history list id below line; the chosen entry replaces the line's text.
+// Opens the history list id below line; the chosen entry replaces the line's text.
 void gedRunHistoryList(finalcut::FLineEdit* line, int id);
 
 // The text of an input line as bytes.

@@ -68,8 +68,7 @@ class TreeListTest(unittest.TestCase):
             self.assertIn("TREE NO", screen[3])
             self.assertIn("└", screen[14][:2])  # 14 rows: bottom frame on desktop row 13
             self.assertIn("Schäfer", s.text())
-            status = screen[24]
-            self.assertIn("Alt-T Trees", status)
+            status = s.wait_for("Alt-T Trees", row=24)
             self.assertIn("Alt-G Split GEDCOM", status)
             self.assertTrue(os.path.exists(s.path("tree.out")))
             s.keys("M-x")
