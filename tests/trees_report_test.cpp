@@ -95,13 +95,17 @@ TEST_F(TreeReport, LinesBeginningWithNulBytesAreNoRecords) {
                 "       1                   I1                                 One\n");
 }
 
-TEST_F(TreeReport, RefusesToOverwriteTheSourceFile) {
+TEST_F(TreeReport, RefusesToOverwriteTheSourceOrTheTreeList) {
   std::filesystem::copy_file(fixture("report.ged"), "same.ged");
   GedFile file("same.ged", 201);
-  createTreeReport("same.ged", "same.ged", file);
+  EXPECT_FALSE(createTreeReport("same.ged", "same.ged", file));
   EXPECT_EQ(readFile("same.ged"), readFile(fixture("report.ged")));
+  std::filesystem::create_directory("sub");
+  EXPECT_FALSE(createTreeReport("same.ged", "sub/../splitall.in", file));
   EXPECT_EQ(screen.notices,
-            std::vector<std::string>{"The report file must not be the open GEDCOM file\n"});
+            (std::vector<std::string>{"The report file must not be the open GEDCOM file\n",
+                                      "The report file must not be the tree list splitall.in\n"}));
+  EXPECT_EQ(files(), (std::vector<std::string>{"same.ged", "sub"}));
 }
 
 TEST_F(TreeReport, WalkMarksEveryRecordOnceAcrossTheRun) {
