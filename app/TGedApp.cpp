@@ -1,6 +1,7 @@
 #include "app/TGedApp.h"
 
 #include <algorithm>
+#include <new>
 
 #include "app/TGedWindow.h"
 #include "app/TStatusLine.h"
@@ -157,11 +158,13 @@ void TGedApp::dispatch(int command) {
   }
   // Commands wait while a modal dialog runs, as in a classic modal loop.
   if (getModalDialogCounter() != 0) return;
-  if (TGedWindow* w = TGedWindow::active(); w && w->handleCommand(command)) {
-    refreshStatus();
-    return;
+  try {
+    TGedWindow* w = TGedWindow::active();
+    if (!w || !w->handleCommand(command)) handleAppCommand(command);
+  } catch (const std::bad_alloc&) {
+    // A window or dialog that could not be made: the command is dropped.
+    outOfMemory();
   }
-  handleAppCommand(command);
   refreshStatus();
 }
 

@@ -5,6 +5,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 
 #include "app/TStatusBox.h"
@@ -28,13 +30,6 @@ class ToolkitScreen : public GedScreen {
 };
 
 ToolkitScreen toolkitScreen;
-
-// Shows the class message with the code in it as an error box.
-void showCoded(const char* format, int16_t code) {
-  char text[96];
-  std::snprintf(text, sizeof text, format, static_cast<int>(code));
-  messageBox(text, mfError | mfOKButton);
-}
 
 }  // namespace
 
@@ -65,33 +60,41 @@ void gedInstallScreen() {
   ged_set_error_handler(&gedErrorHandler);
 }
 
+GedErrorAction gedErrorActionFor(int16_t code) {
+  struct Rule {
+    int16_t low, high;  // codes low to high
+    const char* format; // box text (%d is the code), or null for no box
+    bool fatal;
+    int16_t result;
+  };
+  // Searched in order: the single codes come before their classes.
+  static const Rule rules[] = {
+      {INT16_MIN, 99, "GEDCOM ERROR:  Memory Error Number %d has occurred", true, 0},
+      {100, 199, "GEDCOM ERROR:  IO Error Number %d has  occurred", true, 0},
+      {200, 299, "GEDCOM ERROR:  Bad GEDCOM Error Number %d has occurred", false, 201},
+      {302, 302, nullptr, false, 1},
+      {300, 399, "GEDCOM ERROR:  GEDPROC Error Number %d has  occurred", false, 201},
+      {410, 410, "Could Not Open A File.", true, 0},
+      {412, 412, "Varnel does not support GEDCOM files that span multiple disks.", false, 201},
+      {413, 413, nullptr, false, 1},
+      {400, 499, "GEDCOM ERROR:  GEDHASH Error Number %d has occurred", false, 201},
+  };
+  for (const Rule& r : rules) {
+    if (code < r.low || code > r.high) continue;
+    GedErrorAction action{"", r.fatal, r.result};
+    if (r.format) {
+      char text[96];
+      std::snprintf(text, sizeof text, r.format, static_cast<int>(code));
+      action.text = text;
+    }
+    return action;
+  }
+  return GedErrorAction{"", false, 201};
+}
+
 int16_t gedErrorHandler(int16_t code, GedNode*) {
-  if (code < 100) {
-    showCoded("GEDCOM ERROR:  Memory Error Number %d has occurred", code);
-    ged_fatal_exit();
-  }
-  if (code < 200) {
-    showCoded("GEDCOM ERROR:  IO Error Number %d has  occurred", code);
-    ged_fatal_exit();
-  }
-  if (code < 300) {
-    showCoded("GEDCOM ERROR:  Bad GEDCOM Error Number %d has occurred", code);
-    return 201;
-  }
-  if (code == 302) return 1;
-  if (code < 400) {
-    showCoded("GEDCOM ERROR:  GEDPROC Error Number %d has  occurred", code);
-    return 201;
-  }
-  if (code == 410) errorMessage("Could Not Open A File.", false);
-  if (code == 412) {
-    messageBox("Varnel does not support GEDCOM files that span multiple disks.", mfError | mfOKButton);
-    return 201;
-  }
-  if (code == 413) return 1;
-  if (code < 500) {
-    showCoded("GEDCOM ERROR:  GEDHASH Error Number %d has occurred", code);
-    return 201;
-  }
-  return 201;
+  GedErrorAction action = gedErrorActionFor(code);
+  if (action.fatal) errorMessage(action.text.c_str(), false);
+  if (!action.text.empty()) messageBox(action.text, mfError | mfOKButton);
+  return action.result;
 }

@@ -22,10 +22,11 @@ void help_parse(const std::string& content, HelpFile* out) {
   HelpTopic* current = nullptr;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.compare(0, kMarkerLen, kMarker) == 0) {
-      char* end = nullptr;
-      long ctx = std::strtol(line.c_str() + kMarkerLen, &end, 10);
-      if (end == line.c_str() + kMarkerLen) continue;
+    char* end = nullptr;
+    long ctx = 0;
+    if (line.compare(0, kMarkerLen, kMarker) == 0) ctx = std::strtol(line.c_str() + kMarkerLen, &end, 10);
+    // A marker without a number is plain text.
+    if (end && end != line.c_str() + kMarkerLen) {
       while (*end == ' ') ++end;
       current = &out->topics[static_cast<int>(ctx)];
       current->title = end;
