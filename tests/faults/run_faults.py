@@ -38,7 +38,7 @@ MSG_REQUIRED = r"Required: \d+"
 MSG_CLOSE = r"Fatal error closing a file"
 MSG_IO = r"IO Error Number 1\d\d"
 # Where no message is given for a failure, a clear one names the file or the failure.
-MSG_CLEAR = r"(?i)\.out|\.ged|file|writ|read|space|disk|error"
+MSG_CLEAR = r"(?i:\.out|\.ged|file|writ|read|space|disk|error)"
 
 
 # ---------------------------------------------------------------------------
