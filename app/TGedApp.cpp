@@ -197,6 +197,16 @@ void TGedApp::showHelp() {
   helpActive = false;
 }
 
+TGedWindow* TGedApp::validView(TGedWindow* window) {
+  if (!window) {
+    outOfMemory();
+    return nullptr;
+  }
+  if (window->valid()) return window;
+  delete window;
+  return nullptr;
+}
+
 void TGedApp::outOfMemory() {
   messageBox("Not enough memory available to complete operation.", mfError | mfOKButton);
 }

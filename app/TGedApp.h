@@ -15,6 +15,7 @@
 
 class GedFile;
 class RecordViewer;
+class TGedWindow;
 class TStatusLine;
 
 class TGedApp : public finalcut::FWidget {
@@ -34,6 +35,8 @@ class TGedApp : public finalcut::FWidget {
   void dispatch(int command);
   // Context of the focused view, else the application's own.
   int getHelpCtx() const;
+  // The window when it may be shown; otherwise destroys it and returns null.
+  TGedWindow* validView(TGedWindow* window);
   // Shows "Not enough memory available to complete operation." as an error box.
   void outOfMemory();
   // Runs the open flow: close what is open, choose a file and an action, act.

@@ -41,6 +41,8 @@ class TGedWindow : public finalcut::FDialog {
   void setHelpCtx(const finalcut::FWidget* child, int ctx);
   // Context of the focused control, else the window's own (0 when neither has one).
   virtual int currentHelpCtx() const;
+  // False when the window cannot be shown (its parts could not be made or read).
+  virtual bool valid() const { return true; }
   // Answers a command sent while this window has the focus; true when handled.
   virtual bool handleCommand(int command);
 

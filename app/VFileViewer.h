@@ -36,7 +36,7 @@ class VFileWindow : public TGedWindow {
   explicit VFileWindow(const char* fileName);
   VFileViewer* viewer() { return viewer_; }
   // Whether the window may be shown: the viewer read the file (the library's validView check).
-  bool valid() const { return viewer_->valid(); }
+  bool valid() const override { return viewer_->valid(); }
 
  protected:
   void adjustSize() override;

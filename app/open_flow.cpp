@@ -35,11 +35,8 @@ std::string chooseGedFile(finalcut::FWidget* parent) {
 
 // Shows a report file in a window of columns by rows at the desktop's column x, row y.
 void showReport(const char* name, int columns, int rows, int x, int y) {
-  auto* window = new VFileWindow{name};
-  if (!window->valid()) {
-    delete window;
-    return;
-  }
+  TGedWindow* window = gedApp()->validView(new VFileWindow{name});
+  if (!window) return;
   gedGrowTo(window, columns, rows);
   gedMoveTo(window, x, y);
   gedInsertWindow(window);
