@@ -486,6 +486,34 @@ def split_disk_full(c):
 
 
 @case
+def split_disk_full_at_each_stage(c):
+    """The disk fills up at the first byte, inside the header, inside the records and
+    in the trailer of the new file."""
+    c.gedcom()
+    whole = None
+    for after in (0, 1, 40, 20000, -8, -1):
+        if after < 0:
+            if whole is None:
+                c.run(["split", GED, "I1", "--output", "ref.ged"], outputs=("ref.ged",), status=0)
+                whole = os.path.getsize(os.path.join(c.cwd, "ref.ged"))
+                os.remove(os.path.join(c.cwd, "ref.ged"))
+            after += whole
+        c.run(["split", GED, "I1", "--output", "new.ged"],
+              faults={"WRITE": "new.ged", "WRITE_AFTER": after}, outputs=("new.ged",),
+              messages=[MSG_CLEAR], injected="write")
+
+
+@case
+def report_disk_full_at_each_stage(c):
+    """The same for the report: at its heading, inside the lines, at its last byte."""
+    c.gedcom()
+    size = 67 + 66 * 2104  # heading and one line per listed record
+    for after in (0, 30, 67, 100000, size - 1):
+        c.run(["trees", GED], faults={"WRITE": "tree.out", "WRITE_AFTER": after},
+              outputs=TREES_OUT, messages=[MSG_CLEAR], injected="write")
+
+
+@case
 def split_all_disk_full(c):
     c.gedcom(SMALL)
     c.run(["split-all", GED], faults={"WRITE": "Comp*", "WRITE_AFTER": 300},
