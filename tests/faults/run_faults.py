@@ -4,7 +4,9 @@
 Each case runs stirpex-batch in a fresh temporary folder, usually with the
 fault shim preloaded (see fault_shim.c), and checks afterwards:
   - the program did not crash or hang, and its exit status is the expected one;
-  - the user got the expected message;
+    where a case allows the program to get round the fault, a run that ends with
+    status 0 must have written exactly what a run without the fault writes;
+  - the user got the expected message, and not thousands of copies of it;
   - the source GEDCOM file is unchanged, byte for byte;
   - no file is left behind but the outputs the command is meant to write;
   - no file that existed before changed unless it is such an output;
