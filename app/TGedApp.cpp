@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "app/TGedWindow.h"
 #include "app/TStatusLine.h"
@@ -81,16 +83,45 @@ TGedApp::~TGedApp() {
   theApp = nullptr;
 }
 
+namespace {
+
+// A submenu on which F1 shows the help of the chosen item (or of the menu).
+class TGedMenu : public finalcut::FMenu {
+ public:
+  TGedMenu(const char* text, finalcut::FMenuBar* bar, int helpCtx)
+      : finalcut::FMenu{text, bar}, bar_{bar}, helpCtx_{helpCtx} {}
+  void setItemCtx(const finalcut::FMenuItem* item, int ctx) { itemCtx_.push_back({item, ctx}); }
+
+ protected:
+  void onKeyPress(finalcut::FKeyEvent* ev) override {
+    if (ev->key() != FKey::F1) return finalcut::FMenu::onKeyPress(ev);
+    ev->accept();
+    int ctx = helpCtx_;
+    for (const auto& [item, itemCtx] : itemCtx_)
+      if (item == getSelectedItem()) ctx = itemCtx;
+    hide();
+    bar_->resetMenu();
+    if (gedApp()) gedApp()->showHelp(ctx);
+  }
+
+ private:
+  finalcut::FMenuBar* bar_;
+  int helpCtx_;
+  std::vector<std::pair<const finalcut::FMenuItem*, int>> itemCtx_;
+};
+
+}  // namespace
+
 // The menu bar. The toolkit's menus hold parts of themselves as members, so
 // the whole tree is one object, destroyed children first.
 struct TGedApp::Menu {
   explicit Menu(finalcut::FWidget* parent) : bar{parent} {}
   finalcut::FMenuBar bar;
-  finalcut::FMenu file{"&File", &bar};
+  TGedMenu file{"&File", &bar, hcFileMenu};
   finalcut::FMenuItem open{"&Open", &file};
   finalcut::FMenuItem line{&file};
   finalcut::FMenuItem exit{"E&xit", &file};
-  finalcut::FMenu window{"&Window", &bar};
+  TGedMenu window{"&Window", &bar, hcWindowMenu};
   finalcut::FMenuItem next{"&Next", &window};
   finalcut::FMenuItem zoom{"&Zoom", &window};
 };
@@ -103,6 +134,10 @@ void TGedApp::buildMenu() {
   bindItem(menu_->exit, FKey::Meta_x, cmQuit);
   bindItem(menu_->next, FKey::F6, cmNext);
   bindItem(menu_->zoom, FKey::F5, cmZoom);
+  menu_->file.setItemCtx(&menu_->open, hcOpen);
+  menu_->file.setItemCtx(&menu_->exit, hcExit);
+  menu_->window.setItemCtx(&menu_->next, hcNoContext);
+  menu_->window.setItemCtx(&menu_->zoom, hcZoom);
 }
 
 void TGedApp::onShow(finalcut::FShowEvent* ev) {
@@ -153,7 +188,7 @@ void TGedApp::refreshStatus() {
 
 void TGedApp::dispatch(int command) {
   if (command == cmHelp) {
-    if (!helpActive) showHelp();
+    showHelp(getHelpCtx());
     return;
   }
   // Commands wait while a modal dialog runs, as in a classic modal loop.
@@ -186,14 +221,15 @@ void TGedApp::handleAppCommand(int command) {
   }
 }
 
-void TGedApp::showHelp() {
+void TGedApp::showHelp(int ctx) {
+  if (helpActive) return;  // F1 inside the help window opens nothing more
   helpActive = true;
   HelpFile file;
   std::string path = ged_data_path("STIRPHLP.HLP");
   if (path.empty() || !help_load(path, &file))
     messageBox("Could not open help file", mfError | mfOKButton);
   else
-    runHelpWindow(file, getHelpCtx());
+    runHelpWindow(file, ctx);
   helpActive = false;
 }
 

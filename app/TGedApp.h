@@ -37,6 +37,8 @@ class TGedApp : public finalcut::FWidget {
   int getHelpCtx() const;
   // The window when it may be shown; otherwise destroys it and returns null.
   TGedWindow* validView(TGedWindow* window);
+  // Opens the help window at the topic of ctx (nothing while help is open).
+  void showHelp(int ctx);
   // Shows "Not enough memory available to complete operation." as an error box.
   void outOfMemory();
   // Runs the open flow: close what is open, choose a file and an action, act.
@@ -60,7 +62,6 @@ class TGedApp : public finalcut::FWidget {
  private:
   void buildMenu();
   void handleAppCommand(int command);
-  void showHelp();
   void nextWindow();
   void zoomWindow();
   void closeWindow();

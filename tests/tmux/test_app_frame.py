@@ -30,6 +30,18 @@ class FrameTest(unittest.TestCase):
             s.keys("M-x")  # the help window is gone, so commands work again
             self.assertEqual(s.wait_exit(), 0)
 
+    def test_help_in_the_menus_follows_the_chosen_item(self):
+        with Session() as s:
+            s.wait_for("About")
+            for menu, moves, topic in (("M-f", (), "Open closes the file"), ("M-w", ("Down",), "Zoom (F5) makes")):
+                s.keys(menu)
+                s.wait_for("Open" if menu == "M-f" else "Zoom")
+                s.keys(*moves)
+                s.keys("F1")
+                s.wait_for(topic)
+                s.keys("Escape")
+                s.wait_gone(topic)
+
     def test_missing_help_file(self):
         with Session(data=()) as s:
             s.wait_for("About")
