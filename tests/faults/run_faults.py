@@ -198,7 +198,7 @@ class Case:
             shutil.rmtree(copy, ignore_errors=True)
 
     def run(self, args, faults=None, outputs=(), status=None, messages=(), injected=None,
-            forbid=(), repeats=None, refuse=False):
+            forbid=(), repeats=None, refuse=False, expected=None):
         """Runs the program with the given fault settings and checks the result.
 
         outputs: globs (base names, or paths relative to the case root) of files the
@@ -209,10 +209,13 @@ class Case:
         injected: the shim's log must show a fault of this operation;
         forbid: regexes that must not appear;
         repeats: most times one message line may be repeated (a box each in the program);
-        refuse: the command must be refused: a message, and nothing written at all."""
+        refuse: the command must be refused: a message, and nothing written at all;
+        expected: digests of the outputs a successful run must write, in place of a
+          run without faults."""
         batch = self._program()
         env = self._env(faults)
-        expected = self.reference(args, outputs) if status is None and not refuse else None
+        if expected is None and status is None and not refuse:
+            expected = self.reference(args, outputs)
         dirs = [self.cwd, self.other]
         before = snapshot(dirs)
         source_digest = digest(self.source)
@@ -243,8 +246,8 @@ class Case:
                    if self._allowed(p, outputs)}
             if got != expected:
                 wrong = sorted(k for k in set(got) | set(expected) if got.get(k) != expected.get(k))
-                self.problems.append("exit status 0, but the outputs differ from a run without "
-                                     f"faults (a wrong result): {', '.join(wrong)}")
+                self.problems.append("exit status 0, but the outputs differ from the expected ones "
+                                     f"(a wrong result): {', '.join(wrong)}")
         elif status is not None and rc != status:
             self.problems.append(f"exit status {rc}, expected {status}")
         if rc != 0 or status == 0 or refuse:
@@ -712,6 +715,56 @@ def report_named_as_tree_list(c):
     """The report cannot share its file with the tree list written beside it."""
     c.gedcom()
     c.run(["trees", GED, "splitall.in"], messages=[MSG_CLEAR], refuse=True)
+
+
+def split_into_volumes(c):
+    """Moves the second half of the source into the continuation volume FAMILY.G00."""
+    with open(c.source, "rb") as f:
+        data = f.read()
+    cut = data.index(b"\r\n0 @F", len(data) // 2) + 2
+    base = os.path.join(c.cwd, "FAMILY.GED")
+    with open(base, "wb") as f:
+        f.write(data[:cut])
+    with open(os.path.join(c.cwd, "FAMILY.G00"), "wb") as f:
+        f.write(data[cut:])
+    os.remove(c.source)
+    c.source = base
+
+
+@case
+def volumes_read_whole(c):
+    """A file continued in a volume gives the report and the split of the joined file,
+    or fails clearly; never a report of the first volume's records as loose trees."""
+    c.gedcom()
+    joined = os.path.join(c.root, "joined")
+    os.mkdir(joined)
+    shutil.copy(c.source, os.path.join(joined, "FAMILY.GED"))
+    for args in (["trees", "FAMILY.GED"], ["split", "FAMILY.GED", "I1", "--output", "new.ged"]):
+        subprocess.run([c._program()] + args, cwd=joined, capture_output=True, timeout=TIMEOUT)
+    want = {f"work/{n}": digest(os.path.join(joined, n)) for n in ("tree.out", "splitall.in")}
+    want_split = {"work/new.ged": digest(os.path.join(joined, "new.ged"))}
+    shutil.rmtree(joined)
+    split_into_volumes(c)
+    c.run(["trees", "FAMILY.GED"], outputs=TREES_OUT, messages=[MSG_CLEAR], expected=want)
+    c.run(["split", "FAMILY.GED", "I1", "--output", "new.ged"], outputs=("new.ged",),
+          messages=[MSG_CLEAR], expected=want_split)
+
+
+@case
+def volume_unreadable(c):
+    """The continuation volume exists but cannot be opened: an end, not an endless retry."""
+    c.gedcom()
+    split_into_volumes(c)
+    c.run(["trees", "FAMILY.GED"], faults={"OPEN": "*.G00", "OPEN_MODE": "read"},
+          outputs=TREES_OUT, messages=[rf"{MSG_OPEN}|{MSG_CLEAR}"], injected="open")
+
+
+@case
+def volume_read_error(c):
+    c.gedcom()
+    split_into_volumes(c)
+    c.run(["trees", "FAMILY.GED"], faults={"READ": "*.G00", "READ_AFTER": 1000},
+          outputs=TREES_OUT, messages=[rf"{MSG_IO}|{MSG_OPEN}|{MSG_CLEAR}"], injected="read")
 
 
 @case
