@@ -767,6 +767,28 @@ def volume_read_error(c):
           outputs=TREES_OUT, messages=[rf"{MSG_IO}|{MSG_OPEN}|{MSG_CLEAR}"], injected="read")
 
 
+def renamed_source(c, name):
+    c.gedcom(SMALL)
+    new = os.path.join(c.cwd, name)
+    os.rename(c.source, new)
+    c.source = new
+
+
+@case
+def source_named_as_tree_list(c):
+    """A GEDCOM file called like the tree list must not be overwritten by it."""
+    renamed_source(c, "splitall.in")
+    c.run(["trees", "splitall.in"], outputs=("tree.out",), messages=[MSG_CLEAR])
+
+
+@case
+def source_named_as_split_list(c):
+    """A GEDCOM file called like the list of new files must not be overwritten by it."""
+    renamed_source(c, "splitall.out")
+    c.run(["split-all", "splitall.out"], outputs=("tree.out", "splitall.in", "Comp??.???"),
+          messages=[MSG_CLEAR])
+
+
 @case
 def gedcom_is_a_folder(c):
     """A folder given as the GEDCOM file: opening works, reading fails (EISDIR)."""
