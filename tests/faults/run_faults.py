@@ -751,6 +751,30 @@ def volumes_read_whole(c):
 
 
 @case
+def report_named_as_volume(c):
+    """A report name that is the source's continuation volume must not destroy it."""
+    c.gedcom()
+    split_into_volumes(c)
+    volume = os.path.join(c.cwd, "FAMILY.G00")
+    kept = digest(volume)
+    c.run(["trees", "FAMILY.GED", "FAMILY.G00"], messages=[MSG_CLEAR], refuse=True)
+    if digest(volume) != kept:
+        c.problems.append("the continuation volume changed")
+
+
+@case
+def split_named_as_volume(c):
+    c.gedcom()
+    split_into_volumes(c)
+    volume = os.path.join(c.cwd, "FAMILY.G00")
+    kept = digest(volume)
+    c.run(["split", "FAMILY.GED", "I1", "--output", "FAMILY.G00"], messages=[MSG_CLEAR],
+          refuse=True)
+    if digest(volume) != kept:
+        c.problems.append("the continuation volume changed")
+
+
+@case
 def volume_unreadable(c):
     """The continuation volume exists but cannot be opened: an end, not an endless retry."""
     c.gedcom()
