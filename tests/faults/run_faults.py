@@ -474,6 +474,22 @@ def sort_disk_full_merge(c):
 
 
 @case
+def sort_read_error_block_phase(c):
+    """Reading the unsorted lines back fails half-way."""
+    c.gedcom()
+    c.run(["trees", GED], faults={"READ": "temptree*", "READ_AFTER": 50000}, outputs=TREES_OUT,
+          status=255, messages=[r"Error reading block in sortOneBlock|" + MSG_CLEAR], injected="read")
+
+
+@case
+def sort_read_error_merge(c):
+    """Reading the sorted blocks back during the merge fails."""
+    c.gedcom()
+    c.run(["trees", GED], faults={"READ": "tempsort*", "READ_AFTER": 3000}, outputs=TREES_OUT,
+          status=255, messages=[r"Error reading a record in finalSort|" + MSG_CLEAR], injected="read")
+
+
+@case
 def sort_free_space_too_small(c):
     """The free-space test before the sort fails: both boxes, then the end."""
     c.gedcom()
