@@ -47,6 +47,21 @@ class ActionDialogTest(unittest.TestCase):
             s.keys("Escape")
             s.wait_gone("Choose One:")
 
+    def test_report_name_typed_before_choosing_view_serves_a_later_alt_t(self):
+        with Session(copy=[SAMPLE]) as s:
+            open_file(s)
+            s.keys("Tab", "Tab", *["BSpace"] * 10)
+            s.type("fam.lst")
+            s.keys("BTab", "BTab", "Up")  # back to the radio buttons: View
+            s.wait_gone("OPTIONS:")
+            s.keys("Enter")
+            s.wait_for("0 HEAD")  # a record window over the file
+            self.assertFalse(os.path.exists(s.path("fam.lst")))
+            s.keys("M-t")
+            s.wait_for("TREE NO")
+            self.assertTrue(os.path.exists(s.path("fam.lst")))
+            self.assertIn("fam.lst", s.text())
+
     def test_f1_on_the_report_name_line_shows_its_topic(self):
         with Session(copy=[SAMPLE]) as s:
             open_file(s)
