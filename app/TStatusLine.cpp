@@ -53,7 +53,12 @@ finalcut::FKey gedKeyCode(GedKey key) {
   return FKey::None;
 }
 
-TStatusLine::TStatusLine(finalcut::FWidget* parent) : finalcut::FWidget{parent} { addTimer(100); }
+TStatusLine::TStatusLine(finalcut::FWidget* parent) : finalcut::FWindow{parent} {
+  // A window of its own, as the toolkit's mouse reaches only windows and their
+  // controls; it never takes the focus, so the context it shows stays put.
+  unsetFocusable();
+  addTimer(100);
+}
 
 void TStatusLine::update() {
   if (!gedApp() || gedApp()->getHelpCtx() == drawnCtx_) return;

@@ -8,7 +8,7 @@
 
 #include "app/status_defs.h"
 
-class TStatusLine : public finalcut::FWidget {
+class TStatusLine : public finalcut::FWindow {
  public:
   explicit TStatusLine(finalcut::FWidget* parent);
   // Redraws when the focused context changed since the last drawing.

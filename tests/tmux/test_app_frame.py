@@ -30,6 +30,19 @@ class FrameTest(unittest.TestCase):
             s.keys("M-x")  # the help window is gone, so commands work again
             self.assertEqual(s.wait_exit(), 0)
 
+    def test_status_line_items_answer_the_mouse(self):
+        with Session() as s:
+            s.wait_for("About")
+            status = s.screen()[24]
+            s.click(status.index("Alt-F3") + 2, 25)  # closes the window in front
+            s.wait_gone("GEDCOM File Viewer & Pruner")
+            s.click(status.index("F1 Help") + 2, 25)
+            s.wait_for("Stirpex shows and prunes")
+            s.keys("Escape")
+            s.wait_gone("Stirpex shows and prunes")
+            s.click(status.index("Alt-X") + 2, 25)
+            self.assertEqual(s.wait_exit(), 0)
+
     def test_help_in_the_menus_follows_the_chosen_item(self):
         with Session() as s:
             s.wait_for("About")
