@@ -55,6 +55,12 @@ class FrameTest(unittest.TestCase):
                 s.keys("Escape")
                 s.wait_gone(topic)
 
+    def test_help_file_name_matches_in_any_case(self):
+        with Session(data=(), files={"stirphlp.hlp": ".topic 0 Desk\nThe lowercase help file was read.\n"}) as s:
+            s.wait_for("About")
+            s.keys("F1")
+            s.wait_for("The lowercase help file was read.")
+
     def test_missing_help_file(self):
         with Session(data=()) as s:
             s.wait_for("About")

@@ -31,6 +31,19 @@ def list_trees(s):
 
 
 class ActionDialogTest(unittest.TestCase):
+    def test_file_dialog_lists_ged_files_in_any_case_only(self):
+        with open(SAMPLE, "rb") as f:
+            sample = f.read()
+        with Session(files={"lower.ged": sample, "Mixed.Ged": sample, "notes.txt": "x"}) as s:
+            s.wait_for("About")
+            s.keys("F3")
+            s.wait_for("Open a File")
+            screen = s.wait_for("Mixed.Ged")
+            self.assertIn("lower.ged", screen)
+            self.assertNotIn("notes.txt", screen)
+            s.keys("Escape")
+            s.wait_gone("Open a File")
+
     def test_view_hides_the_options_and_trees_shows_them_again(self):
         with Session(copy=[SAMPLE]) as s:
             open_file(s)
