@@ -8,11 +8,13 @@
 #include <cstring>
 
 #include "core/errors.h"
+#include "core/screen.h"
 #include "index/file_ops.h"
 #include "index/hash_table.h"
 
 namespace {
 
+constexpr int16_t kErrRead = 402;
 constexpr int16_t kErrWrite = 408;
 constexpr int kFilterProbes = 4;
 
@@ -38,7 +40,28 @@ void mirrorStore(GedHashDiskAid* aid, uint32_t pos, const uint8_t* bytes, size_t
   std::memcpy(aid->mirror.data() + pos, bytes, n);
 }
 
+// Marks the running operation failed and the table's file as given up after a step that failed
+// with code (reported by the step itself unless report); ends the program where that is fatal.
+void giveUp(GedHashTable* table, int16_t code, bool report) {
+  if (report) ged_error(code, nullptr);
+  gedhash_op_result = 0;
+  table->file_error = code;
+  if (table->failure_is_fatal) errorMessage(gedhash_failure_text(code), false);
+}
+
+// True when the table's file was given up after a failed step: nothing more is tried on it.
+bool refused(GedHashTable* table) {
+  if (table->file_error == 0) return false;
+  gedhash_op_result = 0;
+  return true;
+}
+
 }  // namespace
+
+const char* gedhash_failure_text(int16_t code) {
+  return code == kErrWrite ? "Could not write the index file: the disk may be full."
+                           : "Could not read the index file.";
+}
 
 GedHashDiskAid* gedhash_aid_new(uint32_t buckets) {
   auto* aid = new GedHashDiskAid;
@@ -92,8 +115,13 @@ void gedhash_aid_remember(GedHashDiskAid* aid, uint64_t h, uint32_t bucket, uint
 }
 
 long gedhash_io_read(GedHashTable* table, uint32_t pos, uint8_t* buffer, size_t n) {
+  if (refused(table)) return -1;
   GedHashDiskAid* aid = table->disk_aid;
-  if (!aid || !aid->mirrored) return gedhash_pread(table->index_handle, buffer, n, pos);
+  if (!aid || !aid->mirrored) {
+    long got = gedhash_pread(table->index_handle, buffer, n, pos);
+    if (got < 0) giveUp(table, kErrRead, false);
+    return got;
+  }
   if (pos >= aid->mirror.size()) return 0;
   size_t got = std::min<size_t>(n, aid->mirror.size() - pos);
   std::memcpy(buffer, aid->mirror.data() + pos, got);
@@ -101,15 +129,24 @@ long gedhash_io_read(GedHashTable* table, uint32_t pos, uint8_t* buffer, size_t 
 }
 
 long gedhash_io_write(GedHashTable* table, uint32_t pos, const uint8_t* buffer, size_t n) {
+  if (refused(table)) return -1;
   long written = gedhash_pwrite(table->index_handle, buffer, n, pos);
-  if (written > 0 && table->disk_aid) mirrorStore(table->disk_aid, pos, buffer, static_cast<size_t>(written));
+  if (written < 0) {
+    giveUp(table, kErrWrite, false);
+    return -1;
+  }
+  if (static_cast<size_t>(written) < n) {  // a bucket written in part is a damaged chain
+    giveUp(table, kErrWrite, true);
+    return -1;
+  }
+  if (table->disk_aid) mirrorStore(table->disk_aid, pos, buffer, n);
   return written;
 }
 
 bool gedhash_io_resize(GedHashTable* table, uint32_t length) {
+  if (refused(table)) return false;
   if (::ftruncate(table->index_handle, static_cast<off_t>(length)) != 0) {
-    ged_error(kErrWrite, nullptr);
-    gedhash_op_result = 0;
+    giveUp(table, kErrWrite, true);
     return false;
   }
   GedHashDiskAid* aid = table->disk_aid;

@@ -55,9 +55,11 @@ void gedhash_aid_add(GedHashDiskAid* aid, uint64_t key_hash);
 const GedRecordHint* gedhash_aid_hint(const GedHashDiskAid* aid, uint64_t key_hash);
 void gedhash_aid_remember(GedHashDiskAid* aid, uint64_t key_hash, uint32_t bucket, uint32_t offset);
 
+// The first failure of these reports its code and sets the table's file_error; from then on
+// they fail at once without a report and without touching the file.
 // Reads up to n bytes at pos; bytes read or -1 (402).
 long gedhash_io_read(GedHashTable* table, uint32_t pos, uint8_t* buffer, size_t n);
-// Writes n bytes at pos; bytes written or -1 (408).
+// Writes n bytes at pos; n or -1 (408, also for a write cut short).
 long gedhash_io_write(GedHashTable* table, uint32_t pos, const uint8_t* buffer, size_t n);
 // Sets the file's length, extending with zeros; false on failure (408).
 bool gedhash_io_resize(GedHashTable* table, uint32_t length);

@@ -44,10 +44,10 @@ void* alignedAlloc(size_t bytes) {
   return reinterpret_cast<void*>((raw + a - 1) & ~(a - 1));
 }
 
-// Sets up the memory side: a pool of the budget's size holding the bucket array.
-bool createPool(GedHashTable* t) {
+// Sets up the memory side: a pool of blocks of block_size bytes holding the bucket array.
+bool createPool(GedHashTable* t, int32_t block_size) {
   GedPool* previous = ged_pool_current();
-  GedPool* pool = ged_pool_create(static_cast<uint16_t>(t->budget), 0);
+  GedPool* pool = ged_pool_create(static_cast<uint16_t>(block_size), 0);
   if (!pool) return false;
   ged_pool_set_current(pool);
   auto* buckets = static_cast<GedHashEntry**>(alignedAlloc(sizeof(GedHashEntry*) * t->bucket_count));
@@ -89,6 +89,7 @@ GedHashEntry* memFind(GedHashTable* t, const void* key, uint16_t key_len, GedHas
 
 int memInsert(GedHashTable* t, const void* key, uint16_t key_len, const void* data,
               uint16_t data_len) {
+  if (!t->buckets) return 0;
   GedPool* previous = ged_pool_current();
   ged_pool_set_current(t->pool);
   int result = 0;
@@ -158,7 +159,26 @@ int createIndexFile(std::string* path) {
   return fd;
 }
 
+// Closes and removes an index file that is given up, leaving the table in memory mode.
+void discardIndexFile(GedHashTable* t) {
+  if (t->index_handle > 0) {
+    gedhash_close_file(t->index_handle);
+    ::unlink(t->index_path.c_str());
+    ged_temp_untrack(t->index_path);
+  }
+  gedhash_aid_free(t->disk_aid);
+  t->disk_aid = nullptr;
+  t->index_handle = 0;
+  t->index_path.clear();
+  t->file_error = 0;
+}
+
+// Block size of the pool of a table that stays in memory although its budget is spent.
+constexpr int32_t kFallbackBlock = 8000;
+
 }  // namespace
+
+bool gedhash_failed(const GedHashTable* table) { return table && table->file_error != 0; }
 
 uint32_t gedhash_prime_below(uint32_t n) {
   if (n < 2) return 1;
@@ -204,9 +224,13 @@ GedHashTable* gedhash_create(GedHashTable* table, uint32_t bucket_request, int32
   table->remaining = budget;
   int64_t charge = int64_t(kBucketCharge) * table->bucket_count;
   int64_t left = int64_t(budget) - charge;
-  if (left < 1 || !createPool(table)) {
+  if (left < 1 || !createPool(table, budget)) {
     table->remaining = static_cast<int32_t>(left < INT32_MIN ? INT32_MIN : left);
-    gedhash_init_file(table);
+    if (gedhash_init_file(table)) return table;
+    // Without an index file the table lives in memory after all, over its budget.
+    discardIndexFile(table);
+    table->stays_in_memory = true;
+    createPool(table, budget > kFallbackBlock ? budget : kFallbackBlock);
     return table;
   }
   left -= charge;
@@ -238,8 +262,9 @@ int gedhash_write_header(GedHashTable* t) {
 
 int gedhash_close(GedHashTable* t) {
   if (!t || !onDisk(t) || t->index_handle < 0) return 0;
-  int ok = gedhash_write_header(t);
-  if (!ok) ged_error(kErrWrite, nullptr);
+  // A file given up after a failed step gets no header: its failure was reported already.
+  int ok = t->file_error == 0 ? gedhash_write_header(t) : 0;
+  if (!ok && t->file_error == 0) ged_error(kErrWrite, nullptr);
   if (gedhash_close_file(t->index_handle) != 0) ok = 0;
   gedhash_aid_free(t->disk_aid);
   t->disk_aid = nullptr;
@@ -255,18 +280,17 @@ int gedhash_spill(GedHashTable* table) {
   disk.bucket_count = gedhash_prime_below(wanted > table->bucket_count ? wanted : table->bucket_count);
   disk.key_range = table->key_range > table->bucket_count ? table->key_range : table->bucket_count;
   disk.entry_count = 0;
-  if (!gedhash_init_file(&disk)) {
-    if (disk.index_handle > 0) {
-      gedhash_close(&disk);
-      ::unlink(disk.index_path.c_str());
-      ged_temp_untrack(disk.index_path);
-    }
+  disk.failure_is_fatal = false;  // until the file holds the pairs they are safe in memory
+  if (!gedhash_init_file(&disk) || !gedhash_copy(&disk, table)) {
+    // The pairs are all still in memory: the table stays there, and is not spilled again.
+    discardIndexFile(&disk);
+    table->stays_in_memory = true;
     return 0;
   }
-  int copied = gedhash_copy(&disk, table);
+  disk.failure_is_fatal = table->failure_is_fatal;
   destroyPool(table);
   *table = disk;
-  return copied;
+  return 1;
 }
 
 FILE* gedhash_attach(GedHashTable* table, const char* path, const char* mode) {
@@ -289,12 +313,13 @@ FILE* gedhash_attach(GedHashTable* table, const char* path, const char* mode) {
 
 int gedhash_insert(GedHashTable* table, const void* key, uint16_t key_len, const void* data,
                    uint16_t data_len) {
-  if (!table || !key) return 0;
+  if (!table || !key || gedhash_failed(table)) return 0;
   static const uint8_t kNoData = 0;
   key_len = resolvedLength(key, key_len);
   data_len = data ? resolvedLength(data, data_len) : 0;  // a key alone stores no data
   if (!data) data = &kNoData;
-  if (!onDisk(table) && table->remaining - (int32_t(key_len) + data_len + kEntryCharge) < 1)
+  if (!onDisk(table) && !table->stays_in_memory &&
+      table->remaining - (int32_t(key_len) + data_len + kEntryCharge) < 1)
     gedhash_spill(table);
   int result = onDisk(table) ? gedhash_disk_insert(table, key, key_len, data, data_len)
                              : memInsert(table, key, key_len, data, data_len);
@@ -327,7 +352,7 @@ void* gedhash_find(GedHashTable* table, const void* key, uint16_t key_len, void*
 }
 
 int gedhash_delete(GedHashTable* table, const void* key, uint16_t key_len) {
-  if (!table || !key) return 0;
+  if (!table || !key || gedhash_failed(table)) return 0;
   key_len = resolvedLength(key, key_len);
   int result = 0;
   if (onDisk(table)) {
@@ -359,8 +384,11 @@ int gedhash_next(GedHashTable* table, void* key, uint16_t* key_len, void* data,
   if (!table) return 0;
   if (!key) key_size = 0;
   if (!data) data_size = 0;
-  if (onDisk(table)) return gedhash_disk_next(table, key, key_len, data, data_len, key_size, data_size);
-  while (table->buckets && table->iter_bucket < table->bucket_count) {
+  if (onDisk(table) && !gedhash_failed(table)) {
+    int more = gedhash_disk_next(table, key, key_len, data, data_len, key_size, data_size);
+    if (more || !gedhash_failed(table)) return more;
+  }
+  while (!onDisk(table) && table->buckets && table->iter_bucket < table->bucket_count) {
     if (GedHashEntry* e = table->iter_entry) {
       *key_len = copyOut(key, key ? key_size : 0, e->key, e->key_len);
       *data_len = copyOut(data, data ? data_size : 0, e->data, e->data_len);

@@ -43,6 +43,11 @@ struct GedHashTable {
   int16_t volume = -1;                   // current volume; -1 is the base file
   uint32_t entry_count = 0;
   GedHashDiskAid* disk_aid = nullptr;    // disk mode: in-memory helpers of the index file
+  bool stays_in_memory = false;          // the index file could not be made: no further spill is tried
+  int16_t file_error = 0;                // disk mode: code of the first failed step on the index file;
+                                         // once set, the file is touched no more and operations fail
+  bool failure_is_fatal = false;         // a failed step on the index file ends the program
+                                         // (the cross-reference index: its answers would be wrong)
 };
 
 // Result of gedhash_lookup_offset for a missing xref.
@@ -93,8 +98,16 @@ uint32_t gedhash_hash(const void* key, uint16_t key_len, uint32_t bucket_count, 
 // Largest prime not above n (1 for 0 and 1).
 uint32_t gedhash_prime_below(uint32_t n);
 
+// True when a step on the table's index file failed (reported once); its contents are then lost.
+// A table with failure_is_fatal is never seen so: the program has ended with the message below.
+bool gedhash_failed(const GedHashTable* table);
+// The message that ends the program when the step that failed with code was on a table whose
+// failure is fatal.
+const char* gedhash_failure_text(int16_t code);
+
 // Inner steps.
-// Moves a memory table into a new index file; 1, or 0 when a file step failed.
+// Moves a memory table into a new index file; 1, or 0 when a file step failed (the table then
+// stays in memory with all its pairs, and is never spilled again).
 int gedhash_spill(GedHashTable* table);
 // Creates the index file under a generated name, sized for the table's buckets; 1 or 0.
 int gedhash_init_file(GedHashTable* table);

@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
 #include "core/errors.h"
+#include "core/screen.h"
 #include "index/bucket_format.h"
 #include "index/ged_file.h"
 
@@ -23,6 +25,9 @@ constexpr size_t kReadChunk = 256 * 1024;
 constexpr uint64_t kMaxVolumeBytes = uint64_t(1) << 32;
 constexpr char kTrailer[] = "TRLR";
 
+// A build stopped by a read error would leave an incomplete index: the program ends instead.
+constexpr char kGedReadFailed[] = "Could not read the GEDCOM file.";
+
 enum State { kSeekLevel, kAfterLevel, kInXref, kRestTag, kRestXref, kTrailerTag };
 
 class IndexBuilder {
@@ -30,27 +35,38 @@ class IndexBuilder {
   explicit IndexBuilder(GedHashTable* table) : t_(table), chunk_(kReadChunk) {}
 
   // Scans to the trailer or the end of the last volume; leaves the stream behind what was read.
-  void run() {
-    if (!t_->ged_stream) return;
+  // The text of the failure that stopped it early, or null.
+  const char* run() {
+    if (!t_->ged_stream) return nullptr;
     for (;;) {
-      // Offsets are 32-bit: a volume is read no further than 4 GiB.
-      size_t want = static_cast<size_t>(std::min<uint64_t>(chunk_.size(), kMaxVolumeBytes - base_));
-      long n = want ? ::pread(fileno(t_->ged_stream), chunk_.data(), want, static_cast<off_t>(base_)) : 0;
-      if (n < 0) n = 0;
+      long n = readChunk();
+      if (n < 0) return kGedReadFailed;
       for (long k = 0; k < n; ++k) {
         if (state_ == kRestTag || state_ == kRestXref) k = lineEnd(k, n);
         if (k < n && step(static_cast<unsigned char>(chunk_[k]), static_cast<uint32_t>(base_ + uint64_t(k)))) {
           std::fseek(t_->ged_stream, static_cast<long>(base_) + k + 1, SEEK_SET);
-          return;
+          return nullptr;
         }
       }
       base_ += static_cast<uint64_t>(n);
       if (n > 0) continue;
-      if (!nextVolume()) return;
+      if (!nextVolume()) return nullptr;
     }
   }
 
  private:
+  // The next chunk of the current volume at base_: bytes read, 0 at its end, -1 on a read error.
+  long readChunk() {
+    // Offsets are 32-bit: a volume is read no further than 4 GiB.
+    size_t want = static_cast<size_t>(std::min<uint64_t>(chunk_.size(), kMaxVolumeBytes - base_));
+    if (want == 0) return 0;
+    long n;
+    do {
+      n = ::pread(fileno(t_->ged_stream), chunk_.data(), want, static_cast<off_t>(base_));
+    } while (n < 0 && errno == EINTR);
+    return n;
+  }
+
   // Index of the first line end in chunk_[from, n), or n.
   long lineEnd(long from, long n) const {
     const char* p = chunk_.data();
@@ -144,8 +160,10 @@ GedHashTable* gedhash_build_index(GedHashTable* destination, const char* path,
                                   uint32_t bucket_request, int32_t budget) {
   GedHashTable table;
   gedhash_create(&table, bucket_request, budget);
+  // Lost pairs would make records missing: a failed index file ends the program, also later.
+  table.failure_is_fatal = true;
   gedhash_attach(&table, path, "rb");
-  IndexBuilder(&table).run();
+  if (const char* failure = IndexBuilder(&table).run()) errorMessage(failure, false);
   if (destination) *destination = table;
   return destination;
 }

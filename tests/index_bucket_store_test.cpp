@@ -1,8 +1,11 @@
 // The index file byte for byte: header, record layout, the append limit,
 // overflow buckets, deleted slots and their reuse, iteration and refusals.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -337,24 +340,76 @@ TEST_F(BucketStoreTest, MarkerCodeAbove2Reports403AndEndsTheChain) {
   EXPECT_EQ(reported, std::vector<int16_t>{403});
 }
 
-TEST_F(BucketStoreTest, FailedFileStepsMakeTheResult0) {
-  insert("A", "a");
-  ASSERT_EQ(::close(t_.index_handle), 0);
-  EXPECT_EQ(insert("B", "b"), 0);
-  EXPECT_EQ(t_.entry_count, 1u);
-  ASSERT_FALSE(reported.empty());
-  EXPECT_EQ(reported.back(), 408);
+// The index file's handle is put on a descriptor of the same file opened with flags only,
+// so that either its writes or its reads fail (EBADF) while the other direction works.
+void reopenHandle(GedHashTable* t, int flags) {
+  int fd = ::open(t->index_path.c_str(), flags);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::dup2(fd, t->index_handle), t->index_handle);
+  ::close(fd);
+}
+
+// A failed step on the index file is reported once; the table is then given up: every
+// operation fails at once, nothing more is reported, and the file is not touched again.
+TEST_F(BucketStoreTest, AFailedFileStepGivesTheTableUp) {
+  struct Case {
+    const char* what;
+    int flags;
+    bool from_file;  // reads go to the file, not to its mirror
+    int16_t code;
+  } cases[] = {
+      {"write", O_RDONLY, false, 408},
+      {"read", O_WRONLY, true, 402},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    gedhash_destroy(&t_);
+    gedhash_create(&t_, 1, 1);
+    ASSERT_EQ(insert("A", "a"), 1);
+    t_.disk_aid->mirrored = !c.from_file;
+    reopenHandle(&t_, c.flags);
+    reported.clear();
+    EXPECT_EQ(insert("B", "b"), 0);
+    EXPECT_EQ(reported, std::vector<int16_t>{c.code});
+    EXPECT_TRUE(gedhash_failed(&t_));
+    EXPECT_EQ(t_.file_error, c.code);
+    EXPECT_EQ(t_.entry_count, 1u);
+    Bytes before = readFile(t_.index_path);
+    EXPECT_EQ(insert("C", "c"), 0);
+    EXPECT_EQ(insert("A", "longer data"), 0);
+    EXPECT_EQ(erase("A"), 0);
+    EXPECT_EQ(find("A"), "<missing>");
+    EXPECT_EQ(keys(), "");
+    EXPECT_EQ(reported, std::vector<int16_t>{c.code});
+    EXPECT_EQ(readFile(t_.index_path), before);
+    // Destroy writes no header to a given-up file, and still removes it.
+    std::string path = t_.index_path;
+    reported.clear();
+    EXPECT_EQ(gedhash_destroy(&t_), 1);
+    EXPECT_TRUE(reported.empty());
+    EXPECT_FALSE(fs::exists(path));
+  }
+  gedhash_create(&t_, 1, 1);
+}
+
+// A bucket write cut short leaves a damaged chain: it fails like a refused write.
+TEST_F(BucketStoreTest, AShortWriteIsAFailedWrite) {
+  ASSERT_EQ(insert("A", "a"), 1);
+  // Files may grow to 5 bytes into the home bucket: its next write stops there.
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit low = saved;
+  low.rlim_cur = 305 + 5;
+  void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &low), 0);
   reported.clear();
-  EXPECT_EQ(erase("A"), 0);
+  int result = insert("B", "b");
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_EQ(result, 0);
   EXPECT_EQ(reported, std::vector<int16_t>{408});
-  // Reads from the file itself fail too.
-  t_.disk_aid->mirrored = false;
-  reported.clear();
+  EXPECT_TRUE(gedhash_failed(&t_));
   EXPECT_EQ(find("A"), "<missing>");
-  EXPECT_EQ(reported, std::vector<int16_t>{402});
-  reported.clear();
-  EXPECT_EQ(gedhash_destroy(&t_), 1);
-  EXPECT_EQ(reported, (std::vector<int16_t>{408, 408, 416}));
 }
 
 }  // namespace

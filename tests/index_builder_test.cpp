@@ -2,7 +2,11 @@
 // three-step record fetch.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
 
 #include <cstring>
 #include <filesystem>
@@ -17,6 +21,7 @@
 #include "core/pool.h"
 #include "core/reader.h"
 #include "index/bucket_format.h"
+#include "index/bucket_io.h"
 #include "index/ged_file.h"
 
 namespace fs = std::filesystem;
@@ -218,6 +223,76 @@ TEST_F(BuilderTest, MissingFileGivesAnEmptyIndex) {
   EXPECT_EQ(reported, std::vector<int16_t>{410});
   EXPECT_EQ(t.entry_count, 0u);
   EXPECT_EQ(t.ged_stream, nullptr);
+  gedhash_destroy(&t);
+}
+
+// Writes each report to standard error, so that a death test sees every one of them.
+int16_t printError(int16_t code, GedNode*) {
+  std::fprintf(stderr, "E%d\n", code);
+  return 1;
+}
+
+// A GEDCOM file that cannot be read ends the program with a clear message, never a short index.
+TEST_F(BuilderTest, UnreadableGedcomFileEndsTheProgram) {
+  fs::create_directory("folder.ged");  // opens, but every read fails
+  GedHashTable t;
+  EXPECT_EXIT(
+      {
+        ged_set_error_handler(printError);
+        gedhash_build_index(&t, "folder.ged", 201, 20000);
+      },
+      ::testing::ExitedWithCode(255), "^Could not read the GEDCOM file\\.\n$");
+}
+
+// A GEDCOM file of n individuals I1..In.
+void writeMany(const char* path, int n) {
+  std::ofstream out(path, std::ios::binary);
+  out << "0 HEAD\r\n";
+  for (int i = 1; i <= n; ++i) out << "0 @I" << i << "@ INDI\r\n1 NAME N" << i << "\r\n";
+  out << "0 TRLR\r\n";
+}
+
+// An index file that cannot take another bucket stops the build at once: the write error
+// once, a clear message, the end of the program, and no index file left behind.
+TEST_F(BuilderTest, IndexFileThatFillsUpEndsTheProgram) {
+  writeMany("many.ged", 3000);
+  auto build = [] {
+    ged_set_error_handler(printError);
+    std::signal(SIGXFSZ, SIG_IGN);
+    // A budget of 200 spills after 7 entries into 7 buckets, a file of 305 + 7000 bytes;
+    // it may grow by one overflow bucket, and the next one fails.
+    rlimit low{};
+    ::getrlimit(RLIMIT_FSIZE, &low);
+    low.rlim_cur = 305 + 7000 + 617;
+    ::setrlimit(RLIMIT_FSIZE, &low);
+    GedHashTable t;
+    gedhash_build_index(&t, "many.ged", 2, 200);
+  };
+  EXPECT_EXIT(build(), ::testing::ExitedWithCode(255),
+              "^E408\nCould not write the index file: the disk may be full\\.\n$");
+  EXPECT_EQ(indexFiles(), 0);
+}
+
+// The finished index is as good as its file: when a lookup cannot read it, the program ends
+// rather than take the record for missing.
+TEST_F(BuilderTest, IndexFileThatCannotBeReadLaterEndsTheProgram) {
+  writeMany("many.ged", 3000);
+  GedHashTable t;
+  gedhash_build_index(&t, "many.ged", 2, 200);
+  ASSERT_GT(t.index_handle, 0);
+  EXPECT_NE(gedhash_lookup_offset(&t, "I2999"), GEDHASH_NO_OFFSET);
+  t.disk_aid->mirrored = false;
+  int fd = ::open(t.index_path.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::dup2(fd, t.index_handle), t.index_handle);
+  ::close(fd);
+  EXPECT_EXIT(
+      {
+        ged_set_error_handler(printError);
+        gedhash_lookup_offset(&t, "I5");
+      },
+      ::testing::ExitedWithCode(255), "^E402\nCould not read the index file\\.\n$");
+  EXPECT_EQ(indexFiles(), 0);  // the end removed the index file
   gedhash_destroy(&t);
 }
 

@@ -2,7 +2,10 @@
 // operations, lookup by xref, volumes and the life of the index file.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstring>
 #include <filesystem>
@@ -364,28 +367,62 @@ TEST_F(HashTableTest, DestroyReportsAFileThatCannotBeRemoved) {
   EXPECT_EQ(reported, std::vector<int16_t>{415});
 }
 
-// Where no index file can be made, a table that needs one keeps its pairs in memory.
+// Where no index file can be made, a table that needs one keeps all its pairs in memory:
+// 409 once, and no further file is tried, however many pairs follow.
 TEST_F(HashTableTest, IndexFileThatCannotBeCreated) {
   fs::create_directory("gone");
   fs::current_path("gone");
   fs::remove(dir_ / "gone");
-  GedHashTable t;
-  gedhash_create(&t, 7, 1);
-  EXPECT_EQ(reported, std::vector<int16_t>{409});
-  EXPECT_EQ(insertStr(&t, "I1", "a"), 0);
-  EXPECT_EQ(gedhash_destroy(&t), 1);
-
-  reported.clear();
-  gedhash_create(&t, 7, 8 * 7 + 30);  // room for one entry
-  EXPECT_EQ(insertStr(&t, "I1", "a"), 1);
-  EXPECT_EQ(insertStr(&t, "I2", "b"), 1);
-  EXPECT_EQ(reported, std::vector<int16_t>{409});
-  EXPECT_EQ(t.index_handle, 0);
-  int16_t st;
-  EXPECT_EQ(findStr(&t, "I1", &st), "a");
-  EXPECT_EQ(findStr(&t, "I2", &st), "b");
-  EXPECT_EQ(gedhash_destroy(&t), 1);
+  struct Case {
+    const char* what;
+    int32_t budget;
+  } cases[] = {
+      {"at create", 1},
+      {"at the spill", 8 * 7 + 30},  // room for one entry
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    reported.clear();
+    GedHashTable t;
+    gedhash_create(&t, 7, c.budget);
+    for (int i = 1; i <= 300; ++i) ASSERT_EQ(insertStr(&t, "I" + std::to_string(i), std::to_string(i)), 1);
+    EXPECT_EQ(insertStr(&t, "I7", "seven"), 2);
+    EXPECT_EQ(gedhash_delete(&t, "I8", 2), 1);
+    EXPECT_EQ(reported, std::vector<int16_t>{409});
+    EXPECT_EQ(t.index_handle, 0);
+    EXPECT_FALSE(gedhash_failed(&t));
+    EXPECT_EQ(t.entry_count, 299u);
+    int16_t st;
+    EXPECT_EQ(findStr(&t, "I1", &st), "1");
+    EXPECT_EQ(findStr(&t, "I7", &st), "seven");
+    EXPECT_EQ(findStr(&t, "I300", &st), "300");
+    findStr(&t, "I8", &st);
+    EXPECT_EQ(st, -1);
+    EXPECT_EQ(gedhash_destroy(&t), 1);
+  }
   fs::current_path(dir_);
+}
+
+// An index file that is made but cannot be filled is removed, and the table stays in memory.
+TEST_F(HashTableTest, IndexFileThatCannotBeWrittenAtTheSpill) {
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit low = saved;
+  low.rlim_cur = 100;  // the file's first 305 bytes do not fit
+  void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  GedHashTable t;
+  gedhash_create(&t, 7, 8 * 7 + 30);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &low), 0);
+  for (int i = 1; i <= 50; ++i) insertStr(&t, "I" + std::to_string(i), "x");
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_EQ(reported, std::vector<int16_t>{408});
+  EXPECT_EQ(t.index_handle, 0);
+  EXPECT_EQ(t.entry_count, 50u);
+  EXPECT_EQ(indexFiles(), 0);
+  int16_t st;
+  EXPECT_EQ(findStr(&t, "I50", &st), "x");
+  EXPECT_EQ(gedhash_destroy(&t), 1);
 }
 
 TEST_F(HashTableTest, ReportingFileOperations) {
