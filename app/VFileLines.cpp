@@ -69,6 +69,7 @@ bool VFileLines::scan(uint32_t startOffset) {
   FILE* f = std::fopen(fileName_, "rb");
   if (!f) return false;
   blockIndex_.push_back(0);
+  blockOffset_.push_back(0);
   uint32_t offset = 0;
   uint32_t block = 0;
   bool topFound = false;
@@ -79,7 +80,10 @@ bool VFileLines::scan(uint32_t startOffset) {
     const uint32_t start = offset;
     offset += static_cast<uint32_t>(used);
     const uint32_t quotient = offset / static_cast<uint32_t>(blockSize_);
-    if (quotient != block) blockIndex_.push_back(total_);
+    if (quotient != block) {
+      blockIndex_.push_back(total_);
+      blockOffset_.push_back(offset);
+    }
     if (!topFound && start >= startOffset) {
       topFound = true;
       topLine = total_ - 1;
@@ -94,16 +98,11 @@ bool VFileLines::scan(uint32_t startOffset) {
 
 void VFileLines::loadBlock(uint32_t k) {
   ++blockLoads_;
-  long at = static_cast<long>(k) * blockSize_;
-  if (k != 0) --at;
+  // The scan noted where the block's first line starts, so a line begun in the
+  // block before (even one taken as several) is never read twice.
   std::clearerr(stream_);
-  if (std::fseek(stream_, at, SEEK_SET) != 0) return;
+  if (k >= blockOffset_.size() || std::fseek(stream_, static_cast<long>(blockOffset_[k]), SEEK_SET) != 0) return;
   std::string line;
-  if (k != 0) {
-    int c = std::fgetc(stream_);
-    // The line under the seek point started in the block before: skip its rest.
-    if (c != '\n' && c != EOF) readLine(stream_, 1 << 30, &line);
-  }
   long bytes = 0;
   size_t used;
   while ((used = readLine(stream_, kLineChars, &line)) > 0) {

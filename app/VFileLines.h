@@ -69,6 +69,7 @@ class VFileLines : public VLineCollection {
   void setBounds();
 
   std::vector<uint32_t> blockIndex_;
+  std::vector<uint32_t> blockOffset_;  // byte offset of each block's first line
   int blockSize_;
   bool valid_{true};
   const char* fileName_;

@@ -114,6 +114,25 @@ TEST_F(FileLinesTest, ControlCharactersAreCut) {
   EXPECT_EQ(lines.at(3), "last line without newline");
 }
 
+TEST_F(FileLinesTest, OverlongLinesAreSplitTheSameWayByScanAndLoader) {
+  std::string content;
+  for (int i = 0; i < 400; ++i) {
+    content += "short " + std::to_string(i) + "\n";
+    if (i % 50 == 7) content += std::string(2500, static_cast<char>('a' + i % 26)) + "\n";
+  }
+  write(content);
+  VFileLines lines(200, 30, path_.c_str(), 1000, 0);
+  ASSERT_TRUE(lines.valid());
+  // Each 2500-character line counts as three: 999 + 999 + 502.
+  EXPECT_EQ(lines.count(true), 400u + 8u * 3u);
+  std::vector<std::string> forward;
+  for (uint32_t i = 0; i < lines.count(true); ++i) forward.push_back(lines.at(i));
+  for (uint32_t i = lines.count(true); i-- > 0;) ASSERT_EQ(lines.at(i), forward[i]) << i;
+  EXPECT_EQ(forward[8], std::string(999, 'h'));
+  EXPECT_EQ(forward[10], std::string(502, 'h'));
+  EXPECT_EQ(forward[11], "short 8");
+}
+
 TEST_F(FileLinesTest, EmptyAndMissingFiles) {
   write("");
   VFileLines empty(200, 30, path_.c_str(), 1000, 0);
