@@ -62,6 +62,8 @@ bool skipToNextLevel(Lexer& lx) {
   return c == EOF;
 }
 
+// Reads the next line's level digits into the buffer; a level not above previous
+// belongs to the next record and is given back to the stream.
 int16_t readLevel(Lexer& lx, int16_t previous) {
   FILE* f = lx.stream;
   long mark = std::ftell(f);
@@ -201,6 +203,7 @@ void copyLineBody(Lexer& lx, LineState& st, int c) {
   }
 }
 
+// Copies the rest of a line after its level digits and passes on to the next level.
 void readLine(Lexer& lx) {
   char* lineStart = *lx.pos;
   LineState st;
