@@ -238,6 +238,29 @@ TEST_F(IndexBounds, SpillInADeepFolder) {
   fs::current_path(dir_);
 }
 
+// Keys with more digits than the 49 a numeric hash reads, stored in an index file.
+TEST_F(IndexBounds, NumericKeysOfManyDigits) {
+  GedHashTable t;
+  diskTable(&t);
+  t.key_range = 1000;
+  std::vector<std::string> keys;
+  for (size_t digits : {48u, 49u, 50u, 51u, 500u})
+    for (char first : {'1', '9'}) keys.push_back("I" + std::string(1, first) + std::string(digits - 1, '7'));
+  for (const auto& k : keys) {
+    uint32_t b = gedhash_hash(k.data(), uint16_t(k.size()), t.bucket_count, t.key_range);
+    EXPECT_LT(b, t.bucket_count) << k.size();
+    ASSERT_EQ(gedhash_insert(&t, k.data(), uint16_t(k.size()), "12345", 5), 1) << k.size();
+  }
+  for (const auto& k : keys) {
+    char out[8];
+    uint16_t len = 0;
+    int16_t status = 0;
+    gedhash_find(&t, k.data(), uint16_t(k.size()), out, &len, &status, sizeof out);
+    EXPECT_EQ(status, 1) << k.size();
+  }
+  EXPECT_EQ(gedhash_destroy(&t), 1);
+}
+
 // A GEDCOM file continued in a volume, both in a folder whose path is far longer than
 // the 120 bytes of the original path field: the build follows it into the volume.
 TEST_F(IndexBounds, VolumesInADeepFolder) {
