@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
+#include "core/cleanup.h"
 #include "core/errors.h"
 #include "core/screen.h"
 #include "index/file_ops.h"
@@ -31,7 +33,7 @@ void mirrorStore(GedHashDiskAid* aid, uint32_t pos, const uint8_t* bytes, size_t
   uint64_t end = uint64_t(pos) + n;
   if (end > aid->length) aid->length = static_cast<uint32_t>(end);
   if (!aid->mirrored) return;
-  if (aid->length > GEDHASH_MIRROR_LIMIT) {
+  if (aid->length > GEDHASH_MIRROR_LIMIT && !aid->in_memory) {
     aid->mirrored = false;
     std::vector<uint8_t>().swap(aid->mirror);
     return;
@@ -47,6 +49,39 @@ void giveUp(GedHashTable* table, int16_t code, bool report) {
   gedhash_op_result = 0;
   table->file_error = code;
   if (table->failure_is_fatal) errorMessage(gedhash_failure_text(code), false);
+}
+
+// Takes the whole file into the mirror, which is then the table's only store, and removes the
+// file; false when the file cannot be read back. The table's results stay exactly the same.
+bool moveIntoMemory(GedHashTable* table) {
+  GedHashDiskAid* aid = table->disk_aid;
+  if (!aid) return false;
+  if (!aid->mirrored) {
+    std::vector<uint8_t> bytes(aid->length);
+    for (uint32_t at = 0; at < aid->length;) {
+      long got = ::pread(table->index_handle, bytes.data() + at, aid->length - at, static_cast<off_t>(at));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return false;
+      at += static_cast<uint32_t>(got);
+    }
+    aid->mirror.swap(bytes);
+    aid->mirrored = true;
+  }
+  aid->in_memory = true;
+  ::close(table->index_handle);
+  if (::unlink(table->index_path.c_str()) == 0) ged_temp_untrack(table->index_path);
+  table->index_handle = GEDHASH_HANDLE_IN_MEMORY;
+  table->index_path.clear();
+  return true;
+}
+
+// After a write step that failed (reported by the step itself unless report): the table goes on
+// in memory, or, when its file cannot be read back, gives it up. True when it goes on.
+bool writeFailed(GedHashTable* table, bool report) {
+  if (report) ged_error(kErrWrite, nullptr);
+  if (moveIntoMemory(table)) return true;
+  giveUp(table, kErrWrite, false);
+  return false;
 }
 
 // True when the table's file was given up after a failed step: nothing more is tried on it.
@@ -130,29 +165,31 @@ long gedhash_io_read(GedHashTable* table, uint32_t pos, uint8_t* buffer, size_t 
 
 long gedhash_io_write(GedHashTable* table, uint32_t pos, const uint8_t* buffer, size_t n) {
   if (refused(table)) return -1;
-  long written = gedhash_pwrite(table->index_handle, buffer, n, pos);
-  if (written < 0) {
-    giveUp(table, kErrWrite, false);
-    return -1;
-  }
-  if (static_cast<size_t>(written) < n) {  // a bucket written in part is a damaged chain
-    giveUp(table, kErrWrite, true);
-    return -1;
+  GedHashDiskAid* aid = table->disk_aid;
+  if (!aid || !aid->in_memory) {
+    int result = gedhash_op_result;  // a failure the table gets round leaves the result as it was
+    long written = gedhash_pwrite(table->index_handle, buffer, n, pos);
+    // A bucket written in part is as bad as one not written: the chain would be damaged.
+    if (written < 0 || static_cast<size_t>(written) < n) {
+      if (!writeFailed(table, written >= 0)) return -1;
+      gedhash_op_result = result;
+    }
   }
   if (table->disk_aid) mirrorStore(table->disk_aid, pos, buffer, n);
-  return written;
+  return static_cast<long>(n);
 }
 
 bool gedhash_io_resize(GedHashTable* table, uint32_t length) {
   if (refused(table)) return false;
-  if (::ftruncate(table->index_handle, static_cast<off_t>(length)) != 0) {
-    giveUp(table, kErrWrite, true);
-    return false;
-  }
   GedHashDiskAid* aid = table->disk_aid;
+  if ((!aid || !aid->in_memory) && ::ftruncate(table->index_handle, static_cast<off_t>(length)) != 0 &&
+      !writeFailed(table, true))
+    return false;
   if (!aid) return true;
   aid->length = length;
-  if (aid->mirrored && length > GEDHASH_MIRROR_LIMIT) {
+  if (aid->in_memory) {
+    aid->mirror.resize(length, 0);
+  } else if (aid->mirrored && length > GEDHASH_MIRROR_LIMIT) {
     aid->mirrored = false;
     std::vector<uint8_t>().swap(aid->mirror);
   } else if (aid->mirrored) {

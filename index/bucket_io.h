@@ -35,6 +35,7 @@ struct GedChainEnd {
 struct GedHashDiskAid {
   std::vector<uint8_t> mirror;  // the file's bytes while mirrored
   bool mirrored = true;
+  bool in_memory = false;       // there is no file (any more): the mirror is the whole store
   uint32_t length = 0;          // the file's length
   uint64_t* filter = nullptr;   // bits set by every key inserted
   GedRecordHint* hints = nullptr;  // checked against the bucket before use
@@ -55,8 +56,10 @@ void gedhash_aid_add(GedHashDiskAid* aid, uint64_t key_hash);
 const GedRecordHint* gedhash_aid_hint(const GedHashDiskAid* aid, uint64_t key_hash);
 void gedhash_aid_remember(GedHashDiskAid* aid, uint64_t key_hash, uint32_t bucket, uint32_t offset);
 
-// The first failure of these reports its code and sets the table's file_error; from then on
-// they fail at once without a report and without touching the file.
+// A table whose file cannot be made or written keeps its file's bytes in the mirror instead,
+// whatever their size, with exactly the same results (409 or 408 reported once). A read that
+// fails, or a file that cannot be read back, reports its code and sets the table's file_error;
+// from then on these fail at once without a report and without touching the file.
 // Reads up to n bytes at pos; bytes read or -1 (402).
 long gedhash_io_read(GedHashTable* table, uint32_t pos, uint8_t* buffer, size_t n);
 // Writes n bytes at pos; n or -1 (408, also for a write cut short).

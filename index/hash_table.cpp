@@ -44,10 +44,10 @@ void* alignedAlloc(size_t bytes) {
   return reinterpret_cast<void*>((raw + a - 1) & ~(a - 1));
 }
 
-// Sets up the memory side: a pool of blocks of block_size bytes holding the bucket array.
-bool createPool(GedHashTable* t, int32_t block_size) {
+// Sets up the memory side: a pool of the budget's size holding the bucket array.
+bool createPool(GedHashTable* t) {
   GedPool* previous = ged_pool_current();
-  GedPool* pool = ged_pool_create(static_cast<uint16_t>(block_size), 0);
+  GedPool* pool = ged_pool_create(static_cast<uint16_t>(t->budget), 0);
   if (!pool) return false;
   ged_pool_set_current(pool);
   auto* buckets = static_cast<GedHashEntry**>(alignedAlloc(sizeof(GedHashEntry*) * t->bucket_count));
@@ -173,9 +173,6 @@ void discardIndexFile(GedHashTable* t) {
   t->file_error = 0;
 }
 
-// Block size of the pool of a table that stays in memory although its budget is spent.
-constexpr int32_t kFallbackBlock = 8000;
-
 }  // namespace
 
 bool gedhash_failed(const GedHashTable* table) { return table && table->file_error != 0; }
@@ -224,13 +221,9 @@ GedHashTable* gedhash_create(GedHashTable* table, uint32_t bucket_request, int32
   table->remaining = budget;
   int64_t charge = int64_t(kBucketCharge) * table->bucket_count;
   int64_t left = int64_t(budget) - charge;
-  if (left < 1 || !createPool(table, budget)) {
+  if (left < 1 || !createPool(table)) {
     table->remaining = static_cast<int32_t>(left < INT32_MIN ? INT32_MIN : left);
-    if (gedhash_init_file(table)) return table;
-    // Without an index file the table lives in memory after all, over its budget.
-    discardIndexFile(table);
-    table->stays_in_memory = true;
-    createPool(table, budget > kFallbackBlock ? budget : kFallbackBlock);
+    gedhash_init_file(table);
     return table;
   }
   left -= charge;
@@ -241,10 +234,16 @@ GedHashTable* gedhash_create(GedHashTable* table, uint32_t bucket_request, int32
 int gedhash_init_file(GedHashTable* t) {
   gedhash_op_result = 1;
   int fd = createIndexFile(&t->index_path);
-  t->index_handle = fd;
-  if (fd < 0) return 0;
   t->disk_aid = gedhash_aid_new(t->bucket_count);
   for (uint32_t h = 0; h < t->bucket_count; ++h) t->disk_aid->ends[h] = {gedhash_home_offset(h), 0};
+  t->index_handle = fd;
+  if (fd < 0) {
+    // No file can be made here (409): its bytes live in memory instead, with the same results.
+    t->index_handle = GEDHASH_HANDLE_IN_MEMORY;
+    t->index_path.clear();
+    t->disk_aid->in_memory = true;
+    gedhash_op_result = 1;
+  }
   uint8_t zeros[GEDHASH_FIRST_BUCKET] = {};
   gedhash_io_write(t, 0, zeros, sizeof zeros);
   gedhash_io_resize(t, gedhash_initial_length(t->bucket_count));
@@ -261,11 +260,17 @@ int gedhash_write_header(GedHashTable* t) {
 }
 
 int gedhash_close(GedHashTable* t) {
-  if (!t || !onDisk(t) || t->index_handle < 0) return 0;
-  // A file given up after a failed step gets no header: its failure was reported already.
-  int ok = t->file_error == 0 ? gedhash_write_header(t) : 0;
-  if (!ok && t->file_error == 0) ged_error(kErrWrite, nullptr);
-  if (gedhash_close_file(t->index_handle) != 0) ok = 0;
+  if (!t || !onDisk(t)) return 0;
+  // The table's answers are no longer asked for: a failed header write ends nothing.
+  t->failure_is_fatal = false;
+  int ok = 1;
+  if (t->index_handle != GEDHASH_HANDLE_IN_MEMORY) {
+    // A file given up after a failed step gets no header: its failure was reported already.
+    ok = t->file_error == 0 ? gedhash_write_header(t) : 0;
+    if (!ok && t->file_error == 0) ged_error(kErrWrite, nullptr);
+  }
+  // (A header that could not be written may have moved the table into memory.)
+  if (t->index_handle != GEDHASH_HANDLE_IN_MEMORY && gedhash_close_file(t->index_handle) != 0) ok = 0;
   gedhash_aid_free(t->disk_aid);
   t->disk_aid = nullptr;
   return ok;

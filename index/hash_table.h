@@ -35,7 +35,8 @@ struct GedHashTable {
   int32_t remaining = 0;                 // budget not yet charged
   std::string index_path;                // index file path (empty in memory mode)
   int16_t temporary = 1;                 // index file is removed when the table is destroyed
-  int index_handle = 0;                  // index file descriptor; 0 means memory mode
+  int index_handle = 0;                  // index file descriptor; 0 means memory mode,
+                                         // GEDHASH_HANDLE_IN_MEMORY a bucket file without a file
   std::string ged_path;                  // GEDCOM path of the current volume
   std::string ged_base_path;             // GEDCOM path as attached (volume -1)
   uint32_t key_range = 0;                // 0 selects the shift-xor hash
@@ -43,13 +44,15 @@ struct GedHashTable {
   int16_t volume = -1;                   // current volume; -1 is the base file
   uint32_t entry_count = 0;
   GedHashDiskAid* disk_aid = nullptr;    // disk mode: in-memory helpers of the index file
-  bool stays_in_memory = false;          // the index file could not be made: no further spill is tried
+  bool stays_in_memory = false;          // the spill could not carry every pair: none is tried again
   int16_t file_error = 0;                // disk mode: code of the first failed step on the index file;
                                          // once set, the file is touched no more and operations fail
   bool failure_is_fatal = false;         // a failed step on the index file ends the program
                                          // (the cross-reference index: its answers would be wrong)
 };
 
+// Index file handle of a disk-mode table whose bucket file lives in memory (see bucket_io.h).
+constexpr int GEDHASH_HANDLE_IN_MEMORY = -1;
 // Result of gedhash_lookup_offset for a missing xref.
 constexpr uint32_t GEDHASH_NO_OFFSET = 0xFFFFFFFFu;
 // A memory budget above this is capped to it.

@@ -349,67 +349,86 @@ void reopenHandle(GedHashTable* t, int flags) {
   ::close(fd);
 }
 
-// A failed step on the index file is reported once; the table is then given up: every
+// A read of the index file that fails is reported once; the table is then given up: every
 // operation fails at once, nothing more is reported, and the file is not touched again.
-TEST_F(BucketStoreTest, AFailedFileStepGivesTheTableUp) {
+TEST_F(BucketStoreTest, AFailedReadGivesTheTableUp) {
+  ASSERT_EQ(insert("A", "a"), 1);
+  t_.disk_aid->mirrored = false;  // reads go to the file
+  reopenHandle(&t_, O_WRONLY);
+  reported.clear();
+  EXPECT_EQ(insert("B", "b"), 0);
+  EXPECT_EQ(reported, std::vector<int16_t>{402});
+  EXPECT_TRUE(gedhash_failed(&t_));
+  EXPECT_EQ(t_.file_error, 402);
+  EXPECT_EQ(t_.entry_count, 1u);
+  Bytes before = readFile(t_.index_path);
+  EXPECT_EQ(insert("C", "c"), 0);
+  EXPECT_EQ(insert("A", "longer data"), 0);
+  EXPECT_EQ(erase("A"), 0);
+  EXPECT_EQ(find("A"), "<missing>");
+  EXPECT_EQ(keys(), "");
+  EXPECT_EQ(reported, std::vector<int16_t>{402});
+  EXPECT_EQ(readFile(t_.index_path), before);
+  // Destroy writes no header to a given-up file, and still removes it.
+  std::string path = t_.index_path;
+  reported.clear();
+  EXPECT_EQ(gedhash_destroy(&t_), 1);
+  EXPECT_TRUE(reported.empty());
+  EXPECT_FALSE(fs::exists(path));
+  gedhash_create(&t_, 1, 1);
+}
+
+// A write that fails, or is cut short (a bucket in part would damage its chain), moves the
+// table's bytes into memory and removes its file: 408 once, and every result and byte as
+// the file would have them, whether the file was mirrored or must be read back.
+TEST_F(BucketStoreTest, AFailedWriteMovesTheTableIntoMemory) {
   struct Case {
     const char* what;
-    int flags;
-    bool from_file;  // reads go to the file, not to its mirror
-    int16_t code;
-  } cases[] = {
-      {"write", O_RDONLY, false, 408},
-      {"read", O_WRONLY, true, 402},
+    bool mirrored;
+    bool short_write;
+  } cases[] = {{"refused, mirrored", true, false},
+               {"refused, read back", false, false},
+               {"cut short", true, true}};
+  auto fill = [](GedHashTable* t) {
+    for (std::string k : {"B", "C", "D"}) ASSERT_EQ(gedhash_insert(t, k.data(), 1, "data", 4), 1);
+    ASSERT_EQ(gedhash_insert(t, "B", 1, std::string(30, 'b').data(), 30), 2);
+    ASSERT_EQ(gedhash_delete(t, "C", 1), 1);
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     gedhash_destroy(&t_);
+    GedHashTable twin;
+    gedhash_create(&twin, 1, 1);
     gedhash_create(&t_, 1, 1);
     ASSERT_EQ(insert("A", "a"), 1);
-    t_.disk_aid->mirrored = !c.from_file;
-    reopenHandle(&t_, c.flags);
-    reported.clear();
-    EXPECT_EQ(insert("B", "b"), 0);
-    EXPECT_EQ(reported, std::vector<int16_t>{c.code});
-    EXPECT_TRUE(gedhash_failed(&t_));
-    EXPECT_EQ(t_.file_error, c.code);
-    EXPECT_EQ(t_.entry_count, 1u);
-    Bytes before = readFile(t_.index_path);
-    EXPECT_EQ(insert("C", "c"), 0);
-    EXPECT_EQ(insert("A", "longer data"), 0);
-    EXPECT_EQ(erase("A"), 0);
-    EXPECT_EQ(find("A"), "<missing>");
-    EXPECT_EQ(keys(), "");
-    EXPECT_EQ(reported, std::vector<int16_t>{c.code});
-    EXPECT_EQ(readFile(t_.index_path), before);
-    // Destroy writes no header to a given-up file, and still removes it.
+    ASSERT_EQ(gedhash_insert(&twin, "A", 1, "a", 1), 1);
+    fill(&twin);
+    t_.disk_aid->mirrored = c.mirrored;
     std::string path = t_.index_path;
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    if (c.short_write) {
+      rlimit low = saved;
+      low.rlim_cur = 305 + 5;  // files may grow to 5 bytes into the home bucket
+      ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &low), 0);
+    } else {
+      reopenHandle(&t_, O_RDONLY);
+    }
     reported.clear();
-    EXPECT_EQ(gedhash_destroy(&t_), 1);
-    EXPECT_TRUE(reported.empty());
+    fill(&t_);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(reported, std::vector<int16_t>{408});
+    EXPECT_EQ(t_.index_handle, GEDHASH_HANDLE_IN_MEMORY);
     EXPECT_FALSE(fs::exists(path));
+    EXPECT_EQ(keys(), "A,D,B,");  // B outgrew its slot
+    EXPECT_EQ(find("B"), std::string(30, 'b'));
+    Bytes file = readFile(twin.index_path);
+    ASSERT_GE(t_.disk_aid->mirror.size(), file.size());
+    EXPECT_EQ(slice(t_.disk_aid->mirror, 305, file.size() - 305), slice(file, 305, file.size() - 305));
+    EXPECT_EQ(gedhash_destroy(&twin), 1);
   }
-  gedhash_create(&t_, 1, 1);
-}
-
-// A bucket write cut short leaves a damaged chain: it fails like a refused write.
-TEST_F(BucketStoreTest, AShortWriteIsAFailedWrite) {
-  ASSERT_EQ(insert("A", "a"), 1);
-  // Files may grow to 5 bytes into the home bucket: its next write stops there.
-  rlimit saved{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  rlimit low = saved;
-  low.rlim_cur = 305 + 5;
-  void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &low), 0);
-  reported.clear();
-  int result = insert("B", "b");
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, previous);
-  EXPECT_EQ(result, 0);
-  EXPECT_EQ(reported, std::vector<int16_t>{408});
-  EXPECT_TRUE(gedhash_failed(&t_));
-  EXPECT_EQ(find("A"), "<missing>");
 }
 
 }  // namespace

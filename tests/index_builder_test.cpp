@@ -252,25 +252,39 @@ void writeMany(const char* path, int n) {
   out << "0 TRLR\r\n";
 }
 
-// An index file that cannot take another bucket stops the build at once: the write error
-// once, a clear message, the end of the program, and no index file left behind.
-TEST_F(BuilderTest, IndexFileThatFillsUpEndsTheProgram) {
+// An index file that cannot take another bucket (the disk is full) goes on in memory: the
+// write error once, and the index holds every xref just as a file would.
+TEST_F(BuilderTest, IndexFileThatFillsUpGoesOnInMemory) {
   writeMany("many.ged", 3000);
-  auto build = [] {
-    ged_set_error_handler(printError);
-    std::signal(SIGXFSZ, SIG_IGN);
+  GedHashTable twin, t;
+  gedhash_build_index(&twin, "many.ged", 2, 200);
+  {
     // A budget of 200 spills after 7 entries into 7 buckets, a file of 305 + 7000 bytes;
     // it may grow by one overflow bucket, and the next one fails.
-    rlimit low{};
-    ::getrlimit(RLIMIT_FSIZE, &low);
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit low = saved;
     low.rlim_cur = 305 + 7000 + 617;
-    ::setrlimit(RLIMIT_FSIZE, &low);
-    GedHashTable t;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &low), 0);
+    reported.clear();
     gedhash_build_index(&t, "many.ged", 2, 200);
-  };
-  EXPECT_EXIT(build(), ::testing::ExitedWithCode(255),
-              "^E408\nCould not write the index file: the disk may be full\\.\n$");
-  EXPECT_EQ(indexFiles(), 0);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+  }
+  EXPECT_EQ(reported, std::vector<int16_t>{408});
+  EXPECT_EQ(t.index_handle, GEDHASH_HANDLE_IN_MEMORY);
+  EXPECT_EQ(indexFiles(), 1);  // the twin's
+  EXPECT_EQ(t.entry_count, 3000u);
+  for (int i = 1; i <= 3000; ++i) {
+    std::string k = "I" + std::to_string(i);
+    ASSERT_EQ(entry(&t, k), entry(&twin, k)) << k;
+  }
+  gedhash_destroy(&twin);
+  gedhash_destroy(&t);
+  EXPECT_EQ(reported, std::vector<int16_t>{408});
+  std::fclose(twin.ged_stream);
+  std::fclose(t.ged_stream);
 }
 
 // The finished index is as good as its file: when a lookup cannot read it, the program ends
@@ -294,6 +308,24 @@ TEST_F(BuilderTest, IndexFileThatCannotBeReadLaterEndsTheProgram) {
       ::testing::ExitedWithCode(255), "^E402\nCould not read the index file\\.\n$");
   EXPECT_EQ(indexFiles(), 0);  // the end removed the index file
   gedhash_destroy(&t);
+}
+
+// Once the index is being destroyed nothing depends on its file: a header that cannot be
+// written is reported, and the program goes on.
+TEST_F(BuilderTest, HeaderThatCannotBeWrittenAtDestroyEndsNothing) {
+  writeMany("many.ged", 3000);
+  GedHashTable t;
+  gedhash_build_index(&t, "many.ged", 2, 200);
+  ASSERT_GT(t.index_handle, 0);
+  int fd = ::open(t.index_path.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::dup2(fd, t.index_handle), t.index_handle);
+  ::close(fd);
+  reported.clear();
+  EXPECT_EQ(gedhash_destroy(&t), 1);
+  EXPECT_EQ(reported, std::vector<int16_t>{408});
+  EXPECT_EQ(indexFiles(), 0);
+  if (t.ged_stream) std::fclose(t.ged_stream);
 }
 
 // Offsets of every "n @X@" line in text, as the builder is meant to find them.

@@ -17,6 +17,7 @@
 #include "core/cleanup.h"
 #include "core/errors.h"
 #include "index/bucket_format.h"
+#include "index/bucket_io.h"
 #include "index/hash_table.h"
 
 namespace fs = std::filesystem;
@@ -367,12 +368,44 @@ TEST_F(HashTableTest, DestroyReportsAFileThatCannotBeRemoved) {
   EXPECT_EQ(reported, std::vector<int16_t>{415});
 }
 
-// Where no index file can be made, a table that needs one keeps all its pairs in memory:
-// 409 once, and no further file is tried, however many pairs follow.
+// The same operations on every table: 300 pairs, one replaced by longer data, one deleted.
+void fillAndChange(GedHashTable* t) {
+  for (int i = 1; i <= 300; ++i) {
+    std::string k = "I" + std::to_string(i), d = std::to_string(i);
+    ASSERT_EQ(gedhash_insert(t, k.data(), uint16_t(k.size()), d.data(), uint16_t(d.size())), 1) << k;
+  }
+  ASSERT_EQ(gedhash_insert(t, "I7", 2, "seven", 5), 2);
+  ASSERT_EQ(gedhash_delete(t, "I8", 2), 1);
+}
+
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+// Every pair in iteration order.
+Pairs pairsInOrder(GedHashTable* t) {
+  Pairs out;
+  char key[64], data[64];
+  uint16_t kl = 0, dl = 0;
+  gedhash_rewind(t);
+  while (gedhash_next(t, key, &kl, data, &dl, sizeof key, sizeof data))
+    out.emplace_back(std::string(key, kl), std::string(data, dl));
+  return out;
+}
+
+// The buckets of a table's store: its file, or the bytes kept in memory in its place.
+std::vector<uint8_t> bucketBytes(const GedHashTable& t) {
+  std::vector<uint8_t> all;
+  if (t.index_handle == GEDHASH_HANDLE_IN_MEMORY) {
+    all = t.disk_aid->mirror;
+  } else {
+    std::ifstream in(t.index_path, std::ios::binary);
+    all.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return std::vector<uint8_t>(all.begin() + GEDHASH_FIRST_BUCKET, all.end());
+}
+
+// Where no index file can be made, a table keeps its buckets in memory instead: 409 once, no
+// file tried again, and every answer, the order of the pairs and the bytes those of a file.
 TEST_F(HashTableTest, IndexFileThatCannotBeCreated) {
-  fs::create_directory("gone");
-  fs::current_path("gone");
-  fs::remove(dir_ / "gone");
   struct Case {
     const char* what;
     int32_t budget;
@@ -382,47 +415,104 @@ TEST_F(HashTableTest, IndexFileThatCannotBeCreated) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    GedHashTable twin, t;
+    gedhash_create(&twin, 7, c.budget);
+    fillAndChange(&twin);
+    fs::create_directory("gone");
+    fs::current_path("gone");
+    fs::remove(dir_ / "gone");
     reported.clear();
-    GedHashTable t;
     gedhash_create(&t, 7, c.budget);
-    for (int i = 1; i <= 300; ++i) ASSERT_EQ(insertStr(&t, "I" + std::to_string(i), std::to_string(i)), 1);
-    EXPECT_EQ(insertStr(&t, "I7", "seven"), 2);
-    EXPECT_EQ(gedhash_delete(&t, "I8", 2), 1);
+    fillAndChange(&t);
+    fs::current_path(dir_);
     EXPECT_EQ(reported, std::vector<int16_t>{409});
-    EXPECT_EQ(t.index_handle, 0);
-    EXPECT_FALSE(gedhash_failed(&t));
+    EXPECT_EQ(t.index_handle, GEDHASH_HANDLE_IN_MEMORY);
+    EXPECT_EQ(t.bucket_count, twin.bucket_count);
     EXPECT_EQ(t.entry_count, 299u);
+    EXPECT_EQ(pairsInOrder(&t), pairsInOrder(&twin));
+    EXPECT_EQ(bucketBytes(t), bucketBytes(twin));
     int16_t st;
-    EXPECT_EQ(findStr(&t, "I1", &st), "1");
     EXPECT_EQ(findStr(&t, "I7", &st), "seven");
-    EXPECT_EQ(findStr(&t, "I300", &st), "300");
     findStr(&t, "I8", &st);
     EXPECT_EQ(st, -1);
     EXPECT_EQ(gedhash_destroy(&t), 1);
+    EXPECT_EQ(gedhash_destroy(&twin), 1);
+    EXPECT_EQ(reported, std::vector<int16_t>{409});
+    EXPECT_EQ(indexFiles(), 0);
   }
-  fs::current_path(dir_);
 }
 
-// An index file that is made but cannot be filled is removed, and the table stays in memory.
-TEST_F(HashTableTest, IndexFileThatCannotBeWrittenAtTheSpill) {
-  rlimit saved{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  rlimit low = saved;
-  low.rlim_cur = 100;  // the file's first 305 bytes do not fit
-  void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
-  GedHashTable t;
-  gedhash_create(&t, 7, 8 * 7 + 30);
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &low), 0);
-  for (int i = 1; i <= 50; ++i) insertStr(&t, "I" + std::to_string(i), "x");
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, previous);
-  EXPECT_EQ(reported, std::vector<int16_t>{408});
-  EXPECT_EQ(t.index_handle, 0);
-  EXPECT_EQ(t.entry_count, 50u);
-  EXPECT_EQ(indexFiles(), 0);
-  int16_t st;
-  EXPECT_EQ(findStr(&t, "I50", &st), "x");
-  EXPECT_EQ(gedhash_destroy(&t), 1);
+// A limit on file sizes makes every write at or beyond limit fail, and one across it short.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t limit) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    previous_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit low = saved_;
+    low.rlim_cur = limit;
+    ::setrlimit(RLIMIT_FSIZE, &low);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previous_);
+  }
+
+ private:
+  rlimit saved_{};
+  void (*previous_)(int);
+};
+
+// An index file that stops taking writes (the disk is full) is read back into memory and
+// removed: 408 once, and the table goes on exactly as its file would have, at its creation,
+// while it is mirrored, and when it has outgrown the mirror and must be read back.
+TEST_F(HashTableTest, IndexFileThatCannotBeWritten) {
+  struct Case {
+    const char* what;
+    uint32_t request;
+    int32_t budget;
+    uint32_t key_range;
+    int pairs;
+    rlim_t limit;
+  } cases[] = {
+      {"at the spill", 7, 8 * 7 + 30, 0, 300, 100},
+      {"while mirrored", 7, 1, 0, 300, 305 + 7000 + 617},
+      // Keys without digits all share bucket 0 of 1031: overflow buckets past the mirror limit.
+      {"past the mirror", 1031, 1, 1031, 2500, GEDHASH_MIRROR_LIMIT + 20 * 617},
+  };
+  auto fill = [](GedHashTable* t, int pairs) {
+    for (int i = 0; i < pairs; ++i) {
+      std::string k;
+      for (int j = 0, n = i; j < 3; ++j, n /= 26) k += char('A' + n % 26);
+      std::string d = "data" + k + k;
+      ASSERT_EQ(gedhash_insert(t, k.data(), uint16_t(k.size()), d.data(), uint16_t(d.size())), 1) << k;
+    }
+    ASSERT_EQ(gedhash_insert(t, "AAA", 3, "a much longer piece of data", 27), 2);
+    ASSERT_EQ(gedhash_delete(t, "BAA", 3), 1);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GedHashTable twin, t;
+    gedhash_create(&twin, c.request, c.budget);
+    gedhash_create(&t, c.request, c.budget);
+    if (c.key_range) twin.key_range = t.key_range = c.key_range;
+    fill(&twin, c.pairs);
+    reported.clear();
+    {
+      FileSizeLimit limit(c.limit);
+      fill(&t, c.pairs);
+    }
+    EXPECT_EQ(reported, std::vector<int16_t>{408});
+    EXPECT_EQ(t.index_handle, GEDHASH_HANDLE_IN_MEMORY);
+    EXPECT_EQ(twin.disk_aid->mirrored, c.limit < GEDHASH_MIRROR_LIMIT);
+    EXPECT_EQ(indexFiles(), 1);  // the twin's
+    EXPECT_FALSE(gedhash_failed(&t));
+    EXPECT_EQ(t.entry_count, twin.entry_count);
+    EXPECT_EQ(pairsInOrder(&t), pairsInOrder(&twin));
+    EXPECT_EQ(bucketBytes(t), bucketBytes(twin));
+    EXPECT_EQ(gedhash_destroy(&t), 1);
+    EXPECT_EQ(gedhash_destroy(&twin), 1);
+    EXPECT_EQ(reported, std::vector<int16_t>{408});
+  }
 }
 
 TEST_F(HashTableTest, ReportingFileOperations) {
