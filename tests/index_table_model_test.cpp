@@ -2,8 +2,10 @@
 // checked step by step against std::map, in memory, on disk and across the
 // spill; and the disk side's shortcuts checked against plain chain scans.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -154,6 +156,56 @@ TEST_F(TableModelTest, TableAgreesWithMapAcrossTheSpill) {
     gedhash_destroy(&t);
   }
   EXPECT_EQ(errors, 0);
+}
+
+// Pairs in the order iteration produces them.
+std::vector<std::string> order(GedHashTable* t) {
+  std::vector<std::string> keys;
+  char key[64], data[64];
+  uint16_t kl = 0, dl = 0;
+  gedhash_rewind(t);
+  while (gedhash_next(t, key, &kl, data, &dl, sizeof key, sizeof data)) keys.emplace_back(key, kl);
+  return keys;
+}
+
+// A table whose index file cannot be made keeps the file's bytes in memory: after the same
+// random steps (slot reuse, overflow buckets, the spill) it holds the very bytes a file holds.
+TEST_F(TableModelTest, BucketsKeptInMemoryMatchTheFileByteForByte) {
+  for (unsigned seed : {31u, 32u}) {
+    // The memory table works in a folder that is gone, the file table in the test folder.
+    fs::create_directory("gone");
+    int gone = ::open("gone", O_RDONLY | O_DIRECTORY);
+    int here = ::open(".", O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(gone, 0);
+    ASSERT_GE(here, 0);
+    fs::remove("gone");
+    GedHashTable file, memory;
+    gedhash_create(&file, 13, 3000);
+    gedhash_create(&memory, 13, 3000);
+    OpSource a(seed), b(seed);
+    Model ma, mb;
+    for (int i = 0; i < 4000; ++i) {
+      ASSERT_TRUE(step(&file, ma, a)) << "step " << i;
+      ASSERT_EQ(::fchdir(gone), 0);
+      bool agreed = step(&memory, mb, b);
+      ASSERT_EQ(::fchdir(here), 0);
+      ASSERT_TRUE(agreed) << "step " << i;
+    }
+    ::close(gone);
+    ::close(here);
+    ASSERT_GT(file.index_handle, 0);
+    ASSERT_EQ(memory.index_handle, GEDHASH_HANDLE_IN_MEMORY);
+    std::ifstream in(file.index_path, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<uint8_t>& kept = memory.disk_aid->mirror;
+    ASSERT_EQ(kept.size(), bytes.size());
+    EXPECT_TRUE(std::equal(bytes.begin() + 305, bytes.end(), kept.begin() + 305));
+    EXPECT_EQ(order(&memory), order(&file));
+    EXPECT_EQ(iterate(&memory), mb);
+    gedhash_destroy(&file);
+    gedhash_destroy(&memory);
+  }
+  EXPECT_EQ(errors, 2);  // 409 once for each table without a file
 }
 
 // A file that grows past the mirror's limit is read from the file from then on.
