@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "core/cleanup.h"
 #include "core/errors.h"
@@ -57,7 +58,12 @@ bool moveIntoMemory(GedHashTable* table) {
   GedHashDiskAid* aid = table->disk_aid;
   if (!aid) return false;
   if (!aid->mirrored) {
-    std::vector<uint8_t> bytes(aid->length);
+    std::vector<uint8_t> bytes;
+    try {
+      bytes.resize(aid->length);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
     for (uint32_t at = 0; at < aid->length;) {
       long got = ::pread(table->index_handle, bytes.data() + at, aid->length - at, static_cast<off_t>(at));
       if (got < 0 && errno == EINTR) continue;

@@ -1,7 +1,7 @@
 // Reads and writes of an index file's bytes, with the in-memory helpers that
 // make them fast without changing a byte of the file: a mirror of the file
-// (while it stays below a fixed size), a filter of the keys ever inserted, and
-// the end of every chain.
+// (while it stays below a fixed size, or whole when no file can be written), a
+// filter of the keys ever inserted, and the end of every chain.
 #pragma once
 
 #include <cstddef>

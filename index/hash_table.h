@@ -1,7 +1,8 @@
 // GedHashTable: a map from byte-string keys to byte-string data with explicit
 // 16-bit lengths. A table starts in memory under a budget and moves for good
-// into a bucket file on disk when an insertion would exceed it. It also carries
-// the GEDCOM file it indexes: path, open stream and current volume.
+// into a bucket file on disk when an insertion would exceed it (where no file
+// can be made or written, the bucket file's bytes are kept in memory instead).
+// It also carries the GEDCOM file it indexes: path, open stream and current volume.
 #pragma once
 
 #include <cstddef>
