@@ -442,6 +442,28 @@ TEST_F(HashTableTest, IndexFileThatCannotBeCreated) {
   }
 }
 
+// A pair too long for any bucket cannot go to the file: the table keeps every pair in memory
+// rather than spill without it (or without the pairs after it).
+TEST_F(HashTableTest, PairTooLongForABucketKeepsTheTableInMemory) {
+  GedHashTable t;
+  gedhash_create(&t, 7, 2000);
+  std::string big(650, 'x');
+  ASSERT_EQ(insertStr(&t, "BIG", big), 1);
+  for (int i = 1; i <= 200; ++i) ASSERT_EQ(insertStr(&t, "I" + std::to_string(i), "d"), 1);
+  EXPECT_EQ(t.index_handle, 0);
+  EXPECT_EQ(indexFiles(), 0);
+  EXPECT_EQ(t.entry_count, 201u);
+  int16_t st;
+  char buf[700];
+  uint16_t len = 0;
+  gedhash_find(&t, "BIG", 3, buf, &len, &st, sizeof buf);
+  EXPECT_EQ(std::string(buf, len), big);
+  EXPECT_EQ(findStr(&t, "I200", &st), "d");
+  EXPECT_EQ(pairsInOrder(&t).size(), 201u);
+  EXPECT_TRUE(reported.empty());
+  EXPECT_EQ(gedhash_destroy(&t), 1);
+}
+
 // A limit on file sizes makes every write at or beyond limit fail, and one across it short.
 class FileSizeLimit {
  public:
