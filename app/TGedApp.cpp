@@ -85,7 +85,8 @@ TGedApp::~TGedApp() {
 
 namespace {
 
-// A submenu on which F1 shows the help of the chosen item (or of the menu).
+// A submenu on which F1 shows the help of the chosen item (or of the menu), and
+// Alt-X ends the program as the Exit item does.
 class TGedMenu : public finalcut::FMenu {
  public:
   TGedMenu(const char* text, finalcut::FMenuBar* bar, int helpCtx)
@@ -94,6 +95,13 @@ class TGedMenu : public finalcut::FMenu {
 
  protected:
   void onKeyPress(finalcut::FKeyEvent* ev) override {
+    if (ev->key() == FKey::Meta_x) {
+      ev->accept();
+      hide();
+      bar_->resetMenu();
+      if (gedApp()) gedApp()->dispatch(cmQuit);
+      return;
+    }
     if (ev->key() != FKey::F1) return finalcut::FMenu::onKeyPress(ev);
     ev->accept();
     int ctx = helpCtx_;
@@ -120,7 +128,9 @@ struct TGedApp::Menu {
   TGedMenu file{"&File", &bar, hcFileMenu};
   finalcut::FMenuItem open{"&Open", &file};
   finalcut::FMenuItem line{&file};
-  finalcut::FMenuItem exit{"E&xit", &file};
+  // The toolkit would name Alt-X "Meta+X" and its name table is fixed, so the key text is part of the
+  // item's own text; the key itself is the status line's in every context.
+  finalcut::FMenuItem exit{"E&xit  Alt-X", &file};
   TGedMenu window{"&Window", &bar, hcWindowMenu};
   finalcut::FMenuItem next{"&Next", &window};
   finalcut::FMenuItem zoom{"&Zoom", &window};
@@ -131,7 +141,7 @@ void TGedApp::buildMenu() {
   menuBar_ = &menu_->bar;
   menu_->line.setSeparator();
   bindItem(menu_->open, FKey::F3, cmOpenGed);
-  bindItem(menu_->exit, FKey::Meta_x, cmQuit);
+  bindItem(menu_->exit, FKey::None, cmQuit);
   bindItem(menu_->next, FKey::F6, cmNext);
   bindItem(menu_->zoom, FKey::F5, cmZoom);
   menu_->file.setItemCtx(&menu_->open, hcOpen);

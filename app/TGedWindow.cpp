@@ -1,5 +1,7 @@
 #include "app/TGedWindow.h"
 
+#include <string>
+
 #include "app/TGedApp.h"
 #include "app/TStatusLine.h"
 #include "app/dialog_controls.h"
@@ -135,15 +137,41 @@ void TGedWindow::onChildFocusIn(finalcut::FFocusEvent* ev) {
 
 void TGedWindow::adjustSize() {
   finalcut::FDialog::adjustSize();
+  fitTitle();
   placeBars();
 }
 
+void TGedWindow::setText(const finalcut::FString& title) {
+  title_ = title;
+  fitTitle();
+}
+
+void TGedWindow::fitTitle() {
+  // The toolkit's title bar: a menu button of three columns on the left, a zoom
+  // button of three on the right when the window can be resized, the text between.
+  constexpr int kBarButton = 3;
+  const int room = static_cast<int>(getWidth()) - kBarButton - (isResizeable() ? kBarButton : 0);
+  // The classic frame shows numbers 1 to 9 near the top-right corner.
+  finalcut::FString tail;
+  if (number >= 1 && number <= 9) tail = finalcut::FString{" " + std::to_string(number) + " "};
+  const int titleRoom = room - static_cast<int>(tail.getLength());
+  if (tail.isEmpty() || titleRoom < 1) {
+    finalcut::FDialog::setText(title_);
+    return;
+  }
+  finalcut::FString shown = title_;
+  if (static_cast<int>(finalcut::getColumnWidth(shown)) > titleRoom)
+    shown = finalcut::getColumnSubString(shown, 1, static_cast<size_t>(titleRoom));
+  // Centred in the room left of the number; the whole text fills the bar, so the toolkit places it as given.
+  const int free = titleRoom - static_cast<int>(finalcut::getColumnWidth(shown));
+  const finalcut::FString left(static_cast<size_t>(free / 2), L' ');
+  const finalcut::FString right(static_cast<size_t>(free - free / 2), L' ');
+  finalcut::FDialog::setText(left + shown + right + tail);
+}
+
 void TGedWindow::draw() {
+  fitTitle();  // the width or the number may have changed since the title was set
   finalcut::FDialog::draw();
-  if (number <= 0 || number > 9 || getWidth() < 10) return;
-  // The classic frame shows the window number near its top-right corner.
-  setColor();
-  print() << FPoint{static_cast<int>(getWidth()) - 6, 1} << number;
 }
 
 void gedPlace(finalcut::FWidget* window, GedRect r, int extraRows) {
@@ -225,6 +253,17 @@ void gedRestoreActive(finalcut::FWidget* previous) {
     finalcut::FApplication::setKeyboardWidget(finalcut::FWidget::getFocusWidget());
   }
   if (gedApp()) gedApp()->refreshStatus();
+}
+
+finalcut::FDialog* gedFrontWindow() {
+  auto* list = finalcut::FVTerm::getWindowList();
+  if (!list) return nullptr;
+  // The list runs from the bottom window to the top one.
+  for (auto it = list->rbegin(); it != list->rend(); ++it) {
+    auto* dialog = dynamic_cast<finalcut::FDialog*>(*it);
+    if (dialog && dialog->isShown() && !dialog->isModal()) return dialog;
+  }
+  return nullptr;
 }
 
 void gedFocus(finalcut::FWidget* widget) {

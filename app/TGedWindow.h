@@ -35,7 +35,12 @@ class TGedWindow : public finalcut::FDialog {
   ~TGedWindow() override;
 
   int helpCtx{0};  // the window's own help context
-  int number{0};   // window number shown in the title bar; 0 shows none
+  int number{0};   // window number shown in the title bar; 0 shows none (as do numbers above 9)
+
+  // Sets the title; the title bar shows it cut where it would reach the window number.
+  void setText(const finalcut::FString& title) override;
+  // The title as given, uncut.
+  const finalcut::FString& title() const { return title_; }
 
   // Gives a control of this window its own help context.
   void setHelpCtx(const finalcut::FWidget* child, int ctx);
@@ -82,6 +87,9 @@ class TGedWindow : public finalcut::FDialog {
 
  private:
   void placeBars();
+  // Gives the toolkit the title bar text: the title, and the number at the bar's right end.
+  void fitTitle();
+  finalcut::FString title_;
   finalcut::FScrollbar* vBar_{nullptr};
   finalcut::FScrollbar* hBar_{nullptr};
   std::unordered_map<const finalcut::FWidget*, int> childCtx_;
@@ -97,6 +105,8 @@ class TGedWindow : public finalcut::FDialog {
 // Brings back the window that was in front before a modal dialog (the toolkit may
 // activate another one when the dialog closes).
 void gedRestoreActive(finalcut::FWidget* previous);
+// The front window by stacking order among the shown, non-modal windows, or null.
+finalcut::FDialog* gedFrontWindow();
 // Moves the focus to widget, and the keys still waiting to be handled with it.
 void gedFocus(finalcut::FWidget* widget);
 // The TGedWindow that holds widget, or null.

@@ -99,7 +99,9 @@ bool gedHandleStatusKey(finalcut::FKey pressed) {
   for (GedKey k : kAllKeys) {
     if (gedKeyCode(k) != pressed) continue;
     int command = statusCommandFor(gedApp()->getHelpCtx(), k);
-    if (command == 0) return false;
+    // F10 opens the menu only where the definition binds it; elsewhere (the Record View) it is
+    // taken here, so the toolkit's own menu key does not act either.
+    if (command == 0) return k == GedKey::F10 && !gedApp()->modalRunning();
     // Inside a modal dialog only help works; other keys stay the dialog's (hot keys).
     if (command != cmHelp && gedApp()->modalRunning()) return false;
     gedApp()->dispatch(command);

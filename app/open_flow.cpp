@@ -77,7 +77,12 @@ void TGedApp::closeFile() {
 
 void TGedApp::openGed() {
   closeFile();
+  // The windows left (text files, the About box) keep their order: the toolkit may bring
+  // another one forward when a closed window or the file dialog goes.
+  finalcut::FDialog* front = gedFrontWindow();
+  if (front) gedRestoreActive(front);
   std::string path = chooseGedFile(this);
+  if (front) gedRestoreActive(front);
   refreshStatus();
   if (path.empty()) return;
   gedFileName = path;

@@ -86,6 +86,11 @@ class Session:
         out = tmux("capture-pane", "-p", "-t", self.name, check=False).stdout
         return out.split("\n")
 
+    def styled_row(self, n):
+        """Row n (0-based) with its colour and attribute sequences."""
+        out = tmux("capture-pane", "-p", "-e", "-t", self.name, check=False).stdout.split("\n")
+        return out[n] if n < len(out) else ""
+
     def text(self):
         return "\n".join(self.screen())
 

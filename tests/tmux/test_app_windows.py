@@ -1,0 +1,110 @@
+"""Windows on the desktop: their order through a second open flow, titles and numbers, the menu's
+key texts and where F10 opens the menu."""
+
+import re
+import unittest
+
+from tmuxlib import Session, main
+
+from test_app_open import SAMPLE, list_trees
+from test_view_records import FIRST_WINDOW_TITLE_ROW, find_row, open_view
+
+MENU_OPEN = re.compile(r"│ Open +F3 │")
+
+
+def press_f10(s):
+    """F10, then waits until the menu bar shows the change (a selected title) or a moment passes."""
+    before = s.styled_row(0)
+    s.keys("F10")
+    try:
+        s.wait_until(lambda: s.styled_row(0) != before, timeout=1, what="menu bar selected")
+    except AssertionError:
+        pass  # nothing selected: the caller checks that
+
+
+def focus_record_view(s):
+    """F6 until the Record View has the focus (its status line offers F6)."""
+    for _ in range(6):
+        if "F6 Switch Windows" in s.row(24):
+            return
+        s.keys("F6")
+        s.settle(quiet=0.15)
+    s.wait_for("F6 Switch Windows", row=24, timeout=1)
+
+
+class WindowOrderTest(unittest.TestCase):
+    def test_report_window_stays_in_front_of_the_about_box_through_another_open_flow(self):
+        with Session(copy=[SAMPLE]) as s:
+            list_trees(s)
+            s.wait_for("│ TREE NO", row=3)
+            s.keys("F3")
+            s.wait_for("Open a File")
+            s.keys("Escape")
+            s.wait_gone("Open a File")
+            s.settle(quiet=0.2)
+            self.assertIn("tree.out", s.row(1))
+            self.assertTrue(s.row(3).startswith("│ TREE NO"), s.text())
+            open_view(s, "SAMPLE.GED")
+            # The record window (from column 5) and the Record View (from 39) cover the list's right part.
+            self.assertTrue(s.row(3).startswith("│ TRE"), s.text())
+            self.assertIn("tree.o", s.row(1))
+            self.assertNotIn("About", s.row(1))
+
+
+class TitleTest(unittest.TestCase):
+    def test_long_title_is_cut_and_the_number_stays_clear_also_behind_another_window(self):
+        name = "long_family_file.ged"
+        with open(SAMPLE, "rb") as f:
+            sample = f.read()
+        with Session(files={name: sample}) as s:
+            open_view(s, name)
+            shown = re.compile(r"- (\S+) 1 ")
+            m = shown.search(s.row(FIRST_WINDOW_TITLE_ROW))
+            self.assertIsNotNone(m, s.text())
+            self.assertTrue(name.startswith(m.group(1)) and len(m.group(1)) < len(name), m.group(1))
+            row, col = find_row(s, "1 SUBM @U1@")
+            s.click(col + 3, row + 1)
+            s.wait_for(re.compile(re.escape(m.group(1)) + " 2 "))
+            self.assertRegex(s.row(FIRST_WINDOW_TITLE_ROW), shown)
+
+
+class MenuKeyTest(unittest.TestCase):
+    def test_menus_show_the_key_texts_and_alt_x_works_inside_them(self):
+        with Session() as s:
+            s.wait_for("About")
+            s.keys("M-w")
+            screen = s.wait_for(re.compile(r"Next +F6"))
+            self.assertRegex(screen, r"Zoom +F5")
+            s.keys("Escape")
+            s.wait_gone("Next  F6")
+            s.keys("M-f")
+            screen = s.wait_for(MENU_OPEN)
+            self.assertIn("Exit  Alt-X", screen)
+            self.assertNotIn("Meta", screen)
+            s.keys("Down")  # the Exit item selected, drawn again
+            s.settle(quiet=0.2)
+            self.assertIn("Exit  Alt-X", s.text())
+            s.keys("M-x")
+            self.assertEqual(s.wait_exit(), 0)
+
+    def test_f10_opens_the_menu_except_in_the_record_view(self):
+        with Session(copy=[SAMPLE]) as s:
+            open_view(s, "SAMPLE.GED")
+            press_f10(s)
+            s.keys("Down")
+            s.wait_for(MENU_OPEN)
+            s.keys("Escape")  # one at a time: two in a row read as Alt-Escape
+            s.wait_until(lambda: not MENU_OPEN.search(s.text()), what="menu closed")
+            s.settle(quiet=0.15)
+            s.keys("Escape")
+            focus_record_view(s)
+            press_f10(s)
+            s.keys("Down")
+            s.settle(quiet=0.3)
+            self.assertNotRegex(s.text(), MENU_OPEN)
+            s.keys("M-f")  # the menu's own Alt-letter keys still work there
+            s.wait_for(MENU_OPEN)
+
+
+if __name__ == "__main__":
+    main()
