@@ -32,8 +32,8 @@ void runSplitGedCommand() {
     dialog->getData(data);
     if (validateCreateGedDialog(data, dialog)) {
       std::string gedPath = currentIndex->ged_base_path;
-      splitTree(gedPath.c_str(), *currentGedFile, data);
-      messageBox("Family Tree Split Completed", mfOKButton);
+      // A start that is not in the file has had its warning, and no file was made.
+      if (splitTree(gedPath.c_str(), *currentGedFile, data)) messageBox("Family Tree Split Completed", mfOKButton);
     }
   }
   delete dialog;

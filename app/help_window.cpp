@@ -35,7 +35,9 @@ class THelpWindow : public TGedWindow {
     gedPlace(this, GedRect{x, y, x + kWidth, y + kHeight});
     setResizeable();
     text_ = new THelpText{this};
-    text_->setGeometry(finalcut::FPoint{1, 1}, finalcut::FSize{kWidth - 2, kHeight - 1});
+    // Over the whole window below the title bar, so the text's frame is the window's own.
+    text_->ignorePadding();
+    placeText();
     std::string shown = topic.title.empty() ? topic.text : topic.title + "\n\n" + topic.text;
     text_->setText(finalcut::FString{shown});
   }
@@ -51,10 +53,12 @@ class THelpWindow : public TGedWindow {
   }
   void adjustSize() override {
     TGedWindow::adjustSize();
-    if (text_) text_->setSize(finalcut::FSize{getWidth() - 2, getHeight() - 3});
+    if (text_) placeText();
   }
 
  private:
+  void placeText() { text_->setGeometry(finalcut::FPoint{1, 2}, finalcut::FSize{getWidth(), getHeight() - 1}); }
+
   static constexpr int cmCancelHelp = 11;
   finalcut::FTextView* text_{nullptr};
 };

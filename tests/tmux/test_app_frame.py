@@ -21,7 +21,10 @@ class FrameTest(unittest.TestCase):
         with Session() as s:
             s.wait_for("About")
             s.keys("F1")
-            s.wait_for("Stirpex shows and prunes GEDCOM genealogy files.")
+            screen = s.wait_for("Stirpex shows and prunes GEDCOM genealogy files.")
+            # The text stands just inside the help window's frame (one frame, not one in another).
+            row = next(r for r in screen.split("\n") if "Stirpex shows and prunes" in r)
+            self.assertRegex(row, r"^││Stirpex shows")
             s.keys("F1")  # inside help: no second help window
             s.settle()
             self.assertEqual(s.text().count("Stirpex shows and prunes"), 1)

@@ -155,6 +155,20 @@ class SplitTest(unittest.TestCase):
             self.assertFalse(os.path.exists(s.path("Tree.ged")))
             self.assertNotIn("Split Completed", s.text())
 
+    def test_start_not_in_the_file_warns_and_reports_no_completed_split(self):
+        with Session(copy=[SAMPLE]) as s:
+            self.open_split_dialog(s)
+            s.type("I99")
+            s.keys("Enter")
+            s.wait_for("Seek error in jumpRecord")
+            s.keys("Enter")
+            s.wait_gone("Seek error in jumpRecord")
+            s.settle()
+            self.assertNotIn("Split Completed", s.text())
+            self.assertFalse(os.path.exists(s.path("Tree.ged")))
+            s.keys("M-g")  # the program goes on
+            s.wait_for("Create GEDCOM file")
+
     def test_auto_split_all_trees(self):
         with Session(copy=[SAMPLE]) as s:
             open_file(s)
