@@ -32,31 +32,33 @@ void TGedScroller::scrollTo(int x, int y) {
 void TGedScroller::updateBars() {
   if (vBar_) {
     vBar_->setRange(0, std::max(limitY_ - rows(), 0));
-    vBar_->setPageSize(rows(), std::max(limitY_, 1));
+    vBar_->setPageSize(std::max(limitY_, 1), rows());  // the document's extent, then the page's
     vBar_->setValue(deltaY_);
     if (vBar_->isShown()) vBar_->redraw();
   }
   if (hBar_) {
     hBar_->setRange(0, std::max(limitX_ - cols(), 0));
-    hBar_->setPageSize(cols(), std::max(limitX_, 1));
+    hBar_->setPageSize(std::max(limitX_, 1), cols());
     hBar_->setValue(deltaX_);
     if (hBar_->isShown()) hBar_->redraw();
   }
 }
 
-void TGedScroller::barChanged(finalcut::FScrollbar* bar, bool vertical) {
-  const int page = vertical ? rows() : cols();
-  int value = vertical ? deltaY_ : deltaX_;
+int gedScrollBarTarget(const finalcut::FScrollbar* bar, int value, int page) {
   switch (bar->getScrollType()) {
-    case ScrollType::Jump: value = bar->getValue(); break;
-    case ScrollType::StepBackward: value -= 1; break;
-    case ScrollType::StepForward: value += 1; break;
-    case ScrollType::PageBackward: value -= page; break;
-    case ScrollType::PageForward: value += page; break;
-    case ScrollType::WheelUp: value -= 3; break;
-    case ScrollType::WheelDown: value += 3; break;
-    default: break;
+    case ScrollType::Jump: return bar->getValue();
+    case ScrollType::StepBackward: return value - 1;
+    case ScrollType::StepForward: return value + 1;
+    case ScrollType::PageBackward: return value - page;
+    case ScrollType::PageForward: return value + page;
+    case ScrollType::WheelUp: return value - 3;
+    case ScrollType::WheelDown: return value + 3;
+    default: return value;
   }
+}
+
+void TGedScroller::barChanged(finalcut::FScrollbar* bar, bool vertical) {
+  const int value = gedScrollBarTarget(bar, vertical ? deltaY_ : deltaX_, vertical ? rows() : cols());
   if (vertical)
     scrollTo(deltaX_, value);
   else

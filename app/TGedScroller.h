@@ -10,6 +10,10 @@
 
 #include <final/final.h>
 
+// Where a scroll bar's last action moves a position of value, page being the view's extent
+// along the bar (the toolkit's bars report arrows, page clicks and wheel turns without moving).
+int gedScrollBarTarget(const finalcut::FScrollbar* bar, int value, int page);
+
 class TGedScroller : public finalcut::FWidget {
  public:
   TGedScroller(finalcut::FWidget* parent, finalcut::FScrollbar* hBar, finalcut::FScrollbar* vBar);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/TGedApp.h"
+#include "app/TGedScroller.h"
 #include "app/VFileLines.h"
 #include "app/commands.h"
 #include "app/file_commands.h"
@@ -68,8 +69,10 @@ TRecordScroller::TRecordScroller(finalcut::FWidget* parent, finalcut::FScrollbar
   limitX_ = lines_->width();
   limitY_ = static_cast<int>(lines_->count(true));
   topLine_ = lines_->topLine;
-  if (hbar_ != nullptr) hbar_->addCallback("change-value", [this] { scrollTo(hbar_->getValue(), deltaY_); });
-  if (vbar_ != nullptr) vbar_->addCallback("change-value", [this] { scrollTo(deltaX_, vbar_->getValue()); });
+  if (hbar_ != nullptr)
+    hbar_->addCallback("change-value", [this] { scrollTo(gedScrollBarTarget(hbar_, deltaX_, columns()), deltaY_); });
+  if (vbar_ != nullptr)
+    vbar_->addCallback("change-value", [this] { scrollTo(deltaX_, gedScrollBarTarget(vbar_, deltaY_, rows())); });
 }
 
 TRecordScroller::~TRecordScroller() {

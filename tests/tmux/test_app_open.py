@@ -24,8 +24,8 @@ def open_file(s, name="SAMPLE.GED"):
     s.wait_for("Choose One:")
 
 
-def list_trees(s):
-    open_file(s)
+def list_trees(s, name="SAMPLE.GED"):
+    open_file(s, name)
     s.keys("Enter")
     s.wait_for("TREE NO")
 

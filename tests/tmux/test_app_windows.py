@@ -68,6 +68,35 @@ class TitleTest(unittest.TestCase):
             self.assertRegex(s.row(FIRST_WINDOW_TITLE_ROW), shown)
 
 
+def many_people(count):
+    """A GEDCOM text of count unrelated individuals."""
+    lines = ["0 HEAD", "1 CHAR UTF-8"]
+    for i in range(1, count + 1):
+        lines += [f"0 @I{i}@ INDI", f"1 NAME Person{i} /Test/"]
+    return "\r\n".join(lines + ["0 TRLR", ""])
+
+
+class ScrollBarTest(unittest.TestCase):
+    def test_record_window_scrolls_by_its_bar_arrow_and_track(self):
+        with Session(copy=[SAMPLE]) as s:
+            open_view(s, "SAMPLE.GED")
+            first = s.row(5)
+            self.assertIn("0 HEAD", first)
+            row, col = find_row(s, "▼")
+            s.click(col + 1, row + 1)
+            s.wait_for("│1 SOUR", row=5)
+            s.click(col + 1, row)  # the track above the arrow: a page further
+            s.wait_until(lambda: "│1 SOUR" not in s.row(5) and "│0 HEAD" not in s.text(), what="a page down")
+
+    def test_report_bar_shows_a_slider_smaller_than_its_track(self):
+        with Session(files={"MANY.GED": many_people(60)}) as s:
+            list_trees(s, "MANY.GED")
+            s.wait_for("Person1 /Test/")
+            col = s.row(3).index("▲")
+            track = {s.cell_styles(r)[col][1] for r in range(4, 13)}
+            self.assertGreater(len(track), 1, "the slider fills the whole track")
+
+
 class MenuKeyTest(unittest.TestCase):
     def test_menus_show_the_key_texts_and_alt_x_works_inside_them(self):
         with Session() as s:

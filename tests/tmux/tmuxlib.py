@@ -91,6 +91,18 @@ class Session:
         out = tmux("capture-pane", "-p", "-e", "-t", self.name, check=False).stdout.split("\n")
         return out[n] if n < len(out) else ""
 
+    def cell_styles(self, n):
+        """Row n (0-based) as (character, style) pairs, style being the SGR parameters in force."""
+        cells, style = [], []
+        for m in re.finditer(r"\x1b\[([0-9;]*)m|(.)", self.styled_row(n)):
+            if m.group(2) is not None:
+                cells.append((m.group(2), ";".join(style)))
+            elif m.group(1) in ("", "0"):
+                style = []
+            else:
+                style = style + [m.group(1)]
+        return cells
+
     def text(self):
         return "\n".join(self.screen())
 
