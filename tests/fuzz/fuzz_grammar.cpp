@@ -46,8 +46,8 @@ bool shrinksBeforeWalk(const std::string& grammar) {
     if (end == std::string::npos) end = grammar.size();
     size_t p = grammar.find_first_not_of(" \t\v\f0123456789", at);
     if (p < end && grammar[p] == '-') {
-      p = grammar.find_first_of(" \t", p);
-      p = p < end ? grammar.find_first_not_of(" \t", p) : end;
+      p = grammar.find_first_of(" \t\v\f", p);
+      p = p < end ? grammar.find_first_not_of(" \t\v\f", p) : end;
       if (p < end && grammar.compare(p, 6, "shrink") == 0) return true;
     }
     at = end + 1;
