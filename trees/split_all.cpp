@@ -13,6 +13,7 @@
 #include "index/ged_file.h"
 #include "index/hash_table.h"
 #include "trees/split_tree.h"
+#include "trees/tree_input.h"
 #include "trees/splitall_format.h"
 #include "trees/tree_output.h"
 
@@ -65,7 +66,15 @@ std::string splitAllName(const std::string& stem, long number) {
   return stem + letters[0] + letters[1] + '.' + letters[2] + letters[3] + letters[4];
 }
 
+bool splitAllRefusesSource(const char* gedFileName) {
+  if (!treeSamePath(gedFileName, SPLITALL_OUT_NAME) && !treeSameFile(gedFileName, SPLITALL_OUT_NAME))
+    return false;
+  ged_screen().notice("The list of new files splitall.out must not be the open GEDCOM file\n");
+  return true;
+}
+
 void splitAllTrees(GedFile& gedFile, const char* gedFileName, CreateGedData& data) {
+  if (splitAllRefusesSource(gedFileName)) return;
   FILE* in = gedhash_fopen(SPLITALL_IN_NAME, "rb");
   if (!in) return;
   FILE* out = gedhash_fopen(SPLITALL_OUT_NAME, "wb");

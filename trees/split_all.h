@@ -12,7 +12,10 @@ class GedFile;
 // Bytes of the name template buffer (at most 79 characters kept).
 constexpr size_t SPLITALL_TEMPLATE_SIZE = 80;
 
-// Splits every tree listed in "splitall.in"; data's direction, spouses and generations apply.
+// True (after a warning) when the GEDCOM file is "splitall.out", which a split of all trees
+// writes: call it before anything of the split is written.
+bool splitAllRefusesSource(const char* gedFileName);
+// Splits every tree listed in "splitall.in" (nothing when splitAllRefusesSource); data's direction, spouses and generations apply.
 void splitAllTrees(GedFile& gedFile, const char* gedFileName, CreateGedData& data);
 // The stem of the new names: the first four bytes of the template's file-name part.
 std::string splitAllStem(const char* nameTemplate);

@@ -35,8 +35,8 @@ void copyLine(FILE* output, const char* line, size_t length, TreeInput& input) {
 
 bool omitted(GedHashTable* omit, uint64_t offset) {
   if (!omit || omit->entry_count == 0) return false;
-  unsigned char key[4];
-  treeEncode32(static_cast<uint32_t>(offset), key);
+  unsigned char key[TREE_OMIT_KEY_SIZE];
+  treeEncodePlace(offset, key);
   unsigned char data[4];
   uint16_t length = 0;
   int16_t status = 0;
@@ -72,7 +72,7 @@ std::string startKey(GedHashTable* index, const CreateGedData& data) {
   char xref[sizeof data.xref + 1] = {};
   std::memcpy(xref, data.xref, sizeof data.xref);
   if (!emptyXrefKey(xref)) stripXref(key, xref);
-  if (!*key || indexOffset(index, key) == UINT32_MAX) {
+  if (!*key || indexOffset(index, key) == TREE_NO_PLACE) {
     ged_screen().notice(TREE_MSG_SEEK_JUMP);
     return "";
   }
@@ -109,11 +109,11 @@ void writeTreeRecords(GedHashTable* index, TreeVisitedSet* visited, TreeInput& i
                       GedStatusBox* status, GedHashTable* omit, const std::string& headerSubm) {
   char line[TREE_LINE_SIZE];
   uint32_t done = 0;
-  visited->forEach([&](const char* key, int32_t, uint32_t offset, const TreeRecordNote*) {
+  visited->forEach([&](const char* key, int32_t, uint64_t offset, const TreeRecordNote*) {
     if (status && done++ % 5 == 0) status->tick();
     if (!headerSubm.empty() && headerSubm == key) return;
-    if (offset == UINT32_MAX) offset = indexOffset(index, key);
-    if (offset == UINT32_MAX) return;  // collected but not indexed: nothing to copy
+    if (offset == TREE_NO_PLACE) offset = indexOffset(index, key);
+    if (offset == TREE_NO_PLACE) return;  // collected but not indexed: nothing to copy
     input.seek(offset);
     size_t length = input.readLine(line);
     while (length > 0) {
@@ -164,6 +164,10 @@ bool splitTree(const char* gedFileName, GedFile& gedFile, const CreateGedData& d
   return splitTreeTo(gedFileName, gedFile, data, [&]() -> FILE* {
     if (treeSameFile(fileName, gedFileName)) {
       ged_screen().notice("The new GEDCOM file must not be the open GEDCOM file\n");
+      return nullptr;
+    }
+    if (treeIsVolumeOf(fileName, gedFileName)) {
+      ged_screen().notice("The new GEDCOM file must not be a volume of the open GEDCOM file\n");
       return nullptr;
     }
     return gedhash_fopen(fileName, "wb");

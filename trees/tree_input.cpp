@@ -1,5 +1,6 @@
 #include "trees/tree_input.h"
 
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,7 +33,40 @@ bool treeSameFile(const char* a, const char* b) {
   return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-TreeInput::TreeInput(const char* path) : pages_(kPageCount) {
+namespace {
+
+// The directory part of path ("." for none) and the name's stem (up to its last dot).
+void splitName(const std::string& path, std::string* dir, std::string* stem, std::string* ext) {
+  size_t slash = path.rfind('/');
+  *dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+  size_t dot = file.rfind('.');
+  bool split = dot != std::string::npos && dot != 0;
+  *stem = split ? file.substr(0, dot) : file;
+  *ext = split ? file.substr(dot + 1) : "";
+}
+
+// True for a volume's extension: G and two or more digits, any case.
+bool volumeExtension(const std::string& ext) {
+  if (ext.size() < 3 || (ext[0] != 'G' && ext[0] != 'g')) return false;
+  return ext.find_first_not_of("0123456789", 1) == std::string::npos;
+}
+
+}  // namespace
+
+bool treeIsVolumeOf(const char* path, const char* gedFileName) {
+  std::string dir, stem, ext, baseDir, baseStem, baseExt;
+  splitName(path, &dir, &stem, &ext);
+  splitName(gedFileName, &baseDir, &baseStem, &baseExt);
+  if (volumeExtension(ext) && strcasecmp(stem.c_str(), baseStem.c_str()) == 0 &&
+      treeSamePath(dir.c_str(), baseDir.c_str()))
+    return true;
+  for (int16_t v = 0; v < INT16_MAX && gedhash_volume_exists(gedFileName, v); ++v)
+    if (treeSameFile(path, gedhash_volume_path(gedFileName, v).c_str())) return true;
+  return false;
+}
+
+TreeInput::TreeInput(const char* path) : basePath_(path), pages_(kPageCount) {
   file_ = gedhash_fopen(path, "rb");
   if (file_) fd_ = fileno(file_);
   for (auto& page : pages_) page.bytes.resize(kPageSize);
@@ -40,6 +74,30 @@ TreeInput::TreeInput(const char* path) : pages_(kPageCount) {
 
 TreeInput::~TreeInput() {
   if (file_) std::fclose(file_);
+  for (FILE* volume : volumes_)
+    if (volume) std::fclose(volume);
+}
+
+int TreeInput::volumeDescriptor(int16_t volume) {
+  if (volume < 0) return fd_;
+  if (fd_ < 0) return -1;
+  size_t at = static_cast<size_t>(volume);
+  if (at >= volumes_.size()) volumes_.resize(at + 1, nullptr);
+  if (!volumes_[at]) {
+    std::string path = gedhash_volume_path(basePath_, volume);
+    if (!gedhash_volume_exists(basePath_, volume)) return -1;
+    volumes_[at] = gedhash_fopen(path.c_str(), "rb");
+    if (!volumes_[at]) errorMessage(("Error opening " + path.substr(0, 182)).c_str(), false);
+  }
+  return fileno(volumes_[at]);
+}
+
+bool TreeInput::nextVolume() {
+  int32_t next = treePlaceVolume(pos_) + 1;
+  if (next <= INT16_MAX && gedhash_volume_is_base(basePath_, static_cast<int16_t>(next))) ++next;
+  if (next > INT16_MAX || volumeDescriptor(static_cast<int16_t>(next)) < 0) return false;
+  pos_ = treePlace(static_cast<int16_t>(next), 0);
+  return true;
 }
 
 const TreeInput::Page* TreeInput::pageAt(uint64_t offset) {
@@ -53,7 +111,9 @@ const TreeInput::Page* TreeInput::pageAt(uint64_t offset) {
     }
     if (page.lastUse < oldest->lastUse) oldest = &page;
   }
-  ssize_t got = fd_ >= 0 ? pread(fd_, oldest->bytes.data(), kPageSize, number * kPageSize) : 0;
+  uint64_t start = number * kPageSize;  // pages never cross a volume's end (2^32 bytes apart)
+  int fd = volumeDescriptor(treePlaceVolume(start));
+  ssize_t got = fd >= 0 ? pread(fd, oldest->bytes.data(), kPageSize, treePlaceOffset(start)) : 0;
   if (got < 0) errorMessage("Error reading file\n", false);
   oldest->number = number;
   oldest->length = got > 0 ? static_cast<size_t>(got) : 0;
@@ -71,7 +131,7 @@ bool TreeInput::atEnd() { return peek() < 0; }
 
 size_t TreeInput::readLine(char* line) {
   piece_ = false;
-  if (pos_ > 0) {
+  if (treePlaceOffset(pos_) > 0) {
     const Page* before = pageAt(pos_ - 1);
     uint64_t at = pos_ - 1 - before->number * kPageSize;
     piece_ = at < before->length && before->bytes[at] != '\n' && before->bytes[at] != '\r';

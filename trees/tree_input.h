@@ -1,21 +1,37 @@
-// The GEDCOM file as the family-tree engine reads it: lines of at most
-// TREE_LINE_MAX bytes from any offset. Reads go through a few cached pages
-// of the file, so positioning costs nothing and a jump back is free.
+// The GEDCOM file as the family-tree engine reads it, with its continuation
+// volumes: lines of at most TREE_LINE_MAX bytes from any place. Reads go
+// through a few cached pages of the files, so positioning costs nothing and a
+// jump back is free.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
+
+// A place in the GEDCOM file: the volume + 1 in the high 32 bits (0 for the base file,
+// so that a place in it is its offset), the offset within that volume in the low 32 bits.
+// A record lies in one volume: its lines end at the end of that volume's file.
+constexpr uint64_t TREE_NO_PLACE = UINT64_MAX;
+constexpr uint64_t treePlace(int16_t volume, uint32_t offset) {
+  return (static_cast<uint64_t>(static_cast<uint32_t>(volume + 1)) << 32) | offset;
+}
+constexpr int16_t treePlaceVolume(uint64_t place) { return static_cast<int16_t>((place >> 32) - 1); }
+constexpr uint32_t treePlaceOffset(uint64_t place) { return static_cast<uint32_t>(place); }
 
 // True when both paths name one existing file.
 bool treeSameFile(const char* a, const char* b);
 // True when both paths name the same place, whether or not a file is there.
 bool treeSamePath(const char* a, const char* b);
+// True when path is, or is named as, a continuation volume of the GEDCOM file gedFileName:
+// NAME.G00, NAME.G01... (any case) beside it, or the same file as an existing volume.
+bool treeIsVolumeOf(const char* path, const char* gedFileName);
 
 class TreeInput {
  public:
-  // Opens path for reading (error 410 when that fails; then ok() is false).
+  // Opens path, the base file, for reading (error 410 when that fails; then ok() is false).
+  // Its volumes are opened when first read.
   explicit TreeInput(const char* path);
   ~TreeInput();
   TreeInput(const TreeInput&) = delete;
@@ -23,6 +39,9 @@ class TreeInput {
 
   bool ok() const { return fd_ >= 0; }
   int descriptor() const { return fd_; }
+  // Moves to the start of the volume after the one of the position, skipping a volume that
+  // is the base file itself; false (not moving) when there is none.
+  bool nextVolume();
   uint64_t tell() const { return pos_; }
   void seek(uint64_t offset) { pos_ = offset; }
   // Reads the next line with its ending into line (TREE_LINE_SIZE bytes), NUL-terminated;
@@ -47,11 +66,15 @@ class TreeInput {
   // The byte at the position, or -1 at the end; does not move.
   int peek();
   const Page* pageAt(uint64_t offset);
+  // Descriptor of volume v (-1 the base file), opened when first asked for; -1 when it is not there.
+  int volumeDescriptor(int16_t volume);
   // Level of the physical line at offset (-1 without one) and the offset after it.
   int physicalLineLevel(uint64_t offset, uint64_t* next);
 
   FILE* file_ = nullptr;
   int fd_ = -1;
+  std::string basePath_;
+  std::vector<FILE*> volumes_;  // volume v at v; null until opened
   uint64_t pos_ = 0;
   uint64_t useClock_ = 0;
   bool piece_ = false;

@@ -70,7 +70,10 @@ void copySortedLines(const std::string& tempPath, FILE* report) {
 bool findTagLine(TreeInput& input, char* line, const char* tag) {
   while (true) {
     uint64_t start = input.tell();
-    if (input.readLine(line) == 0) return false;
+    if (input.readLine(line) == 0) {
+      if (input.nextVolume()) continue;  // the file goes on in its next volume
+      return false;
+    }
     if (!input.piece() && std::strstr(line, tag) && isTagInLine(line, tag)) {
       input.seek(start);
       return true;
@@ -84,15 +87,15 @@ void writeTreeReport(TreeInput& input, FILE* report, TreeVisitedSet* visited, Ge
   FILE* temp = createTempTree(reportFileName, &tempPath);
   std::setvbuf(temp, nullptr, _IOFBF, 1 << 16);
   char line[TREE_LINE_SIZE];
-  visited->forEach([&](const char* key, int32_t tree, uint32_t offset, const TreeRecordNote* note) {
+  visited->forEach([&](const char* key, int32_t tree, uint64_t offset, const TreeRecordNote* note) {
     std::string name;
     if (note && note->walked) {
       // The walk read the record already: its tag and name are in hand.
       if (note->family) return;
       name = note->name;
     } else {
-      if (offset == UINT32_MAX) offset = indexOffset(index, key);
-      if (offset == UINT32_MAX) return;  // not a record of the index: nothing to list
+      if (offset == TREE_NO_PLACE) offset = indexOffset(index, key);
+      if (offset == TREE_NO_PLACE) return;  // not a record of the index: nothing to list
       input.seek(offset);
       if (input.readLine(line) == 0) errorMessage("fgets Error\n", false);
       if (isTagInLine(line, "FAM")) return;
@@ -118,6 +121,14 @@ bool createTreeReport(const char* gedFileName, const char* reportFileName, GedFi
   }
   if (treeSamePath(reportFileName, SPLITALL_IN_NAME)) {
     ged_screen().notice("The report file must not be the tree list splitall.in\n");
+    return false;
+  }
+  if (treeIsVolumeOf(reportFileName, gedFileName)) {
+    ged_screen().notice("The report file must not be a volume of the open GEDCOM file\n");
+    return false;
+  }
+  if (treeSamePath(gedFileName, SPLITALL_IN_NAME) || treeSameFile(gedFileName, SPLITALL_IN_NAME)) {
+    ged_screen().notice("The tree list splitall.in must not be the open GEDCOM file\n");
     return false;
   }
   TreeInput input(gedFileName);
@@ -148,8 +159,8 @@ bool createTreeReport(const char* gedFileName, const char* reportFileName, GedFi
     if (!xref || emptyXrefKey(xref)) continue;
     stripXref(key, xref);
     if (isVisited(key, &visited)) continue;
-    uint32_t offset = indexOffset(walk->index, key);
-    if (offset == UINT32_MAX) continue;
+    uint64_t offset = indexOffset(walk->index, key);
+    if (offset == TREE_NO_PLACE) continue;
     ++tree;
     splitallWriteEntry(list, tree, xref);
     walk->visitValue = tree;

@@ -8,17 +8,23 @@
 #include "index/hash_table.h"
 #include "trees/tree_input.h"
 
-uint32_t indexOffset(GedHashTable* index, const char* key) {
+void treeEncodePlace(uint64_t place, unsigned char out[TREE_OMIT_KEY_SIZE]) {
+  treeEncode32(treePlaceOffset(place), out);
+  treeEncode32(static_cast<uint32_t>(place >> 32), out + 4);
+}
+
+uint64_t indexOffset(GedHashTable* index, const char* key) {
   unsigned char data[16] = {};
   uint16_t length = 0;
   int16_t status = 0;
   size_t keyLen = std::strlen(key);
-  if (keyLen == 0 || keyLen > 0xFFFF) return UINT32_MAX;
+  if (keyLen == 0 || keyLen > 0xFFFF) return TREE_NO_PLACE;
   gedhash_find(index, key, static_cast<uint16_t>(keyLen), data, &length, &status, sizeof data);
-  if (status != 1 || length < 4) return UINT32_MAX;
-  // The walk reads the base file only; a record in a continuation volume is out of reach.
-  if (length >= 6 && (data[4] != 0xFF || data[5] != 0xFF)) return UINT32_MAX;
-  return treeDecode32(data);
+  if (status != 1 || length < 4) return TREE_NO_PLACE;
+  // Offset, then the volume (16-bit LE; -1 the base file) of GED_INDEX_DATA_SIZE bytes.
+  int16_t volume = -1;
+  if (length >= GED_INDEX_DATA_SIZE) volume = static_cast<int16_t>(data[4] | (data[5] << 8));
+  return treePlace(volume, treeDecode32(data));
 }
 
 void warnMissingRecord(TreeWalk& walk) {
@@ -27,11 +33,11 @@ void warnMissingRecord(TreeWalk& walk) {
   ged_screen().notice(TREE_MSG_SEEK_JUMP);
 }
 
-uint32_t jumpRecord(TreeWalk& walk, const char* xref) {
+uint64_t jumpRecord(TreeWalk& walk, const char* xref) {
   char key[TREE_LINE_SIZE];
   stripXref(key, xref);
-  uint32_t offset = indexOffset(walk.index, key);
-  if (offset == UINT32_MAX)
+  uint64_t offset = indexOffset(walk.index, key);
+  if (offset == TREE_NO_PLACE)
     warnMissingRecord(walk);
   else
     walk.input->seek(offset);
@@ -63,7 +69,7 @@ bool isVisited(const char* xref, TreeVisitedSet* set) {
   return set->find(key) >= 0;
 }
 
-void markVisited(const char* xref, TreeVisitedSet* set, int32_t value, uint32_t offset) {
+void markVisited(const char* xref, TreeVisitedSet* set, int32_t value, uint64_t offset) {
   char key[TREE_LINE_SIZE];
   stripXref(key, xref);
   if (!set->insert(key, value, offset)) errorMessage("Insert error\n", false);
@@ -86,7 +92,7 @@ TreeRecordNote* beginNote(TreeVisitedSet* visited, const char* line, uint64_t of
   if (!xref || emptyXrefKey(xref)) return nullptr;
   char key[TREE_LINE_SIZE];
   stripXref(key, xref);
-  TreeRecordNote* note = visited->note(key, static_cast<uint32_t>(offset));
+  TreeRecordNote* note = visited->note(key, offset);
   if (!note || note->walked) return nullptr;
   note->walked = true;
   note->family = isTagInLine(line, "FAM");
@@ -115,8 +121,8 @@ void setOwnXref(WalkFrame& frame, const char* line) {
 
 void omitLine(TreeWalk& walk, uint64_t lineStart) {
   if (!walk.omit) return;
-  unsigned char key[4];
-  treeEncode32(static_cast<uint32_t>(lineStart), key);
+  unsigned char key[TREE_OMIT_KEY_SIZE];
+  treeEncodePlace(lineStart, key);
   gedhash_insert(walk.omit, key, sizeof key, "", 0);
 }
 
@@ -124,14 +130,14 @@ void omitLine(TreeWalk& walk, uint64_t lineStart) {
 enum class LinkStep { Stay, Omit, Follow };
 
 LinkStep judgeLink(TreeWalk& walk, const char* link, const char* parentXref, uint64_t lineStart,
-                   bool* familyLink, uint32_t* target) {
+                   bool* familyLink, uint64_t* target) {
   char key[TREE_LINE_SIZE];
   stripXref(key, link);
   bool keep = linkAllowed(walk, walk.line);
   if (!keep) {
     if (parentXref && sameXref(parentXref, link)) return LinkStep::Stay;
     // A pointer that names no record named nothing in the source either: it stays.
-    if (indexOffset(walk.index, key) == UINT32_MAX) return LinkStep::Stay;
+    if (indexOffset(walk.index, key) == TREE_NO_PLACE) return LinkStep::Stay;
     omitLine(walk, lineStart);
     return LinkStep::Omit;
   }
@@ -140,7 +146,7 @@ LinkStep judgeLink(TreeWalk& walk, const char* link, const char* parentXref, uin
   *familyLink = kind != TREE_LINK_OTHER;
   bool withinLimit = walk.depth + (*familyLink ? 1 : 0) + 1 < 2 * int32_t(walk.generations);
   *target = indexOffset(walk.index, key);
-  if (*target == UINT32_MAX) {
+  if (*target == TREE_NO_PLACE) {
     if (withinLimit) warnMissingRecord(walk);  // where the walk would have jumped
     return LinkStep::Stay;
   }
@@ -188,7 +194,7 @@ void storeXrefs(TreeWalk& walk, const char* parentXref) {
     const char* parent = top > 0 ? path[top - 1].ownXref : parentXref;
     if (parent && !*parent) parent = nullptr;
     bool familyLink = false;
-    uint32_t target = 0;
+    uint64_t target = 0;
     if (judgeLink(walk, link, parent, lineStart, &familyLink, &target) != LinkStep::Follow)
       continue;
     path[top].afterLine = afterLine;

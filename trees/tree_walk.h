@@ -8,6 +8,7 @@
 #include <string>
 
 #include "trees/create_ged_data.h"
+#include "trees/tree_input.h"
 #include "trees/tree_line.h"
 #include "trees/visited_set.h"
 
@@ -20,6 +21,10 @@ constexpr uint32_t TREE_SPLIT_VISITED_BUCKETS = 71;
 constexpr int32_t TREE_SPLIT_VISITED_BUDGET = 8000;
 constexpr uint32_t TREE_OMIT_BUCKETS = 20;
 constexpr int32_t TREE_OMIT_BUDGET = 3000;
+
+// Keys of the omit set: the place of a pointer line, 8 bytes little-endian.
+constexpr uint16_t TREE_OMIT_KEY_SIZE = 8;
+void treeEncodePlace(uint64_t place, unsigned char out[TREE_OMIT_KEY_SIZE]);
 
 inline constexpr char TREE_MSG_SEEK_JUMP[] = "Seek error in jumpRecord\n";
 
@@ -41,11 +46,11 @@ struct TreeWalk {
 // Walks the record at the input's position and every record it may reach; the input
 // ends at the level-0 line after the record. parentXref: "@X@" of the entering record.
 void storeXrefs(TreeWalk& walk, const char* parentXref);
-// Offset of the record of xref (base volume) or UINT32_MAX; positions the input there
+// Place of the record of xref (see treePlace) or TREE_NO_PLACE; positions the input there
 // when found, else shows the missing-record warning (once per walk) and leaves it.
-uint32_t jumpRecord(TreeWalk& walk, const char* xref);
-// Offset of the record with this key in the base volume, or UINT32_MAX.
-uint32_t indexOffset(GedHashTable* index, const char* key);
+uint64_t jumpRecord(TreeWalk& walk, const char* xref);
+// Place of the record with this key, in the volume the index gives, or TREE_NO_PLACE.
+uint64_t indexOffset(GedHashTable* index, const char* key);
 // True when the pointer line may be followed under the walk's direction and spouses.
 bool linkAllowed(const TreeWalk& walk, const char* line);
 // Link kind of the line (TreeLinkKind).
@@ -55,6 +60,6 @@ bool isVisited(const char* xref, TreeVisitedSet* set);
 // Inserts the key of xref with value (and its record's offset); "Insert error\n" (fatal)
 // when it is not new.
 void markVisited(const char* xref, TreeVisitedSet* set, int32_t value,
-                 uint32_t offset = UINT32_MAX);
+                 uint64_t offset = UINT64_MAX);
 // Shows the missing-record warning unless this walk has shown it already.
 void warnMissingRecord(TreeWalk& walk);

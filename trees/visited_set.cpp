@@ -65,7 +65,7 @@ int32_t TreeVisitedSet::find(const char* key) {
   return n < 0 ? -1 : entries_[n].value;
 }
 
-bool TreeVisitedSet::insert(const char* key, int32_t value, uint32_t offset) {
+bool TreeVisitedSet::insert(const char* key, int32_t value, uint64_t offset) {
   size_t length = std::strlen(key);
   uint32_t hash = keyHash(key, length);
   if (lookup(key, hash, length) >= 0) return false;
@@ -86,7 +86,7 @@ bool TreeVisitedSet::insert(const char* key, int32_t value, uint32_t offset) {
   return true;
 }
 
-TreeRecordNote* TreeVisitedSet::note(const char* key, uint32_t offset) {
+TreeRecordNote* TreeVisitedSet::note(const char* key, uint64_t offset) {
   if (inTable_) return nullptr;
   size_t length = std::strlen(key);
   long n = lookup(key, keyHash(key, length), length);
@@ -94,7 +94,7 @@ TreeRecordNote* TreeVisitedSet::note(const char* key, uint32_t offset) {
 }
 
 void TreeVisitedSet::forEach(
-    const std::function<void(const char*, int32_t, uint32_t, const TreeRecordNote*)>& visit) {
+    const std::function<void(const char*, int32_t, uint64_t, const TreeRecordNote*)>& visit) {
   if (!inTable_) {
     for (size_t n = 0; n < entries_.size(); ++n)
       visit(keys_.data() + entries_[n].keyAt, entries_[n].value, entries_[n].offset, &notes_[n]);
@@ -111,7 +111,7 @@ void TreeVisitedSet::forEach(
     key[keyLen < sizeof key ? keyLen : sizeof key - 1] = '\0';
     size_t length = std::strlen(key);
     long n = lookup(key, keyHash(key, length), length);
-    visit(key, static_cast<int32_t>(treeDecode32(value)), n < 0 ? UINT32_MAX : entries_[n].offset,
+    visit(key, static_cast<int32_t>(treeDecode32(value)), n < 0 ? UINT64_MAX : entries_[n].offset,
           nullptr);
   }
 }

@@ -40,22 +40,22 @@ class TreeVisitedSet {
   int32_t find(const char* key);
   // Inserts a new key with its value and record offset; false when the key was there
   // (or the table refused it).
-  bool insert(const char* key, int32_t value, uint32_t offset);
+  bool insert(const char* key, int32_t value, uint64_t offset);
   uint32_t size() const { return static_cast<uint32_t>(entries_.size()); }
   // The note of key's record when its entry's offset is offset; else null (absent, another
   // copy of a duplicated xref, or a split's set).
-  TreeRecordNote* note(const char* key, uint32_t offset);
+  TreeRecordNote* note(const char* key, uint64_t offset);
   // Calls visit(key, value, offset, note) for every entry in the set's order; offset is
-  // UINT32_MAX where it is not known, note null for a split's set.
+  // UINT64_MAX where it is not known, note null for a split's set.
   void forEach(
-      const std::function<void(const char*, int32_t, uint32_t, const TreeRecordNote*)>& visit);
+      const std::function<void(const char*, int32_t, uint64_t, const TreeRecordNote*)>& visit);
 
  private:
   struct Entry {
     uint32_t keyAt;  // first byte of the key (NUL-terminated) in keys_
     uint32_t keyLength;
     int32_t value;
-    uint32_t offset;
+    uint64_t offset;  // place of the record (see TreeInput)
   };
   // Open addressing: the key's hash and its entry number + 1 (0 for a free slot).
   struct Slot {

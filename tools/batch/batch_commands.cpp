@@ -100,6 +100,7 @@ int batchSplitAll(int argc, char** argv) {
   if (const char* error = parseOptions(argc, argv, 1, data, false)) return usageError(error);
   createGedForceSplitAll(data);
   if (!validateCreateGedData(data)) return BATCH_USAGE;
+  if (splitAllRefusesSource(argv[0])) return BATCH_NOTHING_DONE;
   GedFile file(argv[0], kIndexBuckets);
   if (!createTreeReport(argv[0], TREE_REPORT_DEFAULT_NAME, file)) return BATCH_NOTHING_DONE;
   splitAllTrees(file, argv[0], data);
