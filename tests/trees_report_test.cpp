@@ -123,4 +123,39 @@ TEST_F(TreeReport, WalkMarksEveryRecordOnceAcrossTheRun) {
   EXPECT_EQ(readFile("splitall.in"), "1\r\n@I1@ INDI\r\n2\r\n@I2@ INDI\r\n");
 }
 
+// A file continued in volumes is listed whole: the trees, names and numbers of the
+// joined file, and an individual in a volume starts a tree of its own.
+TEST_F(TreeReport, FileContinuedInVolumesIsListedWhole) {
+  std::string text = readFile(fixture("report.ged"));
+  writeVolumes(text, {"0 @F1@", "0 @I4@"}, {"REPORT.GED", "REPORT.G00", "REPORT.G01"});
+  EXPECT_EQ(report("REPORT.GED"), readFile(fixture("report_tree.out")));
+  EXPECT_EQ(readFile("splitall.in"), readFile(fixture("report_splitall.in")));
+  EXPECT_TRUE(screen.notices.empty());
+}
+
+// Names the report or the tree list must not write over: a volume of the source (any case),
+// and a source that is itself called like the tree list.
+TEST_F(TreeReport, RefusesVolumesAndASourceNamedAsTheTreeList) {
+  std::string text = readFile(fixture("report.ged"));
+  writeVolumes(text, {"0 @F1@"}, {"REPORT.GED", "REPORT.G00"});
+  {
+    GedFile file("REPORT.GED", 201);
+    for (const char* name : {"REPORT.G00", "report.g00", "REPORT.G07"})
+      EXPECT_FALSE(createTreeReport("REPORT.GED", name, file)) << name;
+  }
+  EXPECT_EQ(readFile("REPORT.GED") + readFile("REPORT.G00"), text);
+  writeFile("splitall.in", text);
+  {
+    GedFile file("splitall.in", 201);
+    EXPECT_FALSE(createTreeReport("splitall.in", "tree.out", file));
+  }
+  EXPECT_EQ(readFile("splitall.in"), text);
+  std::string volume = "The report file must not be a volume of the open GEDCOM file\n";
+  EXPECT_EQ(screen.notices,
+            (std::vector<std::string>{volume, volume, volume,
+                                      "The tree list splitall.in must not be the open GEDCOM "
+                                      "file\n"}));
+  EXPECT_EQ(files(), (std::vector<std::string>{"REPORT.G00", "REPORT.GED", "splitall.in"}));
+}
+
 }  // namespace

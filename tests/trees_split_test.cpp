@@ -270,4 +270,63 @@ TEST_F(SplitTree, DeepChainOfGenerations) {
   EXPECT_EQ(result.count("I32768"), 0u);
 }
 
+// A file continued in volumes splits as the joined file does: every record is read
+// from the volume that holds it, whichever options apply.
+TEST_F(SplitTree, RecordsInContinuationVolumesAreReadFromThem) {
+  struct Case {
+    const char* xref;
+    const char* generations;
+    uint16_t direction, spouses;
+  };
+  const Case cases[] = {
+      {"I3", "50", CREATE_GED_ALL, CREATE_GED_ALL_SPOUSES},
+      {"I3", "1", CREATE_GED_ALL, CREATE_GED_ALL_SPOUSES},
+      {"I3", "2", CREATE_GED_ALL, CREATE_GED_ALL_SPOUSES},
+      {"I1", "50", CREATE_GED_DESCENDANTS, CREATE_GED_DIRECT_SPOUSES},
+      {"I5", "50", CREATE_GED_ANCESTORS, CREATE_GED_DIRECT_SPOUSES},
+      {"F2", "3", CREATE_GED_ALL, CREATE_GED_ALL_SPOUSES},
+  };
+  std::string text = readFile(fixture("family.ged"));
+  writeFile("joined.ged", text);
+  // The second volume's name in another case: volumes are found whatever their case.
+  writeVolumes(text, {"0 @I4@", "0 @F2@"}, {"FAMILY.GED", "FAMILY.G00", "Family.g01"});
+  for (const Case& c : cases) {
+    std::string want = split("joined.ged", c.xref, c.generations, c.direction, c.spouses);
+    std::filesystem::remove("new.ged");
+    std::string got = split("FAMILY.GED", c.xref, c.generations, c.direction, c.spouses);
+    EXPECT_TRUE(completed) << c.xref << " " << c.generations;
+    EXPECT_EQ(got, want) << c.xref << " " << c.generations;
+    std::filesystem::remove("new.ged");
+  }
+  EXPECT_TRUE(screen.notices.empty());
+  EXPECT_EQ(split("FAMILY.GED", "I3"), readFile(fixture("family_I3_all.ged")));
+}
+
+// A new file named as a volume of the source (in any case, or another name of one)
+// would change the source: it is refused and nothing is written.
+TEST_F(SplitTree, RefusesToWriteOverAVolumeOfTheSource) {
+  std::string text = readFile(fixture("family.ged"));
+  writeVolumes(text, {"0 @I4@"}, {"FAMILY.GED", "FAMILY.G00"});
+  std::filesystem::create_hard_link("FAMILY.G00", "alias.ged");
+  std::filesystem::create_directory("sub");
+  for (const char* name : {"FAMILY.G00", "family.g00", "sub/../Family.G00", "FAMILY.G01",
+                           "alias.ged"}) {
+    CreateGedData data;
+    createGedSplitDefaults(data);
+    std::snprintf(data.xref, sizeof data.xref, "I3");
+    std::snprintf(data.fileName, sizeof data.fileName, "%s", name);
+    GedFile file("FAMILY.GED", 201);
+    screen.notices.clear();
+    EXPECT_FALSE(splitTree("FAMILY.GED", file, data)) << name;
+    EXPECT_EQ(screen.notices, (std::vector<std::string>{
+                                  "The new GEDCOM file must not be a volume of the open GEDCOM "
+                                  "file\n"}))
+        << name;
+  }
+  EXPECT_EQ(readFile("FAMILY.GED") + readFile("FAMILY.G00"), text);
+  EXPECT_EQ(files(), (std::vector<std::string>{"FAMILY.G00", "FAMILY.GED", "alias.ged", "sub"}));
+  // Another name is written as usual.
+  EXPECT_FALSE(split("FAMILY.GED", "I3").empty());
+}
+
 }  // namespace

@@ -100,6 +100,19 @@ class TreesTest : public ::testing::Test {
   RecordingScreen screen;
 };
 
+// Writes text as a file continued in volumes: names[0] up to the first cut, names[1] up
+// to the second... each cut before the first occurrence of its line.
+inline void writeVolumes(const std::string& text, const std::vector<std::string>& cutBefore,
+                         const std::vector<std::string>& names) {
+  size_t from = 0;
+  for (size_t k = 0; k < names.size(); ++k) {
+    size_t to = k < cutBefore.size() ? text.find(cutBefore[k], from) : text.size();
+    ASSERT_NE(to, std::string::npos) << cutBefore[k];
+    writeFile(names[k], text.substr(from, to - from));
+    from = to;
+  }
+}
+
 // The records of a GEDCOM text by the xref of their level-0 line ("" for none), in order.
 inline std::vector<std::pair<std::string, std::string>> records(const std::string& text) {
   std::vector<std::pair<std::string, std::string>> out;
