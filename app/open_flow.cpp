@@ -19,9 +19,22 @@ constexpr char kSplitAllList[] = "splitall.out";
 constexpr char kSplitAllDone[] =
     "All trees split into separated GEDCOM files Splitall.out shows the names of these files.";
 
+// The toolkit's file dialog, in which F1 shows help as in every other dialog.
+class TGedFileDialog : public finalcut::FFileDialog {
+ public:
+  using finalcut::FFileDialog::FFileDialog;
+
+ protected:
+  void onKeyPress(finalcut::FKeyEvent* ev) override {
+    if (ev->key() != finalcut::FKey::F1) return finalcut::FFileDialog::onKeyPress(ev);
+    ev->accept();
+    if (gedApp()) gedApp()->dispatch(cmHelp);
+  }
+};
+
 // Lets the user pick a *.GED file (any case); the full path, or empty when cancelled.
 std::string chooseGedFile(finalcut::FWidget* parent) {
-  finalcut::FFileDialog dialog{".", "*.[gG][eE][dD]", finalcut::FFileDialog::DialogType::Open, parent};
+  TGedFileDialog dialog{".", "*.[gG][eE][dD]", finalcut::FFileDialog::DialogType::Open, parent};
   dialog.setText("Open a File");
   dialog.focusFirstChild();  // the toolkit leaves the focus in the window behind
   if (dialog.exec() != finalcut::FDialog::ResultCode::Accept) return {};

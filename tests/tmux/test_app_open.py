@@ -1,6 +1,7 @@
 """The open flow: file dialog, Action dialog, list of trees, one split, all splits."""
 
 import os
+import re
 import subprocess
 import time
 import unittest
@@ -43,6 +44,21 @@ class ActionDialogTest(unittest.TestCase):
             self.assertNotIn("notes.txt", screen)
             s.keys("Escape")
             s.wait_gone("Open a File")
+
+    def test_f1_in_the_file_dialog_shows_help_and_the_dialog_stays(self):
+        with Session(copy=[SAMPLE]) as s:
+            s.wait_for("About")
+            s.keys("F3")
+            s.wait_for("Open a File")
+            s.keys("Tab", "F1")  # from the list of files
+            s.wait_for("Stirpex shows and prunes")
+            s.keys("Escape")
+            s.wait_gone("Stirpex shows and prunes")
+            s.wait_for("Open a File")
+            s.keys("Down")  # the list has the keys again: from "[..]" to SAMPLE.GED
+            s.wait_for(re.compile(r"Filename\s+SAMPLE.GED"))
+            s.keys("Enter")
+            s.wait_for("Choose One:")
 
     def test_view_hides_the_options_and_trees_shows_them_again(self):
         with Session(copy=[SAMPLE]) as s:
