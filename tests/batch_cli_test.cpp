@@ -114,6 +114,38 @@ TEST_F(BatchCli, TreesWritesTheReportAndTheTreeList) {
   EXPECT_EQ(r.err, "Could Not Open A File.\n");
 }
 
+// Outputs that would write over the source, one of its volumes, or a source called like a
+// list the run writes: refused with the message and status 1, nothing written.
+TEST_F(BatchCli, RefusedOutputsWriteNothing) {
+  std::string text = readFile(fixture("family.ged"));
+  writeVolumes(text, {"0 @I4@"}, {"FAMILY.GED", "FAMILY.G00"});
+  writeFile("splitall.in", text);
+  writeFile("splitall.out", text);
+  struct Case {
+    const char* args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"trees FAMILY.GED FAMILY.G00",
+       "The report file must not be a volume of the open GEDCOM file\n"},
+      {"split FAMILY.GED I1 --output family.g00",
+       "The new GEDCOM file must not be a volume of the open GEDCOM file\n"},
+      {"trees splitall.in", "The tree list splitall.in must not be the open GEDCOM file\n"},
+      {"split-all splitall.out",
+       "The list of new files splitall.out must not be the open GEDCOM file\n"},
+  };
+  for (const Case& c : cases) {
+    BatchRun r = batch(c.args);
+    EXPECT_EQ(r.status, 1) << c.args;
+    EXPECT_EQ(r.err, c.message) << c.args;
+  }
+  EXPECT_EQ(readFile("FAMILY.GED") + readFile("FAMILY.G00"), text);
+  EXPECT_EQ(readFile("splitall.in"), text);
+  EXPECT_EQ(readFile("splitall.out"), text);
+  EXPECT_EQ(files(), (std::vector<std::string>{"FAMILY.G00", "FAMILY.GED", "splitall.in",
+                                               "splitall.out"}));
+}
+
 TEST_F(BatchCli, FatalSortErrorRemovesTemporaryFiles) {
   // More individuals than the sort's 140 blocks can list.
   std::string text = "0 HEAD\r\n";
