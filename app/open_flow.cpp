@@ -19,10 +19,31 @@ constexpr char kSplitAllList[] = "splitall.out";
 constexpr char kSplitAllDone[] =
     "All trees split into separated GEDCOM files Splitall.out shows the names of these files.";
 
-// The toolkit's file dialog, in which F1 shows help as in every other dialog.
+constexpr char kGedPattern[] = "*.[gG][eE][dD]";
+
+// The toolkit's file dialog, in which F1 shows help as in every other dialog, and a name
+// typed over the pattern shown at first replaces it (the toolkit would append to it).
 class TGedFileDialog : public finalcut::FFileDialog {
  public:
-  using finalcut::FFileDialog::FFileDialog;
+  explicit TGedFileDialog(finalcut::FWidget* parent)
+      : finalcut::FFileDialog{".", kGedPattern, finalcut::FFileDialog::DialogType::Open, parent} {
+    for (finalcut::FObject* child : getChildren()) {
+      auto* line = dynamic_cast<finalcut::FLineEdit*>(child);
+      if (!line) continue;
+      nameLine_ = line;
+      line->addCallback("changed", [line] {
+        const finalcut::FString pattern{kGedPattern};
+        const finalcut::FString text = line->getText();
+        if (text.getLength() <= pattern.getLength() || text.left(pattern.getLength()) != pattern) return;
+        line->setText(text.mid(pattern.getLength() + 1, text.getLength() - pattern.getLength()));
+        line->setCursorPosition(line->getText().getLength() + 1);
+        line->redraw();
+      });
+      break;  // the first line is the file name
+    }
+  }
+  // The name in the file name line (typed, or copied there from the list).
+  std::string typedName() const { return nameLine_ ? nameLine_->getText().toString() : std::string(); }
 
  protected:
   void onKeyPress(finalcut::FKeyEvent* ev) override {
@@ -30,16 +51,21 @@ class TGedFileDialog : public finalcut::FFileDialog {
     ev->accept();
     if (gedApp()) gedApp()->dispatch(cmHelp);
   }
+
+ private:
+  finalcut::FLineEdit* nameLine_{nullptr};
 };
 
 // Lets the user pick a *.GED file (any case); the full path, or empty when cancelled.
 std::string chooseGedFile(finalcut::FWidget* parent) {
-  TGedFileDialog dialog{".", "*.[gG][eE][dD]", finalcut::FFileDialog::DialogType::Open, parent};
+  TGedFileDialog dialog{parent};
   dialog.setText("Open a File");
   dialog.focusFirstChild();  // the toolkit leaves the focus in the window behind
   if (dialog.exec() != finalcut::FDialog::ResultCode::Accept) return {};
   std::string dir = dialog.getPath().toString();
   std::string name = dialog.getSelectedFile().toString();
+  // The toolkit names only the file chosen in its list; a name typed and accepted is the line's.
+  if (name.empty()) name = dialog.typedName();
   if (name.empty()) return {};
   if (name.front() == '/') return name;
   if (!dir.empty() && dir.back() != '/') dir += '/';

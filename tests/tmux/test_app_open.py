@@ -60,6 +60,21 @@ class ActionDialogTest(unittest.TestCase):
             s.keys("Enter")
             s.wait_for("Choose One:")
 
+    def test_a_name_typed_over_the_pattern_replaces_it_and_is_opened(self):
+        with open(SAMPLE, "rb") as f:
+            sample = f.read()
+        second = sample.replace(b"Johann", b"Zacharias")
+        with Session(files={"first.ged": sample, "second.ged": second}) as s:
+            s.wait_for("About")
+            s.keys("F3")
+            s.wait_for("Open a File")
+            s.type("second.ged")
+            s.wait_for(re.compile(r"Filename  second\.ged "))
+            s.keys("Enter")
+            s.wait_for("Choose One:")
+            s.keys("Enter")
+            s.wait_for("Zacharias /Weber/")
+
     def test_view_hides_the_options_and_trees_shows_them_again(self):
         with Session(copy=[SAMPLE]) as s:
             open_file(s)
