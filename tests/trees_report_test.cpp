@@ -127,9 +127,12 @@ TEST_F(TreeReport, WalkMarksEveryRecordOnceAcrossTheRun) {
 // joined file, and an individual in a volume starts a tree of its own.
 TEST_F(TreeReport, FileContinuedInVolumesIsListedWhole) {
   std::string text = readFile(fixture("report.ged"));
-  writeVolumes(text, {"0 @F1@", "0 @I4@"}, {"REPORT.GED", "REPORT.G00", "REPORT.G01"});
-  EXPECT_EQ(report("REPORT.GED"), readFile(fixture("report_tree.out")));
-  EXPECT_EQ(readFile("splitall.in"), readFile(fixture("report_splitall.in")));
+  const std::vector<std::string> layouts[] = {{"0 @F1@", "0 @I4@"}, {"A note", "cond /Family/"}};
+  for (const auto& cuts : layouts) {
+    writeVolumes(text, cuts, {"REPORT.GED", "REPORT.G00", "REPORT.G01"});
+    EXPECT_EQ(report("REPORT.GED"), readFile(fixture("report_tree.out"))) << cuts[0];
+    EXPECT_EQ(readFile("splitall.in"), readFile(fixture("report_splitall.in"))) << cuts[0];
+  }
   EXPECT_TRUE(screen.notices.empty());
 }
 

@@ -270,8 +270,9 @@ TEST_F(SplitTree, DeepChainOfGenerations) {
   EXPECT_EQ(result.count("I32768"), 0u);
 }
 
-// A file continued in volumes splits as the joined file does: every record is read
-// from the volume that holds it, whichever options apply.
+// A file continued in volumes splits as the joined file does, whichever options apply:
+// every record is read from the volume that holds it, and reading goes on across a
+// volume's end, even inside a record, a line or a CR LF.
 TEST_F(SplitTree, RecordsInContinuationVolumesAreReadFromThem) {
   struct Case {
     const char* xref;
@@ -286,20 +287,28 @@ TEST_F(SplitTree, RecordsInContinuationVolumesAreReadFromThem) {
       {"I5", "50", CREATE_GED_ANCESTORS, CREATE_GED_DIRECT_SPOUSES},
       {"F2", "3", CREATE_GED_ALL, CREATE_GED_ALL_SPOUSES},
   };
+  const std::vector<std::string> layouts[] = {
+      {"0 @I4@", "0 @F2@"},
+      {"2 NOTE second", "mech /Hill/", "\n0 @F3@"},
+  };
   std::string text = readFile(fixture("family.ged"));
   writeFile("joined.ged", text);
-  // The second volume's name in another case: volumes are found whatever their case.
-  writeVolumes(text, {"0 @I4@", "0 @F2@"}, {"FAMILY.GED", "FAMILY.G00", "Family.g01"});
-  for (const Case& c : cases) {
-    std::string want = split("joined.ged", c.xref, c.generations, c.direction, c.spouses);
+  for (const auto& cuts : layouts) {
+    // Volume names in other cases: volumes are found whatever their case.
+    writeVolumes(text, cuts, {"FAMILY.GED", "FAMILY.G00", "Family.g01", "family.G02"});
+    for (const Case& c : cases) {
+      std::string want = split("joined.ged", c.xref, c.generations, c.direction, c.spouses);
+      std::filesystem::remove("new.ged");
+      std::string got = split("FAMILY.GED", c.xref, c.generations, c.direction, c.spouses);
+      EXPECT_TRUE(completed) << cuts[0] << " " << c.xref << " " << c.generations;
+      EXPECT_EQ(got, want) << cuts[0] << " " << c.xref << " " << c.generations;
+      std::filesystem::remove("new.ged");
+    }
+    EXPECT_EQ(split("FAMILY.GED", "I3"), readFile(fixture("family_I3_all.ged")));
     std::filesystem::remove("new.ged");
-    std::string got = split("FAMILY.GED", c.xref, c.generations, c.direction, c.spouses);
-    EXPECT_TRUE(completed) << c.xref << " " << c.generations;
-    EXPECT_EQ(got, want) << c.xref << " " << c.generations;
-    std::filesystem::remove("new.ged");
+    std::filesystem::remove("family.G02");
   }
   EXPECT_TRUE(screen.notices.empty());
-  EXPECT_EQ(split("FAMILY.GED", "I3"), readFile(fixture("family_I3_all.ged")));
 }
 
 // A new file named as a volume of the source (in any case, or another name of one)

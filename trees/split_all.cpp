@@ -67,7 +67,8 @@ std::string splitAllName(const std::string& stem, long number) {
 }
 
 bool splitAllRefusesSource(const char* gedFileName) {
-  if (!treeSamePath(gedFileName, SPLITALL_OUT_NAME) && !treeSameFile(gedFileName, SPLITALL_OUT_NAME))
+  if (!treeSamePath(gedFileName, SPLITALL_OUT_NAME) &&
+      !treeSameFile(gedFileName, SPLITALL_OUT_NAME))
     return false;
   ged_screen().notice("The list of new files splitall.out must not be the open GEDCOM file\n");
   return true;

@@ -15,7 +15,8 @@ constexpr size_t SPLITALL_TEMPLATE_SIZE = 80;
 // True (after a warning) when the GEDCOM file is "splitall.out", which a split of all trees
 // writes: call it before anything of the split is written.
 bool splitAllRefusesSource(const char* gedFileName);
-// Splits every tree listed in "splitall.in" (nothing when splitAllRefusesSource); data's direction, spouses and generations apply.
+// Splits every tree listed in "splitall.in" (nothing when splitAllRefusesSource); data's
+// direction, spouses and generations apply.
 void splitAllTrees(GedFile& gedFile, const char* gedFileName, CreateGedData& data);
 // The stem of the new names: the first four bytes of the template's file-name part.
 std::string splitAllStem(const char* nameTemplate);

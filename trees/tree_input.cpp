@@ -92,11 +92,23 @@ int TreeInput::volumeDescriptor(int16_t volume) {
   return fileno(volumes_[at]);
 }
 
-bool TreeInput::nextVolume() {
-  int32_t next = treePlaceVolume(pos_) + 1;
-  if (next <= INT16_MAX && gedhash_volume_is_base(basePath_, static_cast<int16_t>(next))) ++next;
-  if (next > INT16_MAX || volumeDescriptor(static_cast<int16_t>(next)) < 0) return false;
-  pos_ = treePlace(static_cast<int16_t>(next), 0);
+int16_t TreeInput::volumeAfter(int16_t volume) {
+  size_t at = static_cast<size_t>(volume + 1);
+  if (at >= after_.size()) after_.resize(at + 1, INT32_MIN);
+  if (after_[at] == INT32_MIN) {
+    int32_t next = volume + 1;
+    if (next <= INT16_MAX && gedhash_volume_is_base(basePath_, static_cast<int16_t>(next))) ++next;
+    bool there = next <= INT16_MAX && volumeDescriptor(static_cast<int16_t>(next)) >= 0;
+    after_[at] = there ? next : INT16_MIN;
+  }
+  return static_cast<int16_t>(after_[at]);
+}
+
+bool TreeInput::crossVolume() {
+  if (fd_ < 0) return false;
+  int16_t next = volumeAfter(treePlaceVolume(pos_));
+  if (next == INT16_MIN) return false;
+  pos_ = treePlace(next, 0);
   return true;
 }
 
@@ -122,9 +134,13 @@ const TreeInput::Page* TreeInput::pageAt(uint64_t offset) {
 }
 
 int TreeInput::peek() {
-  const Page* page = pageAt(pos_);
-  uint64_t in = pos_ - page->number * kPageSize;
-  return in < page->length ? static_cast<unsigned char>(page->bytes[in]) : -1;
+  while (true) {
+    const Page* page = pageAt(pos_);
+    uint64_t in = pos_ - page->number * kPageSize;
+    if (in < page->length) return static_cast<unsigned char>(page->bytes[in]);
+    // A short page is the end of its volume.
+    if (!crossVolume()) return -1;
+  }
 }
 
 bool TreeInput::atEnd() { return peek() < 0; }
@@ -140,7 +156,10 @@ size_t TreeInput::readLine(char* line) {
   while (n < TREE_LINE_MAX) {
     const Page* page = pageAt(pos_);
     uint64_t in = pos_ - page->number * kPageSize;
-    if (in >= page->length) break;
+    if (in >= page->length) {
+      if (crossVolume()) continue;
+      break;
+    }
     const char* bytes = page->bytes.data() + in;
     size_t limit = std::min<size_t>(page->length - in, TREE_LINE_MAX - n);
     size_t i = 0;
@@ -161,6 +180,7 @@ size_t TreeInput::readLine(char* line) {
     break;
   }
   line[n] = '\0';
+  peek();  // a position at a volume's end moves on to the next volume
   return n;
 }
 
@@ -207,4 +227,5 @@ void TreeInput::skipRecordPart() {
     probe = next;
   }
   pos_ = end;
+  peek();
 }

@@ -12,12 +12,15 @@
 
 // A place in the GEDCOM file: the volume + 1 in the high 32 bits (0 for the base file,
 // so that a place in it is its offset), the offset within that volume in the low 32 bits.
-// A record lies in one volume: its lines end at the end of that volume's file.
+// The volumes read as one file joined in their order: reading on at the end of a volume goes
+// on at the start of the next, and no position is left at a volume's end that has a next.
 constexpr uint64_t TREE_NO_PLACE = UINT64_MAX;
 constexpr uint64_t treePlace(int16_t volume, uint32_t offset) {
   return (static_cast<uint64_t>(static_cast<uint32_t>(volume + 1)) << 32) | offset;
 }
-constexpr int16_t treePlaceVolume(uint64_t place) { return static_cast<int16_t>((place >> 32) - 1); }
+constexpr int16_t treePlaceVolume(uint64_t place) {
+  return static_cast<int16_t>((place >> 32) - 1);
+}
 constexpr uint32_t treePlaceOffset(uint64_t place) { return static_cast<uint32_t>(place); }
 
 // True when both paths name one existing file.
@@ -39,9 +42,6 @@ class TreeInput {
 
   bool ok() const { return fd_ >= 0; }
   int descriptor() const { return fd_; }
-  // Moves to the start of the volume after the one of the position, skipping a volume that
-  // is the base file itself; false (not moving) when there is none.
-  bool nextVolume();
   uint64_t tell() const { return pos_; }
   void seek(uint64_t offset) { pos_ = offset; }
   // Reads the next line with its ending into line (TREE_LINE_SIZE bytes), NUL-terminated;
@@ -66,7 +66,11 @@ class TreeInput {
   // The byte at the position, or -1 at the end; does not move.
   int peek();
   const Page* pageAt(uint64_t offset);
-  // Descriptor of volume v (-1 the base file), opened when first asked for; -1 when it is not there.
+  // At the end of a volume that has a next one, moves to that volume's start; true then.
+  bool crossVolume();
+  // The volume after volume v (skipping one that is the base file itself), or INT16_MIN.
+  int16_t volumeAfter(int16_t volume);
+  // Descriptor of volume v (-1 the base file), opened when first asked for; -1 without one.
   int volumeDescriptor(int16_t volume);
   // Level of the physical line at offset (-1 without one) and the offset after it.
   int physicalLineLevel(uint64_t offset, uint64_t* next);
@@ -75,6 +79,7 @@ class TreeInput {
   int fd_ = -1;
   std::string basePath_;
   std::vector<FILE*> volumes_;  // volume v at v; null until opened
+  std::vector<int32_t> after_;  // at v + 1: the volume after v, INT16_MIN none, INT32_MIN unknown
   uint64_t pos_ = 0;
   uint64_t useClock_ = 0;
   bool piece_ = false;

@@ -70,10 +70,7 @@ void copySortedLines(const std::string& tempPath, FILE* report) {
 bool findTagLine(TreeInput& input, char* line, const char* tag) {
   while (true) {
     uint64_t start = input.tell();
-    if (input.readLine(line) == 0) {
-      if (input.nextVolume()) continue;  // the file goes on in its next volume
-      return false;
-    }
+    if (input.readLine(line) == 0) return false;
     if (!input.piece() && std::strstr(line, tag) && isTagInLine(line, tag)) {
       input.seek(start);
       return true;
