@@ -58,6 +58,8 @@ void enterWorkDirectory() {
     std::perror("fuzz work directory");
     std::abort();
   }
+  static std::string made(path.data());
+  std::atexit([] { rmdir(made.c_str()); });  // emptied after every input
 }
 
 }  // namespace
