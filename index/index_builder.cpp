@@ -91,7 +91,7 @@ class IndexBuilder {
     if (xref_.empty()) return;
     uint8_t data[GED_INDEX_DATA_SIZE];
     gedhash_put32(data, line_offset_);
-    gedhash_put16(data + 4, static_cast<uint16_t>(t_->volume));
+    gedhash_put16(data + 4, static_cast<uint16_t>(line_volume_));
     if (gedhash_insert(t_, xref_.data(), static_cast<uint16_t>(xref_.size()), data, sizeof data) != 1)
       ged_error(kErrDuplicate, nullptr);
   }
@@ -103,6 +103,7 @@ class IndexBuilder {
       case kSeekLevel:
         if (c >= '0' && c <= '9') {
           line_offset_ = pos;
+          line_volume_ = t_->volume;
           state_ = kAfterLevel;
         }
         break;
@@ -152,6 +153,7 @@ class IndexBuilder {
   uint32_t xref_len_ = 0;
   std::string xref_;
   uint32_t line_offset_ = 0;
+  int16_t line_volume_ = -1;  // volume in which the line's level digit stands
 };
 
 }  // namespace

@@ -217,6 +217,19 @@ TEST_F(BuilderTest, VolumeOpenedAsTheBaseFileIsReadOnce) {
   gedhash_destroy(&t);
 }
 
+// A line cut across two volumes is entered with the volume its level digit stands in.
+TEST_F(BuilderTest, LineCutAcrossVolumesKeepsTheVolumeOfItsStart) {
+  std::ofstream("CUT.GED", std::ios::binary) << "0 HEAD\r\n0 @I";
+  std::ofstream("CUT.G00", std::ios::binary) << "4@ INDI\r\n0 @I5@ INDI\r\n0 TRLR\r\n";
+  GedHashTable t;
+  gedhash_build_index(&t, "CUT.GED", 71, 8000);
+  using E = std::pair<int64_t, int16_t>;
+  EXPECT_EQ(entry(&t, "I4"), E(8, -1));
+  EXPECT_EQ(entry(&t, "I5"), E(9, 0));
+  std::fclose(t.ged_stream);
+  gedhash_destroy(&t);
+}
+
 TEST_F(BuilderTest, MissingFileGivesAnEmptyIndex) {
   GedHashTable t;
   gedhash_build_index(&t, "nowhere.ged", 71, 8000);
