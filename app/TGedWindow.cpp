@@ -16,7 +16,10 @@ TGedWindow::TGedWindow(const finalcut::FString& title, finalcut::FWidget* parent
   setText(title);
 }
 
-TGedWindow::~TGedWindow() = default;
+TGedWindow::~TGedWindow() {
+  // The toolkit may bring yet another window forward once a dialog that ran modally is gone.
+  if (modalPrevious_ && gedApp()) gedApp()->keepInFront(modalPrevious_);
+}
 
 void TGedWindow::setHelpCtx(const finalcut::FWidget* child, int ctx) { childCtx_[child] = ctx; }
 
@@ -38,12 +41,16 @@ void TGedWindow::pressDefault() {
 
 int TGedWindow::execModal() {
   finalcut::FWidget* previous = finalcut::FWidget::getActiveWindow();
+  // A new dialog makes itself the active window when it is built: the one to come back to is then
+  // the front window behind it.
+  if (previous == this) previous = gedFrontWindow(this);
   result_ = cmCancel;
   setModal();
   ResultCode rc = exec();
   if (rc == ResultCode::Reject && result_ != cmCancel) result_ = cmCancel;
   unsetModal();
   if (previous != this) gedRestoreActive(previous);
+  modalPrevious_ = previous != this ? previous : nullptr;
   return result_;
 }
 
@@ -255,13 +262,13 @@ void gedRestoreActive(finalcut::FWidget* previous) {
   if (gedApp()) gedApp()->refreshStatus();
 }
 
-finalcut::FDialog* gedFrontWindow() {
+finalcut::FDialog* gedFrontWindow(const finalcut::FWidget* except) {
   auto* list = finalcut::FVTerm::getWindowList();
   if (!list) return nullptr;
   // The list runs from the bottom window to the top one.
   for (auto it = list->rbegin(); it != list->rend(); ++it) {
     auto* dialog = dynamic_cast<finalcut::FDialog*>(*it);
-    if (dialog && dialog->isShown() && !dialog->isModal()) return dialog;
+    if (dialog && dialog != except && dialog->isShown() && !dialog->isModal()) return dialog;
   }
   return nullptr;
 }

@@ -100,13 +100,14 @@ class TGedWindow : public finalcut::FDialog {
   std::vector<HistoryLine> histories_;
   finalcut::FButton* defaultButton_{nullptr};
   int result_{0};
+  finalcut::FWidget* modalPrevious_{nullptr};  // the window to give the front back to after a modal run
 };
 
 // Brings back the window that was in front before a modal dialog (the toolkit may
 // activate another one when the dialog closes).
 void gedRestoreActive(finalcut::FWidget* previous);
-// The front window by stacking order among the shown, non-modal windows, or null.
-finalcut::FDialog* gedFrontWindow();
+// The front window by stacking order among the shown, non-modal windows but except, or null.
+finalcut::FDialog* gedFrontWindow(const finalcut::FWidget* except = nullptr);
 // Moves the focus to widget, and the keys still waiting to be handled with it.
 void gedFocus(finalcut::FWidget* widget);
 // The TGedWindow that holds widget, or null.

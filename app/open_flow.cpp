@@ -125,7 +125,9 @@ void TGedApp::openGed() {
   refreshStatus();
   if (path.empty()) return;
   gedFileName = path;
-  if (!runActionDialog(actionData)) return;
+  const bool chosen = runActionDialog(actionData);
+  if (front) gedRestoreActive(front);
+  if (!chosen) return;
   gedFile = new GedFile{gedFileName.c_str(), kBucketCount};
   currentGedFile = gedFile;
   currentIndex = gedFile->table();

@@ -248,7 +248,8 @@ void TRecordWindow::retire() {
   auto& list = recordWindows();
   list.erase(std::remove(list.begin(), list.end(), this), list.end());
   if (generation_ != viewerGeneration) return;
-  if (grammarLoaded && recordViewDialogWindow != nullptr) recordViewDialogWindow->clearFields();
+  // A window whose record was not found never showed: the Record View keeps what it shows.
+  if (valid_ && grammarLoaded && recordViewDialogWindow != nullptr) recordViewDialogWindow->clearFields();
   --windowCount;
 }
 

@@ -37,6 +37,13 @@ class WindowOrderTest(unittest.TestCase):
         with Session(copy=[SAMPLE]) as s:
             list_trees(s)
             s.wait_for("│ TREE NO", row=3)
+            for key, shown in (("M-g", "Create GEDCOM file"), ("F1", "Record and report windows")):
+                s.keys(key)
+                s.wait_for(shown)
+                s.keys("Escape")  # a dialog cancelled gives the front back to the list
+                s.wait_gone(shown)
+                s.settle(quiet=0.2)
+                self.assertTrue(s.row(3).startswith("│ TREE NO"), s.text())
             s.keys("F3")
             s.wait_for("Open a File")
             s.keys("Escape")

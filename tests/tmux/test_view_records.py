@@ -162,11 +162,15 @@ class JumpAndClose(unittest.TestCase):
     def test_unknown_xref_and_cancel_open_no_window(self):
         with Session(copy=[FAMILY]) as s:
             open_view(s, "family.ged")
+            shown = record_view_text(s)
             self.jump(s, "X99")
             s.wait_for("Record Not Found")
             s.keys("Enter")
             s.wait_gone("Record Not Found")
             self.assertNotRegex(s.text(), title("family.ged", 2))
+            s.settle(quiet=0.2)
+            self.assertTrue(shown.strip())
+            self.assertEqual(record_view_text(s), shown)  # the window shown still matches the Record View
             s.keys("M-r")
             s.wait_for("Enter An XRef Value")
             s.type("I2")
