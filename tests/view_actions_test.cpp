@@ -274,6 +274,26 @@ TEST_F(LoadedRecords, EveryExpandedLineIsWalkedAndReleasedInRecordOrder) {
   grammar_free(pool);
 }
 
+// A shrink that runs before its record is walked detaches the record at once; its
+// memory stays until the walk is over, so the walk never reads released nodes.
+TEST_F(LoadedRecords, ShrinkBeforeTheWalkOfItsRecordIsSafe) {
+  const char* grammar =
+      "0 INDI\n1 FAMS\n2 - expand\n2 FAM\n3 - shrink\n3 WIFE\n4 - label a1 b1 c40 d2 v\n";
+  if (grammar_lookup("label") == grammar_keyword_count()) grammar_register_actions();
+  FILE* g = fmemopen(const_cast<char*>(grammar), std::strlen(grammar), "rb");
+  GedPool* pool = nullptr;
+  grammar_set_root(grammar_load(g, &pool));
+  std::fclose(g);
+  RecordingSurface surface;
+  grammar_set_surface(&surface);
+  uint32_t entries = currentIndex->entry_count;
+  render_record("0 @I1@ INDI");
+  EXPECT_EQ(currentIndex->entry_count, entries);  // the loaded families are released
+  grammar_set_surface(nullptr);
+  grammar_set_root(nullptr);
+  grammar_free(pool);
+}
+
 TEST_F(LoadedRecords, ShrinkOfANodeNotLoadedEndsTheProgram) {
   GedNode* indi = record("I1");
   EXPECT_EXIT(shrink(indi, none_), ::testing::ExitedWithCode(255), "Error in shrink\\(\\)\\.");

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/cleanup.h"
 #include "core/errors.h"
@@ -104,7 +105,44 @@ int16_t grammar_run_actions(GedNode* list, GedNode* data, char sign) {
   return result;
 }
 
+namespace {
+
+// Depth of running walks, and pools whose release waits for the outermost to end.
+int walkDepth = 0;
+std::vector<GedPool*> pendingPools;
+
+// Walks the grammar lines over the children of data_parent (the recursion of grammar_walk).
+int16_t walkLevel(GedNode* data_parent, GedNode* grammar_list);
+
+}  // namespace
+
+void grammar_release_pool(GedPool* pool) {
+  if (walkDepth > 0) {
+    pendingPools.push_back(pool);
+    return;
+  }
+  grammar_free(pool);
+}
+
+// Counts a running walk; the outermost releases the waiting pools when it ends, however it ends.
+struct WalkScope {
+  WalkScope() { ++walkDepth; }
+  ~WalkScope() {
+    if (--walkDepth > 0) return;
+    std::vector<GedPool*> pools;
+    pools.swap(pendingPools);
+    for (GedPool* pool : pools) grammar_free(pool);
+  }
+};
+
 int16_t grammar_walk(GedNode* data_parent, GedNode* grammar_list) {
+  WalkScope scope;
+  return walkLevel(data_parent, grammar_list);
+}
+
+namespace {
+
+int16_t walkLevel(GedNode* data_parent, GedNode* grammar_list) {
   int16_t result = GRAMMAR_GO_ON;
   for (GedNode* g = grammar_list; g != nullptr; g = g->next_sibling) {
     GedNode* d = grammar_find(g, data_parent);
@@ -117,9 +155,9 @@ int16_t grammar_walk(GedNode* data_parent, GedNode* grammar_list) {
     while (d != nullptr) {
       result = grammar_run_actions(g->first_child, d, '-');
       if (result >= GRAMMAR_STOP) return result;
-      result = grammar_walk(d, g->first_child);
+      result = walkLevel(d, g->first_child);
       if (result >= GRAMMAR_STOP) return result;
-      // Taken before the after-actions: a shrink among them releases d together with its pool.
+      // Taken before the after-actions: a shrink among them detaches d from its siblings.
       GedNode* next = grammar_find_next(g, d);
       result = grammar_run_actions(g->first_child, d, '+');
       if (result >= GRAMMAR_STOP) return result;
@@ -128,6 +166,8 @@ int16_t grammar_walk(GedNode* data_parent, GedNode* grammar_list) {
   }
   return result;
 }
+
+}  // namespace
 
 void grammar_set_root(GedNode* root) { grammarRoot = root; }
 

@@ -47,6 +47,8 @@ GedNode* grammar_load(FILE* stream, GedPool** pool);
 void grammar_free(GedPool* pool);
 // Walks the grammar list over the children of the data parent; GRAMMAR_GO_ON or the stopping result.
 int16_t grammar_walk(GedNode* data_parent, GedNode* grammar_list);
+// Destroys pool now, or after the outermost walk when one is running (its nodes may still be visited).
+void grammar_release_pool(GedPool* pool);
 // The first child of the data parent with the grammar node's tag, else the first tagged "*", else null.
 GedNode* grammar_find(GedNode* grammar_node, GedNode* data_parent);
 // The next sibling of the data node with the grammar node's tag, or null.

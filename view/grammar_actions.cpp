@@ -117,7 +117,6 @@ int16_t expand(GedNode* node, char*) {
 }
 
 int16_t shrink(GedNode* node, char*) {
-  GedPool* noted = ged_pool_current();
   GedPool* pool = nullptr;
   uint16_t length = 0;
   int16_t status = -1;
@@ -130,10 +129,9 @@ int16_t shrink(GedNode* node, char*) {
     errorMessage("gedhash_delete error", false);
     return GRAMMAR_EXIT;
   }
-  ged_pool_set_current(pool);
   ged_detach(node);
-  ged_pool_destroy();
-  ged_pool_set_current(noted);
+  // A walk may still stand on the record's nodes: their pool goes when the walk ends.
+  grammar_release_pool(pool);
   return GRAMMAR_GO_ON;
 }
 

@@ -36,25 +36,6 @@ void renderRecords(const std::string& ged) {
   }
 }
 
-// True when an action line runs shrink before the walk of its pattern. Such a
-// grammar releases the record the walk goes on to read (a known fault, saved
-// under findings/grammar/); skipped so that fuzzing gets past it, unless the
-// environment sets STIRPEX_FUZZ_ALL.
-bool shrinksBeforeWalk(const std::string& grammar) {
-  for (size_t at = 0; at < grammar.size();) {
-    size_t end = grammar.find_first_of("\r\n", at);
-    if (end == std::string::npos) end = grammar.size();
-    size_t p = grammar.find_first_not_of(" \t\v\f0123456789", at);
-    if (p < end && grammar[p] == '-') {
-      p = grammar.find_first_of(" \t\v\f", p);
-      p = p < end ? grammar.find_first_not_of(" \t\v\f", p) : end;
-      if (p < end && grammar.compare(p, 6, "shrink") == 0) return true;
-    }
-    at = end + 1;
-  }
-  return false;
-}
-
 // Destroys the pools of records that the grammar expanded and never shrank (the
 // pairs of node and pool kept in the index), and the pool in flight when a fatal
 // condition unwound the walk, so that memory stays flat from input to input.
@@ -93,8 +74,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (split == std::string::npos || split == 0) return 0;
   std::string grammar = bytes.substr(0, split);
   std::string ged = bytes.substr(split + 3);
-  static const bool all = std::getenv("STIRPEX_FUZZ_ALL") != nullptr;
-  if (!all && shrinksBeforeWalk(grammar)) return 0;
   if (!fuzz_write_file("input.ged", reinterpret_cast<const uint8_t*>(ged.data()), ged.size())) return 0;
 
   FILE* stream = fmemopen(grammar.data(), grammar.size(), "rb");
