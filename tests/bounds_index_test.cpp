@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -16,22 +17,15 @@
 #include "core/errors.h"
 #include "index/ged_file.h"
 #include "index/hash_table.h"
+#include "support/test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<int16_t> raised;
-int16_t record(int16_t code, GedNode*) {
-  raised.push_back(code);
-  return 1;
-}
-
-int count(int16_t code) {
-  int n = 0;
-  for (int16_t c : raised) n += c == code;
-  return n;
-}
+std::vector<int16_t>& raised = raisedCodes();
+const GedErrorHandler record = recordRaisedCode;
+const auto count = countRaised;
 
 // A scratch folder as the current directory (index files are made there).
 class IndexBounds : public ::testing::Test {
@@ -39,15 +33,11 @@ class IndexBounds : public ::testing::Test {
   void SetUp() override {
     raised.clear();
     ged_set_error_handler(record);
-    char pattern[] = "/tmp/bounds_index_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    previous_ = fs::current_path();
-    fs::current_path(dir_);
+    scratch_.emplace("bounds_index_");
+    dir_ = scratch_->path().string();
   }
   void TearDown() override {
-    fs::current_path(previous_);
-    fs::remove_all(dir_);
+    scratch_.reset();
     ged_set_error_handler(nullptr);
   }
   static void write(const std::string& path, const std::string& text) {
@@ -65,8 +55,8 @@ class IndexBounds : public ::testing::Test {
     gedhash_create(t, 20, 50);  // 19 buckets cost 76 bytes: no room in memory
     ASSERT_NE(t->index_handle, 0);
   }
+  std::optional<ScratchDir> scratch_;
   std::string dir_;
-  fs::path previous_;
 };
 
 // The builder complains from the 12th xref character on, and still finds the record.

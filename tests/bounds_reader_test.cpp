@@ -13,20 +13,13 @@
 #include "core/node.h"
 #include "core/pool.h"
 #include "core/reader.h"
+#include "support/test_support.h"
 
 namespace {
 
-std::vector<int16_t> raised;
-int16_t record(int16_t code, GedNode*) {
-  raised.push_back(code);
-  return 1;
-}
-
-int count(int16_t code) {
-  int n = 0;
-  for (int16_t c : raised) n += c == code;
-  return n;
-}
+std::vector<int16_t>& raised = raisedCodes();
+const GedErrorHandler record = recordRaisedCode;
+const auto count = countRaised;
 
 class ReaderBounds : public ::testing::Test {
  protected:

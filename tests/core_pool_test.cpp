@@ -5,14 +5,12 @@
 
 #include "core/errors.h"
 #include "core/pool.h"
+#include "support/test_support.h"
 
 namespace {
 
-std::vector<int16_t> raised;
-int16_t record(int16_t code, GedNode*) {
-  raised.push_back(code);
-  return 1;
-}
+std::vector<int16_t>& raised = raisedCodes();
+const GedErrorHandler record = recordRaisedCode;
 
 class PoolTest : public ::testing::Test {
  protected:

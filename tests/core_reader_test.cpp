@@ -13,16 +13,14 @@
 #include "core/node.h"
 #include "core/pool.h"
 #include "core/reader.h"
+#include "support/test_support.h"
 
 using namespace std::string_literals;
 
 namespace {
 
-std::vector<int16_t> raised;
-int16_t record(int16_t code, GedNode*) {
-  raised.push_back(code);
-  return 1;
-}
+std::vector<int16_t>& raised = raisedCodes();
+const GedErrorHandler record = recordRaisedCode;
 
 // A read-only byte stream over a copy of bytes.
 class Stream {

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -18,16 +19,14 @@
 #include "index/bucket_format.h"
 #include "index/bucket_io.h"
 #include "index/hash_table.h"
+#include "support/test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<int16_t> reported;
-int16_t recordError(int16_t code, GedNode*) {
-  reported.push_back(code);
-  return 1;
-}
+std::vector<int16_t>& reported = raisedCodes();
+const GedErrorHandler recordError = recordRaisedCode;
 
 using Bytes = std::vector<uint8_t>;
 
@@ -61,10 +60,8 @@ Bytes marker(uint16_t code, uint32_t span) {
 class BucketStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/stirpex_bucketXXXXXX";
-    dir_ = ::mkdtemp(tmpl);
-    old_ = fs::current_path();
-    fs::current_path(dir_);
+    scratch_.emplace("stirpex_bucket");
+    dir_ = scratch_->path();
     reported.clear();
     ged_set_error_handler(recordError);
     // One bucket: every key lives in the chain of home bucket 0 at offset 305.
@@ -74,8 +71,7 @@ class BucketStoreTest : public ::testing::Test {
   void TearDown() override {
     gedhash_destroy(&t_);
     ged_set_error_handler(nullptr);
-    fs::current_path(old_);
-    fs::remove_all(dir_);
+    scratch_.reset();
   }
   int insert(const std::string& key, const std::string& data) {
     return gedhash_insert(&t_, key.data(), uint16_t(key.size()), data.data(), uint16_t(data.size()));
@@ -102,7 +98,8 @@ class BucketStoreTest : public ::testing::Test {
   void fillTo580() {
     for (int i = 0; i < 10; ++i) ASSERT_EQ(insert("K" + std::to_string(i), std::string(48, char('a' + i))), 1);
   }
-  fs::path dir_, old_;
+  std::optional<ScratchDir> scratch_;
+  fs::path dir_;
   GedHashTable t_;
 };
 

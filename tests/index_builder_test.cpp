@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -23,40 +24,30 @@
 #include "index/bucket_format.h"
 #include "index/bucket_io.h"
 #include "index/ged_file.h"
+#include "support/test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<int16_t> reported;
-int16_t recordError(int16_t code, GedNode*) {
-  reported.push_back(code);
-  return 1;
-}
-
-int count(int16_t code) {
-  int n = 0;
-  for (int16_t c : reported) n += c == code;
-  return n;
-}
+std::vector<int16_t>& reported = raisedCodes();
+const GedErrorHandler recordError = recordRaisedCode;
+const auto count = countRaised;
 
 const std::string kFixtures = std::string(STIRPEX_TEST_FIXTURES) + "/index/";
 
 class BuilderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/stirpex_buildXXXXXX";
-    dir_ = ::mkdtemp(tmpl);
-    old_ = fs::current_path();
-    fs::current_path(dir_);
+    scratch_.emplace("stirpex_build");
+    dir_ = scratch_->path();
     reported.clear();
     ged_set_error_handler(recordError);
     ged_mode = 0;
   }
   void TearDown() override {
     ged_set_error_handler(nullptr);
-    fs::current_path(old_);
-    fs::remove_all(dir_);
+    scratch_.reset();
   }
   // Offset and volume stored for key, or {-1, 0} when it is missing.
   static std::pair<int64_t, int16_t> entry(GedHashTable* t, const std::string& key) {
@@ -73,7 +64,8 @@ class BuilderTest : public ::testing::Test {
     for (auto& e : fs::directory_iterator(dir_)) n += e.path().filename().string().rfind("GDH", 0) == 0;
     return n;
   }
-  fs::path dir_, old_;
+  std::optional<ScratchDir> scratch_;
+  fs::path dir_;
 };
 
 TEST_F(BuilderTest, IndexesXrefLinesUpToTheTrailer) {

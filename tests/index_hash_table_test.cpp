@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -19,32 +20,27 @@
 #include "index/bucket_format.h"
 #include "index/bucket_io.h"
 #include "index/hash_table.h"
+#include "support/test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<int16_t> reported;
-int16_t recordError(int16_t code, GedNode*) {
-  reported.push_back(code);
-  return 1;
-}
+std::vector<int16_t>& reported = raisedCodes();
+const GedErrorHandler recordError = recordRaisedCode;
 
 // Each test runs in a fresh directory, where index files are made.
 class HashTableTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/stirpex_hashXXXXXX";
-    dir_ = ::mkdtemp(tmpl);
-    old_ = fs::current_path();
-    fs::current_path(dir_);
+    scratch_.emplace("stirpex_hash");
+    dir_ = scratch_->path();
     reported.clear();
     ged_set_error_handler(recordError);
   }
   void TearDown() override {
     ged_set_error_handler(nullptr);
-    fs::current_path(old_);
-    fs::remove_all(dir_);
+    scratch_.reset();
   }
   // Index files now in the test directory.
   int indexFiles() const {
@@ -68,7 +64,8 @@ class HashTableTest : public ::testing::Test {
     gedhash_find(t, key.data(), uint16_t(key.size()), buf, &len, status, sizeof buf);
     return *status == 1 ? std::string(buf, len) : std::string();
   }
-  fs::path dir_, old_;
+  std::optional<ScratchDir> scratch_;
+  fs::path dir_;
 };
 
 TEST(HashFunctions, PrimeBelowRequests) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -18,6 +19,7 @@
 #include "core/errors.h"
 #include "index/bucket_io.h"
 #include "index/hash_table.h"
+#include "support/test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -32,19 +34,17 @@ int16_t countError(int16_t, GedNode*) {
 class TableModelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/stirpex_modelXXXXXX";
-    dir_ = ::mkdtemp(tmpl);
-    old_ = fs::current_path();
-    fs::current_path(dir_);
+    scratch_.emplace("stirpex_model");
+    dir_ = scratch_->path();
     errors = 0;
     ged_set_error_handler(countError);
   }
   void TearDown() override {
     ged_set_error_handler(nullptr);
-    fs::current_path(old_);
-    fs::remove_all(dir_);
+    scratch_.reset();
   }
-  fs::path dir_, old_;
+  std::optional<ScratchDir> scratch_;
+  fs::path dir_;
 };
 
 // Random keys with shared prefixes and digits, random data of 1 to 40 bytes.

@@ -1,0 +1,33 @@
+#include "support/test_support.h"
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <string>
+
+std::vector<int16_t>& raisedCodes() {
+  static std::vector<int16_t> codes;
+  return codes;
+}
+
+int16_t recordRaisedCode(int16_t code, GedNode*) {
+  raisedCodes().push_back(code);
+  return 1;
+}
+
+int countRaised(int16_t code) {
+  return static_cast<int>(std::count(raisedCodes().begin(), raisedCodes().end(), code));
+}
+
+ScratchDir::ScratchDir(const char* prefix) {
+  std::string pattern = std::string("/tmp/") + prefix + "XXXXXX";
+  dir_ = ::mkdtemp(pattern.data());
+  old_ = std::filesystem::current_path();
+  std::filesystem::current_path(dir_);
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ec;
+  std::filesystem::current_path(old_, ec);
+  std::filesystem::remove_all(dir_, ec);
+}
