@@ -251,47 +251,41 @@ TEST_F(LoadedRecords, ExpandSpouseWithoutAnotherOrWithADanglingOneDoesNothing) {
   }
 }
 
-TEST_F(LoadedRecords, EveryExpandedLineIsWalkedAndReleasedInRecordOrder) {
-  // Two FAMS lines, each family loaded and released again by the grammar itself.
-  const char* grammar =
-      "0 INDI\n1 FAMS\n2 - expand\n2 FAM\n3 WIFE\n4 - label a1 b1 c40 d2 v\n3 + shrink\n";
+// Renders record I1 through the grammar text onto surface.
+static void renderThrough(const char* grammar, RecordingSurface* surface) {
   if (grammar_lookup("label") == grammar_keyword_count()) grammar_register_actions();
   FILE* g = fmemopen(const_cast<char*>(grammar), std::strlen(grammar), "rb");
   GedPool* pool = nullptr;
   grammar_set_root(grammar_load(g, &pool));
   std::fclose(g);
-  RecordingSurface surface;
-  grammar_set_surface(&surface);
+  grammar_set_surface(surface);
   grammar_set_charset(GedCharset::Utf8);
-  uint32_t entries = currentIndex->entry_count;
   render_record("0 @I1@ INDI");
-  ASSERT_EQ(surface.views.size(), 2u);
-  EXPECT_EQ(surface.views[0].text, "@I2@");
-  EXPECT_EQ(surface.views[1].text, "@I4@");
-  EXPECT_EQ(currentIndex->entry_count, entries);  // both loaded records released
   grammar_set_surface(nullptr);
   grammar_set_root(nullptr);
   grammar_free(pool);
 }
 
+TEST_F(LoadedRecords, EveryExpandedLineIsWalkedAndReleasedInRecordOrder) {
+  // Two FAMS lines, each family loaded and released again by the grammar itself.
+  RecordingSurface surface;
+  uint32_t entries = currentIndex->entry_count;
+  renderThrough("0 INDI\n1 FAMS\n2 - expand\n2 FAM\n3 WIFE\n4 - label a1 b1 c40 d2 v\n3 + shrink\n",
+                &surface);
+  ASSERT_EQ(surface.views.size(), 2u);
+  EXPECT_EQ(surface.views[0].text, "@I2@");
+  EXPECT_EQ(surface.views[1].text, "@I4@");
+  EXPECT_EQ(currentIndex->entry_count, entries);  // both loaded records released
+}
+
 // A shrink that runs before its record is walked detaches the record at once; its
 // memory stays until the walk is over, so the walk never reads released nodes.
 TEST_F(LoadedRecords, ShrinkBeforeTheWalkOfItsRecordIsSafe) {
-  const char* grammar =
-      "0 INDI\n1 FAMS\n2 - expand\n2 FAM\n3 - shrink\n3 WIFE\n4 - label a1 b1 c40 d2 v\n";
-  if (grammar_lookup("label") == grammar_keyword_count()) grammar_register_actions();
-  FILE* g = fmemopen(const_cast<char*>(grammar), std::strlen(grammar), "rb");
-  GedPool* pool = nullptr;
-  grammar_set_root(grammar_load(g, &pool));
-  std::fclose(g);
   RecordingSurface surface;
-  grammar_set_surface(&surface);
   uint32_t entries = currentIndex->entry_count;
-  render_record("0 @I1@ INDI");
+  renderThrough("0 INDI\n1 FAMS\n2 - expand\n2 FAM\n3 - shrink\n3 WIFE\n4 - label a1 b1 c40 d2 v\n",
+                &surface);
   EXPECT_EQ(currentIndex->entry_count, entries);  // the loaded families are released
-  grammar_set_surface(nullptr);
-  grammar_set_root(nullptr);
-  grammar_free(pool);
 }
 
 TEST_F(LoadedRecords, ShrinkOfANodeNotLoadedEndsTheProgram) {
