@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "trees/tree_input.h"
 #include "trees/tree_line.h"
 
 void treeEncode32(uint32_t value, unsigned char out[4]) {
@@ -31,6 +32,29 @@ TreeVisitedSet::TreeVisitedSet() : inTable_(false) {}
 
 TreeVisitedSet::~TreeVisitedSet() {
   if (inTable_) gedhash_destroy(&table_);
+  if (hasOverflow_) gedhash_destroy(&overflow_);
+}
+
+GedHashTable* TreeVisitedSet::overflow() {
+  if (!hasOverflow_) {
+    gedhash_create(&overflow_, TREE_VISITED_OVERFLOW_BUCKETS, TREE_VISITED_OVERFLOW_BUDGET);
+    hasOverflow_ = true;
+  }
+  return &overflow_;
+}
+
+bool TreeVisitedSet::findOverflow(const char* key, int32_t* value, uint64_t* offset) {
+  if (overflowCount_ == 0) return false;
+  unsigned char data[TREE_VISITED_FULL_DATA] = {};
+  uint16_t length = 0;
+  int16_t status = 0;
+  gedhash_find(overflow(), key, 0, data, &length, &status, sizeof data);
+  if (status != 1) return false;
+  *value = static_cast<int32_t>(treeDecode32(data));
+  *offset = length == TREE_VISITED_FULL_DATA
+                ? uint64_t(treeDecode32(data + 4)) | uint64_t(treeDecode32(data + 8)) << 32
+                : TREE_NO_PLACE;
+  return true;
 }
 
 long TreeVisitedSet::lookup(const char* key, uint32_t hash, size_t length) const {
@@ -62,13 +86,30 @@ void TreeVisitedSet::grow() {
 int32_t TreeVisitedSet::find(const char* key) {
   size_t length = std::strlen(key);
   long n = lookup(key, keyHash(key, length), length);
-  return n < 0 ? -1 : entries_[n].value;
+  if (n >= 0) return entries_[n].value;
+  int32_t value = -1;
+  uint64_t offset = 0;
+  return findOverflow(key, &value, &offset) ? value : -1;
 }
 
 bool TreeVisitedSet::insert(const char* key, int32_t value, uint64_t offset) {
   size_t length = std::strlen(key);
   uint32_t hash = keyHash(key, length);
   if (lookup(key, hash, length) >= 0) return false;
+  if (entries_.size() >= memoryLimit_) {
+    int32_t oldValue = 0;
+    uint64_t oldOffset = 0;
+    if (findOverflow(key, &oldValue, &oldOffset)) return false;
+    unsigned char data[TREE_VISITED_FULL_DATA];
+    treeEncode32(static_cast<uint32_t>(value), data);
+    treeEncode32(static_cast<uint32_t>(offset), data + 4);
+    treeEncode32(static_cast<uint32_t>(offset >> 32), data + 8);
+    // The split's table keeps its 4-byte values: its order is the new file's order.
+    if (inTable_ && gedhash_insert(&table_, key, 0, data, 4) != 1) return false;
+    if (gedhash_insert(overflow(), key, 0, data, sizeof data) != 1) return false;
+    ++overflowCount_;
+    return true;
+  }
   if (inTable_) {
     unsigned char data[4];
     treeEncode32(static_cast<uint32_t>(value), data);
@@ -95,23 +136,37 @@ TreeRecordNote* TreeVisitedSet::note(const char* key, uint64_t offset) {
 
 void TreeVisitedSet::forEach(
     const std::function<void(const char*, int32_t, uint64_t, const TreeRecordNote*)>& visit) {
-  if (!inTable_) {
-    for (size_t n = 0; n < entries_.size(); ++n)
-      visit(keys_.data() + entries_[n].keyAt, entries_[n].value, entries_[n].offset, &notes_[n]);
+  if (inTable_) {
+    forEachInTable(visit, &table_, true);
     return;
   }
-  // The table's order; the offsets come from the entries.
+  for (size_t n = 0; n < entries_.size(); ++n)
+    visit(keys_.data() + entries_[n].keyAt, entries_[n].value, entries_[n].offset, &notes_[n]);
+  if (hasOverflow_) forEachInTable(visit, &overflow_, false);
+}
+
+void TreeVisitedSet::forEachInTable(
+    const std::function<void(const char*, int32_t, uint64_t, const TreeRecordNote*)>& visit,
+    GedHashTable* table, bool lookupOffsets) {
+  // The table's order; offsets come from the memory entries or from the data.
   char key[TREE_LINE_SIZE + 1];
-  unsigned char value[8];
-  gedhash_rewind(&table_);
-  uint32_t count = table_.entry_count;
+  unsigned char value[16];
+  gedhash_rewind(table);
+  uint32_t count = table->entry_count;
   for (uint32_t done = 0; done < count; ++done) {
     uint16_t keyLen = 0, valueLen = 0;
-    if (!gedhash_next(&table_, key, &keyLen, value, &valueLen, sizeof key - 1, sizeof value)) break;
+    if (!gedhash_next(table, key, &keyLen, value, &valueLen, sizeof key - 1, sizeof value)) break;
     key[keyLen < sizeof key ? keyLen : sizeof key - 1] = '\0';
-    size_t length = std::strlen(key);
-    long n = lookup(key, keyHash(key, length), length);
-    visit(key, static_cast<int32_t>(treeDecode32(value)), n < 0 ? UINT64_MAX : entries_[n].offset,
-          nullptr);
+    uint64_t offset = UINT64_MAX;
+    if (valueLen == TREE_VISITED_FULL_DATA) {
+      offset = uint64_t(treeDecode32(value + 4)) | uint64_t(treeDecode32(value + 8)) << 32;
+    } else if (lookupOffsets) {
+      size_t length = std::strlen(key);
+      long n = lookup(key, keyHash(key, length), length);
+      int32_t stored = 0;
+      if (n >= 0) offset = entries_[n].offset;
+      else if (!findOverflow(key, &stored, &offset)) offset = UINT64_MAX;
+    }
+    visit(key, static_cast<int32_t>(treeDecode32(value)), offset, nullptr);
   }
 }
