@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -27,6 +28,7 @@
 #include "trees/split_tree.h"
 #include "trees/tree_line.h"
 #include "trees/tree_report.h"
+#include "support/test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -103,19 +105,15 @@ class TreesBounds : public ::testing::Test {
  protected:
   void SetUp() override {
     ged_mode = 0;
-    char pattern[] = "/tmp/bounds_trees_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    previous_ = fs::current_path();
-    fs::current_path(dir_);
+    scratch_.emplace("bounds_trees_");
+    dir_ = scratch_->path().string();
     ged_set_screen(&screen_);
     ged_set_error_handler(quiet);
   }
   void TearDown() override {
     ged_set_error_handler(nullptr);
     ged_set_screen(nullptr);
-    fs::current_path(previous_);
-    fs::remove_all(dir_);
+    scratch_.reset();
   }
   static int16_t quiet(int16_t, GedNode*) { return 1; }
 
@@ -146,8 +144,8 @@ class TreesBounds : public ::testing::Test {
     return out;
   }
 
+  std::optional<ScratchDir> scratch_;
   std::string dir_;
-  fs::path previous_;
   KeepingScreen screen_;
 };
 

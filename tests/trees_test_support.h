@@ -12,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "core/cleanup.h"
 #include "core/reader.h"
 #include "core/screen.h"
+#include "support/test_support.h"
 
 namespace trees_test {
 
@@ -75,17 +77,13 @@ class TreesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ged_mode = 0;
-    char pattern[] = "/tmp/trees_test_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_);
+    scratch_.emplace("trees_test_");
+    dir_ = scratch_->path().string();
     ged_set_screen(&screen);
   }
   void TearDown() override {
     ged_set_screen(nullptr);
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(dir_);
+    scratch_.reset();
   }
   // Names of the files in the scratch directory, sorted.
   std::vector<std::string> files() const {
@@ -95,8 +93,8 @@ class TreesTest : public ::testing::Test {
     std::sort(names.begin(), names.end());
     return names;
   }
+  std::optional<ScratchDir> scratch_;
   std::string dir_;
-  std::filesystem::path previous_;
   RecordingScreen screen;
 };
 
