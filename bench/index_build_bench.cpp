@@ -39,12 +39,16 @@ std::string generated(int n) {
   return made[n] = path;
 }
 
-void BM_IndexBuild(benchmark::State& state) {
+// The generated file of state.range(0) individuals, or "" after marking the run skipped.
+std::string generatedOrSkip(benchmark::State& state) {
   std::string path = generated(static_cast<int>(state.range(0)));
-  if (path.empty()) {
-    state.SkipWithError("gen_gedcom.py failed");
-    return;
-  }
+  if (path.empty()) state.SkipWithError("gen_gedcom.py failed");
+  return path;
+}
+
+void BM_IndexBuild(benchmark::State& state) {
+  std::string path = generatedOrSkip(state);
+  if (path.empty()) return;
   fs::path old = fs::current_path();
   fs::current_path(workDir());
   uint32_t entries = 0;
@@ -61,11 +65,8 @@ void BM_IndexBuild(benchmark::State& state) {
 BENCHMARK(BM_IndexBuild)->Arg(10000)->Arg(200000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_LookupAll(benchmark::State& state) {
-  std::string path = generated(static_cast<int>(state.range(0)));
-  if (path.empty()) {
-    state.SkipWithError("gen_gedcom.py failed");
-    return;
-  }
+  std::string path = generatedOrSkip(state);
+  if (path.empty()) return;
   fs::path old = fs::current_path();
   fs::current_path(workDir());
   GedFile file(path.c_str(), 201);
