@@ -38,12 +38,12 @@ void cutControls(std::string* line) {
 
 }  // namespace
 
-VLineCollection::VLineCollection(int capacity, int) {
+VLineCollection::VLineCollection(int capacity) {
   if (capacity > 0) items_.reserve(static_cast<size_t>(capacity));
 }
 
-VFileLines::VFileLines(int capacity, int growth, const char* fileName, int blockSize, uint32_t startOffset)
-    : VLineCollection{capacity, growth},
+VFileLines::VFileLines(int capacity, const char* fileName, int blockSize, uint32_t startOffset)
+    : VLineCollection{capacity},
       blockSize_{blockSize > kMinBlockSize ? blockSize : kMinBlockSize},
       fileName_{fileName} {
   blockIndex_.reserve(50);

@@ -4,7 +4,7 @@
 // it loads its block on demand. Memory stays flat however long the file is.
 //
 // How to use it (record windows do this with the offset of their record):
-//   VFileLines lines(200, 30, path, 1000, offset);
+//   VFileLines lines(200, path, 1000, offset);
 //   if (!lines.valid()) ...;            // message already shown
 //   lines.count(true)                   // total lines in the file
 //   lines.topLine                       // first line starting at or after offset
@@ -19,7 +19,7 @@
 // Owned heap copies of text lines: the loaded lines of one block.
 class VLineCollection {
  public:
-  VLineCollection(int capacity, int growth);
+  explicit VLineCollection(int capacity);
   void append(std::string line) { items_.push_back(std::move(line)); }
   void freeAll() { items_.clear(); }
   size_t size() const { return items_.size(); }
@@ -42,7 +42,7 @@ class VFileLines : public VLineCollection {
   static constexpr int kWidth = 1001;
 
   // Scans fileName with blocks of max(blockSize, 2002) bytes; topLine is set from startOffset.
-  VFileLines(int capacity, int growth, const char* fileName, int blockSize, uint32_t startOffset);
+  VFileLines(int capacity, const char* fileName, int blockSize, uint32_t startOffset);
   ~VFileLines();
   VFileLines(const VFileLines&) = delete;
   VFileLines& operator=(const VFileLines&) = delete;

@@ -11,7 +11,7 @@ int nextFileWindowNumber = 0;
 VFileViewer::VFileViewer(finalcut::FWidget* parent, finalcut::FScrollbar* hBar, finalcut::FScrollbar* vBar,
                          const char* fileName)
     : TGedScroller{parent, hBar, vBar}, fileName_{fileName} {
-  lines_ = std::make_unique<VFileLines>(200, 30, fileName_.c_str(), 1000, 0);
+  lines_ = std::make_unique<VFileLines>(200, fileName_.c_str(), 1000, 0);
   valid_ = lines_->valid();
   setLimit(VFileLines::kWidth, static_cast<int>(lines_->count(true)));
 }

@@ -10,7 +10,7 @@ int16_t ged_mode = 0;
 namespace {
 
 constexpr int kCtrlZ = 26;
-constexpr int16_t kLevelFull = -99;  // ged_read_level: the buffer filled inside the digits
+constexpr int16_t kLevelFull = -99;  // readLevel: the buffer filled inside the digits
 constexpr int16_t kMaxLevel = 32767;  // levels saturate here instead of wrapping negative
 constexpr int kMaxXrefLength = 15;
 constexpr int kMaxTagLength = 31;
@@ -23,7 +23,7 @@ inline bool isBlank(int c) { return c == ' ' || c == '\t'; }
 inline bool outsidePrintable(int c) { return c < 32 || c > 127; }
 
 // One line being copied into the record buffer. start is the buffer's first
-// byte (null when unknown); free_bytes never exceeds the bytes from pos to the end.
+// byte; free_bytes never exceeds the bytes from pos to the end.
 struct Lexer {
   FILE* stream;
   char* start;
@@ -98,7 +98,7 @@ int16_t readLevel(Lexer& lx, int16_t previous) {
       *--*lx.pos = '\0';
       ++*lx.free_bytes;
     }
-    if (!lx.start || *lx.pos > lx.start) --*lx.pos;
+    if (*lx.pos > lx.start) --*lx.pos;
     atEnd = false;
   }
   if (atEnd) lx.terminate();
@@ -239,17 +239,6 @@ char* takeBufferText(char*& p) {
 }
 
 }  // namespace
-
-int16_t ged_read_level(FILE* stream, char** pos, int32_t* free_bytes, int16_t previous_level,
-                       int16_t* status) {
-  Lexer lx{stream, nullptr, pos, free_bytes, status};
-  return readLevel(lx, previous_level);
-}
-
-void ged_read_line(FILE* stream, char** pos, int32_t* free_bytes, int16_t* status) {
-  Lexer lx{stream, nullptr, pos, free_bytes, status};
-  readLine(lx);
-}
 
 void ged_lex_record(FILE* stream, char* buffer, int32_t buffer_size, int16_t* status) {
   if (ged_mode != 0 && ged_mode != 1) raise(210);

@@ -22,10 +22,5 @@ extern int16_t ged_mode;
 GedNode* ged_read_record(FILE* stream, int16_t* status, int32_t buffer_size);
 // Fills buffer with the record's lines.
 void ged_lex_record(FILE* stream, char* buffer, int32_t buffer_size, int16_t* status);
-// Reads the next line's level number into *pos; the level, or -99 when the buffer filled.
-int16_t ged_read_level(FILE* stream, char** pos, int32_t* free_bytes, int16_t previous_level,
-                       int16_t* status);
-// Copies the rest of a line after its level digits.
-void ged_read_line(FILE* stream, char** pos, int32_t* free_bytes, int16_t* status);
 // Builds the record tree over a filled buffer; root or null.
 GedNode* ged_parse_record(char* buffer);

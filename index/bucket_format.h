@@ -23,8 +23,6 @@ struct GedHashTable;
 
 constexpr char GEDHASH_SIGNATURE[] = "GED_HASH_TAB 1\n";
 constexpr uint32_t GEDHASH_SIGNATURE_SIZE = 15;
-// Bytes of the signature compared when a file is recognised.
-constexpr uint32_t GEDHASH_SIGNATURE_COMPARED = 14;
 constexpr uint32_t GEDHASH_HEADER_OFFSET = 15;
 constexpr uint32_t GEDHASH_HEADER_SIZE = 290;
 constexpr uint32_t GEDHASH_FIRST_BUCKET = 305;

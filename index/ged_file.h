@@ -22,12 +22,12 @@ GedHashTable* gedhash_build_index(GedHashTable* destination, const char* path,
 // buffer of buffer_size bytes from the current pool. Root, or null when there is no record.
 GedNode* gedhash_fetch_record(GedHashTable* table, const char* xref, int32_t buffer_size);
 
-class GedFile {
+class GedFile final {
  public:
   // Builds the index of path with the given bucket request and GED_INDEX_BUDGET.
   GedFile(const char* path, uint32_t bucket_request);
   // Destroys the index (removing any index file) and closes the GEDCOM stream.
-  virtual ~GedFile();
+  ~GedFile();
   GedFile(const GedFile&) = delete;
   GedFile& operator=(const GedFile&) = delete;
 

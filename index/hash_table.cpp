@@ -36,13 +36,10 @@ uint16_t resolvedLength(const void* bytes, uint16_t len) {
   return n > 0xFFFF ? 0xFFFF : static_cast<uint16_t>(n);
 }
 
-// Pool memory aligned for pointers (the pool only promises even addresses).
-void* alignedAlloc(size_t bytes) {
-  constexpr size_t a = alignof(GedHashEntry);
-  auto raw = reinterpret_cast<uintptr_t>(ged_pool_alloc(static_cast<uint32_t>(bytes + a - 1)));
-  if (!raw) return nullptr;
-  return reinterpret_cast<void*>((raw + a - 1) & ~(a - 1));
-}
+// The pool rounds every request up to GED_POOL_ALIGN bytes and its blocks start so
+// aligned, so the bucket array and the entries it hands out one after another keep
+// their pointer fields aligned.
+static_assert(alignof(GedHashEntry) <= GED_POOL_ALIGN && alignof(GedHashEntry*) <= GED_POOL_ALIGN);
 
 // Sets up the memory side: a pool of the budget's size holding the bucket array.
 bool createPool(GedHashTable* t) {
@@ -50,7 +47,7 @@ bool createPool(GedHashTable* t) {
   GedPool* pool = ged_pool_create(static_cast<uint16_t>(t->budget), 0);
   if (!pool) return false;
   ged_pool_set_current(pool);
-  auto* buckets = static_cast<GedHashEntry**>(alignedAlloc(sizeof(GedHashEntry*) * t->bucket_count));
+  auto* buckets = static_cast<GedHashEntry**>(ged_pool_alloc(static_cast<uint32_t>(sizeof(GedHashEntry*) * t->bucket_count)));
   ged_pool_set_current(previous);
   if (!buckets) {
     ged_pool_set_current(pool);
@@ -103,7 +100,7 @@ int memInsert(GedHashTable* t, const void* key, uint16_t key_len, const void* da
       e->data_len = data_len;
       result = 2;
     }
-  } else if (auto* e = static_cast<GedHashEntry*>(alignedAlloc(sizeof(GedHashEntry) + key_len + data_len))) {
+  } else if (auto* e = static_cast<GedHashEntry*>(ged_pool_alloc(static_cast<uint32_t>(sizeof(GedHashEntry) + key_len + data_len)))) {
     uint32_t b = gedhash_hash(key, key_len, t->bucket_count, t->key_range);
     e->key = reinterpret_cast<uint8_t*>(e + 1);
     e->key_len = key_len;

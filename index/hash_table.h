@@ -58,8 +58,6 @@ constexpr int GEDHASH_HANDLE_IN_MEMORY = -1;
 constexpr uint32_t GEDHASH_NO_OFFSET = 0xFFFFFFFFu;
 // A memory budget above this is capped to it.
 constexpr int32_t GEDHASH_MAX_BUDGET = 65000;
-// Largest key and data that gedhash_copy carries.
-constexpr uint16_t GEDHASH_COPY_MAX = 1000;
 
 // Length arguments: 0 means strlen + 1 (the NUL becomes part of the key or data).
 

@@ -42,7 +42,7 @@ std::string gedhash_volume_path(const std::string& base_path, int16_t volume) {
   bool lower = dot != std::string::npos && dot + 1 < file.size() && file[dot + 1] >= 'a' &&
                file[dot + 1] <= 'z';
   char ext[16];
-  std::snprintf(ext, sizeof ext, "%sG%02d", "", volume);
+  std::snprintf(ext, sizeof ext, "G%02d", volume);
   if (lower) ext[0] = 'g';
   std::string name = stem + "." + ext;
   if (fileExists(dir + name)) return dir + name;

@@ -186,7 +186,7 @@ TEST_F(IndexBounds, CopyPairsAroundOneThousand) {
     std::string key(n, 'k'), data(n, 'd');
     ASSERT_EQ(gedhash_insert(&from, key.data(), uint16_t(n), data.data(), uint16_t(n)), 1);
     int copied = gedhash_copy(&to, &from);
-    if (n <= GEDHASH_COPY_MAX) {
+    if (n <= 1000) {
       EXPECT_EQ(copied, 1);
     }
     std::vector<char> out(n);

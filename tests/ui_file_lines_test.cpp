@@ -56,7 +56,7 @@ class FileLinesTest : public ::testing::Test {
 
 TEST_F(FileLinesTest, JumpToLastLineReadsOnlyTheLastBlock) {
   std::vector<std::string> expected = writeNumbered(5000);
-  VFileLines lines(200, 30, path_.c_str(), 1000, 0);
+  VFileLines lines(200, path_.c_str(), 1000, 0);
   ASSERT_TRUE(lines.valid());
   ASSERT_EQ(lines.count(true), 5000u);
   ASSERT_GT(lines.blockIndex().size(), 50u);
@@ -70,7 +70,7 @@ TEST_F(FileLinesTest, JumpToLastLineReadsOnlyTheLastBlock) {
 
 TEST_F(FileLinesTest, EveryLineMatchesAPlainReadingBothWays) {
   std::vector<std::string> expected = writeNumbered(3000);
-  VFileLines lines(200, 30, path_.c_str(), 1000, 0);
+  VFileLines lines(200, path_.c_str(), 1000, 0);
   for (uint32_t i = 0; i < expected.size(); ++i) ASSERT_EQ(lines.at(i), expected[i]) << "line " << i;
   for (uint32_t i = static_cast<uint32_t>(expected.size()); i-- > 0;)
     ASSERT_EQ(lines.at(i), expected[i]) << "line " << i;
@@ -79,7 +79,7 @@ TEST_F(FileLinesTest, EveryLineMatchesAPlainReadingBothWays) {
 
 TEST_F(FileLinesTest, LargerRequestedBlocksAreKept) {
   std::vector<std::string> expected = writeNumbered(2000);
-  VFileLines lines(200, 30, path_.c_str(), 5000, 0);
+  VFileLines lines(200, path_.c_str(), 5000, 0);
   for (uint32_t i : {1999u, 0u, 1000u, 1001u, 57u}) EXPECT_EQ(lines.at(i), expected[i]);
   EXPECT_LT(lines.blockIndex().size(), 40u);
 }
@@ -94,7 +94,7 @@ TEST_F(FileLinesTest, LineLimit) {
     std::string content;
     for (int i = 0; i < c.lines; ++i) content += "x\n";
     write(content);
-    VFileLines lines(200, 30, path_.c_str(), 1000, 0);
+    VFileLines lines(200, path_.c_str(), 1000, 0);
     EXPECT_EQ(lines.valid(), c.valid) << c.lines;
     EXPECT_EQ(lines.count(true), static_cast<uint32_t>(c.lines));
     if (c.valid)
@@ -106,7 +106,7 @@ TEST_F(FileLinesTest, LineLimit) {
 
 TEST_F(FileLinesTest, ControlCharactersAreCut) {
   write("0 HEAD\r\n1 NOTE before\x1a after\n\x1a\nlast line without newline");
-  VFileLines lines(200, 30, path_.c_str(), 1000, 0);
+  VFileLines lines(200, path_.c_str(), 1000, 0);
   ASSERT_EQ(lines.count(true), 4u);
   EXPECT_EQ(lines.at(0), "0 HEAD");
   EXPECT_EQ(lines.at(1), "1 NOTE before");
@@ -121,7 +121,7 @@ TEST_F(FileLinesTest, OverlongLinesAreSplitTheSameWayByScanAndLoader) {
     if (i % 50 == 7) content += std::string(2500, static_cast<char>('a' + i % 26)) + "\n";
   }
   write(content);
-  VFileLines lines(200, 30, path_.c_str(), 1000, 0);
+  VFileLines lines(200, path_.c_str(), 1000, 0);
   ASSERT_TRUE(lines.valid());
   // Each 2500-character line counts as three: 999 + 999 + 502.
   EXPECT_EQ(lines.count(true), 400u + 8u * 3u);
@@ -135,13 +135,13 @@ TEST_F(FileLinesTest, OverlongLinesAreSplitTheSameWayByScanAndLoader) {
 
 TEST_F(FileLinesTest, EmptyAndMissingFiles) {
   write("");
-  VFileLines empty(200, 30, path_.c_str(), 1000, 0);
+  VFileLines empty(200, path_.c_str(), 1000, 0);
   EXPECT_TRUE(empty.valid());
   EXPECT_EQ(empty.count(true), 0u);
   EXPECT_EQ(empty.at(0), "");
   EXPECT_TRUE(screen_.errors.empty());
 
-  VFileLines missing(200, 30, "/nonexistent/dir/tree.out", 1000, 0);
+  VFileLines missing(200, "/nonexistent/dir/tree.out", 1000, 0);
   EXPECT_FALSE(missing.valid());
   EXPECT_EQ(missing.count(true), 0u);
   EXPECT_EQ(screen_.errors, std::vector<std::string>{"Invalid drive or directory"});
@@ -151,12 +151,12 @@ TEST_F(FileLinesTest, StartOffsetSelectsTopLineAndItsBlock) {
   std::vector<std::string> expected = writeNumbered(4000);
   uint32_t offset = 0;
   for (int i = 0; i < 2500; ++i) offset += static_cast<uint32_t>(expected[static_cast<size_t>(i)].size() + 2);
-  VFileLines atStart(200, 30, path_.c_str(), 1000, offset);
+  VFileLines atStart(200, path_.c_str(), 1000, offset);
   EXPECT_EQ(atStart.topLine, 2500u);
   EXPECT_EQ(atStart.at(2500), expected[2500]);
   EXPECT_EQ(atStart.blockLoads(), 1u);  // the block of the top line came first
 
-  VFileLines midLine(200, 30, path_.c_str(), 1000, offset + 3);
+  VFileLines midLine(200, path_.c_str(), 1000, offset + 3);
   EXPECT_EQ(midLine.topLine, 2501u);
   EXPECT_EQ(midLine.at(0), expected[0]);
 }

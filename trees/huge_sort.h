@@ -9,9 +9,6 @@
 constexpr uint16_t MAX_BLOCKS = 140;
 // Bytes a block may hold; a block is the largest whole number of records within.
 constexpr uint32_t SORT_BLOCK_LIMIT = 20000;
-// Largest record a merge slot holds; the block number follows at this offset.
-constexpr uint16_t SORT_MAX_RECORD = 71;
-constexpr uint16_t SORT_SLOT_SIZE = 73;
 // Free bytes the disk must keep beyond twice the file.
 constexpr long long SORT_SPARE_BYTES = 10000;
 

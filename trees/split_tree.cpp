@@ -12,8 +12,6 @@
 
 namespace {
 
-std::string headerSubmKey;
-
 // A memory table that is destroyed with its owner.
 struct TreeSet {
   GedHashTable table;
@@ -80,8 +78,6 @@ std::string startKey(GedHashTable* index, const CreateGedData& data) {
 }
 
 }  // namespace
-
-const std::string& splitHeaderSubm() { return headerSubmKey; }
 
 std::string copyHeader(FILE* output, TreeInput& input) {
   char line[TREE_LINE_SIZE];
@@ -151,8 +147,8 @@ bool splitTreeTo(const char* gedFileName, GedFile& gedFile, const CreateGedData&
   walk->direction = data.direction;
   walk->spouses = data.spouses;
   collectTree(*walk, start);
-  headerSubmKey = copyHeader(output, input);
-  writeTreeRecords(index, walk->visited, input, output, status.get(), walk->omit, headerSubmKey);
+  std::string headerSubm = copyHeader(output, input);
+  writeTreeRecords(index, walk->visited, input, output, status.get(), walk->omit, headerSubm);
   writeLine(output, SPLIT_TRAILER, std::strlen(SPLIT_TRAILER));
   treeClose(output);
   return true;

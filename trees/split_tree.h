@@ -32,5 +32,3 @@ std::string copyHeader(FILE* output, TreeInput& input);
 // Writes every collected record (but headerSubm) with the omitted pointer parts dropped.
 void writeTreeRecords(GedHashTable* index, TreeVisitedSet* visited, TreeInput& input, FILE* output,
                       GedStatusBox* status, GedHashTable* omit, const std::string& headerSubm);
-// Key of the SUBM record copied with the header by the last split.
-const std::string& splitHeaderSubm();

@@ -171,8 +171,6 @@ int16_t walkLevel(GedNode* data_parent, GedNode* grammar_list) {
 
 void grammar_set_root(GedNode* root) { grammarRoot = root; }
 
-GedNode* grammar_root() { return grammarRoot; }
-
 void render_record(const char* line) {
   if (line == nullptr || grammarRoot == nullptr) return;
   GedPool* noted = ged_pool_current();

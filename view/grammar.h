@@ -58,6 +58,5 @@ int16_t grammar_run_actions(GedNode* list, GedNode* data, char sign);
 
 // The grammar that render_record walks (root from grammar_load), or null for none.
 void grammar_set_root(GedNode* root);
-GedNode* grammar_root();
 // Fetches the record named by the line's first xref through currentIndex and walks the grammar over it.
 void render_record(const char* line);

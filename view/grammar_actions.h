@@ -46,6 +46,7 @@ int16_t expand_spouse(GedNode* node, char* args);
 // Registers the six actions under their keywords, in the program's order.
 void grammar_register_actions();
 
-// Character set in which record texts are decoded for the Record View.
+// Character set in which the open file's texts are shown: its lines in the record
+// windows and the texts of the Record View.
 void grammar_set_charset(GedCharset set);
 GedCharset grammar_charset();

@@ -19,7 +19,6 @@ int viewerGeneration = 0;
 char lastXref[LAST_XREF_CHARS + 1] = "";
 int16_t grammarLoaded = 0;
 TRecordViewDialog* recordViewDialogWindow = nullptr;
-GedCharset viewCharset = GedCharset::Latin1;
 
 namespace {
 
@@ -74,8 +73,7 @@ RecordViewer::RecordViewer(GedFile* file) {
   // A new file starts with an empty Record View, so its first record must be rendered.
   lastXref[0] = '\0';
   std::string path = currentIndex != nullptr ? currentIndex->ged_base_path : std::string();
-  viewCharset = charset_detect_path(path.c_str());
-  grammar_set_charset(viewCharset);
+  grammar_set_charset(charset_detect_path(path.c_str()));
   // The application registers the actions at start; a viewer never runs without them.
   if (grammar_lookup("field") == grammar_keyword_count()) grammar_register_actions();
   loadGrammar();

@@ -36,8 +36,6 @@ extern char lastXref[LAST_XREF_CHARS + 1];
 extern int16_t grammarLoaded;
 // The Record View dialog, or null.
 extern TRecordViewDialog* recordViewDialogWindow;
-// Character set the file's lines are shown in.
-extern GedCharset viewCharset;
 // Counts the viewers opened; a window of an earlier viewer no longer counts in windowCount.
 extern int viewerGeneration;
 // The record windows now open (the viewer closes them all).

@@ -12,6 +12,7 @@
 #include "index/ged_file.h"
 #include "view/charset.h"
 #include "view/grammar.h"
+#include "view/grammar_actions.h"
 #include "view/ui_jump_dialog.h"
 #include "view/ui_record_view.h"
 #include "view/ui_record_viewer.h"
@@ -22,9 +23,8 @@ using finalcut::FSize;
 
 namespace {
 
-// The line store's settings for a record window: capacity, growth, requested block size.
+// The line store's settings for a record window: capacity and requested block size.
 constexpr int kLinesCapacity = 200;
-constexpr int kLinesGrowth = 30;
 constexpr int kLinesBlockSize = 1000;
 // A cascaded window: its size, and its step from the front window.
 constexpr int kWindowWidth = 26;
@@ -64,7 +64,7 @@ TRecordScroller::TRecordScroller(finalcut::FWidget* parent, finalcut::FScrollbar
     messageBox("Record Not Found", mfError | mfOKButton);
     return;
   }
-  lines_ = std::make_unique<VFileLines>(kLinesCapacity, kLinesGrowth, fileName_.c_str(), kLinesBlockSize, offset);
+  lines_ = std::make_unique<VFileLines>(kLinesCapacity, fileName_.c_str(), kLinesBlockSize, offset);
   valid_ = lines_->valid();
   limitX_ = lines_->width();
   limitY_ = static_cast<int>(lines_->count(true));
@@ -143,7 +143,7 @@ void TRecordScroller::draw() {
     std::string text;
     uint32_t index = static_cast<uint32_t>(row + deltaY_);
     if (lines_ && index < lines_->count(true)) {
-      std::string shown = charset_decode(lines_->at(index).c_str(), viewCharset);
+      std::string shown = charset_decode(lines_->at(index).c_str(), grammar_charset());
       text = charset_utf8_slice(shown, static_cast<size_t>(deltaX_), static_cast<size_t>(width));
     }
     size_t used = charset_utf8_length(text);
