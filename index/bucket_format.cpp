@@ -17,16 +17,16 @@ void putPath(uint8_t* out, const std::string& path) {
 
 void gedhash_encode_header(const GedHashTable& t, uint8_t* out) {
   std::memset(out, 0, GEDHASH_HEADER_SIZE);
-  gedhash_put32(out + GEDHASH_H_BUCKETS, t.bucket_count);
-  gedhash_put32(out + GEDHASH_H_ITER_BUCKET, t.iter_bucket);
-  gedhash_put32(out + GEDHASH_H_ITER_POSITION, t.iter_position);
-  gedhash_put32(out + GEDHASH_H_BUDGET, static_cast<uint32_t>(t.budget));
-  gedhash_put32(out + GEDHASH_H_REMAINING, static_cast<uint32_t>(t.remaining));
+  ged_put32(out + GEDHASH_H_BUCKETS, t.bucket_count);
+  ged_put32(out + GEDHASH_H_ITER_BUCKET, t.iter_bucket);
+  ged_put32(out + GEDHASH_H_ITER_POSITION, t.iter_position);
+  ged_put32(out + GEDHASH_H_BUDGET, static_cast<uint32_t>(t.budget));
+  ged_put32(out + GEDHASH_H_REMAINING, static_cast<uint32_t>(t.remaining));
   putPath(out + GEDHASH_H_INDEX_PATH, t.index_path);
-  gedhash_put16(out + GEDHASH_H_TEMPORARY, static_cast<uint16_t>(t.temporary));
-  gedhash_put16(out + GEDHASH_H_HANDLE, static_cast<uint16_t>(t.index_handle));
+  ged_put16(out + GEDHASH_H_TEMPORARY, static_cast<uint16_t>(t.temporary));
+  ged_put16(out + GEDHASH_H_HANDLE, static_cast<uint16_t>(t.index_handle));
   putPath(out + GEDHASH_H_GED_PATH, t.ged_path);
-  gedhash_put32(out + GEDHASH_H_KEY_RANGE, t.key_range);
-  gedhash_put16(out + GEDHASH_H_VOLUME, static_cast<uint16_t>(t.volume));
-  gedhash_put32(out + GEDHASH_H_ENTRY_COUNT, t.entry_count);
+  ged_put32(out + GEDHASH_H_KEY_RANGE, t.key_range);
+  ged_put16(out + GEDHASH_H_VOLUME, static_cast<uint16_t>(t.volume));
+  ged_put32(out + GEDHASH_H_ENTRY_COUNT, t.entry_count);
 }

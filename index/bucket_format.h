@@ -19,6 +19,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/byte_order.h"
+
 struct GedHashTable;
 
 constexpr char GEDHASH_SIGNATURE[] = "GED_HASH_TAB 1\n";
@@ -68,18 +70,6 @@ constexpr uint32_t gedhash_initial_length(uint32_t n) {
   return GEDHASH_FIRST_BUCKET + GEDHASH_CREATE_BYTES_PER_BUCKET * n;
 }
 
-inline void gedhash_put16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-inline void gedhash_put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-inline uint16_t gedhash_get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-inline uint32_t gedhash_get32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 // A record header as stored in a bucket.
 struct GedBucketRecord {
   uint16_t key_len;
@@ -88,17 +78,17 @@ struct GedBucketRecord {
 };
 
 inline GedBucketRecord gedhash_decode_record(const uint8_t* p) {
-  return {gedhash_get16(p), gedhash_get16(p + 2), gedhash_get32(p + 4)};
+  return {ged_get16(p), ged_get16(p + 2), ged_get32(p + 4)};
 }
 inline void gedhash_encode_record(uint8_t* p, const GedBucketRecord& r) {
-  gedhash_put16(p, r.key_len);
-  gedhash_put16(p + 2, r.data_len);
-  gedhash_put32(p + 4, r.span);
+  ged_put16(p, r.key_len);
+  ged_put16(p + 2, r.data_len);
+  ged_put32(p + 4, r.span);
 }
 // The 4 bytes of an end marker.
 inline void gedhash_encode_end(uint8_t* p) {
-  gedhash_put16(p, 0);
-  gedhash_put16(p + 2, GEDHASH_MARK_END);
+  ged_put16(p, 0);
+  ged_put16(p + 2, GEDHASH_MARK_END);
 }
 
 // Writes the 290-byte header image of table (paths cut to 119 characters).

@@ -11,6 +11,7 @@
 
 #include "core/cleanup.h"
 #include "core/errors.h"
+#include "core/fnv_hash.h"
 #include "core/screen.h"
 #include "index/file_ops.h"
 #include "index/hash_table.h"
@@ -120,12 +121,7 @@ void gedhash_aid_free(GedHashDiskAid* aid) {
   delete aid;
 }
 
-// 64-bit FNV-1a.
-uint64_t gedhash_key_hash(const uint8_t* key, uint16_t key_len) {
-  uint64_t h = 1469598103934665603ull;
-  for (uint16_t i = 0; i < key_len; ++i) h = (h ^ key[i]) * 1099511628211ull;
-  return h;
-}
+uint64_t gedhash_key_hash(const uint8_t* key, uint16_t key_len) { return ged_fnv1a(key, key_len); }
 
 bool gedhash_aid_may_hold(const GedHashDiskAid* aid, uint64_t h) {
   if (!aid || !aid->filter) return true;

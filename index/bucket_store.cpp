@@ -2,6 +2,8 @@
 // buckets of the index file. One bucket at a time is examined in one buffer
 // shared by every table; a changed bucket is written back before the operation
 // moves on or ends.
+#include "index/bucket_store.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -99,8 +101,8 @@ Status damaged() {
 Status examine() {
   if (op.cursor + 4 > GEDHASH_BUCKET_SIZE) return damaged();
   const uint8_t* p = op.buffer + op.cursor;
-  uint16_t key_len = gedhash_get16(p);
-  uint16_t data_len = gedhash_get16(p + 2);
+  uint16_t key_len = ged_get16(p);
+  uint16_t data_len = ged_get16(p + 2);
   if (key_len == 0 && data_len == GEDHASH_MARK_END) {
     op.record = {0, 0, 0};
     return kEnd;
@@ -156,8 +158,8 @@ void slotDeleted() {
 
 // Marks the record at the cursor deleted, keeping its span.
 void markDeleted() {
-  gedhash_put16(op.buffer + op.cursor, 0);
-  gedhash_put16(op.buffer + op.cursor + 2, GEDHASH_MARK_DELETED);
+  ged_put16(op.buffer + op.cursor, 0);
+  ged_put16(op.buffer + op.cursor + 2, GEDHASH_MARK_DELETED);
   op.dirty = true;
   slotDeleted();
 }

@@ -1,6 +1,7 @@
 #include "index/ged_file.h"
 
 #include "core/reader.h"
+#include "index/index_builder.h"
 
 GedFile* currentGedFile = nullptr;
 GedHashTable* currentIndex = nullptr;
@@ -11,7 +12,9 @@ GedNode* gedhash_fetch_record(GedHashTable* table, const char* xref, int32_t buf
   if (offset == GEDHASH_NO_OFFSET || !table->ged_stream) return nullptr;
   if (std::fseek(table->ged_stream, static_cast<long>(offset), SEEK_SET) != 0) return nullptr;
   int16_t status = GED_READ_NONE;
-  return ged_read_record(table->ged_stream, &status, buffer_size);
+  GedNode* record = ged_read_record(table->ged_stream, &status, buffer_size);
+  // Nothing but white space from the offset on (a file changed since it was indexed).
+  return status == GED_READ_NONE ? nullptr : record;
 }
 
 GedFile::GedFile(const char* path, uint32_t bucket_request) {

@@ -1,25 +1,30 @@
 // The open GEDCOM file with its cross-reference index, built in one pass over
 // the file and its continuation volumes, and the fetch of a record by xref.
+//
+// The index layer, one header per source file from the top down:
+//   ged_file.h       the open file, its index and the record fetch
+//   index_builder.h  the one pass that fills the index
+//   index_entry.h    the data of an index entry (offset and volume)
+//   volumes.h        the continuation volumes NAME.G00, NAME.G01...
+//   hash_table.h     GedHashTable in memory, and the choice of memory or disk side
+//   bucket_store.h   the disk side: records in the buckets of the index file
+//   bucket_io.h      the index file's bytes, with the in-memory helpers
+//   bucket_format.h  the index file's layout
+//   file_ops.h       file operations that report their failures
 #pragma once
 
 #include <cstdint>
 
 #include "index/hash_table.h"
+#include "index/index_entry.h"
 
 struct GedNode;
 
 // Budget of a GEDCOM file's cross-reference index in memory, in bytes.
 constexpr int32_t GED_INDEX_BUDGET = 20000;
-// Bytes of an index entry's data: offset (unsigned 32-bit LE), then volume (signed 16-bit LE).
-constexpr uint16_t GED_INDEX_DATA_SIZE = 6;
-
-// Builds the index of the GEDCOM file at path (405, 406 on the way) and copies it into
-// destination, which it returns. Its stream stays open just after the trailer.
-GedHashTable* gedhash_build_index(GedHashTable* destination, const char* path,
-                                  uint32_t bucket_request, int32_t budget);
-
-// The record of xref through the table's own stream: lookup, seek, ged_read_record into a
-// buffer of buffer_size bytes from the current pool. Root, or null when there is no record.
+// The record of xref ("@I1@", "I1@" or "I1") through the table's own stream: lookup, seek,
+// ged_read_record into a buffer of buffer_size bytes from the current pool. Root, or null
+// when there is no such record.
 GedNode* gedhash_fetch_record(GedHashTable* table, const char* xref, int32_t buffer_size);
 
 class GedFile final {

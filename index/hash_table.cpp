@@ -14,7 +14,10 @@
 #include "core/pool.h"
 #include "index/bucket_format.h"
 #include "index/bucket_io.h"
+#include "index/bucket_store.h"
 #include "index/file_ops.h"
+#include "index/index_entry.h"
+#include "index/volumes.h"
 
 namespace {
 
@@ -353,6 +356,18 @@ void* gedhash_find(GedHashTable* table, const void* key, uint16_t key_len, void*
   return data;
 }
 
+std::optional<std::string> gedhash_find_value(GedHashTable* table, const void* key, uint16_t key_len,
+                                              size_t max_size) {
+  uint8_t small[GEDHASH_VALUE_MAX];
+  std::vector<uint8_t> large(max_size > sizeof small ? max_size : 0);
+  uint8_t* data = large.empty() ? small : large.data();
+  uint16_t length = 0;
+  int16_t status = 0;
+  gedhash_find(table, key, key_len, data, &length, &status, max_size);
+  if (status != 1) return std::nullopt;
+  return std::string(reinterpret_cast<const char*>(data), length);
+}
+
 int gedhash_delete(GedHashTable* table, const void* key, uint16_t key_len) {
   if (!table || !key || gedhash_failed(table)) return 0;
   key_len = resolvedLength(key, key_len);
@@ -459,14 +474,9 @@ uint32_t gedhash_lookup_offset(GedHashTable* table, const char* xref) {
   if (!table || !xref) return GEDHASH_NO_OFFSET;
   if (*xref == '@') ++xref;
   size_t n = std::strcspn(xref, "@");
-  if (n == 0 || n > 0xFFFF) return GEDHASH_NO_OFFSET;
-  uint8_t data[14];
-  uint16_t len = 0;
-  int16_t status = 0;
-  gedhash_find(table, xref, static_cast<uint16_t>(n), data, &len, &status, sizeof data);
-  if (status != 1 || len < 6) return GEDHASH_NO_OFFSET;
-  auto volume = static_cast<int16_t>(gedhash_get16(data + 4));
-  gedhash_switch_volume(table, volume);
-  if (table->volume != volume) return GEDHASH_NO_OFFSET;  // the volume could not be opened
-  return gedhash_get32(data);
+  std::optional<GedIndexEntry> entry = ged_index_entry_find(table, xref, n);
+  if (!entry) return GEDHASH_NO_OFFSET;
+  gedhash_switch_volume(table, entry->volume);
+  if (table->volume != entry->volume) return GEDHASH_NO_OFFSET;  // the volume could not be opened
+  return entry->offset;
 }

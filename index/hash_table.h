@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 struct GedPool;
@@ -58,6 +59,8 @@ constexpr int GEDHASH_HANDLE_IN_MEMORY = -1;
 constexpr uint32_t GEDHASH_NO_OFFSET = 0xFFFFFFFFu;
 // A memory budget above this is capped to it.
 constexpr int32_t GEDHASH_MAX_BUDGET = 65000;
+// Bytes of data that gedhash_find_value hands back unless told otherwise.
+constexpr size_t GEDHASH_VALUE_MAX = 64;
 
 // Length arguments: 0 means strlen + 1 (the NUL becomes part of the key or data).
 
@@ -72,6 +75,9 @@ int gedhash_insert(GedHashTable* table, const void* key, uint16_t key_len, const
 // -2 no table. Returns data (null when missing in memory mode); *data_len = bytes copied.
 void* gedhash_find(GedHashTable* table, const void* key, uint16_t key_len, void* data,
                    uint16_t* data_len, int16_t* status, size_t data_size);
+// The key's data (its first max_size bytes), or nothing when the key is missing.
+std::optional<std::string> gedhash_find_value(GedHashTable* table, const void* key, uint16_t key_len,
+                                              size_t max_size = GEDHASH_VALUE_MAX);
 // 1 when the key was removed, 0 when it was not there (or a file step failed).
 int gedhash_delete(GedHashTable* table, const void* key, uint16_t key_len);
 // Starts an iteration over all pairs.
@@ -89,12 +95,6 @@ int gedhash_destroy(GedHashTable* table);
 uint32_t gedhash_lookup_offset(GedHashTable* table, const char* xref);
 // Makes the table's GEDCOM stream read volume v (-1 base file, v >= 0 the file with extension G%02d).
 void gedhash_switch_volume(GedHashTable* table, int16_t volume);
-// Path of volume v of the GEDCOM file whose base path is given, found case-insensitively.
-std::string gedhash_volume_path(const std::string& base_path, int16_t volume);
-// True when that volume's file exists.
-bool gedhash_volume_exists(const std::string& base_path, int16_t volume);
-// True when that volume is the base file itself (a base opened under a volume's name).
-bool gedhash_volume_is_base(const std::string& base_path, int16_t volume);
 // Bucket of a key: shift-xor hash when key_range is 0, numeric hash of its digits otherwise.
 uint32_t gedhash_hash(const void* key, uint16_t key_len, uint32_t bucket_count, uint32_t key_range);
 // Largest prime not above n (1 for 0 and 1).
@@ -117,31 +117,3 @@ int gedhash_init_file(GedHashTable* table);
 int gedhash_write_header(GedHashTable* table);
 // Disk mode: writes the header and closes the index file; 1 or 0.
 int gedhash_close(GedHashTable* table);
-
-// Disk side (lengths already resolved).
-int gedhash_disk_insert(GedHashTable* table, const void* key, uint16_t key_len, const void* data,
-                        uint16_t data_len);
-void* gedhash_disk_find(GedHashTable* table, const void* key, uint16_t key_len, void* data,
-                        uint16_t* data_len, int16_t* status, size_t data_size);
-int gedhash_disk_delete(GedHashTable* table, const void* key, uint16_t key_len);
-int gedhash_disk_next(GedHashTable* table, void* key, uint16_t* key_len, void* data,
-                      uint16_t* data_len, size_t key_size, size_t data_size);
-
-// File operations that report their failure through ged_error and mark the
-// running disk operation failed; each returns the underlying call's result.
-// open(2) of a handle (409 on -1).
-int gedhash_open(const char* path, int access, int permissions);
-// fopen(3) of a stream (410 on null).
-FILE* gedhash_fopen(const char* path, const char* mode);
-// read(2) (402 on -1).
-long gedhash_read(int handle, void* buffer, size_t count);
-// write(2) (408 on -1).
-long gedhash_write(int handle, const void* buffer, size_t count);
-// pread(2) at offset (402 on -1).
-long gedhash_pread(int handle, void* buffer, size_t count, uint32_t offset);
-// pwrite(2) at offset (408 on -1).
-long gedhash_pwrite(int handle, const void* buffer, size_t count, uint32_t offset);
-// lseek(2): 1, or -1 on failure (401).
-int gedhash_seek(int handle, long offset, int origin);
-// close(2) (416 on -1).
-int gedhash_close_file(int handle);

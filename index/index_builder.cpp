@@ -1,6 +1,5 @@
-// The index builder: one pass over a GEDCOM file and its continuation volumes
-// that enters every line whose first field after the level is an xref, with
-// the offset of the line's level digit and its volume, up to the trailer.
+#include "index/index_builder.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,8 +9,9 @@
 
 #include "core/errors.h"
 #include "core/screen.h"
-#include "index/bucket_format.h"
-#include "index/ged_file.h"
+#include "index/hash_table.h"
+#include "index/index_entry.h"
+#include "index/volumes.h"
 
 namespace {
 
@@ -90,8 +90,7 @@ class IndexBuilder {
   void enterXref() {
     if (xref_.empty()) return;
     uint8_t data[GED_INDEX_DATA_SIZE];
-    gedhash_put32(data, line_offset_);
-    gedhash_put16(data + 4, static_cast<uint16_t>(line_volume_));
+    ged_index_entry_encode(GedIndexEntry{line_offset_, line_volume_}, data);
     if (gedhash_insert(t_, xref_.data(), static_cast<uint16_t>(xref_.size()), data, sizeof data) != 1)
       ged_error(kErrDuplicate, nullptr);
   }

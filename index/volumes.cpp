@@ -1,12 +1,12 @@
-// Continuation volumes of a GEDCOM file: NAME.GED, then NAME.G00, NAME.G01...
-// in the same directory, names matched without regard to case.
+#include "index/volumes.h"
+
 #include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
 
 #include <cstdio>
 
-#include "index/hash_table.h"
+#include "index/volumes.h"
 
 namespace {
 

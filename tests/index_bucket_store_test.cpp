@@ -42,9 +42,9 @@ Bytes slice(const Bytes& b, size_t from, size_t n) {
 // A record as the file holds it.
 Bytes record(const std::string& key, const std::string& data, uint32_t span) {
   Bytes r(8);
-  gedhash_put16(r.data(), uint16_t(key.size()));
-  gedhash_put16(r.data() + 2, uint16_t(data.size()));
-  gedhash_put32(r.data() + 4, span);
+  ged_put16(r.data(), uint16_t(key.size()));
+  ged_put16(r.data() + 2, uint16_t(data.size()));
+  ged_put32(r.data() + 4, span);
   r.insert(r.end(), key.begin(), key.end());
   r.insert(r.end(), data.begin(), data.end());
   return r;
@@ -52,8 +52,8 @@ Bytes record(const std::string& key, const std::string& data, uint32_t span) {
 
 Bytes marker(uint16_t code, uint32_t span) {
   Bytes r(8);
-  gedhash_put16(r.data() + 2, code);
-  gedhash_put32(r.data() + 4, span);
+  ged_put16(r.data() + 2, code);
+  ged_put32(r.data() + 4, span);
   return r;
 }
 
@@ -108,19 +108,19 @@ TEST_F(BucketStoreTest, NewFileHoldsSignatureHeaderAndZeroBuckets) {
   ASSERT_EQ(f.size(), 305u + 1000u);
   EXPECT_EQ(std::string(f.begin(), f.begin() + 15), "GED_HASH_TAB 1\n");
   const uint8_t* h = f.data() + 15;
-  EXPECT_EQ(gedhash_get32(h + 0), 1u);
-  EXPECT_EQ(gedhash_get32(h + 4), 0u);  // pointer fields carry nothing
-  EXPECT_EQ(gedhash_get32(h + 24), 1u);
-  EXPECT_EQ(gedhash_get32(h + 28), uint32_t(-3));
+  EXPECT_EQ(ged_get32(h + 0), 1u);
+  EXPECT_EQ(ged_get32(h + 4), 0u);  // pointer fields carry nothing
+  EXPECT_EQ(ged_get32(h + 24), 1u);
+  EXPECT_EQ(ged_get32(h + 28), uint32_t(-3));
   std::string path(reinterpret_cast<const char*>(h + 32));
   EXPECT_EQ(path, t_.index_path.substr(0, 119));
   EXPECT_EQ(h[151], 0);
-  EXPECT_EQ(gedhash_get16(h + 152), 1u);
-  EXPECT_EQ(gedhash_get16(h + 154), uint16_t(t_.index_handle));
+  EXPECT_EQ(ged_get16(h + 152), 1u);
+  EXPECT_EQ(ged_get16(h + 154), uint16_t(t_.index_handle));
   EXPECT_EQ(h[156], 0);  // no GEDCOM file
-  EXPECT_EQ(gedhash_get32(h + 276), 0u);
-  EXPECT_EQ(gedhash_get16(h + 284), 0xFFFFu);
-  EXPECT_EQ(gedhash_get32(h + 286), 0u);
+  EXPECT_EQ(ged_get32(h + 276), 0u);
+  EXPECT_EQ(ged_get16(h + 284), 0xFFFFu);
+  EXPECT_EQ(ged_get32(h + 286), 0u);
   for (size_t i = 305; i < f.size(); ++i) ASSERT_EQ(f[i], 0) << i;
 }
 
@@ -131,7 +131,7 @@ TEST_F(BucketStoreTest, CloseWritesTheHeaderWithTheEntryCount) {
   std::string path = t_.index_path;
   ASSERT_EQ(gedhash_close(&t_), 1);
   Bytes f = readFile(path);
-  EXPECT_EQ(gedhash_get32(f.data() + 15 + 286), 2u);
+  EXPECT_EQ(ged_get32(f.data() + 15 + 286), 2u);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(f.data() + 15 + 156)), std::string(119, 'p'));
   ::unlink(path.c_str());
   ged_temp_untrack(path);

@@ -24,6 +24,7 @@
 #include "index/bucket_format.h"
 #include "index/bucket_io.h"
 #include "index/ged_file.h"
+#include "index/index_builder.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -57,7 +58,7 @@ class BuilderTest : public ::testing::Test {
     gedhash_find(t, key.data(), uint16_t(key.size()), buf, &len, &st, sizeof buf);
     if (st != 1) return {-1, 0};
     EXPECT_EQ(len, 6);
-    return {gedhash_get32(buf), int16_t(gedhash_get16(buf + 4))};
+    return {ged_get32(buf), int16_t(ged_get16(buf + 4))};
   }
   int indexFiles() const {
     int n = 0;

@@ -19,7 +19,9 @@
 #include "core/errors.h"
 #include "index/bucket_format.h"
 #include "index/bucket_io.h"
+#include "index/file_ops.h"
 #include "index/hash_table.h"
+#include "index/volumes.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -51,8 +53,8 @@ class HashTableTest : public ::testing::Test {
   }
   static std::vector<uint8_t> offsetData(uint32_t offset, int16_t volume) {
     std::vector<uint8_t> d(6);
-    gedhash_put32(d.data(), offset);
-    gedhash_put16(d.data() + 4, static_cast<uint16_t>(volume));
+    ged_put32(d.data(), offset);
+    ged_put16(d.data() + 4, static_cast<uint16_t>(volume));
     return d;
   }
   static int insertStr(GedHashTable* t, const std::string& key, const std::string& data) {
@@ -273,7 +275,7 @@ TEST_F(HashTableTest, SpillMovesEveryEntryToA397BucketFile) {
     int16_t st = 0;
     gedhash_find(&t, key(j).data(), 4, buf, &len, &st, sizeof buf);
     ASSERT_EQ(st, 1) << j;
-    EXPECT_EQ(gedhash_get32(buf), uint32_t(j * 10));
+    EXPECT_EQ(ged_get32(buf), uint32_t(j * 10));
   }
   EXPECT_EQ(gedhash_lookup_offset(&t, "@X707@"), 7070u);
   std::string path = t.index_path;

@@ -13,7 +13,6 @@
 #include "index/ged_file.h"
 #include "view/grammar.h"
 #include "view/grammar_actions.h"
-#include "view/grammar_fetch.h"
 #include "view/grammar_surface.h"
 
 namespace {
@@ -153,7 +152,7 @@ class LoadedRecords : public ::testing::Test {
     delete file_;
     ged_set_error_handler(nullptr);
   }
-  GedNode* record(const char* xref) { return grammar_fetch(currentIndex, xref); }
+  GedNode* record(const char* xref) { return gedhash_fetch_record(currentIndex, xref, GRAMMAR_DATA_BUFFER); }
   // The line of the record with the tag and value, or null.
   static GedNode* line(GedNode* rec, const char* text) {
     for (GedNode* n = rec->first_child; n != nullptr; n = n->next_sibling)

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/screen.h"
+#include "index/file_ops.h"
 #include "index/ged_file.h"
 #include "index/hash_table.h"
 #include "trees/tree_input.h"
@@ -35,11 +36,7 @@ bool omitted(GedHashTable* omit, uint64_t offset) {
   if (!omit || omit->entry_count == 0) return false;
   unsigned char key[TREE_OMIT_KEY_SIZE];
   treeEncodePlace(offset, key);
-  unsigned char data[4];
-  uint16_t length = 0;
-  int16_t status = 0;
-  gedhash_find(omit, key, sizeof key, data, &length, &status, sizeof data);
-  return status == 1;
+  return gedhash_find_value(omit, key, sizeof key, 0).has_value();
 }
 
 // Walks the record at the input's position again when it is a SUBM record.

@@ -9,7 +9,9 @@
 #include <filesystem>
 
 #include "core/screen.h"
+#include "index/file_ops.h"
 #include "index/hash_table.h"
+#include "index/volumes.h"
 #include "trees/tree_line.h"
 
 namespace {

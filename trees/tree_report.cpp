@@ -10,6 +10,7 @@
 
 #include "core/cleanup.h"
 #include "core/screen.h"
+#include "index/file_ops.h"
 #include "index/ged_file.h"
 #include "index/hash_table.h"
 #include "trees/huge_sort.h"

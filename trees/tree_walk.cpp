@@ -3,28 +3,18 @@
 #include <cstring>
 #include <vector>
 
+#include "core/byte_order.h"
 #include "core/screen.h"
-#include "index/ged_file.h"
-#include "index/hash_table.h"
+#include "index/index_entry.h"
 #include "trees/tree_input.h"
 
 void treeEncodePlace(uint64_t place, unsigned char out[TREE_OMIT_KEY_SIZE]) {
-  treeEncode32(treePlaceOffset(place), out);
-  treeEncode32(static_cast<uint32_t>(place >> 32), out + 4);
+  ged_put64(out, place);
 }
 
 uint64_t indexOffset(GedHashTable* index, const char* key) {
-  unsigned char data[16] = {};
-  uint16_t length = 0;
-  int16_t status = 0;
-  size_t keyLen = std::strlen(key);
-  if (keyLen == 0 || keyLen > 0xFFFF) return TREE_NO_PLACE;
-  gedhash_find(index, key, static_cast<uint16_t>(keyLen), data, &length, &status, sizeof data);
-  if (status != 1 || length < 4) return TREE_NO_PLACE;
-  // Offset, then the volume (16-bit LE; -1 the base file) of GED_INDEX_DATA_SIZE bytes.
-  int16_t volume = -1;
-  if (length >= GED_INDEX_DATA_SIZE) volume = static_cast<int16_t>(data[4] | (data[5] << 8));
-  return treePlace(volume, treeDecode32(data));
+  std::optional<GedIndexEntry> entry = ged_index_entry_find(index, key, std::strlen(key));
+  return entry ? treePlace(entry->volume, entry->offset) : TREE_NO_PLACE;
 }
 
 void warnMissingRecord(TreeWalk& walk) {

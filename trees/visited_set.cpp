@@ -2,23 +2,16 @@
 
 #include <cstring>
 
+#include "core/byte_order.h"
+#include "core/fnv_hash.h"
+
 #include "trees/tree_input.h"
 #include "trees/tree_line.h"
-
-void treeEncode32(uint32_t value, unsigned char out[4]) {
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(value >> (8 * i));
-}
-
-uint32_t treeDecode32(const unsigned char in[4]) {
-  return uint32_t(in[0]) | uint32_t(in[1]) << 8 | uint32_t(in[2]) << 16 | uint32_t(in[3]) << 24;
-}
 
 namespace {
 
 uint32_t keyHash(const char* key, size_t length) {
-  uint64_t h = 1469598103934665603ull;
-  for (size_t i = 0; i < length; ++i)
-    h = (h ^ static_cast<unsigned char>(key[i])) * 1099511628211ull;
+  uint64_t h = ged_fnv1a(key, length);
   return static_cast<uint32_t>(h ^ (h >> 32));
 }
 
@@ -45,15 +38,12 @@ GedHashTable* TreeVisitedSet::overflow() {
 
 bool TreeVisitedSet::findOverflow(const char* key, int32_t* value, uint64_t* offset) {
   if (overflowCount_ == 0) return false;
+  std::optional<std::string> found = gedhash_find_value(overflow(), key, 0, TREE_VISITED_FULL_DATA);
+  if (!found) return false;
   unsigned char data[TREE_VISITED_FULL_DATA] = {};
-  uint16_t length = 0;
-  int16_t status = 0;
-  gedhash_find(overflow(), key, 0, data, &length, &status, sizeof data);
-  if (status != 1) return false;
-  *value = static_cast<int32_t>(treeDecode32(data));
-  *offset = length == TREE_VISITED_FULL_DATA
-                ? uint64_t(treeDecode32(data + 4)) | uint64_t(treeDecode32(data + 8)) << 32
-                : TREE_NO_PLACE;
+  std::memcpy(data, found->data(), found->size());
+  *value = static_cast<int32_t>(ged_get32(data));
+  *offset = found->size() == TREE_VISITED_FULL_DATA ? ged_get64(data + 4) : TREE_NO_PLACE;
   return true;
 }
 
@@ -101,9 +91,8 @@ bool TreeVisitedSet::insert(const char* key, int32_t value, uint64_t offset) {
     uint64_t oldOffset = 0;
     if (findOverflow(key, &oldValue, &oldOffset)) return false;
     unsigned char data[TREE_VISITED_FULL_DATA];
-    treeEncode32(static_cast<uint32_t>(value), data);
-    treeEncode32(static_cast<uint32_t>(offset), data + 4);
-    treeEncode32(static_cast<uint32_t>(offset >> 32), data + 8);
+    ged_put32(data, static_cast<uint32_t>(value));
+    ged_put64(data + 4, offset);
     // The split's table keeps its 4-byte values: its order is the new file's order.
     if (inTable_ && gedhash_insert(&table_, key, 0, data, 4) != 1) return false;
     if (gedhash_insert(overflow(), key, 0, data, sizeof data) != 1) return false;
@@ -112,7 +101,7 @@ bool TreeVisitedSet::insert(const char* key, int32_t value, uint64_t offset) {
   }
   if (inTable_) {
     unsigned char data[4];
-    treeEncode32(static_cast<uint32_t>(value), data);
+    ged_put32(data, static_cast<uint32_t>(value));
     if (gedhash_insert(&table_, key, 0, data, sizeof data) != 1) return false;
   }
   if (2 * (entries_.size() + 1) > slots_.size()) grow();
@@ -159,7 +148,7 @@ void TreeVisitedSet::forEachInTable(
     key[keyLen < sizeof key ? keyLen : sizeof key - 1] = '\0';
     uint64_t offset = UINT64_MAX;
     if (valueLen == TREE_VISITED_FULL_DATA) {
-      offset = uint64_t(treeDecode32(value + 4)) | uint64_t(treeDecode32(value + 8)) << 32;
+      offset = ged_get64(value + 4);
     } else if (lookupOffsets) {
       size_t length = std::strlen(key);
       long n = lookup(key, keyHash(key, length), length);
@@ -167,6 +156,6 @@ void TreeVisitedSet::forEachInTable(
       if (n >= 0) offset = entries_[n].offset;
       else if (!findOverflow(key, &stored, &offset)) offset = UINT64_MAX;
     }
-    visit(key, static_cast<int32_t>(treeDecode32(value)), offset, nullptr);
+    visit(key, static_cast<int32_t>(ged_get32(value)), offset, nullptr);
   }
 }

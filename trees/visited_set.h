@@ -18,10 +18,6 @@
 
 #include "index/hash_table.h"
 
-// Little-endian 4-byte codes of the sets' values and of the omit set's offsets.
-void treeEncode32(uint32_t value, unsigned char out[4]);
-uint32_t treeDecode32(const unsigned char in[4]);
-
 // What a walk noted of a record while it read it (report sets only).
 struct TreeRecordNote {
   bool walked = false;  // the walk read the record from its level-0 line

@@ -11,7 +11,6 @@
 #include "core/reader.h"
 #include "core/text.h"
 #include "index/ged_file.h"
-#include "view/grammar_fetch.h"
 
 namespace {
 
@@ -179,7 +178,7 @@ void render_record(const char* line) {
   if (pool == nullptr) return;
   ged_pool_set_current(pool);
   size_t at = copy.find('@');
-  GedNode* record = at == std::string::npos ? nullptr : grammar_fetch(currentIndex, copy.c_str() + at + 1);
+  GedNode* record = at == std::string::npos ? nullptr : gedhash_fetch_record(currentIndex, copy.c_str() + at + 1, GRAMMAR_DATA_BUFFER);
   if (record != nullptr) {
     GedNode* top = ged_node_new_copy("TOP", record, nullptr);
     if (top != nullptr && grammar_walk(top, grammarRoot->first_child) >= GRAMMAR_FATAL) ged_fatal_exit();

@@ -1,5 +1,6 @@
 #include "view/grammar_actions.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -10,7 +11,6 @@
 #include "core/screen.h"
 #include "index/ged_file.h"
 #include "view/grammar.h"
-#include "view/grammar_fetch.h"
 #include "view/grammar_surface.h"
 
 namespace {
@@ -33,7 +33,7 @@ void recordLoaded(GedNode* root, GedPool* pool) {
 
 // The record the node's value points to, read into the current pool; null after error 413.
 GedNode* fetchForNode(GedNode* node) {
-  GedNode* record = grammar_fetch(currentIndex, ged_value(node));
+  GedNode* record = gedhash_fetch_record(currentIndex, ged_value(node), GRAMMAR_DATA_BUFFER);
   if (record == nullptr) ged_error(GRAMMAR_ERR_FETCH, node);
   return record;
 }
@@ -118,10 +118,9 @@ int16_t expand(GedNode* node, char*) {
 
 int16_t shrink(GedNode* node, char*) {
   GedPool* pool = nullptr;
-  uint16_t length = 0;
-  int16_t status = -1;
-  gedhash_find(currentIndex, &node, sizeof node, &pool, &length, &status, sizeof pool);
-  if (status != 1 || length != sizeof pool) {
+  std::optional<std::string> loaded = gedhash_find_value(currentIndex, &node, sizeof node);
+  if (loaded) std::memcpy(&pool, loaded->data(), std::min(loaded->size(), sizeof pool));
+  if (!loaded || loaded->size() != sizeof pool) {
     errorMessage("Error in shrink().", false);
     return GRAMMAR_EXIT;
   }

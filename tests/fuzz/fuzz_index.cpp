@@ -13,6 +13,7 @@
 #include "harness.h"
 #include "index/ged_file.h"
 #include "index/hash_table.h"
+#include "index/index_builder.h"
 
 namespace {
 

@@ -1,0 +1,14 @@
+// The index builder: one pass over a GEDCOM file and its continuation volumes
+// that enters every line whose first field after the level is an xref, with
+// the offset of the line's level digit and its volume (index_entry.h), up to
+// the trailer.
+#pragma once
+
+#include <cstdint>
+
+struct GedHashTable;
+
+// Builds the index of the GEDCOM file at path (405, 406 on the way) and copies it into
+// destination, which it returns. Its stream stays open just after the trailer.
+GedHashTable* gedhash_build_index(GedHashTable* destination, const char* path,
+                                  uint32_t bucket_request, int32_t budget);
