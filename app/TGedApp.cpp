@@ -9,11 +9,11 @@
 #include "app/TStatusLine.h"
 #include "app/about_box.h"
 #include "app/commands.h"
-#include "app/data_files.h"
 #include "app/file_commands.h"
 #include "app/ged_screen_ui.h"
 #include "app/help_window.h"
 #include "app/message_box.h"
+#include "core/file_names.h"
 #include "view/grammar_actions.h"
 #include "view/ui_record_viewer.h"
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/text.h"
 #include "trees/create_ged_data.h"
 
 // The Action dialog's record: one for the whole run.
@@ -38,11 +39,6 @@ struct CreateGedFields {
   std::string generations;
   std::string comments;
 };
-
-// Copies text into a field of size bytes, cut to size - 1 characters and NUL-terminated.
-void gedCopyField(char* field, size_t size, const std::string& text);
-// The field's text up to its NUL (or its whole size when it has none).
-std::string gedFieldText(const char* field, size_t size);
 
 void actionStore(ActionData& data, const ActionFields& fields);
 ActionFields actionFields(const ActionData& data);

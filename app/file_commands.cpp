@@ -13,7 +13,7 @@
 void runTreesCommand() {
   if (!currentGedFile || !currentIndex) return;
   std::string gedPath = currentIndex->ged_base_path;
-  std::string report = gedFieldText(actionData.reportName, sizeof actionData.reportName);
+  std::string report = ged_field_text(actionData.reportName, sizeof actionData.reportName);
   createTreeReport(gedPath.c_str(), report.c_str(), *currentGedFile);
   // Shown even when unreadable: the viewer's message is followed by an empty window.
   auto* window = new VFileWindow{report.c_str()};

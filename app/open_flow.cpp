@@ -135,7 +135,7 @@ void TGedApp::openGed() {
     recordView = new RecordViewer{gedFile};
     return;
   }
-  std::string report = gedFieldText(actionData.reportName, sizeof actionData.reportName);
+  std::string report = ged_field_text(actionData.reportName, sizeof actionData.reportName);
   createTreeReport(gedFileName.c_str(), report.c_str(), *gedFile);
   showReport(report.c_str(), 75, 14, 0, 0);
   if (actionData.options == ACTION_AUTO_SPLIT) splitAll(*gedFile, gedFileName);

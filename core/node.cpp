@@ -7,10 +7,8 @@
 
 namespace {
 
-inline bool isSpace(const char* p) { return ged_is_space(static_cast<unsigned char>(*p)); }
-
 inline char* skipSpace(char* p) {
-  while (isSpace(p)) ++p;
+  while (ged_is_space(*p)) ++p;
   return p;
 }
 
@@ -75,7 +73,7 @@ char* ged_tag(GedNode* node) {
 char* ged_value(GedNode* node) {
   char* p = ged_tag(node);
   if (!p) return nullptr;
-  while (*p && !isSpace(p)) ++p;
+  while (*p && !ged_is_space(*p)) ++p;
   return skipSpace(p);
 }
 

@@ -16,10 +16,8 @@ constexpr int kMaxXrefLength = 15;
 constexpr int kMaxTagLength = 31;
 
 inline void raise(int16_t code) { ged_error(code, nullptr); }
-inline bool isSpace(int c) { return c != EOF && ged_is_space(static_cast<unsigned char>(c)); }
 inline bool isDigit(int c) { return c != EOF && ged_is_digit(static_cast<unsigned char>(c)); }
 inline bool isLineEnd(int c) { return c == '\r' || c == '\n'; }
-inline bool isBlank(int c) { return c == ' ' || c == '\t'; }
 inline bool outsidePrintable(int c) { return c < 32 || c > 127; }
 
 // One line being copied into the record buffer. start is the buffer's first
@@ -55,7 +53,7 @@ struct Lexer {
 bool skipToNextLevel(Lexer& lx) {
   int c = lx.get();
   while (c != EOF && !isDigit(c)) {
-    if (!isSpace(c) && c != '\0' && c != kCtrlZ) raise(206);
+    if (!ged_is_space(static_cast<unsigned char>(c)) && c != '\0' && c != kCtrlZ) raise(206);
     c = lx.get();
   }
   lx.unget(c);
@@ -70,7 +68,7 @@ int16_t readLevel(Lexer& lx, int16_t previous) {
   if (ferror_unlocked(f)) raise(100);
   int c = lx.get();
   while (c != EOF && !isDigit(c)) {
-    if (!isSpace(c) && c != kCtrlZ) raise(206);
+    if (!ged_is_space(static_cast<unsigned char>(c)) && c != kCtrlZ) raise(206);
     c = lx.get();
   }
   if (ferror_unlocked(f)) raise(101);
@@ -122,7 +120,7 @@ struct LineState {
 
 // Copies the blanks and tabs at c; returns the byte after them.
 int copyBlanks(Lexer& lx, int c, int16_t readError, LineState& st) {
-  while (isBlank(c)) {
+  while (ged_is_blank(static_cast<unsigned char>(c))) {
     if (!lx.put(c)) {
       st.full = true;
       break;
@@ -163,7 +161,7 @@ Step checkByte(LineState& st, int c) {
       if (st.count > kMaxXrefLength) raise(202);
       return Step::Copy;
     case Field::Tag:
-      if (isSpace(c)) {
+      if (ged_is_space(static_cast<unsigned char>(c))) {
         st.field = Field::Value;
         return Step::Copy;
       }
@@ -231,7 +229,7 @@ int readBufferLevel(char*& p) {
 
 // Takes the line text after the level: blanks passed, ended at CR, LF or NUL.
 char* takeBufferText(char*& p) {
-  while (*p == ' ' || *p == '\t') ++p;
+  while (ged_is_blank(*p)) ++p;
   char* text = p;
   while (*p && !isLineEnd(static_cast<unsigned char>(*p))) ++p;
   if (*p) *p++ = '\0';

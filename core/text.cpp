@@ -1,5 +1,7 @@
 #include "core/text.h"
 
+#include <cstring>
+
 #include "core/node.h"
 
 void ged_end_at_space(char* s) {
@@ -12,41 +14,48 @@ void ged_end_at_space(char* s) {
   }
 }
 
-namespace {
-
-inline bool isSpace(const char* p) { return ged_is_space(static_cast<unsigned char>(*p)); }
-
-}  // namespace
-
 char* ged_next_word(char* s) {
   if (!s || !*s) return nullptr;
-  while (*s && !isSpace(s)) ++s;
-  while (isSpace(s)) ++s;
+  while (*s && !ged_is_space(*s)) ++s;
+  while (ged_is_space(*s)) ++s;
   return *s ? s : nullptr;
 }
 
 char* ged_prev_word(char* pos, char* start) {
   if (!pos || !start || !*pos) return nullptr;
-  while (isSpace(start)) ++start;
-  while (isSpace(pos)) ++pos;
+  while (ged_is_space(*start)) ++start;
+  while (ged_is_space(*pos)) ++pos;
   if (pos == start) return nullptr;
-  while (pos > start && !isSpace(pos)) --pos;
-  while (pos > start && isSpace(pos)) --pos;
-  while (pos > start && !isSpace(pos)) --pos;
-  while (isSpace(pos)) ++pos;
+  while (pos > start && !ged_is_space(*pos)) --pos;
+  while (pos > start && ged_is_space(*pos)) --pos;
+  while (pos > start && !ged_is_space(*pos)) --pos;
+  while (ged_is_space(*pos)) ++pos;
   return pos;
 }
 
 int ged_word_cmp(const char* a, const char* b) {
   if (!a || !b) return 1;
-  while (*a && *a == *b && !isSpace(a)) {
+  while (*a && *a == *b && !ged_is_space(*a)) {
     ++a;
     ++b;
   }
   if (*a == *b) return 0;
-  bool aEnds = !*a || isSpace(a);
-  bool bEnds = !*b || isSpace(b);
+  bool aEnds = !*a || ged_is_space(*a);
+  bool bEnds = !*b || ged_is_space(*b);
   return aEnds && bEnds ? 0 : 1;
 }
 
 int ged_tag_cmp(GedNode* a, GedNode* b) { return ged_word_cmp(ged_tag(a), ged_tag(b)); }
+
+bool ged_copy_field(char* field, size_t size, std::string_view text) {
+  if (size == 0) return text.empty();
+  size_t n = text.size() < size - 1 ? text.size() : size - 1;
+  if (n > 0) std::memcpy(field, text.data(), n);
+  std::memset(field + n, 0, size - n);
+  return n == text.size();
+}
+
+std::string ged_field_text(const char* field, size_t size) {
+  const void* end = std::memchr(field, 0, size);
+  return std::string(field, end ? static_cast<const char*>(end) - field : size);
+}

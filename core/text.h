@@ -2,10 +2,16 @@
 // that are neither white space (9 to 13, 32) nor NUL.
 #pragma once
 
+#include <cstddef>
+#include <string>
+#include <string_view>
+
 struct GedNode;
 
 // True for the white-space bytes 9, 10, 11, 12, 13 and 32.
 inline bool ged_is_space(unsigned char c) { return c == ' ' || (c >= 9 && c <= 13); }
+// True for a blank or a tab, the bytes that part the fields of a GEDCOM line.
+inline bool ged_is_blank(unsigned char c) { return c == ' ' || c == '\t'; }
 // True for the bytes '0' to '9'.
 inline bool ged_is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
 
@@ -19,3 +25,14 @@ char* ged_prev_word(char* pos, char* start);
 int ged_word_cmp(const char* a, const char* b);
 // ged_word_cmp of the two nodes' tags.
 int ged_tag_cmp(GedNode* a, GedNode* b);
+
+// Fixed text fields of the program's records (dialog data, command-line values).
+// Copies text into the field of size bytes, cut to size - 1 bytes and NUL-padded;
+// true when it fitted whole.
+bool ged_copy_field(char* field, size_t size, std::string_view text);
+template <size_t N>
+bool ged_copy_field(char (&field)[N], std::string_view text) {
+  return ged_copy_field(field, N, text);
+}
+// The text of a field of size bytes: up to its first NUL, or all of it without one.
+std::string ged_field_text(const char* field, size_t size);

@@ -11,6 +11,7 @@
 
 #include "core/cleanup.h"
 #include "core/errors.h"
+#include "core/file_names.h"
 #include "core/pool.h"
 #include "index/bucket_format.h"
 #include "index/bucket_io.h"
@@ -127,17 +128,6 @@ uint16_t copyOut(void* buf, size_t size, const void* src, uint16_t len) {
   return static_cast<uint16_t>(n);
 }
 
-// Absolute form of a name in the current directory.
-std::string absoluteName(const char* name) {
-  std::vector<char> cwd(4096);
-  while (!::getcwd(cwd.data(), cwd.size())) {
-    if (cwd.size() > (1u << 20)) return name;
-    cwd.resize(cwd.size() * 2);
-  }
-  std::string dir = cwd.data();
-  return dir + (dir.empty() || dir.back() != '/' ? "/" : "") + name;
-}
-
 // Creates the index file exclusively under a fresh name; its handle (never 0) or -1 (409).
 int createIndexFile(std::string* path) {
   char name[sizeof kTempTemplate];
@@ -154,7 +144,7 @@ int createIndexFile(std::string* path) {
     if (name[3] != 'X') ::unlink(name);
     return -1;
   }
-  *path = absoluteName(name);
+  *path = ged_absolute_path(name);
   ged_temp_track(*path);
   return fd;
 }

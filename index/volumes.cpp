@@ -1,36 +1,10 @@
 #include "index/volumes.h"
 
-#include <dirent.h>
-#include <strings.h>
 #include <sys/stat.h>
 
 #include <cstdio>
 
-#include "index/volumes.h"
-
-namespace {
-
-bool fileExists(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// The entry of directory dir whose name equals name but for case, or "".
-std::string findNoCase(const std::string& dir, const std::string& name) {
-  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (!d) return "";
-  std::string found;
-  while (dirent* e = ::readdir(d)) {
-    if (::strcasecmp(e->d_name, name.c_str()) == 0) {
-      found = e->d_name;
-      break;
-    }
-  }
-  ::closedir(d);
-  return found;
-}
-
-}  // namespace
+#include "core/file_names.h"
 
 std::string gedhash_volume_path(const std::string& base_path, int16_t volume) {
   if (volume < 0) return base_path;
@@ -45,13 +19,12 @@ std::string gedhash_volume_path(const std::string& base_path, int16_t volume) {
   std::snprintf(ext, sizeof ext, "G%02d", volume);
   if (lower) ext[0] = 'g';
   std::string name = stem + "." + ext;
-  if (fileExists(dir + name)) return dir + name;
-  std::string other = findNoCase(dir, name);
-  return dir + (other.empty() ? name : other);
+  std::string found = ged_find_in_dir(dir, name);
+  return found.empty() ? dir + name : found;
 }
 
 bool gedhash_volume_exists(const std::string& base_path, int16_t volume) {
-  return fileExists(gedhash_volume_path(base_path, volume));
+  return ged_is_regular_file(gedhash_volume_path(base_path, volume));
 }
 
 bool gedhash_volume_is_base(const std::string& base_path, int16_t volume) {

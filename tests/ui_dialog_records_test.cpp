@@ -55,7 +55,7 @@ TEST(DialogRecords, CreateGedRecordRoundTripsAndCutsEachField) {
 
 TEST(DialogRecords, FieldWithoutTerminatorReadsOnlyItsOwnBytes) {
   char field[4] = {'a', 'b', 'c', 'd'};
-  EXPECT_EQ(gedFieldText(field, sizeof field), "abcd");
+  EXPECT_EQ(ged_field_text(field, sizeof field), "abcd");
 }
 
 }  // namespace

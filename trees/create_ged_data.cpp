@@ -6,19 +6,15 @@
 #include <string>
 
 #include "core/screen.h"
+#include "core/text.h"
 
 namespace {
-
-template <size_t N>
-void setText(char (&field)[N], const char* text) {
-  std::snprintf(field, N, "%s", text);
-}
 
 void fillCommon(CreateGedData& data) {
   data.direction = CREATE_GED_ALL;
   data.spouses = CREATE_GED_ALL_SPOUSES;
-  setText(data.generations, "50");
-  setText(data.comments, CREATE_GED_COMMENTS);
+  ged_copy_field(data.generations, "50");
+  ged_copy_field(data.comments, CREATE_GED_COMMENTS);
 }
 
 }  // namespace
@@ -26,19 +22,19 @@ void fillCommon(CreateGedData& data) {
 void createGedSplitDefaults(CreateGedData& data) {
   std::memset(&data, 0, sizeof data);
   fillCommon(data);
-  setText(data.fileName, "Tree.ged");
+  ged_copy_field(data.fileName, "Tree.ged");
 }
 
 void createGedSplitAllDefaults(CreateGedData& data) {
   std::memset(&data, 0, sizeof data);
   fillCommon(data);
-  setText(data.xref, "All");
-  setText(data.fileName, "Computer Generated");
+  ged_copy_field(data.xref, "All");
+  ged_copy_field(data.fileName, "Computer Generated");
 }
 
 void createGedForceSplitAll(CreateGedData& data) {
-  setText(data.xref, "All Trees");
-  setText(data.fileName, "Computer Generated");
+  ged_copy_field(data.xref, "All Trees");
+  ged_copy_field(data.fileName, "Computer Generated");
 }
 
 int16_t createGedGenerations(const char* text) {
@@ -63,9 +59,9 @@ bool validateCreateGedData(const CreateGedData& data) {
 bool validateCreateGedData(CreateGedData& data,
                            const std::function<bool(CreateGedData&)>& showAgain) {
   while (!validateCreateGedData(static_cast<const CreateGedData&>(data))) {
-    setText(data.comments, CREATE_GED_COMMENTS);
+    ged_copy_field(data.comments, CREATE_GED_COMMENTS);
     if (!showAgain(data)) return false;
-    setText(data.comments, CREATE_GED_COMMENTS);
+    ged_copy_field(data.comments, CREATE_GED_COMMENTS);
   }
   return true;
 }

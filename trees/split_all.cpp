@@ -10,6 +10,7 @@
 
 #include "core/errors.h"
 #include "core/screen.h"
+#include "core/text.h"
 #include "index/file_ops.h"
 #include "index/ged_file.h"
 #include "index/hash_table.h"
@@ -94,11 +95,11 @@ void splitAllTrees(GedFile& gedFile, const char* gedFileName, CreateGedData& dat
   long next = 0;
   bool first = true;
   while (splitallReadEntry(in, &numberLine, &startLine)) {
-    std::snprintf(data.xref, sizeof data.xref, "%s", startLine.c_str());
+    ged_copy_field(data.xref, startLine.c_str());
     bool written = splitTreeTo(gedFileName, gedFile, data, [&]() -> FILE* {
       FILE* file = createNextName(stem, &next, &name);
       if (!file && next >= kNameCount) errorMessage("Error unique gedcom file", false);
-      std::snprintf(data.fileName, sizeof data.fileName, "%s", name.c_str());
+      ged_copy_field(data.fileName, name.c_str());
       return file;
     });
     if (!written) continue;

@@ -7,18 +7,12 @@
 #include <vector>
 
 #include "core/cleanup.h"
+#include "core/file_names.h"
 #include "core/screen.h"
 #include "trees/huge_sort.h"
 
-std::string treeAbsolutePath(const std::string& path) {
-  if (!path.empty() && path[0] == '/') return path;
-  char cwd[4096];
-  if (!getcwd(cwd, sizeof cwd)) return path;
-  return std::string(cwd) + "/" + path;
-}
-
 int treeCreateTemp(const std::string& path, const char* name, std::string* created) {
-  std::string sibling = treeAbsolutePath(siblingPath(path, name));
+  std::string sibling = ged_absolute_path(siblingPath(path, name));
   size_t slash = sibling.rfind('/');
   size_t dot = sibling.rfind('.');
   size_t suffix = dot != std::string::npos && dot > slash ? sibling.size() - dot : 0;

@@ -11,5 +11,3 @@
 int treeCreateTemp(const std::string& path, const char* name, std::string* created);
 // Removes a temporary file made by treeCreateTemp and stops tracking it.
 void treeRemoveTemp(const std::string& created);
-// The path made absolute against the current directory.
-std::string treeAbsolutePath(const std::string& path);

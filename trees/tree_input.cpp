@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "core/screen.h"
+#include "core/text.h"
 #include "index/file_ops.h"
 #include "index/hash_table.h"
 #include "index/volumes.h"
@@ -190,7 +191,7 @@ int TreeInput::physicalLineLevel(uint64_t offset, uint64_t* next) {
   uint64_t saved = pos_;
   pos_ = offset;
   int c = peek();
-  while (c == ' ' || c == '\t') {
+  while (ged_is_blank(static_cast<unsigned char>(c))) {
     ++pos_;
     c = peek();
   }

@@ -3,23 +3,16 @@
 #include <cstring>
 
 #include "core/screen.h"
+#include "core/text.h"
 
 namespace {
-
-bool isBlankOrTab(char c) { return c == ' ' || c == '\t'; }
-
-// White space as the record layer counts it: bytes 9 to 13 and 32.
-bool isSpace(char c) {
-  unsigned char u = static_cast<unsigned char>(c);
-  return u == 32 || (u >= 9 && u <= 13);
-}
 
 // Past a UTF-8 byte-order mark and the blanks and tabs before the level number.
 const char* skipLineLead(const char* p) {
   if (static_cast<unsigned char>(p[0]) == 0xEF && static_cast<unsigned char>(p[1]) == 0xBB &&
       static_cast<unsigned char>(p[2]) == 0xBF)
     p += 3;
-  while (isBlankOrTab(*p)) ++p;
+  while (ged_is_blank(*p)) ++p;
   return p;
 }
 
@@ -28,12 +21,12 @@ const char* lineText(const char* line) {
   const char* p = skipLineLead(line);
   if (*p < '0' || *p > '9') return nullptr;
   while (*p >= '0' && *p <= '9') ++p;
-  if (!isBlankOrTab(*p)) return nullptr;
+  if (!ged_is_blank(*p)) return nullptr;
   return p + 1;
 }
 
 const char* skipSpace(const char* p) {
-  while (isSpace(*p)) ++p;
+  while (ged_is_space(*p)) ++p;
   return p;
 }
 
@@ -52,7 +45,7 @@ TreeLineFields treeLineFields(const char* line) {
     p = close ? skipSpace(close + 1) : p + std::strlen(p);
   }
   f.tag = p;
-  while (*p && !isSpace(*p)) ++p;
+  while (*p && !ged_is_space(*p)) ++p;
   f.tagLen = static_cast<size_t>(p - f.tag);
   f.value = skipSpace(p);
   return f;
@@ -61,6 +54,14 @@ TreeLineFields treeLineFields(const char* line) {
 bool zeroLine(const char* line) {
   if (!line || !*line) errorMessage("Error: NULL line in zeroLine()\n", false);
   return *skipLineLead(line) == '0';
+}
+
+std::string trimmedValue(const char* line) {
+  TreeLineFields f = treeLineFields(line);
+  std::string value = f.hasText ? f.value : "";
+  while (!value.empty() && (value.back() == ' ' || value.back() == '\r' || value.back() == '\n'))
+    value.pop_back();
+  return value;
 }
 
 bool isTagInLine(const char* line, const char* tag) {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // Bytes of the line buffer; a line holds at most TREE_LINE_MAX bytes and its NUL.
 constexpr size_t TREE_LINE_SIZE = 300;
@@ -39,6 +40,8 @@ TreeLineFields treeLineFields(const char* line);
 bool zeroLine(const char* line);
 // zeroLine of a line read from a file; a line that begins with a NUL byte is not level 0.
 inline bool levelZeroLine(const char* line) { return line[0] != '\0' && zeroLine(line); }
+// The line's value without the blanks and the line ending behind it (a NAME as listed).
+std::string trimmedValue(const char* line);
 // True when the line's tag equals tag exactly.
 bool isTagInLine(const char* line, const char* tag);
 // Writes the xref key of text into destination (TREE_LINE_SIZE bytes): leading blanks and

@@ -36,10 +36,7 @@ FILE* createTempTree(const char* reportFileName, std::string* path) {
 std::string recordName(TreeInput& input, char* line) {
   while (input.readLine(line) > 0 && (input.piece() || !levelZeroLine(line))) {
     if (input.piece() || !isTagInLine(line, "NAME")) continue;
-    std::string name = treeLineFields(line).value;
-    while (!name.empty() && (name.back() == ' ' || name.back() == '\r' || name.back() == '\n'))
-      name.pop_back();
-    return name;
+    return trimmedValue(line);
   }
   return "";
 }

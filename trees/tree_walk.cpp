@@ -92,10 +92,7 @@ TreeRecordNote* beginNote(TreeVisitedSet* visited, const char* line, uint64_t of
 void noteName(TreeRecordNote* note, const char* line) {
   if (note->named || !isTagInLine(line, "NAME")) return;
   note->named = true;
-  note->name = treeLineFields(line).value;
-  while (!note->name.empty() &&
-         (note->name.back() == ' ' || note->name.back() == '\r' || note->name.back() == '\n'))
-    note->name.pop_back();
+  note->name = trimmedValue(line);
 }
 
 void setOwnXref(WalkFrame& frame, const char* line) {

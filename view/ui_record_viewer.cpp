@@ -5,7 +5,6 @@
 
 #include "app/TGedApp.h"
 #include "app/commands.h"
-#include "app/data_files.h"
 #include "app/message_box.h"
 #include "index/ged_file.h"
 #include "view/grammar.h"
@@ -31,7 +30,7 @@ FILE* grammarStream = nullptr;
 GedPool* grammarPool = nullptr;
 
 void loadGrammar() {
-  std::string path = ged_data_path(GRAMMAR_FILE_NAME);
+  std::string path = grammar_file_path();
   grammarStream = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
   if (grammarStream == nullptr) {
     messageBox("Note: Could not open RECORD.GRM  The program can still operate.", mfOKButton);

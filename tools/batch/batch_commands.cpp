@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/text.h"
 #include "index/ged_file.h"
 #include "trees/create_ged_data.h"
 #include "trees/split_all.h"
@@ -29,13 +30,6 @@ int usageError(const char* why) {
   return BATCH_USAGE;
 }
 
-template <size_t N>
-bool setField(char (&field)[N], const char* text) {
-  if (std::strlen(text) >= N) return false;
-  std::snprintf(field, N, "%s", text);
-  return true;
-}
-
 // Applies the options from argv[first] on; an error text, or null.
 const char* parseOptions(int argc, char** argv, int first, CreateGedData& data, bool allowOutput) {
   for (int i = first; i < argc; ++i) {
@@ -59,9 +53,9 @@ const char* parseOptions(int argc, char** argv, int first, CreateGedData& data, 
       else
         return "--spouses takes direct or all";
     } else if (option == "--generations") {
-      if (!setField(data.generations, value)) return "--generations takes at most 8 characters";
+      if (!ged_copy_field(data.generations, value)) return "--generations takes at most 8 characters";
     } else if (option == "--output" && allowOutput) {
-      if (!setField(data.fileName, value)) return "--output takes at most 99 characters";
+      if (!ged_copy_field(data.fileName, value)) return "--output takes at most 99 characters";
     } else {
       return "unknown option";
     }
@@ -85,7 +79,7 @@ int batchSplit(int argc, char** argv) {
   if (argc < 2) return usageError("split takes FILE and XREF");
   CreateGedData data;
   createGedSplitDefaults(data);
-  if (!setField(data.xref, argv[1])) return usageError("XREF takes at most 39 characters");
+  if (!ged_copy_field(data.xref, argv[1])) return usageError("XREF takes at most 39 characters");
   if (const char* error = parseOptions(argc, argv, 2, data, true)) return usageError(error);
   if (!validateCreateGedData(data)) return BATCH_USAGE;
   GedFile file(argv[0], kIndexBuckets);

@@ -1,0 +1,17 @@
+// File names: the absolute form of a path, the case-blind lookup of a name in
+// a directory, and where the program's data files ("RECORD.GRM",
+// "STIRPHLP.HLP") are found: the current directory first, then the installed
+// data directory.
+#pragma once
+
+#include <string>
+
+// True when path names a regular file (a link is followed).
+bool ged_is_regular_file(const std::string& path);
+// The path made absolute against the current directory (as given when that cannot be read).
+std::string ged_absolute_path(const std::string& path);
+// Path of a regular file in dir ("" the current directory) named name whatever its case,
+// the exact name first; empty when there is none. The path is dir joined with the name.
+std::string ged_find_in_dir(const std::string& dir, const std::string& name);
+// Path of the data file name: current directory first, then the data directory; empty when absent.
+std::string ged_data_path(const char* name);
