@@ -5,10 +5,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <climits>
-#include <cstdint>
-#include <cstdio>
-
 #include "app/TStatusBox.h"
 #include "app/message_box.h"
 #include "core/cleanup.h"
@@ -57,44 +53,5 @@ void gedRestoreTerminal() {
 void gedInstallScreen() {
   ged_set_screen(&toolkitScreen);
   ged_set_fatal_hook(&gedRestoreTerminal);
-  ged_set_error_handler(&gedErrorHandler);
-}
-
-GedErrorAction gedErrorActionFor(int16_t code) {
-  struct Rule {
-    int16_t low, high;  // codes low to high
-    const char* format; // box text (%d is the code), or null for no box
-    bool fatal;
-    int16_t result;
-  };
-  // Searched in order: the single codes come before their classes.
-  static const Rule rules[] = {
-      {INT16_MIN, 99, "GEDCOM ERROR:  Memory Error Number %d has occurred", true, 0},
-      {100, 199, "GEDCOM ERROR:  IO Error Number %d has  occurred", true, 0},
-      {200, 299, "GEDCOM ERROR:  Bad GEDCOM Error Number %d has occurred", false, 201},
-      {302, 302, nullptr, false, 1},
-      {300, 399, "GEDCOM ERROR:  GEDPROC Error Number %d has  occurred", false, 201},
-      {410, 410, "Could Not Open A File.", true, 0},
-      {412, 412, "Varnel does not support GEDCOM files that span multiple disks.", false, 201},
-      {413, 413, nullptr, false, 1},
-      {400, 499, "GEDCOM ERROR:  GEDHASH Error Number %d has occurred", false, 201},
-  };
-  for (const Rule& r : rules) {
-    if (code < r.low || code > r.high) continue;
-    GedErrorAction action{"", r.fatal, r.result};
-    if (r.format) {
-      char text[96];
-      std::snprintf(text, sizeof text, r.format, static_cast<int>(code));
-      action.text = text;
-    }
-    return action;
-  }
-  return GedErrorAction{"", false, 201};
-}
-
-int16_t gedErrorHandler(int16_t code, GedNode*) {
-  GedErrorAction action = gedErrorActionFor(code);
-  if (action.fatal) errorMessage(action.text.c_str(), false);
-  if (!action.text.empty()) messageBox(action.text, mfError | mfOKButton);
-  return action.result;
+  ged_set_error_handler(&ged_screen_error_handler);
 }

@@ -1,5 +1,6 @@
 #include "core/errors.h"
 
+#include <climits>
 #include <cstdio>
 
 #include "core/node.h"
@@ -18,7 +19,42 @@ const char* classMessage(int16_t code) {
   return nullptr;
 }
 
+// The program's answers, searched in order: the single codes come before their classes.
+// The box texts differ from the class messages above by a blank in the IO and GEDPROC
+// texts, and carry no line feed.
+struct ActionRule {
+  int16_t low, high;   // codes low to high
+  const char* format;  // message (%d is the code), or null for none
+  bool fatal;
+  int16_t result;
+};
+constexpr ActionRule kActionRules[] = {
+    {INT16_MIN, 99, "GEDCOM ERROR:  Memory Error Number %d has occurred", true, 0},
+    {100, 199, "GEDCOM ERROR:  IO Error Number %d has  occurred", true, 0},
+    {200, 299, "GEDCOM ERROR:  Bad GEDCOM Error Number %d has occurred", false, 201},
+    {302, 302, nullptr, false, 1},
+    {300, 399, "GEDCOM ERROR:  GEDPROC Error Number %d has  occurred", false, 201},
+    {410, 410, "Could Not Open A File.", true, 0},
+    {412, 412, "Stirpex does not support GEDCOM files that span multiple disks.", false, 201},
+    {413, 413, nullptr, false, 1},
+    {400, 499, "GEDCOM ERROR:  GEDHASH Error Number %d has occurred", false, 201},
+};
+
 }  // namespace
+
+GedErrorAction ged_error_action(int16_t code) {
+  for (const ActionRule& r : kActionRules) {
+    if (code < r.low || code > r.high) continue;
+    GedErrorAction action{"", r.fatal, r.result};
+    if (r.format) {
+      char text[96];
+      std::snprintf(text, sizeof text, r.format, static_cast<int>(code));
+      action.text = text;
+    }
+    return action;
+  }
+  return GedErrorAction{"", false, 201};
+}
 
 void ged_set_error_handler(GedErrorHandler handler) { handlerSlot = handler; }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct GedNode;
 
@@ -16,3 +17,14 @@ void ged_set_error_handler(GedErrorHandler handler);
 GedErrorHandler ged_error_handler();
 // Reports an error: the handler's result, or the class message on stderr and 1.
 int16_t ged_error(int16_t code, GedNode* node);
+
+// What the program does with a numbered error: the message to show (the code filled
+// in; empty for none), whether the program then ends with exit status 255, and the
+// result handed back to the raising site.
+struct GedErrorAction {
+  std::string text;
+  bool fatal;
+  int16_t result;
+};
+// The action for a code, by the program's one table of numbered errors.
+GedErrorAction ged_error_action(int16_t code);

@@ -35,4 +35,20 @@ void ged_set_screen(GedScreen* screen) { installedScreen = screen; }
 
 GedScreen& ged_screen() { return installedScreen ? *installedScreen : stderrScreen; }
 
-void errorMessage(const char* text, bool goOn) { ged_screen().errorMessage(text, goOn); }
+void fatalError(const char* text) {
+  ged_screen().errorMessage(text, false);
+  ged_fatal_exit();
+}
+
+void errorMessage(const char* text, bool goOn) {
+  if (!goOn) fatalError(text);
+  ged_screen().errorMessage(text, true);
+}
+
+int16_t ged_screen_show_error(const GedErrorAction& action) {
+  if (action.fatal) fatalError(action.text.c_str());
+  if (!action.text.empty()) ged_screen().errorMessage(action.text.c_str(), true);
+  return action.result;
+}
+
+int16_t ged_screen_error_handler(int16_t code, GedNode*) { return ged_screen_show_error(ged_error_action(code)); }

@@ -50,7 +50,7 @@ void giveUp(GedHashTable* table, int16_t code, bool report) {
   if (report) ged_error(code, nullptr);
   gedhash_op_result = 0;
   table->file_error = code;
-  if (table->failure_is_fatal) errorMessage(gedhash_failure_text(code), false);
+  if (table->failure_is_fatal) fatalError(gedhash_failure_text(code));
 }
 
 // Takes the whole file into the mirror, which is then the table's only store, and removes the

@@ -164,7 +164,7 @@ GedHashTable* gedhash_build_index(GedHashTable* destination, const char* path,
   // Lost pairs would make records missing: a failed index file ends the program, also later.
   table.failure_is_fatal = true;
   gedhash_attach(&table, path, "rb");
-  if (const char* failure = IndexBuilder(&table).run()) errorMessage(failure, false);
+  if (const char* failure = IndexBuilder(&table).run()) fatalError(failure);
   if (destination) *destination = table;
   return destination;
 }

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "core/errors.h"
 #include "core/node.h"
+#include "core/screen.h"
 
 namespace {
 
@@ -85,6 +88,98 @@ TEST_F(ErrorReportTest, HandlerTakesOverAndNullRestoresDefault) {
   int16_t result = 0;
   EXPECT_EQ(report(3, nullptr, &result), "GEDCOM ERROR:  Memory Error Number 3 has occurred\n");
   EXPECT_EQ(result, 1);
+}
+
+// The program's table of numbered errors: box text, end of the program, result.
+TEST(ErrorTable, ActionByCode) {
+  struct Case {
+    int16_t code;
+    std::string text;
+    bool fatal;
+    int16_t result;
+  };
+  const Case cases[] = {
+      {-5, "GEDCOM ERROR:  Memory Error Number -5 has occurred", true, 0},
+      {3, "GEDCOM ERROR:  Memory Error Number 3 has occurred", true, 0},
+      {100, "GEDCOM ERROR:  IO Error Number 100 has  occurred", true, 0},
+      {150, "GEDCOM ERROR:  IO Error Number 150 has  occurred", true, 0},
+      {199, "GEDCOM ERROR:  IO Error Number 199 has  occurred", true, 0},
+      {201, "GEDCOM ERROR:  Bad GEDCOM Error Number 201 has occurred", false, 201},
+      {250, "GEDCOM ERROR:  Bad GEDCOM Error Number 250 has occurred", false, 201},
+      {302, "", false, 1},
+      {303, "GEDCOM ERROR:  GEDPROC Error Number 303 has  occurred", false, 201},
+      {304, "GEDCOM ERROR:  GEDPROC Error Number 304 has  occurred", false, 201},
+      {401, "GEDCOM ERROR:  GEDHASH Error Number 401 has occurred", false, 201},
+      {410, "Could Not Open A File.", true, 0},
+      {412, "Stirpex does not support GEDCOM files that span multiple disks.", false, 201},
+      {413, "", false, 1},
+      {499, "GEDCOM ERROR:  GEDHASH Error Number 499 has occurred", false, 201},
+      {500, "", false, 201},
+      {32000, "", false, 201},
+  };
+  for (const Case& c : cases) {
+    GedErrorAction a = ged_error_action(c.code);
+    EXPECT_EQ(a.text, c.text) << c.code;
+    EXPECT_EQ(a.fatal, c.fatal) << c.code;
+    if (!c.fatal) {
+      EXPECT_EQ(a.result, c.result) << c.code;
+    }
+  }
+}
+
+// Keeps the error boxes; a fatal one ends the process as the program's screen does.
+class BoxScreen : public GedScreen {
+ public:
+  std::vector<std::string> boxes;
+  void errorMessage(const char* text, bool goOn) override {
+    boxes.push_back(text);
+    if (!goOn) {
+      std::fputs(text, stderr);
+      std::_Exit(255);
+    }
+  }
+  void notice(const char*) override {}
+  std::unique_ptr<GedStatusBox> openStatus(const char*, const char*) override { return nullptr; }
+};
+
+// A screen whose fatal box returns: the program must end all the same.
+class ReturningScreen : public BoxScreen {
+ public:
+  void errorMessage(const char* text, bool) override { std::fputs(text, stderr); }
+};
+
+class ScreenErrorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ged_set_screen(&screen_);
+    ged_set_error_handler(ged_screen_error_handler);
+  }
+  void TearDown() override {
+    ged_set_error_handler(nullptr);
+    ged_set_screen(nullptr);
+  }
+  BoxScreen screen_;
+};
+
+TEST_F(ScreenErrorTest, BoxesAndResultsOfTheTable) {
+  EXPECT_EQ(ged_error(201, nullptr), 201);
+  EXPECT_EQ(ged_error(302, nullptr), 1);
+  EXPECT_EQ(ged_error(413, nullptr), 1);
+  EXPECT_EQ(ged_error(600, nullptr), 201);
+  EXPECT_EQ(screen_.boxes, std::vector<std::string>{"GEDCOM ERROR:  Bad GEDCOM Error Number 201 has occurred"});
+}
+
+TEST_F(ScreenErrorTest, FatalCodesEndTheProgramWith255) {
+  EXPECT_EXIT(ged_error(410, nullptr), ::testing::ExitedWithCode(255), "Could Not Open A File\\.");
+  EXPECT_EXIT(ged_error(150, nullptr), ::testing::ExitedWithCode(255), "IO Error Number 150 has  occurred");
+}
+
+TEST(FatalError, NeverReturnsEvenFromAScreenThatDoes) {
+  ReturningScreen screen;
+  ged_set_screen(&screen);
+  EXPECT_EXIT(fatalError("gone"), ::testing::ExitedWithCode(255), "gone");
+  EXPECT_EXIT(errorMessage("gone too", false), ::testing::ExitedWithCode(255), "gone too");
+  ged_set_screen(nullptr);
 }
 
 }  // namespace

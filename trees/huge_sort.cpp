@@ -45,11 +45,6 @@ long long statvfsFreeSpace(const char* path) {
 
 SortFreeSpaceProbe freeSpaceProbe = statvfsFreeSpace;
 
-[[noreturn]] void fatal(const char* text) {
-  errorMessage(text, false);
-  ged_fatal_exit();
-}
-
 // A new temporary file beside the sort path, named like name.
 int createSibling(const char* name, std::string* path) {
   return treeCreateTemp(state.sortPath, name, path);
@@ -57,7 +52,7 @@ int createSibling(const char* name, std::string* path) {
 
 void efwrite(FILE* file, const void* bytes, size_t records) {
   if (std::fwrite(bytes, state.recordSize, records, file) != records)
-    fatal("fwrite error in efwrite\n");
+    fatalError("fwrite error in efwrite\n");
 }
 
 // Reads size bytes at offset; the bytes got.
@@ -65,7 +60,7 @@ size_t readAt(int fd, void* buffer, size_t size, uint64_t offset) {
   size_t got = 0;
   while (got < size) {
     ssize_t n = pread(fd, static_cast<char*>(buffer) + got, size - got, offset + got);
-    if (n < 0) fatal("fseek error in efseek\n");
+    if (n < 0) fatalError("fseek error in efseek\n");
     if (n == 0) break;
     got += static_cast<size_t>(n);
   }
@@ -82,14 +77,14 @@ void checkDiskSpace(long long length) {
                 static_cast<long>(free));
   errorMessage(text, true);
   std::snprintf(text, sizeof text, "Required: %ld\n", static_cast<long>(3 * length));
-  fatal(text);
+  fatalError(text);
 }
 
 void sortOneBlock(char* buffer, const SortBlock& block, int input, SortCompare compare) {
   size_t bytes = size_t(block.records) * state.recordSize;
-  if (bytes > state.blockBytes) fatal("Error in size of pntrArray.records\n");
+  if (bytes > state.blockBytes) fatalError("Error in size of pntrArray.records\n");
   if (readAt(input, buffer, bytes, block.start) < bytes)
-    fatal("Error reading block in sortOneBlock\n");
+    fatalError("Error reading block in sortOneBlock\n");
   std::qsort(buffer, block.records, state.recordSize, compare);
 }
 
@@ -129,7 +124,7 @@ void finalSort(std::vector<SortBlock>& blocks, FILE* tempsort, const std::string
   int fd = fileno(tempsort);
   std::string outPath;
   FILE* out = fdopen(createSibling("out", &outPath), "wb");
-  if (!out) fatal("Error opening out");
+  if (!out) fatalError("Error opening out");
   std::setvbuf(out, nullptr, _IOFBF, 1 << 16);
   std::vector<MergeSource> sources(blocks.size());
   auto greater = [&](uint32_t a, uint32_t b) {
@@ -138,7 +133,7 @@ void finalSort(std::vector<SortBlock>& blocks, FILE* tempsort, const std::string
   };
   std::priority_queue<uint32_t, std::vector<uint32_t>, decltype(greater)> slots(greater);
   for (uint32_t i = 0; i < blocks.size(); ++i) {
-    if (!loadRecord(fd, blocks[i], sources[i])) fatal("Error reading a record in finalSort");
+    if (!loadRecord(fd, blocks[i], sources[i])) fatalError("Error reading a record in finalSort");
     blocks[i].active = 1;
     slots.push(i);
   }
@@ -150,15 +145,15 @@ void finalSort(std::vector<SortBlock>& blocks, FILE* tempsort, const std::string
       blocks[i].active = 0;
       continue;
     }
-    if (!loadRecord(fd, blocks[i], sources[i])) fatal("Error reading a record in finalSort");
+    if (!loadRecord(fd, blocks[i], sources[i])) fatalError("Error reading a record in finalSort");
     slots.push(i);
   }
   closeFile(out);
   closeFile(tempsort);
-  if (std::remove(tempsortPath.c_str()) != 0) fatal("Could not delete TEMPSORT\n");
+  if (std::remove(tempsortPath.c_str()) != 0) fatalError("Could not delete TEMPSORT\n");
   ged_temp_untrack(tempsortPath);
   if (std::rename(outPath.c_str(), tempsortPath.c_str()) != 0)
-    fatal("Could not rename OUTFILE to TEMPSORT\n");
+    fatalError("Could not rename OUTFILE to TEMPSORT\n");
   ged_temp_untrack(outPath);
   ged_temp_track(tempsortPath);
 }
@@ -217,7 +212,7 @@ void hugeSort(const char* fileName, uint16_t recordSize, SortCompare compare) {
   if (input < 0 || recordSize == 0) {
     char text[256];
     std::snprintf(text, sizeof text, "Error opening %.*s", 182, fileName);
-    fatal(text);
+    fatalError(text);
   }
   state.sortPath = fileName;
   struct stat info;
@@ -228,7 +223,7 @@ void hugeSort(const char* fileName, uint16_t recordSize, SortCompare compare) {
   state.recordCount = static_cast<uint32_t>(length / recordSize);
   state.blockBytes = (SORT_BLOCK_LIMIT / recordSize) * recordSize;
   state.blockCount = static_cast<uint32_t>((length + state.blockBytes - 1) / state.blockBytes);
-  if (state.blockCount > MAX_BLOCKS) fatal("Number of blocks greater than MAX_BLOCKS\n");
+  if (state.blockCount > MAX_BLOCKS) fatalError("Number of blocks greater than MAX_BLOCKS\n");
   if (state.recordCount < 2) {
     close(input);
     return;
@@ -238,11 +233,11 @@ void hugeSort(const char* fileName, uint16_t recordSize, SortCompare compare) {
   try {
     buffer.resize(state.blockBytes);
   } catch (const std::bad_alloc&) {
-    fatal("Memory Allocation Error\n");
+    fatalError("Memory Allocation Error\n");
   }
   std::string tempsortPath;
   FILE* tempsort = fdopen(createSibling("tempsort", &tempsortPath), "w+b");
-  if (!tempsort) fatal("Error opening tempsort");
+  if (!tempsort) fatalError("Error opening tempsort");
   for (const SortBlock& block : state.blocks) {
     sortOneBlock(buffer.data(), block, input, compare);
     efwrite(tempsort, buffer.data(), block.records);
@@ -252,9 +247,9 @@ void hugeSort(const char* fileName, uint16_t recordSize, SortCompare compare) {
   if (std::remove(state.sortPath.c_str()) != 0) {
     char text[256];
     std::snprintf(text, sizeof text, "Could not delete %s in hugeSort\n", state.sortPath.c_str());
-    fatal(text);
+    fatalError(text);
   }
   if (std::rename(tempsortPath.c_str(), state.sortPath.c_str()) != 0)
-    fatal("Fatal Error.  Could not rename temporary file");
+    fatalError("Fatal Error.  Could not rename temporary file");
   ged_temp_untrack(tempsortPath);
 }

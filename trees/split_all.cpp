@@ -98,7 +98,7 @@ void splitAllTrees(GedFile& gedFile, const char* gedFileName, CreateGedData& dat
     ged_copy_field(data.xref, startLine.c_str());
     bool written = splitTreeTo(gedFileName, gedFile, data, [&]() -> FILE* {
       FILE* file = createNextName(stem, &next, &name);
-      if (!file && next >= kNameCount) errorMessage("Error unique gedcom file", false);
+      if (!file && next >= kNameCount) fatalError("Error unique gedcom file");
       ged_copy_field(data.fileName, name.c_str());
       return file;
     });

@@ -24,8 +24,7 @@ int treeCreateTemp(const std::string& path, const char* name, std::string* creat
   if (fd < 0) {
     char text[256];
     std::snprintf(text, sizeof text, "Error opening %.*s", 182, sibling.c_str());
-    errorMessage(text, false);
-    ged_fatal_exit();
+    fatalError(text);
   }
   *created = buffer.data();
   ged_temp_track(*created);

@@ -90,7 +90,7 @@ int TreeInput::volumeDescriptor(int16_t volume) {
     std::string path = gedhash_volume_path(basePath_, volume);
     if (!gedhash_volume_exists(basePath_, volume)) return -1;
     volumes_[at] = gedhash_fopen(path.c_str(), "rb");
-    if (!volumes_[at]) errorMessage(("Error opening " + path.substr(0, 182)).c_str(), false);
+    if (!volumes_[at]) fatalError(("Error opening " + path.substr(0, 182)).c_str());
   }
   return fileno(volumes_[at]);
 }
@@ -129,7 +129,7 @@ const TreeInput::Page* TreeInput::pageAt(uint64_t offset) {
   uint64_t start = number * kPageSize;  // pages never cross a volume's end (2^32 bytes apart)
   int fd = volumeDescriptor(treePlaceVolume(start));
   ssize_t got = fd >= 0 ? pread(fd, oldest->bytes.data(), kPageSize, treePlaceOffset(start)) : 0;
-  if (got < 0) errorMessage("Error reading file\n", false);
+  if (got < 0) fatalError("Error reading file\n");
   oldest->number = number;
   oldest->length = got > 0 ? static_cast<size_t>(got) : 0;
   oldest->lastUse = ++useClock_;

@@ -52,7 +52,7 @@ TreeLineFields treeLineFields(const char* line) {
 }
 
 bool zeroLine(const char* line) {
-  if (!line || !*line) errorMessage("Error: NULL line in zeroLine()\n", false);
+  if (!line || !*line) fatalError("Error: NULL line in zeroLine()\n");
   return *skipLineLead(line) == '0';
 }
 
@@ -78,10 +78,10 @@ bool emptyXrefKey(const char* text) {
 }
 
 void stripXref(char* destination, const char* text) {
-  if (!text) errorMessage("Bad pointer in stripXref\n", false);
+  if (!text) fatalError("Bad pointer in stripXref\n");
   const char* p = text;
   while (*p == ' ') ++p;
-  if (!*p) errorMessage("Bad pointer in stripXref\n", false);
+  if (!*p) fatalError("Bad pointer in stripXref\n");
   if (*p == '@') ++p;
   size_t n = 0;
   while (n < TREE_LINE_MAX && p[n] && p[n] != '@') {

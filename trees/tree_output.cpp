@@ -5,13 +5,13 @@
 
 void treeWrite(FILE* file, const void* bytes, size_t length) {
   if (length == 0 || std::fwrite(bytes, 1, length, file) == length) return;
-  errorMessage("fwrite error in efwrite\n", false);
+  fatalError("fwrite error in efwrite\n");
   ged_fatal_exit();
 }
 
 void treeClose(FILE* file) {
   bool failed = std::ferror(file) != 0;
   if (std::fclose(file) == 0 && !failed) return;
-  errorMessage("Fatal error closing a file", false);
+  fatalError("Fatal error closing a file");
   ged_fatal_exit();
 }

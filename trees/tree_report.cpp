@@ -28,7 +28,7 @@ void closeOrDie(FILE* file) { treeClose(file); }
 // Creates the temporary file of the unsorted lines beside the report.
 FILE* createTempTree(const char* reportFileName, std::string* path) {
   FILE* file = fdopen(treeCreateTemp(reportFileName, TREE_REPORT_TEMP_NAME, path), "w+b");
-  if (!file) errorMessage(("Error opening " + path->substr(0, 182)).c_str(), false);
+  if (!file) fatalError(("Error opening " + path->substr(0, 182)).c_str());
   return file;
 }
 
@@ -44,7 +44,7 @@ std::string recordName(TreeInput& input, char* line) {
 // Appends the sorted lines to the report, each CR LF turned into LF.
 void copySortedLines(const std::string& tempPath, FILE* report) {
   FILE* sorted = std::fopen(tempPath.c_str(), "rb");
-  if (!sorted) errorMessage(("Error opening " + tempPath.substr(0, 182)).c_str(), false);
+  if (!sorted) fatalError(("Error opening " + tempPath.substr(0, 182)).c_str());
   std::vector<char> buffer(1 << 16);
   bool pendingCr = false;
   size_t got;
@@ -92,7 +92,7 @@ void writeTreeReport(TreeInput& input, FILE* report, TreeVisitedSet* visited, Ge
       if (offset == TREE_NO_PLACE) offset = indexOffset(index, key);
       if (offset == TREE_NO_PLACE) return;  // not a record of the index: nothing to list
       input.seek(offset);
-      if (input.readLine(line) == 0) errorMessage("fgets Error\n", false);
+      if (input.readLine(line) == 0) fatalError("fgets Error\n");
       if (isTagInLine(line, "FAM")) return;
       name = recordName(input, line);
     }

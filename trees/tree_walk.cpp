@@ -62,7 +62,7 @@ bool isVisited(const char* xref, TreeVisitedSet* set) {
 void markVisited(const char* xref, TreeVisitedSet* set, int32_t value, uint64_t offset) {
   char key[TREE_LINE_SIZE];
   stripXref(key, xref);
-  if (!set->insert(key, value, offset)) errorMessage("Insert error\n", false);
+  if (!set->insert(key, value, offset)) fatalError("Insert error\n");
 }
 
 namespace {
@@ -148,7 +148,7 @@ LinkStep judgeLink(TreeWalk& walk, const char* link, const char* parentXref, uin
 }  // namespace
 
 void storeXrefs(TreeWalk& walk, const char* parentXref) {
-  if (!walk.input || !walk.input->ok()) errorMessage("Bad file pointer in storeXrefs()\n", false);
+  if (!walk.input || !walk.input->ok()) fatalError("Bad file pointer in storeXrefs()\n");
   TreeInput& input = *walk.input;
   std::vector<WalkFrame> path(1);
   if (walk.status) walk.status->tick();

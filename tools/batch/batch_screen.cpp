@@ -73,35 +73,13 @@ bool showAgain(int16_t code) {
   return shown[code]++ < kRepeatsShown;
 }
 
-// Numbered errors as the program treats them: memory, input/output and an unopenable
-// file end the run with 255; the others are reported and the run goes on.
+// Numbered errors as the program treats them (memory, input/output and an unopenable
+// file end the run with 255; the others are reported and the run goes on), each code's
+// message shown a few times only.
 int16_t batchErrorHandler(int16_t code, GedNode*) {
-  char text[96];
-  if (code >= 200 && code != 410 && !showAgain(code)) return code == 302 || code == 413 ? 1 : 201;
-  if (code == 410) {
-    batchScreen.errorMessage("Could Not Open A File.", false);
-  } else if (code < 100) {
-    std::snprintf(text, sizeof text, "GEDCOM ERROR:  Memory Error Number %d has occurred", code);
-    batchScreen.errorMessage(text, false);
-  } else if (code < 200) {
-    std::snprintf(text, sizeof text, "GEDCOM ERROR:  IO Error Number %d has  occurred", code);
-    batchScreen.errorMessage(text, false);
-  } else if (code < 300) {
-    std::snprintf(text, sizeof text, "GEDCOM ERROR:  Bad GEDCOM Error Number %d has occurred",
-                  code);
-    writeMessage(text);
-  } else if (code == 302 || code == 413) {
-    return 1;
-  } else if (code < 400) {
-    std::snprintf(text, sizeof text, "GEDCOM ERROR:  GEDPROC Error Number %d has  occurred", code);
-    writeMessage(text);
-  } else if (code == 412) {
-    writeMessage("GEDCOM files that span multiple disks are not supported.");
-  } else if (code < 500) {
-    std::snprintf(text, sizeof text, "GEDCOM ERROR:  GEDHASH Error Number %d has occurred", code);
-    writeMessage(text);
-  }
-  return 201;
+  GedErrorAction action = ged_error_action(code);
+  if (!action.fatal && !showAgain(code)) return action.result;
+  return ged_screen_show_error(action);
 }
 
 }  // namespace

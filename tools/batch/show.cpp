@@ -9,6 +9,7 @@
 #include "core/node.h"
 #include "core/pool.h"
 #include "core/reader.h"
+#include "core/screen.h"
 #include "index/ged_file.h"
 #include "view/charset.h"
 #include "view/grammar.h"
@@ -22,30 +23,6 @@ namespace {
 constexpr uint32_t SHOW_BUCKET_REQUEST = 201;
 
 void usage() { std::fputs("usage: stirpex-batch show FILE XREF [--grammar GRAMMAR]\n", stderr); }
-
-// The program's answers to numbered errors, with messages on standard error.
-int16_t showErrorHandler(int16_t code, GedNode*) {
-  if (code == 302 || code == 413) return 1;
-  if (code == 410) {
-    std::fputs("Could Not Open A File.\n", stderr);
-    ged_fatal_exit();
-  }
-  if (code < 100) {
-    std::fprintf(stderr, "GEDCOM ERROR:  Memory Error Number %d has occurred\n", code);
-    ged_fatal_exit();
-  }
-  if (code < 200) {
-    std::fprintf(stderr, "GEDCOM ERROR:  IO Error Number %d has  occurred\n", code);
-    ged_fatal_exit();
-  }
-  if (code < 300)
-    std::fprintf(stderr, "GEDCOM ERROR:  Bad GEDCOM Error Number %d has occurred\n", code);
-  else if (code < 400)
-    std::fprintf(stderr, "GEDCOM ERROR:  GEDPROC Error Number %d has  occurred\n", code);
-  else if (code < 500)
-    std::fprintf(stderr, "GEDCOM ERROR:  GEDHASH Error Number %d has occurred\n", code);
-  return 201;
-}
 
 struct ShowArgs {
   const char* file = nullptr;
@@ -96,7 +73,8 @@ int batchShow(int argc, char** argv) {
     return 2;
   }
   ged_mode = 0;
-  ged_set_error_handler(showErrorHandler);
+  // The program's answers to numbered errors, every message shown.
+  ged_set_error_handler(ged_screen_error_handler);
   if (grammar_keyword_count() == 0) grammar_register_actions();
 
   GedFile file(args.file, SHOW_BUCKET_REQUEST);
