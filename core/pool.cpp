@@ -168,13 +168,21 @@ void ged_pool_check() {
 }
 
 GedPoolScope::GedPoolScope(uint16_t block_size, uint16_t node_size)
-    : previous_(ged_pool_current()), pool_(ged_pool_create(block_size, node_size)) {
+    : previous_(ged_pool_current()), pool_(ged_pool_create(block_size, node_size)), owned_(true) {
   if (!pool_) ged_fatal_exit();
   ged_pool_set_current(pool_);
 }
 
-GedPoolScope::~GedPoolScope() {
+GedPoolScope::GedPoolScope(GedPool* pool, bool owned)
+    : previous_(ged_pool_current()), pool_(pool), owned_(owned && pool) {
   ged_pool_set_current(pool_);
-  ged_pool_destroy();
+}
+
+GedPoolScope::~GedPoolScope() {
+  if (owned_) {
+    ged_pool_set_current(pool_);
+    ged_pool_destroy();
+    if (previous_ == pool_) previous_ = nullptr;
+  }
   ged_pool_set_current(previous_);
 }

@@ -52,18 +52,30 @@ void ged_pool_destroy();
 // Consistency test of the current pool's blocks: error 1 once per bad block.
 void ged_pool_check();
 
-// A pool of its own for one piece of work, current while the scope lives;
-// the previous current pool comes back at its end. Ends the program with 255
-// when the pool cannot be made.
+// The one way the current pool is switched: a pool is current while the scope
+// lives, and the previous current pool comes back at its end, however the scope
+// is left. A pool the scope owns is destroyed at its end.
 class GedPoolScope {
  public:
+  // A new pool of its own for one piece of work; ends the program with 255 when it
+  // cannot be made.
   GedPoolScope(uint16_t block_size, uint16_t node_size);
+  // Makes pool current (null accepted); with owned the scope destroys it at its end.
+  explicit GedPoolScope(GedPool* pool, bool owned = false);
+  // Destroys an owned pool and makes the previous current pool current again (none,
+  // when that was the pool destroyed).
   ~GedPoolScope();
   GedPoolScope(const GedPoolScope&) = delete;
   GedPoolScope& operator=(const GedPoolScope&) = delete;
   GedPool* pool() const { return pool_; }
+  // The pool outlives the scope: it is no longer destroyed at its end. Returns it.
+  GedPool* keep() {
+    owned_ = false;
+    return pool_;
+  }
 
  private:
   GedPool* previous_;
   GedPool* pool_;
+  bool owned_;
 };

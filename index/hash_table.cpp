@@ -47,30 +47,20 @@ static_assert(alignof(GedHashEntry) <= GED_POOL_ALIGN && alignof(GedHashEntry*) 
 
 // Sets up the memory side: a pool of the budget's size holding the bucket array.
 bool createPool(GedHashTable* t) {
-  GedPool* previous = ged_pool_current();
   GedPool* pool = ged_pool_create(static_cast<uint16_t>(t->budget), 0);
   if (!pool) return false;
-  ged_pool_set_current(pool);
+  GedPoolScope scope(pool, true);
   auto* buckets = static_cast<GedHashEntry**>(ged_pool_alloc(static_cast<uint32_t>(sizeof(GedHashEntry*) * t->bucket_count)));
-  ged_pool_set_current(previous);
-  if (!buckets) {
-    ged_pool_set_current(pool);
-    ged_pool_destroy();
-    ged_pool_set_current(previous);
-    return false;
-  }
+  if (!buckets) return false;
   std::memset(buckets, 0, sizeof(GedHashEntry*) * t->bucket_count);
-  t->pool = pool;
+  t->pool = scope.keep();
   t->buckets = buckets;
   return true;
 }
 
 void destroyPool(GedHashTable* t) {
   if (!t->pool) return;
-  GedPool* previous = ged_pool_current();
-  ged_pool_set_current(t->pool);
-  ged_pool_destroy();
-  ged_pool_set_current(previous == t->pool ? nullptr : previous);
+  { GedPoolScope gone(t->pool, true); }
   t->pool = nullptr;
   t->buckets = nullptr;
   t->iter_entry = nullptr;
@@ -91,8 +81,7 @@ GedHashEntry* memFind(GedHashTable* t, const void* key, uint16_t key_len, GedHas
 int memInsert(GedHashTable* t, const void* key, uint16_t key_len, const void* data,
               uint16_t data_len) {
   if (!t->buckets) return 0;
-  GedPool* previous = ged_pool_current();
-  ged_pool_set_current(t->pool);
+  GedPoolScope scope(t->pool);
   int result = 0;
   if (GedHashEntry* e = memFind(t, key, key_len, nullptr)) {
     uint8_t* room = e->data;
@@ -117,7 +106,6 @@ int memInsert(GedHashTable* t, const void* key, uint16_t key_len, const void* da
     t->remaining -= key_len + data_len + kEntryCharge;
     result = 1;
   }
-  ged_pool_set_current(previous);
   return result;
 }
 

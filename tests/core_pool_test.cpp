@@ -204,6 +204,39 @@ TEST_F(PoolTest, ScopeOwnsAPoolAndRestoresThePrevious) {
   ged_pool_set_current(outer);
 }
 
+// Switching to a pool that someone else owns: it stays; an owned one is destroyed (its
+// data zero-filled) unless kept; the previous pool comes back, also when an exception
+// leaves the scope, and none comes back when the previous one was the pool destroyed.
+TEST_F(PoolTest, ScopeSwitchesToAGivenPool) {
+  GedPool* outer = make(64);
+  GedPool* table = ged_pool_create(128, 0);
+  {
+    GedPoolScope scope(table);
+    EXPECT_EQ(ged_pool_current(), table);
+    EXPECT_NE(ged_pool_alloc(16), nullptr);
+  }
+  EXPECT_EQ(ged_pool_current(), outer);
+  EXPECT_EQ(table->first_block->remaining, 112u) << "a switched-to pool is left as it was";
+
+  GedPool* kept = nullptr;
+  try {
+    GedPoolScope scope(ged_pool_create(128, 0), true);
+    kept = scope.keep();
+    throw 1;
+  } catch (int) {
+  }
+  EXPECT_EQ(ged_pool_current(), outer);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept->block_size, 128) << "a kept pool outlives its scope";
+
+  ged_pool_set_current(table);
+  { GedPoolScope gone(table, true); }
+  EXPECT_EQ(ged_pool_current(), nullptr) << "the previous pool was the one destroyed";
+  { GedPoolScope gone(kept, true); }
+  EXPECT_EQ(raised, std::vector<int16_t>{});
+  ged_pool_set_current(outer);
+}
+
 TEST(PoolScopeDeath, ScopeWithoutPoolEndsWith255) {
   EXPECT_EXIT({ GedPoolScope scope(65535, 0); }, ::testing::ExitedWithCode(255), "Memory Error Number 2");
 }

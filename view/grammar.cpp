@@ -49,11 +49,10 @@ int grammar_lookup(const char* text) {
 int grammar_keyword_count() { return registryCount; }
 
 GedNode* grammar_load(FILE* stream, GedPool** pool) {
-  GedPool* noted = ged_pool_current();
   GedPool* own = ged_pool_create(GRAMMAR_POOL_BLOCK, sizeof(GedNode));
   if (pool != nullptr) *pool = own;
   if (own == nullptr) return nullptr;
-  ged_pool_set_current(own);
+  GedPoolScope scope(own);
   GedNode* root = ged_node_new_copy("grammar", nullptr, nullptr);
   int16_t status = GED_READ_MORE;
   while (root != nullptr && stream != nullptr && status == GED_READ_MORE) {
@@ -61,16 +60,12 @@ GedNode* grammar_load(FILE* stream, GedPool** pool) {
     if (status == GED_READ_NONE || record == nullptr) break;
     ged_add_children(root, record, -1);
   }
-  ged_pool_set_current(noted);
   return root;
 }
 
 void grammar_free(GedPool* pool) {
   if (pool == nullptr) return;
-  GedPool* noted = ged_pool_current();
-  ged_pool_set_current(pool);
-  ged_pool_destroy();
-  ged_pool_set_current(noted == pool ? nullptr : noted);
+  GedPoolScope gone(pool, true);
 }
 
 GedNode* grammar_find(GedNode* grammar_node, GedNode* data_parent) {
@@ -172,17 +167,14 @@ void grammar_set_root(GedNode* root) { grammarRoot = root; }
 
 void render_record(const char* line) {
   if (line == nullptr || grammarRoot == nullptr) return;
-  GedPool* noted = ged_pool_current();
   std::string copy(line);
   GedPool* pool = ged_pool_create(GRAMMAR_RENDER_POOL_BLOCK, sizeof(GedNode));
   if (pool == nullptr) return;
-  ged_pool_set_current(pool);
+  GedPoolScope scope(pool, true);
   size_t at = copy.find('@');
   GedNode* record = at == std::string::npos ? nullptr : gedhash_fetch_record(currentIndex, copy.c_str() + at + 1, GRAMMAR_DATA_BUFFER);
   if (record != nullptr) {
     GedNode* top = ged_node_new_copy("TOP", record, nullptr);
     if (top != nullptr && grammar_walk(top, grammarRoot->first_child) >= GRAMMAR_FATAL) ged_fatal_exit();
   }
-  ged_pool_destroy();
-  ged_pool_set_current(noted);
 }

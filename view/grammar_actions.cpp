@@ -40,18 +40,13 @@ GedNode* fetchForNode(GedNode* node) {
 
 // Loads the record the pointer line names into a new pool and hangs it first under parent.
 void loadUnder(GedNode* pointer, GedNode* parent) {
-  GedPool* noted = ged_pool_current();
   GedPool* pool = ged_pool_create(GRAMMAR_LOAD_POOL_BLOCK, sizeof(GedNode));
   if (pool == nullptr) return;
-  ged_pool_set_current(pool);
+  GedPoolScope scope(pool, true);
   GedNode* record = fetchForNode(pointer);
-  if (record == nullptr) {
-    ged_pool_destroy();
-  } else {
-    recordLoaded(record, pool);
-    ged_add_children(parent, record, 1);
-  }
-  ged_pool_set_current(noted);
+  if (record == nullptr) return;
+  recordLoaded(record, scope.keep());
+  ged_add_children(parent, record, 1);
 }
 
 // The family's first line with the tag whose value is not the individual's own xref, or null.
