@@ -48,11 +48,12 @@ int ged_word_cmp(const char* a, const char* b) {
 int ged_tag_cmp(GedNode* a, GedNode* b) { return ged_word_cmp(ged_tag(a), ged_tag(b)); }
 
 bool ged_copy_field(char* field, size_t size, std::string_view text) {
-  if (size == 0) return text.empty();
-  size_t n = text.size() < size - 1 ? text.size() : size - 1;
+  bool fits = text.size() < size;
+  if (size == 0) return false;
+  size_t n = fits ? text.size() : size - 1;
   if (n > 0) std::memcpy(field, text.data(), n);
   std::memset(field + n, 0, size - n);
-  return n == text.size();
+  return fits;
 }
 
 std::string ged_field_text(const char* field, size_t size) {

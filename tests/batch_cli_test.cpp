@@ -9,6 +9,8 @@
 #include "trees/tree_line.h"
 #include "trees_test_support.h"
 
+using namespace stirpex;
+
 namespace {
 
 using namespace trees_test;

@@ -30,6 +30,8 @@
 #include "trees/tree_report.h"
 #include "support/test_support.h"
 
+using namespace stirpex;
+
 namespace fs = std::filesystem;
 
 namespace {

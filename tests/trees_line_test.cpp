@@ -7,6 +7,8 @@
 #include "trees/tree_walk.h"
 #include "trees_test_support.h"
 
+using namespace stirpex;
+
 namespace {
 
 using namespace trees_test;

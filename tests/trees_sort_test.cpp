@@ -6,6 +6,8 @@
 #include "trees/report_format.h"
 #include "trees_test_support.h"
 
+using namespace stirpex;
+
 namespace {
 
 using namespace trees_test;

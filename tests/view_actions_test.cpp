@@ -15,6 +15,8 @@
 #include "view/grammar_actions.h"
 #include "view/grammar_surface.h"
 
+using namespace stirpex;
+
 namespace {
 
 const char* const kFamily = STIRPEX_TEST_FIXTURES "/view/family.ged";

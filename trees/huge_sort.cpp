@@ -19,6 +19,8 @@
 #include "trees/temp_file.h"
 #include "trees/tree_output.h"
 
+namespace stirpex {
+
 namespace {
 
 // The one sort that runs at a time.
@@ -179,30 +181,6 @@ std::string siblingPath(const std::string& path, const char* name) {
   return path.substr(0, begin) + name + extension;
 }
 
-namespace {
-
-// Byte values with the letters A to Z folded to lower case.
-struct FoldTable {
-  unsigned char fold[256];
-  FoldTable() {
-    for (int i = 0; i < 256; ++i)
-      fold[i] = static_cast<unsigned char>(i >= 'A' && i <= 'Z' ? i + 32 : i);
-  }
-};
-const FoldTable foldTable;
-
-}  // namespace
-
-int sortCompareReportLines(const void* a, const void* b) {
-  const unsigned char* x = static_cast<const unsigned char*>(a);
-  const unsigned char* y = static_cast<const unsigned char*>(b);
-  for (size_t i = 0; i < 67; ++i) {
-    int c = foldTable.fold[x[i]] - foldTable.fold[y[i]];
-    if (c != 0) return c;
-  }
-  return 0;
-}
-
 void sortSetFreeSpaceProbe(SortFreeSpaceProbe probe) {
   freeSpaceProbe = probe ? probe : statvfsFreeSpace;
 }
@@ -253,3 +231,5 @@ void hugeSort(const char* fileName, uint16_t recordSize, SortCompare compare) {
     fatalError("Fatal Error.  Could not rename temporary file");
   ged_temp_untrack(tempsortPath);
 }
+
+}  // namespace stirpex

@@ -21,12 +21,14 @@ struct SortBlock {
   uint16_t active = 0;   // 1 while records remain
 };
 
+namespace stirpex {
+
 // Sorts the named file of recordSize-byte records in place; every failure is fatal.
 void hugeSort(const char* fileName, uint16_t recordSize, SortCompare compare);
-// Case-insensitive byte comparison of two report lines.
-int sortCompareReportLines(const void* a, const void* b);
 // The path with its file-name part replaced by name (directory and extension kept).
 std::string siblingPath(const std::string& path, const char* name);
 // Free bytes of the file system holding path; replaceable for tests (null restores).
 using SortFreeSpaceProbe = long long (*)(const char* path);
 void sortSetFreeSpaceProbe(SortFreeSpaceProbe probe);
+
+}  // namespace stirpex

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+namespace stirpex {
+
 std::string reportLine(const char* tree, const char* xref, const char* name) {
   char line[REPORT_LINE_SIZE + 1];
   std::snprintf(line, sizeof line, REPORT_LINE_PATTERN, REPORT_TREE_WIDTH, REPORT_TREE_WIDTH, tree,
@@ -13,3 +15,29 @@ std::string reportLine(const char* tree, const char* xref, const char* name) {
 std::string reportHeading() {
   return reportLine(REPORT_HEAD_TREE, REPORT_HEAD_XREF, REPORT_HEAD_NAME);
 }
+
+namespace {
+
+// Byte values with the letters A to Z folded to lower case.
+struct FoldTable {
+  unsigned char fold[256];
+  FoldTable() {
+    for (int i = 0; i < 256; ++i)
+      fold[i] = static_cast<unsigned char>(i >= 'A' && i <= 'Z' ? i + 32 : i);
+  }
+};
+const FoldTable foldTable;
+
+}  // namespace
+
+int sortCompareReportLines(const void* a, const void* b) {
+  const unsigned char* x = static_cast<const unsigned char*>(a);
+  const unsigned char* y = static_cast<const unsigned char*>(b);
+  for (size_t i = 0; i < REPORT_LINE_SIZE; ++i) {
+    int c = foldTable.fold[x[i]] - foldTable.fold[y[i]];
+    if (c != 0) return c;
+  }
+  return 0;
+}
+
+}  // namespace stirpex

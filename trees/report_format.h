@@ -1,6 +1,11 @@
 // The tree report's line: tree number, xref key and name, right-aligned and
-// cut to their columns, separated by one blank, ended by CR LF (67 bytes).
-// After the sort the report file holds the lines with LF alone (66 bytes).
+// cut to their columns, separated by one blank, ended by CR LF (67 bytes):
+//   0   8   tree number
+//   9   20  xref key
+//   30  35  name
+//   65  2   CR LF
+// The lines are sorted whole, without regard to the case of A to Z. After the
+// sort the report file holds the lines with LF alone (66 bytes).
 #pragma once
 
 #include <cstddef>
@@ -9,14 +14,26 @@
 constexpr int REPORT_TREE_WIDTH = 8;
 constexpr int REPORT_XREF_WIDTH = 20;
 constexpr int REPORT_NAME_WIDTH = 35;
-// 8 + 1 + 20 + 1 + 35 + CR LF.
-constexpr size_t REPORT_LINE_SIZE = 67;
+constexpr size_t REPORT_TREE_AT = 0;
+constexpr size_t REPORT_XREF_AT = REPORT_TREE_AT + REPORT_TREE_WIDTH + 1;
+constexpr size_t REPORT_NAME_AT = REPORT_XREF_AT + REPORT_XREF_WIDTH + 1;
+constexpr size_t REPORT_EOL_AT = REPORT_NAME_AT + REPORT_NAME_WIDTH;
+// Bytes of a line as written before the sort, CR LF included.
+constexpr size_t REPORT_LINE_SIZE = REPORT_EOL_AT + 2;
+static_assert(REPORT_XREF_AT == 9 && REPORT_NAME_AT == 30 && REPORT_LINE_SIZE == 67);
 inline constexpr char REPORT_LINE_PATTERN[] = "%*.*s %*.*s %*.*s\r\n";
 inline constexpr char REPORT_HEAD_TREE[] = "TREE NO";
 inline constexpr char REPORT_HEAD_XREF[] = "XREF";
 inline constexpr char REPORT_HEAD_NAME[] = "NAME";
 
+namespace stirpex {
+
 // The 67-byte line of the three texts.
 std::string reportLine(const char* tree, const char* xref, const char* name);
 // The heading line.
 std::string reportHeading();
+// The sort order of two report lines (REPORT_LINE_SIZE bytes each): their bytes with the
+// letters A to Z taken as lower case; negative, 0 or positive.
+int sortCompareReportLines(const void* a, const void* b);
+
+}  // namespace stirpex

@@ -11,6 +11,8 @@
 #include "trees/tree_output.h"
 #include "trees/tree_walk.h"
 
+using namespace stirpex;
+
 namespace {
 
 // A memory table that is destroyed with its owner.
@@ -76,6 +78,8 @@ std::string startKey(GedHashTable* index, const CreateGedData& data) {
 
 }  // namespace
 
+namespace stirpex {
+
 std::string copyHeader(FILE* output, TreeInput& input) {
   char line[TREE_LINE_SIZE];
   std::string subm;
@@ -117,6 +121,8 @@ void writeTreeRecords(GedHashTable* index, TreeVisitedSet* visited, TreeInput& i
     }
   });
 }
+
+}  // namespace stirpex
 
 bool splitTreeTo(const char* gedFileName, GedFile& gedFile, const CreateGedData& data,
                  const std::function<FILE*()>& openOutput) {

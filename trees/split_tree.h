@@ -27,8 +27,12 @@ bool splitTree(const char* gedFileName, GedFile& gedFile, const CreateGedData& d
 // and returns the stream, or null to give up.
 bool splitTreeTo(const char* gedFileName, GedFile& gedFile, const CreateGedData& data,
                  const std::function<FILE*()>& openOutput);
+namespace stirpex {
+
 // Copies the header (and a SUBM record right behind it); returns that SUBM's key or "".
 std::string copyHeader(FILE* output, TreeInput& input);
 // Writes every collected record (but headerSubm) with the omitted pointer parts dropped.
 void writeTreeRecords(GedHashTable* index, TreeVisitedSet* visited, TreeInput& input, FILE* output,
                       GedStatusBox* status, GedHashTable* omit, const std::string& headerSubm);
+
+}  // namespace stirpex

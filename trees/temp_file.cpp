@@ -11,6 +11,8 @@
 #include "core/screen.h"
 #include "trees/huge_sort.h"
 
+using namespace stirpex;
+
 int treeCreateTemp(const std::string& path, const char* name, std::string* created) {
   std::string sibling = ged_absolute_path(siblingPath(path, name));
   size_t slash = sibling.rfind('/');

@@ -5,6 +5,8 @@
 #include "core/screen.h"
 #include "core/text.h"
 
+namespace stirpex {
+
 namespace {
 
 // Past a UTF-8 byte-order mark and the blanks and tabs before the level number.
@@ -126,3 +128,5 @@ int16_t evaluateXrefTag(const char* line) {
     if (std::memcmp(f.tag, k.tag, 4) == 0) return k.kind;
   return TREE_LINK_OTHER;
 }
+
+}  // namespace stirpex

@@ -34,6 +34,8 @@ struct TreeLineFields {
   const char* value = nullptr;  // first byte of the value, line ending included
 };
 
+namespace stirpex {
+
 // Splits a NUL-terminated line into its fields.
 TreeLineFields treeLineFields(const char* line);
 // True when the first byte after blanks, tabs and a byte-order mark is '0'; an empty line is fatal.
@@ -60,3 +62,5 @@ bool sameXref(const char* a, const char* b);
 int16_t evaluateXrefTag(const char* line);
 // True when the text (after leading blanks and one "@") yields an empty key.
 bool emptyXrefKey(const char* text);
+
+}  // namespace stirpex

@@ -21,6 +21,8 @@
 #include "trees/tree_output.h"
 #include "trees/tree_walk.h"
 
+using namespace stirpex;
+
 namespace {
 
 void closeOrDie(FILE* file) { treeClose(file); }
@@ -65,6 +67,8 @@ void copySortedLines(const std::string& tempPath, FILE* report) {
 
 }  // namespace
 
+namespace stirpex {
+
 bool findTagLine(TreeInput& input, char* line, const char* tag) {
   while (true) {
     uint64_t start = input.tell();
@@ -106,6 +110,8 @@ void writeTreeReport(TreeInput& input, FILE* report, TreeVisitedSet* visited, Ge
   copySortedLines(tempPath, report);
   treeRemoveTemp(tempPath);
 }
+
+}  // namespace stirpex
 
 bool createTreeReport(const char* gedFileName, const char* reportFileName, GedFile& gedFile) {
   // The report sorts its lines, so the set's order does not matter: it is kept in memory.

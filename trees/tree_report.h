@@ -18,8 +18,12 @@ inline constexpr char TREE_REPORT_TEMP_NAME[] = "temptree";
 // with nothing written, when the report would replace the GEDCOM file or the tree list,
 // or a file cannot be opened.
 bool createTreeReport(const char* gedFileName, const char* reportFileName, GedFile& gedFile);
+namespace stirpex {
+
 // The second phase: report lines of the visited set, sorted, under the heading.
 void writeTreeReport(TreeInput& input, FILE* report, TreeVisitedSet* visited, GedHashTable* index,
                      const char* reportFileName);
 // Reads lines until one whose tag is tag; input left at its start, true; false at the end.
 bool findTagLine(TreeInput& input, char* line, const char* tag);
+
+}  // namespace stirpex

@@ -8,6 +8,8 @@
 #include "index/index_entry.h"
 #include "trees/tree_input.h"
 
+namespace stirpex {
+
 void treeEncodePlace(uint64_t place, unsigned char out[TREE_OMIT_KEY_SIZE]) {
   ged_put64(out, place);
 }
@@ -192,3 +194,5 @@ void storeXrefs(TreeWalk& walk, const char* parentXref) {
     if (walk.status) walk.status->tick();
   }
 }
+
+}  // namespace stirpex

@@ -24,7 +24,12 @@ constexpr int32_t TREE_OMIT_BUDGET = 3000;
 
 // Keys of the omit set: the place of a pointer line, 8 bytes little-endian.
 constexpr uint16_t TREE_OMIT_KEY_SIZE = 8;
+namespace stirpex {
+
 void treeEncodePlace(uint64_t place, unsigned char out[TREE_OMIT_KEY_SIZE]);
+
+}  // namespace stirpex
+
 
 inline constexpr char TREE_MSG_SEEK_JUMP[] = "Seek error in jumpRecord\n";
 
@@ -42,6 +47,8 @@ struct TreeWalk {
   uint16_t spouses = 1;
   bool danglingWarned = false;  // the missing-record warning was shown this operation
 };
+
+namespace stirpex {
 
 // Walks the record at the input's position and every record it may reach; the input
 // ends at the level-0 line after the record. parentXref: "@X@" of the entering record.
@@ -63,3 +70,5 @@ void markVisited(const char* xref, TreeVisitedSet* set, int32_t value,
                  uint64_t offset = UINT64_MAX);
 // Shows the missing-record warning unless this walk has shown it already.
 void warnMissingRecord(TreeWalk& walk);
+
+}  // namespace stirpex

@@ -83,6 +83,8 @@ GrammarViewArgs grammar_parse_view_args(GedNode* node, const char* args) {
   return v;
 }
 
+namespace stirpex {
+
 int16_t label(GedNode* node, char* args) {
   GrammarSurface* surface = grammar_surface();
   if (surface == nullptr) return GRAMMAR_GO_ON;
@@ -140,13 +142,15 @@ int16_t expand_spouse(GedNode* node, char*) {
   return GRAMMAR_GO_ON;
 }
 
+}  // namespace stirpex
+
 void grammar_register_actions() {
-  grammar_register("field", field);
-  grammar_register("label", label);
-  grammar_register("delfields", delfields);
-  grammar_register("expand", expand);
-  grammar_register("shrink", shrink);
-  grammar_register("expand_spouse", expand_spouse);
+  grammar_register("field", stirpex::field);
+  grammar_register("label", stirpex::label);
+  grammar_register("delfields", stirpex::delfields);
+  grammar_register("expand", stirpex::expand);
+  grammar_register("shrink", stirpex::shrink);
+  grammar_register("expand_spouse", stirpex::expand_spouse);
 }
 
 void grammar_set_charset(GedCharset set) { displayCharset = set; }

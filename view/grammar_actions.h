@@ -36,12 +36,16 @@ struct GrammarViewArgs {
 // Parses the letters a, b, c, d, o, v and t of an action line's value for the data node.
 GrammarViewArgs grammar_parse_view_args(GedNode* node, const char* args);
 
+namespace stirpex {
+
 int16_t field(GedNode* node, char* args);
 int16_t label(GedNode* node, char* args);
 int16_t delfields(GedNode* node, char* args);
 int16_t expand(GedNode* node, char* args);
 int16_t shrink(GedNode* node, char* args);
 int16_t expand_spouse(GedNode* node, char* args);
+
+}  // namespace stirpex
 
 // Registers the six actions under their keywords, in the program's order.
 void grammar_register_actions();
