@@ -8,7 +8,7 @@
 // 64-bit FNV-1a of the n bytes at p.
 inline uint64_t ged_fnv1a(const void* p, size_t n) {
   const auto* bytes = static_cast<const unsigned char*>(p);
-  uint64_t h = 1469598103934665603ull;
+  uint64_t h = 14695981039346656037ull;  // the FNV offset basis
   for (size_t i = 0; i < n; ++i) h = (h ^ bytes[i]) * 1099511628211ull;
   return h;
 }

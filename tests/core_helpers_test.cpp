@@ -1,0 +1,95 @@
+// The small shared helpers of core: byte order, FNV-1a, fixed text fields and
+// file names.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "core/byte_order.h"
+#include "core/file_names.h"
+#include "core/fnv_hash.h"
+#include "core/text.h"
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(ByteOrder, LittleEndianBytes) {
+  uint8_t b[8] = {};
+  ged_put16(b, 0xBEEF);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(b), 2), "\xEF\xBE");
+  ged_put32(b, 0x01020304);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(b), 4), std::string("\x04\x03\x02\x01"));
+  ged_put64(b, 0x8877665544332211ull);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(b), 8), "\x11\x22\x33\x44\x55\x66\x77\x88");
+  EXPECT_EQ(ged_get64(b), 0x8877665544332211ull);
+  EXPECT_EQ(ged_get32(b + 4), 0x88776655u) << "high bytes are not sign-extended";
+  EXPECT_EQ(ged_get16(b + 6), 0x8877u);
+}
+
+// The published FNV-1a 64-bit test vectors.
+TEST(FnvHash, KnownValues) {
+  EXPECT_EQ(ged_fnv1a("", 0), 0xcbf29ce484222325ull);
+  EXPECT_EQ(ged_fnv1a("a", 1), 0xaf63dc4c8601ec8cull);
+  EXPECT_EQ(ged_fnv1a("foobar", 6), 0x85944171f73967e8ull);
+  const unsigned char high[] = {0xFF};
+  EXPECT_EQ(ged_fnv1a(high, 1), (0xcbf29ce484222325ull ^ 0xFF) * 1099511628211ull)
+      << "bytes above 127 are taken unsigned";
+}
+
+// A text that fits is copied whole and the rest of the field zeroed; a longer one is
+// cut to leave the NUL, and the copy says so.
+TEST(FixedField, CopyCutsPadsAndTells) {
+  char field[6];
+  std::memset(field, 'x', sizeof field);
+  EXPECT_TRUE(ged_copy_field(field, "ab"));
+  EXPECT_EQ(std::string(field, sizeof field), std::string("ab\0\0\0\0", 6));
+  EXPECT_TRUE(ged_copy_field(field, "abcde"));
+  EXPECT_EQ(std::string(field, sizeof field), std::string("abcde\0", 6));
+  EXPECT_FALSE(ged_copy_field(field, "abcdef"));
+  EXPECT_EQ(std::string(field, sizeof field), std::string("abcde\0", 6));
+  EXPECT_TRUE(ged_copy_field(field, ""));
+  EXPECT_EQ(field[0], '\0');
+  EXPECT_FALSE(ged_copy_field(field, 0, "a")) << "no room at all";
+
+  const char full[3] = {'a', 'b', 'c'};
+  EXPECT_EQ(ged_field_text(full, sizeof full), "abc") << "a field without its NUL stops at its end";
+  EXPECT_EQ(ged_field_text("ab\0cd", 5), "ab");
+}
+
+class FileNamesTest : public ::testing::Test {
+ protected:
+  void SetUp() override { scratch_.emplace("core_file_names_"); }
+  static void touch(const fs::path& p) { std::ofstream(p) << "x"; }
+  std::optional<ScratchDir> scratch_;
+};
+
+TEST_F(FileNamesTest, FindInDirIsBlindToCaseButPrefersTheExactName) {
+  fs::create_directory("data");
+  touch("data/Record.Grm");
+  EXPECT_EQ(ged_find_in_dir("data", "RECORD.GRM"), "data/Record.Grm");
+  EXPECT_EQ(ged_find_in_dir("data/", "record.grm"), "data/Record.Grm") << "one slash between";
+  touch("data/RECORD.GRM");
+  EXPECT_EQ(ged_find_in_dir("data", "RECORD.GRM"), "data/RECORD.GRM");
+  fs::create_directory("data/help.hlp");
+  EXPECT_EQ(ged_find_in_dir("data", "HELP.HLP"), "") << "a directory is no data file";
+  EXPECT_EQ(ged_find_in_dir("missing", "RECORD.GRM"), "");
+  touch("here.ged");
+  EXPECT_EQ(ged_find_in_dir("", "HERE.GED"), "here.ged") << "the current directory adds no prefix";
+  EXPECT_EQ(ged_data_path("Here.Ged"), "here.ged");
+}
+
+TEST_F(FileNamesTest, AbsolutePathJoinsTheCurrentDirectory) {
+  std::string cwd = fs::current_path().string();
+  EXPECT_EQ(ged_absolute_path("a/b.ged"), cwd + "/a/b.ged");
+  EXPECT_EQ(ged_absolute_path("/x/y"), "/x/y");
+  fs::current_path("/");
+  EXPECT_EQ(ged_absolute_path("tmp"), "/tmp") << "the root takes no second slash";
+  fs::current_path(cwd);
+}
+
+}  // namespace
