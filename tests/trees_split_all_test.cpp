@@ -103,6 +103,27 @@ TEST_F(SplitAll, LongStartLinesKeepEntriesInStep) {
   EXPECT_FALSE(std::filesystem::exists("CompAA.AAC"));
 }
 
+// A tree list made from a file of any line ends: its start lines keep the source's own
+// ending, and every entry is split, also where that ending is a lone CR.
+TEST_F(SplitAll, StartLinesOfEveryLineEndKeepEntriesInStep) {
+  for (const char* eol : {"\r\n", "\n", "\r"}) {
+    SCOPED_TRACE(testing::PrintToString(eol));
+    writeFile("ends.ged", lines({"0 HEAD", "0 @I1@ INDI", "1 NAME One", "0 @I2@ INDI",
+                                 "1 NAME Two", "0 @I3@ INDI", "1 NAME Three", "0 TRLR"},
+                                eol));
+    run("ends.ged");
+    EXPECT_EQ(readFile("splitall.in"), std::string("1\r\n@I1@ INDI") + eol + "2\r\n@I2@ INDI" + eol +
+                                           "3\r\n@I3@ INDI" + eol);
+    EXPECT_EQ(readFile("splitall.out"), std::string(kOutHead) +
+                                            "     1      CompAA.AAA\r\n"
+                                            "     2      CompAA.AAB\r\n"
+                                            "     3      CompAA.AAC\r\n");
+    EXPECT_NE(readFile("CompAA.AAC").find("1 NAME Three"), std::string::npos);
+    for (const char* name : {"CompAA.AAA", "CompAA.AAB", "CompAA.AAC"}) std::filesystem::remove(name);
+  }
+  EXPECT_TRUE(screen.notices.empty());
+}
+
 // A source called like the list of new files is refused before anything is written.
 TEST_F(SplitAll, RefusesASourceNamedAsTheListOfNewFiles) {
   std::string text = readFile(fixture("report.ged"));
