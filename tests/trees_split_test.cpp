@@ -270,6 +270,29 @@ TEST_F(SplitTree, DeepChainOfGenerations) {
   EXPECT_EQ(result.count("I32768"), 0u);
 }
 
+// A generated file of 20,000 individuals in two trees, its index on disk: the first tree,
+// walked from its founder with every option open, is collected whole and alone; its
+// records are copied as they stand in the source.
+TEST_F(SplitTree, LargeGeneratedTreeIsCollectedWholeAndAlone) {
+  ASSERT_TRUE(generateGedcom("--individuals 20000 --tree-weights 3,1 --seed 5", "big.ged"));
+  std::map<std::string, std::string> source = recordMap(readFile("big.ged"));
+  std::string out = split("big.ged", "I1", "2000");
+  EXPECT_TRUE(completed);
+  auto result = recordMap(out);
+  size_t people = 0;
+  for (auto& [xref, body] : result) {
+    if (xref == "HEAD" || xref == "TRLR" || xref == "U1") continue;
+    if (xref[0] == 'I') {
+      ++people;
+      EXPECT_LE(std::stoul(xref.substr(1)), 15000u) << xref << " belongs to the second tree";
+    }
+    // Nothing of a whole tree points outside it, so every record is copied unchanged.
+    EXPECT_EQ(body, source[xref]) << xref;
+  }
+  EXPECT_EQ(people, 15000u);
+  EXPECT_TRUE(screen.notices.empty());
+}
+
 // A file continued in volumes splits as the joined file does, whichever options apply:
 // every record is read from the volume that holds it, and reading goes on across a
 // volume's end, even inside a record, a line or a CR LF.
