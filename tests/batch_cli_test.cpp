@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cstring>
+#include <map>
 #include <set>
 
 #include "trees/tree_input.h"
@@ -115,36 +116,85 @@ TEST_F(BatchCli, TreesWritesTheReportAndTheTreeList) {
   EXPECT_EQ(r.err, "Could Not Open A File.\n");
 }
 
-// Outputs that would write over the source, one of its volumes, or a source called like a
-// list the run writes: refused with the message and status 1, nothing written.
-TEST_F(BatchCli, RefusedOutputsWriteNothing) {
+// Every file below the current directory: its bytes, or "-> target" for a symbolic link.
+std::map<std::string, std::string> tree() {
+  std::map<std::string, std::string> out;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(".")) {
+    std::string name = e.path().lexically_relative(".").string();
+    if (e.is_symlink()) out[name] = "-> " + std::filesystem::read_symlink(e.path()).string();
+    else if (e.is_regular_file()) out[name] = readFile(name);
+  }
+  return out;
+}
+
+// Outputs that would write over the source or one of its volumes, the report over the tree
+// list, and sources called like a list the run writes, under any spelling of their name,
+// through a symbolic or a hard link: refused with the message and status 1, and nothing
+// written anywhere.
+TEST_F(BatchCli, OutputsOverTheSourceOrItsListsAreRefused) {
   std::string text = readFile(fixture("family.ged"));
+  writeFile("family.ged", text);
   writeVolumes(text, {"0 @I4@"}, {"FAMILY.GED", "FAMILY.G00"});
   writeFile("splitall.in", text);
   writeFile("splitall.out", text);
+  std::filesystem::create_directory("sub");
+  std::filesystem::create_directory("elsewhere");
+  std::filesystem::create_symlink("../family.ged", "elsewhere/report.txt");
+  std::filesystem::create_hard_link("family.ged", "elsewhere/alias.ged");
+  std::filesystem::create_hard_link("FAMILY.G00", "elsewhere/volume.ged");
+  std::filesystem::create_symlink("../FAMILY.G00", "elsewhere/volume.lnk");
+  std::filesystem::create_symlink("../splitall.in", "elsewhere/list.lnk");
+  std::filesystem::create_hard_link("splitall.in", "elsewhere/list.txt");
+  const char kReportSource[] = "The report file must not be the open GEDCOM file\n";
+  const char kReportList[] = "The report file must not be the tree list splitall.in\n";
+  const char kReportVolume[] = "The report file must not be a volume of the open GEDCOM file\n";
+  const char kListSource[] = "The tree list splitall.in must not be the open GEDCOM file\n";
+  const char kSplitSource[] = "The new GEDCOM file must not be the open GEDCOM file\n";
+  const char kSplitVolume[] = "The new GEDCOM file must not be a volume of the open GEDCOM file\n";
+  const char kSplitAllSource[] = "The list of new files splitall.out must not be the open GEDCOM file\n";
   struct Case {
     const char* args;
     const char* message;
   };
   const Case cases[] = {
-      {"trees FAMILY.GED FAMILY.G00",
-       "The report file must not be a volume of the open GEDCOM file\n"},
-      {"split FAMILY.GED I1 --output family.g00",
-       "The new GEDCOM file must not be a volume of the open GEDCOM file\n"},
-      {"trees splitall.in", "The tree list splitall.in must not be the open GEDCOM file\n"},
-      {"split-all splitall.out",
-       "The list of new files splitall.out must not be the open GEDCOM file\n"},
+      {"trees family.ged family.ged", kReportSource},
+      {"trees family.ged ./family.ged", kReportSource},
+      {"trees family.ged elsewhere/report.txt", kReportSource},  // a symbolic link to the source
+      {"trees family.ged elsewhere/alias.ged", kReportSource},   // a hard link
+      {"trees family.ged splitall.in", kReportList},
+      {"trees family.ged sub/../splitall.in", kReportList},
+      {"trees family.ged elsewhere/list.lnk", kReportList},
+      {"trees family.ged elsewhere/list.txt", kReportList},
+      {"trees FAMILY.GED FAMILY.G00", kReportVolume},
+      {"trees FAMILY.GED family.g00", kReportVolume},
+      {"trees FAMILY.GED FAMILY.G07", kReportVolume},  // a volume still to come
+      {"trees FAMILY.GED elsewhere/volume.ged", kReportVolume},
+      {"trees FAMILY.GED elsewhere/volume.lnk", kReportVolume},
+      {"trees splitall.in", kListSource},
+      {"split-all splitall.in", kListSource},
+      {"split family.ged I3 --output family.ged", kSplitSource},
+      {"split family.ged I3 --output elsewhere/report.txt", kSplitSource},
+      {"split family.ged I3 --output elsewhere/alias.ged", kSplitSource},
+      {"split FAMILY.GED I3 --output FAMILY.G00", kSplitVolume},
+      {"split FAMILY.GED I3 --output family.g00", kSplitVolume},
+      {"split FAMILY.GED I3 --output sub/../Family.G00", kSplitVolume},
+      {"split FAMILY.GED I3 --output FAMILY.G01", kSplitVolume},
+      {"split FAMILY.GED I3 --output elsewhere/volume.ged", kSplitVolume},
+      {"split FAMILY.GED I3 --output elsewhere/volume.lnk", kSplitVolume},
+      {"split-all splitall.out", kSplitAllSource},
   };
+  const std::map<std::string, std::string> before = tree();
   for (const Case& c : cases) {
     BatchRun r = batch(c.args);
     EXPECT_EQ(r.status, 1) << c.args;
     EXPECT_EQ(r.err, c.message) << c.args;
+    EXPECT_EQ(r.out, "") << c.args;
+    EXPECT_TRUE(tree() == before) << c.args << ": a file was written or changed";
   }
-  EXPECT_EQ(readFile("FAMILY.GED") + readFile("FAMILY.G00"), text);
-  EXPECT_EQ(readFile("splitall.in"), text);
-  EXPECT_EQ(readFile("splitall.out"), text);
-  EXPECT_EQ(files(), (std::vector<std::string>{"FAMILY.G00", "FAMILY.GED", "splitall.in",
-                                               "splitall.out"}));
+  // Other names are written as usual.
+  EXPECT_EQ(batch("split FAMILY.GED I3 --output other.ged").status, 0);
+  EXPECT_EQ(readFile("other.ged"), readFile(fixture("family_I3_all.ged")));
+  EXPECT_EQ(batch("trees family.ged sub/list.txt").status, 0);
 }
 
 TEST_F(BatchCli, FatalSortErrorRemovesTemporaryFiles) {

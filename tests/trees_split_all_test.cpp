@@ -124,19 +124,4 @@ TEST_F(SplitAll, StartLinesOfEveryLineEndKeepEntriesInStep) {
   EXPECT_TRUE(screen.notices.empty());
 }
 
-// A source called like the list of new files is refused before anything is written.
-TEST_F(SplitAll, RefusesASourceNamedAsTheListOfNewFiles) {
-  std::string text = readFile(fixture("report.ged"));
-  writeFile("splitall.out", text);
-  EXPECT_TRUE(splitAllRefusesSource("splitall.out"));
-  EXPECT_FALSE(splitAllRefusesSource(fixture("report.ged").c_str()));
-  writeFile("splitall.in", "1\n@I2@\n");
-  run("splitall.out", "Computer Generated", false);
-  EXPECT_EQ(readFile("splitall.out"), text);
-  EXPECT_EQ(files(), (std::vector<std::string>{"splitall.in", "splitall.out"}));
-  EXPECT_EQ(screen.notices,
-            std::vector<std::string>(
-                2, "The list of new files splitall.out must not be the open GEDCOM file\n"));
-}
-
 }  // namespace

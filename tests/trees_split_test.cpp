@@ -242,14 +242,6 @@ TEST_F(SplitTree, SubmitterAfterHeaderIsCopiedOnceEvenWithoutHeaderPointer) {
                         "1 SUBM @U9@", "0 @N1@ NOTE n", "0 TRLR"}));
 }
 
-TEST_F(SplitTree, RefusesToOverwriteTheSourceFile) {
-  std::filesystem::copy_file(fixture("family.ged"), "new.ged");
-  std::string before = readFile("new.ged");
-  std::string out = split("new.ged", "I3");
-  EXPECT_FALSE(completed);
-  EXPECT_EQ(out, before);
-}
-
 // A chain of 100,000 generations: the walk keeps its path off the call stack.
 TEST_F(SplitTree, DeepChainOfGenerations) {
   constexpr int kGenerations = 100000;
@@ -332,33 +324,6 @@ TEST_F(SplitTree, RecordsInContinuationVolumesAreReadFromThem) {
     std::filesystem::remove("family.G02");
   }
   EXPECT_TRUE(screen.notices.empty());
-}
-
-// A new file named as a volume of the source (in any case, or another name of one)
-// would change the source: it is refused and nothing is written.
-TEST_F(SplitTree, RefusesToWriteOverAVolumeOfTheSource) {
-  std::string text = readFile(fixture("family.ged"));
-  writeVolumes(text, {"0 @I4@"}, {"FAMILY.GED", "FAMILY.G00"});
-  std::filesystem::create_hard_link("FAMILY.G00", "alias.ged");
-  std::filesystem::create_directory("sub");
-  for (const char* name : {"FAMILY.G00", "family.g00", "sub/../Family.G00", "FAMILY.G01",
-                           "alias.ged"}) {
-    CreateGedData data;
-    createGedSplitDefaults(data);
-    std::snprintf(data.xref, sizeof data.xref, "I3");
-    std::snprintf(data.fileName, sizeof data.fileName, "%s", name);
-    GedFile file("FAMILY.GED", 201);
-    screen.notices.clear();
-    EXPECT_FALSE(splitTree("FAMILY.GED", file, data)) << name;
-    EXPECT_EQ(screen.notices, (std::vector<std::string>{
-                                  "The new GEDCOM file must not be a volume of the open GEDCOM "
-                                  "file\n"}))
-        << name;
-  }
-  EXPECT_EQ(readFile("FAMILY.GED") + readFile("FAMILY.G00"), text);
-  EXPECT_EQ(files(), (std::vector<std::string>{"FAMILY.G00", "FAMILY.GED", "alias.ged", "sub"}));
-  // Another name is written as usual.
-  EXPECT_FALSE(split("FAMILY.GED", "I3").empty());
 }
 
 }  // namespace
