@@ -38,7 +38,7 @@ bool generateGedcom(const std::string& options, const std::string& path) {
   return std::system(command.c_str()) == 0;
 }
 
-const char kNoShared[] = "SKIP: no ../shared beside the repository (real files and the yardstick not tested)";
+const char kNoShared[] = "SKIP: no ../shared beside the repository: its real files and generator are not tried";
 
 std::string sharedPath(const std::string& name) {
   std::filesystem::path p = std::filesystem::path(STIRPEX_SHARED_DIR) / name;
