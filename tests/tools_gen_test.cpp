@@ -5,7 +5,6 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <algorithm>
 #include <map>
 #include <sstream>
@@ -13,15 +12,11 @@
 #include <vector>
 
 #include "support/test_support.h"
+#include "trees_test_support.h"
 
 namespace {
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using trees_test::readFile;
 
 // Exit status of a shell command.
 int run(const std::string& command) {
