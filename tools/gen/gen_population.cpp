@@ -42,11 +42,10 @@ class TreeGrower {
     uint32_t founder = person('M', 0, random_.below(genSurnames()));
     if (size_ > 1) marry(founder);
     while (left() > 0) {
-      if (open_.empty()) {
-        // Every family so far is childless: the youngest generation's last person marries.
-        marry(uint32_t(p_.persons.size() - 1));
-        if (open_.empty()) break;
-      }
+      // Every family so far had its children and none is left to have more: the
+      // youngest who can still marry does.
+      for (uint32_t who = uint32_t(p_.persons.size()); open_.empty() && who-- > first_;) marry(who);
+      if (open_.empty()) break;
       uint32_t family = open_.front();
       open_.pop_front();
       uint32_t count = drawChildren(random_);

@@ -200,7 +200,8 @@ class GedcomWriter {
     text_.pointer(1, "HUSB", 'I', fam.husband);
     text_.pointer(1, "WIFE", 'I', fam.wife);
     text_.at(1).put("MARR").end();
-    int year = std::max(birthYear(fam.husband), birthYear(fam.wife)) + 18 + int(GenRandom::mix(f) % 6);
+    int year = std::max(birthYear(fam.husband), birthYear(fam.wife)) + 18 +
+               int(GenRandom::mix(options_.seed ^ (uint64_t(f) << 32)) % 6);
     date(2, std::min(year, kLastYear));
     place(2, 800);
     for (uint32_t k = 0; k < fam.children; ++k) text_.pointer(1, "CHIL", 'I', p_.children[fam.firstChild + k]);
