@@ -47,7 +47,7 @@ SAMPLE = os.path.join(DATA, "SAMPLE.GED")
 SOCKET = f"stirpex-test-{os.getpid()}-{uuid.uuid4().hex[:8]}"
 SOCKET_PATH = os.path.join(os.environ.get("TMUX_TMPDIR") or "/tmp", f"tmux-{os.getuid()}", SOCKET)
 RUN_DIR = tempfile.mkdtemp(prefix="stirpex-tmux-run-")
-_server_watched = False
+_server_started = False
 
 
 def tmux(*args, check=True):
@@ -63,17 +63,20 @@ def _end_run():
         os.remove(SOCKET_PATH)  # tmux leaves its socket behind
 
 
-def _watch_server():
-    """Once per run: a process of its own that ends the server and removes the files
-    when this script is gone, however it ended."""
-    global _server_watched
-    if _server_watched:
+def _start_server():
+    """Once per run: starts the run's server, kept up while sessions come and go (a server
+    that ends with its last session would race the next new-session), and a process of
+    its own that ends the server and removes the files when this script is gone, however
+    it ended."""
+    global _server_started
+    if _server_started:
         return
-    _server_watched = True
-    script = (f"while kill -0 {os.getpid()} 2>/dev/null; do sleep 0.5; done; "
-              f"tmux -L {shq(SOCKET)} kill-server 2>/dev/null; rm -rf {shq(RUN_DIR)} {shq(SOCKET_PATH)}")
-    subprocess.Popen(["sh", "-c", script], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                     stderr=subprocess.DEVNULL, start_new_session=True)
+    _server_started = True
+    tmux("start-server", ";", "set-option", "-g", "exit-empty", "off")
+    watch = (f"while kill -0 {os.getpid()} 2>/dev/null; do sleep 0.5; done; "
+             f"tmux -L {shq(SOCKET)} kill-server 2>/dev/null; rm -rf {shq(RUN_DIR)} {shq(SOCKET_PATH)}")
+    subprocess.run(["sh", "-c", f"({watch}) </dev/null >/dev/null 2>&1 &"], start_new_session=True,
+                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
 def _on_signal(number, _frame):
@@ -92,7 +95,7 @@ class Session:
                  program=None, stderr=""):
         """stderr: what the program may write to its standard error, a text or a compiled
         regex that must match all of it; None: anything."""
-        _watch_server()
+        _start_server()
         self.dir = tempfile.mkdtemp(prefix="session-", dir=RUN_DIR)
         self.name = "stirpex-" + uuid.uuid4().hex[:12]
         self.rc_file = os.path.join(self.dir, ".rc")
