@@ -5,8 +5,10 @@ status.
     from tmuxlib import Session, open_file
     with Session(files={"A.GED": text}) as s:   # copies data files as asked
         s.wait_for("About")
-        open_file(s, "A.GED")        # F3, the file picked in the list, Action dialog shown
-        s.keys("F3")                 # tmux key names: F3 Escape Tab BTab Enter M-x
+        open_file(s, "A.GED")        # F3, the file picked in the list: the Action dialog
+        s.keys("Enter")              # tmux key names: F3 Escape Tab BTab Enter M-x
+        s.wait_for("TREE NO")
+        s.keys("M-g")
         s.type("I12")                # literal text
         s.click(10, 8)               # left press+release, 1-based column/row
         s.keys("M-x")
