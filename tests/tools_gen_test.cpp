@@ -96,6 +96,23 @@ void expectWellFormed(const std::string& text, const std::string& eol, size_t in
   EXPECT_EQ(text.find(eol + "0 ", 0), subm);
 }
 
+// The number of individuals in each tree that the batch companion lists for the file.
+std::map<size_t, size_t> individualsPerTree(const std::string& file) {
+  EXPECT_EQ(run(std::string(STIRPEX_BATCH_BIN) + " trees " + file + " > /dev/null 2>&1"), 0);
+  std::istringstream report(readFile("tree.out"));
+  std::string heading, line;
+  std::getline(report, heading);
+  std::map<size_t, size_t> people;
+  while (std::getline(report, line)) {
+    std::istringstream fields(line);
+    size_t tree = 0;
+    std::string key;
+    fields >> tree >> key;
+    if (key[0] == 'I') ++people[tree];
+  }
+  return people;
+}
+
 class GeneratorTest : public ::testing::Test {
  protected:
   ScratchDir scratch_{"gen_test_"};
@@ -136,18 +153,7 @@ TEST_F(GeneratorTest, FilesAreWellFormedWithTheTreesAsked) {
     for (size_t n : c.sizes) individuals += n;
     ASSERT_TRUE(generateGedcom(std::string(c.options) + (c.eol[0] == '\n' ? " --eol lf" : ""), "g.ged"));
     expectWellFormed(readFile("g.ged"), c.eol, individuals);
-    ASSERT_EQ(run(std::string(STIRPEX_BATCH_BIN) + " trees g.ged > /dev/null 2>&1"), 0);
-    std::istringstream report(readFile("tree.out"));
-    std::string heading, line;
-    std::getline(report, heading);
-    std::map<size_t, size_t> people;
-    while (std::getline(report, line)) {
-      std::istringstream fields(line);
-      size_t tree = 0;
-      std::string key;
-      fields >> tree >> key;
-      if (key[0] == 'I') ++people[tree];
-    }
+    std::map<size_t, size_t> people = individualsPerTree("g.ged");
     std::string expectedList;
     size_t founder = 1;
     for (size_t t = 0; t < c.sizes.size(); ++t) {
@@ -206,6 +212,7 @@ TEST_F(GeneratorTest, ContentIsThatOfRealFiles) {
   EXPECT_LE(deepest, 40u);
 }
 
+// Ancestry's style: a letter and twelve digits, every record its own number, the same trees.
 TEST_F(GeneratorTest, LongXrefsAreTwelveDigitNumbers) {
   ASSERT_TRUE(generateGedcom("--individuals 1000 --trees 4 --xref-style long", "g.ged"));
   std::map<std::string, std::string> records;
@@ -215,6 +222,7 @@ TEST_F(GeneratorTest, LongXrefsAreTwelveDigitNumbers) {
     EXPECT_EQ(xref.size(), 13u) << xref;
     EXPECT_EQ(xref.find_first_not_of("0123456789", 1), std::string::npos) << xref;
   }
+  EXPECT_EQ(individualsPerTree("g.ged"), (std::map<size_t, size_t>{{1, 250}, {2, 250}, {3, 250}, {4, 250}}));
 }
 
 TEST_F(GeneratorTest, WrongCommandLinesAreRefusedAndWriteNothing) {
