@@ -12,6 +12,7 @@
 #include "core/node.h"
 #include "core/pool.h"
 #include "core/reader.h"
+#include "support/test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -24,8 +25,7 @@ const std::string& generated() {
     static fs::path dir = ::mkdtemp(tmpl);
     std::atexit([] { fs::remove_all(dir); });
     std::string p = (dir / "gen.ged").string();
-    std::string cmd = "python3 " STIRPEX_SHARED_DIR "/tools/gen_gedcom.py -n 20000 -o " + p;
-    return std::system(cmd.c_str()) == 0 ? p : std::string();
+    return generateGedcom("--individuals 20000", p) ? p : std::string();
   }();
   return path;
 }
@@ -33,7 +33,7 @@ const std::string& generated() {
 void BM_ReadAllRecords(benchmark::State& state) {
   const std::string& path = generated();
   if (path.empty()) {
-    state.SkipWithError("gen_gedcom.py failed");
+    state.SkipWithError("stirpex-gen failed");
     return;
   }
   FILE* f = std::fopen(path.c_str(), "rb");

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "index/ged_file.h"
+#include "support/test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -34,15 +35,14 @@ std::string generated(int n) {
   auto it = made.find(n);
   if (it != made.end()) return it->second;
   std::string path = (workDir() / ("gen" + std::to_string(n) + ".ged")).string();
-  std::string cmd = "python3 " STIRPEX_SHARED_DIR "/tools/gen_gedcom.py -n " + std::to_string(n) + " -o " + path;
-  if (std::system(cmd.c_str()) != 0) return "";
+  if (!generateGedcom("--individuals " + std::to_string(n), path)) return "";
   return made[n] = path;
 }
 
 // The generated file of state.range(0) individuals, or "" after marking the run skipped.
 std::string generatedOrSkip(benchmark::State& state) {
   std::string path = generated(static_cast<int>(state.range(0)));
-  if (path.empty()) state.SkipWithError("gen_gedcom.py failed");
+  if (path.empty()) state.SkipWithError("stirpex-gen failed");
   return path;
 }
 

@@ -1,13 +1,15 @@
 #!/bin/sh
-# Index build beside the yardstick script and wc -l on the same generated files:
-# wall time and peak resident memory of each.
+# Index build beside wc -l and, when ../shared is there, the Python yardstick, on the
+# same files of stirpex-gen: wall time and peak resident memory of each.
 # Usage: bench/index_compare.sh BUILD_DIR [individuals...]   (default 10000 200000)
 set -eu
-build=${1:?build directory}
+build=$(cd "${1:?build directory}" && pwd)
 shift
 [ $# -gt 0 ] || set -- 10000 200000
 here=$(cd "$(dirname "$0")" && pwd)
 shared=${STIRPEX_SHARED:-$here/../../shared}
+yardstick=$shared/tools/yardstick_trees.py
+[ -f "$yardstick" ] || echo "SKIP: yardstick: no ../shared beside the repository"
 work=$(mktemp -d /tmp/stirpex_compareXXXXXX)
 trap 'rm -rf "$work"' EXIT
 
@@ -21,9 +23,9 @@ measure() {  # label, command...
 
 for n in "$@"; do
   file=$work/gen$n.ged
-  python3 "$shared/tools/gen_gedcom.py" -n "$n" -o "$file"
+  "$build/stirpex-gen" --individuals "$n" -o "$file"
   echo "$n individuals, $(wc -c <"$file") bytes:"
   (cd "$work" && measure index "$build/index_build_bench" --build-once "$file")
-  measure yardstick python3 "$shared/tools/yardstick_trees.py" --brief "$file"
+  [ -f "$yardstick" ] && measure yardstick python3 "$yardstick" --brief "$file"
   measure "wc -l" wc -l "$file"
 done

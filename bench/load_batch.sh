@@ -3,9 +3,10 @@
 # one split with 2000 generations, and the tree report, on generated GEDCOM files
 # of growing size, to show that memory stays flat as the file grows.
 #
-#   bench/load_batch.sh [-b STIRPEX_BATCH] [-s "SIZES"] [-r "REPORT_SIZES"] [-k]
+#   bench/load_batch.sh [-b STIRPEX_BATCH] [-g STIRPEX_GEN] [-s "SIZES"] [-r "REPORT_SIZES"] [-k]
 #
 #   -b  the program (default: build/stirpex-batch beside this script's repository)
+#   -g  the generator of the files (default: stirpex-gen beside the program)
 #   -s  individuals of the files for index build and split (default "25000 50000 100000 200000")
 #   -r  individuals of the one-tree files for the tree report (default "10000 20000 30000")
 #   -k  keep the generated files (they go to a fresh folder under /tmp)
@@ -17,23 +18,25 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
 batch=${STIRPEX_BATCH:-$here/build/stirpex-batch}
+gen=${STIRPEX_GEN:-}
 sizes="25000 50000 100000 200000"
 report_sizes="10000 20000 30000"
 keep=0
-while getopts "b:s:r:k" opt; do
+while getopts "b:g:s:r:k" opt; do
   case $opt in
     b) batch=$OPTARG ;;
+    g) gen=$OPTARG ;;
     s) sizes=$OPTARG ;;
     r) report_sizes=$OPTARG ;;
     k) keep=1 ;;
-    *) sed -n '2,15p' "$0"; exit 2 ;;
+    *) sed -n '2,16p' "$0"; exit 2 ;;
   esac
 done
 batch=$(cd "$(dirname "$batch")" && pwd)/$(basename "$batch")
-gen=${STIRPEX_SHARED:-$here/../shared}/tools/gen_gedcom.py
+gen=${gen:-$(dirname "$batch")/stirpex-gen}
 grammar=$here/data/RECORD.GRM
 [ -x "$batch" ] || { echo "no program at $batch" >&2; exit 2; }
-[ -f "$gen" ] || { echo "no generator at $gen" >&2; exit 2; }
+[ -x "$gen" ] || { echo "no generator at $gen" >&2; exit 2; }
 [ -x /usr/bin/time ] || { echo "needs /usr/bin/time (Debian package time)" >&2; exit 2; }
 
 work=$(mktemp -d /tmp/stirpex-load.XXXXXX)
@@ -58,7 +61,7 @@ row() {  # job individuals file seconds kb rc result
 
 for n in $sizes; do
   ged=$work/load$n.ged
-  python3 "$gen" -n "$n" --seed 7 -o "$ged"
+  "$gen" --individuals "$n" --seed 7 -o "$ged"
   read -r s kb rc < <(measure show "$ged" I1 --grammar "$grammar")
   row index "$n" "$ged" "$s" "$kb" "$rc" "$(grep -c . "$work/out.log" || true) lines shown"
   read -r s kb rc < <(measure split "$ged" I1 --direction all --spouses all --generations 2000 \
@@ -70,7 +73,7 @@ done
 
 for n in $report_sizes; do
   ged=$work/tree$n.ged
-  python3 "$gen" -n "$n" --trees 1 --seed 7 -o "$ged"
+  "$gen" --individuals "$n" --trees 1 --seed 7 -o "$ged"
   read -r s kb rc < <(measure trees "$ged" report$n.out)
   got=$( [ -f "$work/report$n.out" ] && wc -l <"$work/report$n.out" || echo 0)
   row report "$n" "$ged" "$s" "$kb" "$rc" "$got report lines"

@@ -1,6 +1,7 @@
-// The family-tree engine on generated files, through the batch companion:
+// The family-tree engine on files of stirpex-gen, through the batch companion:
 // wall time and peak memory of the tree report, one split of the largest tree
-// and split all, and the speed yardstick on the same file side by side.
+// and split all, and, when ../shared is there, the Python yardstick on the same
+// file side by side.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -10,11 +11,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "support/test_support.h"
 
 namespace {
 
@@ -62,10 +63,11 @@ Measure runChild(const std::vector<std::string>& argv, const fs::path& dir) {
   return m;
 }
 
-// A generated file of n individuals (made once), and the first individual of its largest tree.
+// A generated file of n individuals (made once), and the first individual of its largest
+// tree: stirpex-gen numbers individuals tree by tree and gives the first tree the most.
 struct Generated {
   std::string path;
-  std::string largestStart;
+  std::string largestStart = "@I1@";
 };
 
 const Generated& generated(int individuals) {
@@ -74,21 +76,7 @@ const Generated& generated(int individuals) {
   if (it != made.end()) return it->second;
   Generated g;
   g.path = (workDir() / ("g" + std::to_string(individuals) + ".ged")).string();
-  std::string expect = g.path + ".expect";
-  std::string command = "python3 " + std::string(STIRPEX_SHARED_DIR) + "/tools/gen_gedcom.py -n " +
-                        std::to_string(individuals) + " --seed 1 -o " + g.path + " --expect " +
-                        expect;
-  if (std::system(command.c_str()) != 0) std::abort();
-  std::ifstream in(expect);
-  std::string line;
-  long best = -1;
-  while (std::getline(in, line)) {
-    std::istringstream fields(line);
-    std::string tree, first;
-    long records = 0;
-    if (!(fields >> tree >> first >> records) || first[0] != '@') continue;
-    if (records > best) best = records, g.largestStart = first;
-  }
+  if (!generateGedcom("--individuals " + std::to_string(individuals) + " --seed 1", g.path)) std::abort();
   return made[individuals] = g;
 }
 
@@ -107,9 +95,10 @@ void BM_TreeReport30k(benchmark::State& state) {
     report(state, "trees30k", runChild({batchBinary(), "trees", g.path}, workDir() / "trees30k"));
 }
 
+// The Python yardstick of ../shared on the same file, registered only when it is there.
 void BM_Yardstick30k(benchmark::State& state) {
   const Generated& g = generated(30000);
-  std::string script = std::string(STIRPEX_SHARED_DIR) + "/tools/yardstick_trees.py";
+  std::string script = sharedPath("tools/yardstick_trees.py");
   for (auto _ : state)
     report(state, "yardstick30k", runChild({"python3", script, "--brief", g.path}, workDir()));
 }
@@ -137,7 +126,6 @@ void BM_SplitAll10k(benchmark::State& state) {
 }
 
 BENCHMARK(BM_TreeReport30k)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Yardstick30k)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SplitLargest30k)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SplitLargest200k)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SplitAll10k)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -145,6 +133,13 @@ BENCHMARK(BM_SplitAll10k)->UseManualTime()->Iterations(1)->Unit(benchmark::kMill
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (sharedPath("tools/yardstick_trees.py").empty())
+    std::printf("SKIP: BM_Yardstick30k: no ../shared beside the repository (the Python yardstick)\n");
+  else
+    benchmark::RegisterBenchmark("BM_Yardstick30k", BM_Yardstick30k)
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -1,8 +1,10 @@
 // The batch companion driven as a program: its command line, exit statuses,
-// messages, and the pointers of every file it splits, on real and generated files.
+// messages, and the pointers of every file it splits, on generated files, our
+// fixtures of real exports and, when they stand beside the repository, the real files.
 #include <sys/wait.h>
 
 #include <cstring>
+#include <map>
 #include <set>
 
 #include "trees/tree_input.h"
@@ -21,7 +23,7 @@ struct BatchRun {
 };
 
 class BatchCli : public TreesTest {
- protected:
+ public:
   BatchRun batch(const std::string& args) {
     std::string command = std::string(STIRPEX_BATCH_BIN) + " " + args + " >out.txt 2>err.txt";
     int raw = std::system(command.c_str());
@@ -116,36 +118,85 @@ TEST_F(BatchCli, TreesWritesTheReportAndTheTreeList) {
   EXPECT_EQ(r.err, "Could Not Open A File.\n");
 }
 
-// Outputs that would write over the source, one of its volumes, or a source called like a
-// list the run writes: refused with the message and status 1, nothing written.
-TEST_F(BatchCli, RefusedOutputsWriteNothing) {
+// Every file below the current directory: its bytes, or "-> target" for a symbolic link.
+std::map<std::string, std::string> tree() {
+  std::map<std::string, std::string> out;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(".")) {
+    std::string name = e.path().lexically_relative(".").string();
+    if (e.is_symlink()) out[name] = "-> " + std::filesystem::read_symlink(e.path()).string();
+    else if (e.is_regular_file()) out[name] = readFile(name);
+  }
+  return out;
+}
+
+// Outputs that would write over the source or one of its volumes, the report over the tree
+// list, and sources called like a list the run writes, under any spelling of their name,
+// through a symbolic or a hard link: refused with the message and status 1, and nothing
+// written anywhere.
+TEST_F(BatchCli, OutputsOverTheSourceOrItsListsAreRefused) {
   std::string text = readFile(fixture("family.ged"));
+  writeFile("family.ged", text);
   writeVolumes(text, {"0 @I4@"}, {"FAMILY.GED", "FAMILY.G00"});
   writeFile("splitall.in", text);
   writeFile("splitall.out", text);
+  std::filesystem::create_directory("sub");
+  std::filesystem::create_directory("elsewhere");
+  std::filesystem::create_symlink("../family.ged", "elsewhere/report.txt");
+  std::filesystem::create_hard_link("family.ged", "elsewhere/alias.ged");
+  std::filesystem::create_hard_link("FAMILY.G00", "elsewhere/volume.ged");
+  std::filesystem::create_symlink("../FAMILY.G00", "elsewhere/volume.lnk");
+  std::filesystem::create_symlink("../splitall.in", "elsewhere/list.lnk");
+  std::filesystem::create_hard_link("splitall.in", "elsewhere/list.txt");
+  const char kReportSource[] = "The report file must not be the open GEDCOM file\n";
+  const char kReportList[] = "The report file must not be the tree list splitall.in\n";
+  const char kReportVolume[] = "The report file must not be a volume of the open GEDCOM file\n";
+  const char kListSource[] = "The tree list splitall.in must not be the open GEDCOM file\n";
+  const char kSplitSource[] = "The new GEDCOM file must not be the open GEDCOM file\n";
+  const char kSplitVolume[] = "The new GEDCOM file must not be a volume of the open GEDCOM file\n";
+  const char kSplitAllSource[] = "The list of new files splitall.out must not be the open GEDCOM file\n";
   struct Case {
     const char* args;
     const char* message;
   };
   const Case cases[] = {
-      {"trees FAMILY.GED FAMILY.G00",
-       "The report file must not be a volume of the open GEDCOM file\n"},
-      {"split FAMILY.GED I1 --output family.g00",
-       "The new GEDCOM file must not be a volume of the open GEDCOM file\n"},
-      {"trees splitall.in", "The tree list splitall.in must not be the open GEDCOM file\n"},
-      {"split-all splitall.out",
-       "The list of new files splitall.out must not be the open GEDCOM file\n"},
+      {"trees family.ged family.ged", kReportSource},
+      {"trees family.ged ./family.ged", kReportSource},
+      {"trees family.ged elsewhere/report.txt", kReportSource},  // a symbolic link to the source
+      {"trees family.ged elsewhere/alias.ged", kReportSource},   // a hard link
+      {"trees family.ged splitall.in", kReportList},
+      {"trees family.ged sub/../splitall.in", kReportList},
+      {"trees family.ged elsewhere/list.lnk", kReportList},
+      {"trees family.ged elsewhere/list.txt", kReportList},
+      {"trees FAMILY.GED FAMILY.G00", kReportVolume},
+      {"trees FAMILY.GED family.g00", kReportVolume},
+      {"trees FAMILY.GED FAMILY.G07", kReportVolume},  // a volume still to come
+      {"trees FAMILY.GED elsewhere/volume.ged", kReportVolume},
+      {"trees FAMILY.GED elsewhere/volume.lnk", kReportVolume},
+      {"trees splitall.in", kListSource},
+      {"split-all splitall.in", kListSource},
+      {"split family.ged I3 --output family.ged", kSplitSource},
+      {"split family.ged I3 --output elsewhere/report.txt", kSplitSource},
+      {"split family.ged I3 --output elsewhere/alias.ged", kSplitSource},
+      {"split FAMILY.GED I3 --output FAMILY.G00", kSplitVolume},
+      {"split FAMILY.GED I3 --output family.g00", kSplitVolume},
+      {"split FAMILY.GED I3 --output sub/../Family.G00", kSplitVolume},
+      {"split FAMILY.GED I3 --output FAMILY.G01", kSplitVolume},
+      {"split FAMILY.GED I3 --output elsewhere/volume.ged", kSplitVolume},
+      {"split FAMILY.GED I3 --output elsewhere/volume.lnk", kSplitVolume},
+      {"split-all splitall.out", kSplitAllSource},
   };
+  const std::map<std::string, std::string> before = tree();
   for (const Case& c : cases) {
     BatchRun r = batch(c.args);
     EXPECT_EQ(r.status, 1) << c.args;
     EXPECT_EQ(r.err, c.message) << c.args;
+    EXPECT_EQ(r.out, "") << c.args;
+    EXPECT_TRUE(tree() == before) << c.args << ": a file was written or changed";
   }
-  EXPECT_EQ(readFile("FAMILY.GED") + readFile("FAMILY.G00"), text);
-  EXPECT_EQ(readFile("splitall.in"), text);
-  EXPECT_EQ(readFile("splitall.out"), text);
-  EXPECT_EQ(files(), (std::vector<std::string>{"FAMILY.G00", "FAMILY.GED", "splitall.in",
-                                               "splitall.out"}));
+  // Other names are written as usual.
+  EXPECT_EQ(batch("split FAMILY.GED I3 --output other.ged").status, 0);
+  EXPECT_EQ(readFile("other.ged"), readFile(fixture("family_I3_all.ged")));
+  EXPECT_EQ(batch("trees family.ged sub/list.txt").status, 0);
 }
 
 TEST_F(BatchCli, FatalSortErrorRemovesTemporaryFiles) {
@@ -159,12 +210,83 @@ TEST_F(BatchCli, FatalSortErrorRemovesTemporaryFiles) {
   EXPECT_EQ(files(), (std::vector<std::string>{"many.ged", "splitall.in", "tree.out"}));
 }
 
-// Every real test file and a few generated ones: the list of trees, then every tree
-// into its own file, each of them self-contained.
-TEST_F(BatchCli, SplitAllOnRealAndGeneratedFiles) {
+// Splits every tree of source into its own file and checks that each is self-contained,
+// then the first tree again under narrower options; the source stays as it was.
+// Returns the number of files split all wrote.
+size_t expectSplitAllSelfContained(BatchCli& cli, const std::string& source) {
+  SCOPED_TRACE(source);
+  std::string before = readFile(source);
+  std::filesystem::create_directory("run");
+  std::filesystem::current_path("run");
+  BatchRun r = cli.batch("split-all " + source);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("All trees split into separated GEDCOM files"), std::string::npos);
+  Pointers original = scan(source);
+  size_t splits = 0;
+  for (const auto& e : std::filesystem::directory_iterator(".")) {
+    std::string file = e.path().filename().string();
+    if (file.rfind("CompAA.", 0) != 0) continue;
+    ++splits;
+    expectSelfContained(file, original);
+    std::string bytes = readFile(file);
+    EXPECT_EQ(bytes.substr(bytes.size() - 8), "0 TRLR\r\n") << file;
+  }
+  // One start line (the first individual's, from its "@") per tree, whatever its line end.
+  std::string list = readFile("splitall.in");
+  size_t starts = list.rfind('@', 0) == 0;
+  for (size_t at = list.find_first_of("\r\n"); at != std::string::npos; at = list.find_first_of("\r\n", at + 1))
+    starts += list.compare(at + 1, 1, "@") == 0;
+  EXPECT_EQ(splits, starts);
+  // The first tree again under the narrower options.
+  std::string start = list.substr(list.find('@'), list.find('@', list.find('@') + 1) -
+                                                     list.find('@') + 1);
+  for (const char* options : {"--direction ancestors --spouses direct",
+                              "--direction descendants --spouses direct",
+                              "--direction ancestors --spouses all", "--generations 2"}) {
+    BatchRun one = cli.batch("split " + source + " " + start + " " + options + " --output one.ged");
+    EXPECT_EQ(one.status, 0) << options;
+    expectSelfContained("one.ged", original);
+  }
+  std::filesystem::current_path("..");
+  std::filesystem::remove_all("run");
+  EXPECT_EQ(readFile(source), before);
+  return splits;
+}
+
+// Generated files of our own in every line end, and the fixtures of real exports' special
+// cases: every tree into its own self-contained file, as many files as trees.
+TEST_F(BatchCli, SplitAllOnGeneratedFilesAndExports) {
+  struct Case {
+    const char* options;
+    size_t trees;
+    bool carriageReturns;  // the LF file made CR-only
+  };
+  const Case cases[] = {{"--individuals 1500 --trees 4 --seed 3", 4, false},
+                        {"--individuals 800 --trees 3 --seed 5 --eol lf", 3, false},
+                        {"--individuals 600 --trees 2 --seed 9 --eol lf", 2, true},
+                        {"--individuals 700 --tree-weights 1,3,6 --seed 2 --eol lf", 3, false}};
+  int n = 0;
+  for (const Case& c : cases) {
+    std::string name = std::filesystem::absolute("gen" + std::to_string(++n) + ".ged").string();
+    ASSERT_TRUE(generateGedcom(c.options, name)) << c.options;
+    if (c.carriageReturns) {
+      std::string text = readFile(name);
+      std::replace(text.begin(), text.end(), '\n', '\r');
+      writeFile(name, text);
+    }
+    EXPECT_EQ(expectSplitAllSelfContained(*this, name), c.trees) << c.options;
+  }
+  for (const char* name : {"lf_utf8.ged", "fam_first.ged"})
+    expectSplitAllSelfContained(*this, std::string(STIRPEX_TEST_FIXTURES) + "/exports/" + name);
+}
+
+// The real files beside the repository, and the shared generator's files with dangling
+// pointers, cross-links between trees and records of all kinds interleaved.
+TEST_F(BatchCli, SplitAllOnSharedRealAndGeneratedFiles) {
+  std::string testdata = sharedPath("testdata"), generator = sharedPath("tools/gen_gedcom.py");
+  if (testdata.empty() || generator.empty()) GTEST_SKIP() << kNoShared;
   std::vector<std::string> sources;
-  for (const auto& e :
-       std::filesystem::directory_iterator(std::string(STIRPEX_SHARED_DIR) + "/testdata"))
+  for (const auto& e : std::filesystem::directory_iterator(testdata))
     if (e.path().extension() == ".ged") sources.push_back(e.path().string());
   const char* generated[] = {"-n 1500 --trees 4 --seed 3 --dangling 6 --cross-links 2",
                              "-n 800 --trees 3 --seed 5 --eol lf --layout mixed",
@@ -172,45 +294,50 @@ TEST_F(BatchCli, SplitAllOnRealAndGeneratedFiles) {
   int n = 0;
   for (const char* options : generated) {
     std::string name = "gen" + std::to_string(++n) + ".ged";
-    std::string command = "python3 " + std::string(STIRPEX_SHARED_DIR) + "/tools/gen_gedcom.py " +
-                          options + " -o " + name;
+    std::string command = "python3 " + generator + " " + options + " -o " + name;
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     sources.push_back(std::filesystem::absolute(name).string());
   }
   ASSERT_GE(sources.size(), 6u);
-  for (const auto& source : sources) {
-    SCOPED_TRACE(source);
-    std::string before = readFile(source);
-    std::filesystem::create_directory("run");
-    std::filesystem::current_path("run");
-    BatchRun r = batch("split-all " + source);
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("All trees split into separated GEDCOM files"), std::string::npos);
-    Pointers original = scan(source);
-    size_t splits = 0;
-    for (const auto& e : std::filesystem::directory_iterator(".")) {
-      std::string file = e.path().filename().string();
-      if (file.rfind("CompAA.", 0) != 0) continue;
-      ++splits;
-      expectSelfContained(file, original);
-      std::string bytes = readFile(file);
-      EXPECT_EQ(bytes.substr(bytes.size() - 8), "0 TRLR\r\n") << file;
+  for (const auto& source : sources) expectSplitAllSelfContained(*this, source);
+}
+
+// What the batch writes for each fixture of real exports' special cases, byte for byte:
+// the list of trees, every tree split with the defaults, and one narrower split.
+TEST_F(BatchCli, ExportsGiveTheirGoldenOutputs) {
+  struct Case {
+    const char* name;
+    const char* split;
+  };
+  const Case cases[] = {
+      {"lf_utf8", "I0002 --generations 1 --output zoe.ged"},
+      {"fam_first", "I33 --direction ancestors --spouses direct --output ruth.ged"},
+  };
+  const std::string exports = std::string(STIRPEX_TEST_FIXTURES) + "/exports/";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string source = std::string(c.name) + ".ged";
+    std::filesystem::create_directory(c.name);
+    std::filesystem::current_path(c.name);
+    std::filesystem::copy_file(exports + source, source);
+    BatchRun all = batch("split-all " + source);
+    EXPECT_EQ(all.status, 0) << all.err;
+    EXPECT_EQ(all.err, "All trees split into separated GEDCOM files Splitall.out shows the names of "
+                       "these files.\n");
+    BatchRun one = batch("split " + source + " " + c.split);
+    EXPECT_EQ(one.status, 0) << one.err;
+    std::vector<std::string> written, golden;
+    for (const auto& e : std::filesystem::directory_iterator("."))
+      if (e.path().filename() != source) written.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(exports + c.name)) {
+      golden.push_back(e.path().filename().string());
+      EXPECT_EQ(readFile(golden.back()), readFile(e.path().string())) << golden.back();
     }
-    std::string list = readFile("splitall.in");
-    EXPECT_EQ(splits, static_cast<size_t>(std::count(list.begin(), list.end(), '\n') / 2));
-    // The first tree again under the narrower options.
-    std::string start = list.substr(list.find('@'), list.find('@', list.find('@') + 1) -
-                                                       list.find('@') + 1);
-    for (const char* options : {"--direction ancestors --spouses direct",
-                                "--direction descendants --spouses direct",
-                                "--direction ancestors --spouses all", "--generations 2"}) {
-      BatchRun one = batch("split " + source + " " + start + " " + options + " --output one.ged");
-      EXPECT_EQ(one.status, 0) << options;
-      expectSelfContained("one.ged", original);
-    }
+    std::sort(written.begin(), written.end());
+    std::sort(golden.begin(), golden.end());
+    EXPECT_EQ(written, golden);
+    EXPECT_EQ(readFile(source), readFile(exports + source));
     std::filesystem::current_path("..");
-    std::filesystem::remove_all("run");
-    EXPECT_EQ(readFile(source), before);
   }
 }
 

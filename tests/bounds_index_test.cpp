@@ -107,33 +107,39 @@ TEST_F(IndexBounds, LookupTextLengths) {
   EXPECT_EQ(file.lookup(""), 0u);
 }
 
-// Records of need 593 fit a bucket with its end marker; 610 and more never; those in
-// between are stored or refused, but never written past the bucket.
+// Records of key + data up to 593 bytes fit a bucket with its end marker; from 610 the
+// record and its header exceed a bucket and are refused. In between, a record is stored
+// while it, its header and the link marker that may follow it fit one bucket (up to 601
+// bytes, in an overflow bucket of its own), and refused from 602. A refused record
+// writes nothing; a stored one never more than one new bucket.
 TEST_F(IndexBounds, DiskRecordSizeAroundTheBucket) {
-  for (size_t need : {592u, 593u, 594u, 600u, 608u, 609u, 610u, 611u, 2000u}) {
-    SCOPED_TRACE(need);
+  struct Row {
+    size_t need;
+    bool stored;
+  };
+  for (Row row : {Row{592, true}, Row{593, true}, Row{594, true}, Row{600, true}, Row{601, true},
+                  Row{602, false}, Row{608, false}, Row{609, false}, Row{610, false}, Row{611, false},
+                  Row{2000, false}}) {
+    SCOPED_TRACE(row.need);
     GedHashTable t;
     diskTable(&t);
-    std::string key = "K" + std::to_string(need);
-    std::string data(need - key.size(), 'd');
+    std::string key = "K" + std::to_string(row.need);
+    std::string data(row.need - key.size(), 'd');
     ASSERT_EQ(gedhash_insert(&t, "A1", 2, "a", 1), 1);
+    uintmax_t before = fs::file_size(t.index_path);
     int result = gedhash_insert(&t, key.data(), uint16_t(key.size()), data.data(), uint16_t(data.size()));
-    if (need <= 593) {
-      EXPECT_EQ(result, 1);
-    }
-    if (need >= 610) {
-      EXPECT_EQ(result, 0);
-    }
+    EXPECT_EQ(result, row.stored ? 1 : 0);
+    EXPECT_EQ(t.entry_count, row.stored ? 2u : 1u);
+    // Past 593 even an empty bucket has no room for the record with its end marker.
+    EXPECT_EQ(fs::file_size(t.index_path) - before, row.stored && row.need > 593 ? 617u : 0u);
     ASSERT_EQ(gedhash_insert(&t, "B2", 2, "b", 1), 1);
 
     std::vector<char> out(2048);
     uint16_t len = 0;
     int16_t status = 0;
     gedhash_find(&t, key.data(), uint16_t(key.size()), out.data(), &len, &status, out.size());
-    EXPECT_EQ(status, result == 1 ? 1 : -1);
-    if (status == 1) {
-      EXPECT_EQ(std::string(out.data(), len), data);
-    }
+    EXPECT_EQ(status, row.stored ? 1 : -1);
+    EXPECT_EQ(std::string(out.data(), len), row.stored ? data : "");
     for (const char* k : {"A1", "B2"}) {
       gedhash_find(&t, k, 2, out.data(), &len, &status, out.size());
       EXPECT_EQ(status, 1) << k;
@@ -141,6 +147,7 @@ TEST_F(IndexBounds, DiskRecordSizeAroundTheBucket) {
     EXPECT_EQ(gedhash_destroy(&t), 1);
   }
   EXPECT_EQ(indexFiles(), 0);
+  EXPECT_TRUE(raised.empty());
 }
 
 // find and next copy no more than the caller's buffers hold, in memory and on disk.
@@ -176,7 +183,8 @@ TEST_F(IndexBounds, CallerBuffersSmallerThanThePair) {
   }
 }
 
-// copy carries keys and data of 1000 bytes each; larger ones are refused or carried whole.
+// copy carries keys and data of 1000 bytes each, and larger ones too, whole: every pair
+// arrives with all its bytes, none cut at 1000, beside the small pairs of the table.
 TEST_F(IndexBounds, CopyPairsAroundOneThousand) {
   for (size_t n : {999u, 1000u, 1001u, 4000u}) {
     SCOPED_TRACE(n);
@@ -184,18 +192,25 @@ TEST_F(IndexBounds, CopyPairsAroundOneThousand) {
     gedhash_create(&from, 19, 65000);
     gedhash_create(&to, 19, 65000);
     std::string key(n, 'k'), data(n, 'd');
+    key.back() = 'K';   // a key cut at 1000 bytes would be another key
+    data.back() = 'D';  // and cut data would miss its last byte
+    ASSERT_EQ(gedhash_insert(&from, "I1", 2, "one", 3), 1);
     ASSERT_EQ(gedhash_insert(&from, key.data(), uint16_t(n), data.data(), uint16_t(n)), 1);
-    int copied = gedhash_copy(&to, &from);
-    if (n <= 1000) {
-      EXPECT_EQ(copied, 1);
-    }
-    std::vector<char> out(n);
+    ASSERT_EQ(gedhash_insert(&from, "I2", 2, "two", 3), 1);
+    EXPECT_EQ(gedhash_copy(&to, &from), 1);
+    EXPECT_EQ(to.entry_count, 3u);
+    std::vector<char> out(n + 1);
     uint16_t len = 0;
     int16_t status = 0;
     gedhash_find(&to, key.data(), uint16_t(n), out.data(), &len, &status, out.size());
-    if (copied == 1) {
-      EXPECT_EQ(status, 1);
-      EXPECT_EQ(std::string(out.data(), len), data);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(std::string(out.data(), len), data);
+    gedhash_find(&to, key.data(), 1000, out.data(), &len, &status, out.size());
+    EXPECT_EQ(status, n == 1000 ? 1 : -1) << "only the whole key names the pair";
+    for (auto [k, d] : {std::pair{"I1", "one"}, std::pair{"I2", "two"}}) {
+      gedhash_find(&to, k, 2, out.data(), &len, &status, out.size());
+      EXPECT_EQ(status, 1) << k;
+      EXPECT_EQ(std::string(out.data(), len), d);
     }
     gedhash_destroy(&from);
     gedhash_destroy(&to);

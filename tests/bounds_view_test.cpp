@@ -114,12 +114,25 @@ TEST(ViewBounds, GridEdges) {
 }
 
 // The widest rectangle a grammar line can ask for ("label a-32768 b-32768 c32767 d32767")
-// is drawn into the grid in a moment: only its visible part is worked on.
+// covers the whole grid and hides what was drawn there; its text starts far off the grid
+// and shows nowhere. Huge rectangles with a corner on the grid show their text from that
+// corner, cut at the grid's edge.
 TEST(ViewBounds, GridWidestRectangle) {
   GrammarGrid grid;
+  grid.addLabel(0, 0, 41, 23, "under the widest label", false);
+  grid.addField(2, 5, 20, 6, "a field", 100);
   grid.addLabel(-32768, -32768, 32767, 32767, "x", false);
-  grid.addField(-32768, 0, 32767, 1, "y", 2);
-  EXPECT_EQ(grid.rows().size(), static_cast<size_t>(RECORD_VIEW_HEIGHT));
+  EXPECT_EQ(grid.rows(), std::vector<std::string>(RECORD_VIEW_HEIGHT, ""));
+  grid.addField(-32768, 0, 32767, 1, "y", 2);  // its text one cell right of its far left end
+  EXPECT_EQ(grid.rows(), std::vector<std::string>(RECORD_VIEW_HEIGHT, ""));
+
+  const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  grid.addField(-1, 2, 32767, 32767, letters, 100);                // from column 0
+  grid.addLabel(30, 22, 32767, 32767, "Zoë Müller wrote", false);  // last row, from column 30
+  std::vector<std::string> want(RECORD_VIEW_HEIGHT, "");
+  want[2] = letters.substr(0, RECORD_VIEW_WIDTH);
+  want[22] = std::string(30, ' ') + "Zoë Müller";  // 11 cells, the last one a blank
+  EXPECT_EQ(grid.rows(), want);
 }
 
 // Wrapping into degenerate or huge boxes neither loops nor overruns.

@@ -380,30 +380,47 @@ TEST_F(ReaderTest, UnseekableStreamReportsTheLostNextRecord) {
   EXPECT_EQ(raised, std::vector<int16_t>{108});
 }
 
-// Reads a whole file record by record: one record per level-0 line.
-TEST_F(ReaderTest, SharedSampleFilesReadRecordByRecord) {
-  for (const char* name : {"gramps_sample.ged", "gramps_data.ged", "lifelines_ti.ged"}) {
-    std::string path = std::string(STIRPEX_SHARED_DIR) + "/testdata/" + name;
-    std::ifstream in(path, std::ios::binary);
-    ASSERT_TRUE(in) << path;
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string bytes = text.str();
-    size_t zeros = bytes.rfind("0 ", 0) == 0 ? 1 : 0;
-    for (size_t p = bytes.find("\n0 "); p != std::string::npos; p = bytes.find("\n0 ", p + 1)) ++zeros;
-    Stream s(bytes);
-    int16_t status = GED_READ_MORE;
-    size_t count = 0;
-    while (status == GED_READ_MORE) {
-      GedNode* root = ged_read_record(s.get(), &status, 20000);
-      ASSERT_NE(root, nullptr) << name;
-      ++count;
-      ged_pool_reset();
-    }
-    EXPECT_EQ(status, GED_READ_END) << name;
-    EXPECT_EQ(count, zeros) << name;
+// Reads a whole file record by record: one record per level-0 line, and no error.
+void expectRecordByRecord(const std::string& path) {
+  SCOPED_TRACE(path);
+  std::ifstream in(path, std::ios::binary);
+  ASSERT_TRUE(in);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string bytes = text.str();
+  size_t zeros = bytes.rfind("0 ", 0) == 0 ? 1 : 0;
+  for (size_t p = bytes.find("\n0 "); p != std::string::npos; p = bytes.find("\n0 ", p + 1)) ++zeros;
+  Stream s(bytes);
+  int16_t status = GED_READ_MORE;
+  size_t count = 0;
+  raised.clear();
+  while (status == GED_READ_MORE) {
+    GedNode* root = ged_read_record(s.get(), &status, 20000);
+    ASSERT_NE(root, nullptr);
+    ++count;
+    ged_pool_reset();
   }
+  EXPECT_EQ(status, GED_READ_END);
+  EXPECT_EQ(count, zeros);
   EXPECT_TRUE(raised.empty());
+}
+
+// Our fixtures of what real exports have, and a generated file in both line ends.
+TEST_F(ReaderTest, ExportsAndGeneratedFilesReadRecordByRecord) {
+  for (const char* name : {"lf_utf8.ged", "fam_first.ged"})
+    expectRecordByRecord(std::string(STIRPEX_TEST_FIXTURES) + "/exports/" + name);
+  ScratchDir dir("reader_test_");
+  for (const char* eol : {"crlf", "lf"}) {
+    ASSERT_TRUE(generateGedcom(std::string("--individuals 400 --trees 3 --eol ") + eol, "gen.ged"));
+    expectRecordByRecord("gen.ged");
+  }
+}
+
+TEST_F(ReaderTest, SharedSampleFilesReadRecordByRecord) {
+  std::string dir = sharedPath("testdata");
+  if (dir.empty()) GTEST_SKIP() << kNoShared;
+  for (const char* name : {"gramps_sample.ged", "gramps_data.ged", "lifelines_ti.ged"})
+    expectRecordByRecord(dir + "/" + name);
 }
 
 }  // namespace

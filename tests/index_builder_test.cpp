@@ -13,6 +13,7 @@
 #include <optional>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -357,8 +358,33 @@ std::map<std::string, uint32_t> expectedOffsets(const std::string& text) {
   return out;
 }
 
-// Real files and a generated one large enough to move the index to disk.
-TEST_F(BuilderTest, EveryRecordOfRealAndLargeFilesIsFound) {
+// Every record of the file at path is found at its offset; onDisk: the index moved to disk.
+class EveryRecordTest : public BuilderTest {
+ protected:
+  void expectEveryRecordFound(const std::string& path, bool onDisk) {
+    SCOPED_TRACE(path);
+    std::ifstream in(path, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto expected = expectedOffsets(text);
+    ASSERT_FALSE(expected.empty());
+    reported.clear();
+    auto file = std::make_unique<GedFile>(path.c_str(), 201);
+    GedHashTable* t = file->table();
+    EXPECT_EQ(t->entry_count, expected.size());
+    for (auto& [key, offset] : expected) ASSERT_EQ(file->lookup(key.c_str()), offset) << key;
+    EXPECT_EQ(t->index_handle != 0, onDisk);
+    if (onDisk) {
+      EXPECT_EQ(t->bucket_count, 397u);
+      EXPECT_EQ(indexFiles(), 1);
+    }
+    EXPECT_EQ(count(406), 0);
+    file.reset();
+    EXPECT_EQ(indexFiles(), 0);
+  }
+};
+
+// Our fixtures of real exports' special cases, and files large enough to move the index to disk.
+TEST_F(EveryRecordTest, ExportsAndLargeFiles) {
   std::ostringstream big;
   big << "0 HEAD\r\n1 CHAR ASCII\r\n";
   for (int i = 1; i <= 3000; ++i)
@@ -366,28 +392,18 @@ TEST_F(BuilderTest, EveryRecordOfRealAndLargeFilesIsFound) {
         << "@\r\n" << (i % 2 ? "0 @F" + std::to_string((i + 1) / 2) + "@ FAM\r\n" : "");
   big << "0 TRLR\r\n";
   std::ofstream("big.ged", std::ios::binary) << big.str();
-  std::string shared = std::string(STIRPEX_SHARED_DIR) + "/testdata/";
-  for (std::string path : {shared + "gramps_data.ged", shared + "gramps_sample.ged",
-                           shared + "lifelines_ti.ged", std::string("big.ged")}) {
-    SCOPED_TRACE(path);
-    std::ifstream in(path, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto expected = expectedOffsets(text);
-    ASSERT_FALSE(expected.empty());
-    reported.clear();
-    auto* file = new GedFile(path.c_str(), 201);
-    GedHashTable* t = file->table();
-    EXPECT_EQ(t->entry_count, expected.size());
-    for (auto& [key, offset] : expected) ASSERT_EQ(file->lookup(key.c_str()), offset) << key;
-    if (path == "big.ged") {
-      EXPECT_NE(t->index_handle, 0);
-      EXPECT_EQ(t->bucket_count, 397u);
-      EXPECT_EQ(indexFiles(), 1);
-    }
-    EXPECT_EQ(count(406), 0);
-    delete file;
-    EXPECT_EQ(indexFiles(), 0);
-  }
+  for (const char* name : {"lf_utf8.ged", "fam_first.ged"})
+    expectEveryRecordFound(std::string(STIRPEX_TEST_FIXTURES) + "/exports/" + name, false);
+  expectEveryRecordFound("big.ged", true);
+  ASSERT_TRUE(generateGedcom("--individuals 20000 --trees 5 --eol lf", "gen.ged"));
+  expectEveryRecordFound("gen.ged", true);
+}
+
+TEST_F(EveryRecordTest, SharedRealFiles) {
+  std::string dir = sharedPath("testdata");
+  if (dir.empty()) GTEST_SKIP() << kNoShared;
+  for (const char* name : {"gramps_data.ged", "gramps_sample.ged", "lifelines_ti.ged"})
+    expectEveryRecordFound(dir + "/" + name, false);
 }
 
 TEST_F(BuilderTest, GedFileLookupAndFetch) {

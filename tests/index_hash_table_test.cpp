@@ -76,17 +76,28 @@ TEST(HashFunctions, PrimeBelowRequests) {
   for (auto& c : cases) EXPECT_EQ(gedhash_prime_below(c[0]), c[1]) << c[0];
 }
 
+// Shift-xor buckets worked out by hand: h = (h << 1, kept to 16 bits) XOR the byte
+// sign-extended to 16 bits, bucket = h mod N.
 TEST(HashFunctions, ShiftXorHash) {
-  EXPECT_EQ(gedhash_hash("abc", 3, 71, 0), 7u);   // h = 291
-  EXPECT_EQ(gedhash_hash("abc", 4, 71, 0), 14u);  // with the NUL: h = 582
-  // Bytes from 0x80 count sign-extended: 0xFF gives h = 0xFFFF.
-  const unsigned char high[] = {0xFF};
-  EXPECT_EQ(gedhash_hash(high, 1, 1000, 0), 0xFFFFu % 1000);
-  // The shift keeps 16 bits: 17 times 'a' wraps.
-  std::string many(17, 'a');
-  uint16_t h = 0;
-  for (char c : many) h = uint16_t((h << 1) ^ uint8_t(c));
-  EXPECT_EQ(gedhash_hash(many.data(), 17, 65521, 0), h % 65521u);
+  struct Case {
+    std::string key;
+    uint32_t buckets, bucket;
+  } cases[] = {
+      {"abc", 71, 7},                          // h = 291
+      {std::string("abc\0", 4), 71, 14},       // with the NUL: h = 582
+      {"\xFF", 1000, 535},                     // 0xFFFF
+      {"\x80", 1000, 408},                     // 0xFF80
+      {"a\x80", 1000, 346},                    // 0x00C2 ^ 0xFF80 = 0xFF42
+      {"\xFF\xFF", 7, 1},                      // 0xFFFE ^ 0xFFFF: the shift drops the top bit
+      {std::string(17, 'a'), 65521, 65503},    // seventeen shifts wrap round 16 bits
+      {std::string(16, '\x7F'), 1000, 493},    // h = 0xFFD5
+      {"M\xC3\xBCller", 199, 167},              // "Müller" in UTF-8: h = 4744
+      {"I12", 199, 173},                       // h = 372
+      {"@I1@", 199, 177},                      // h = 774
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(gedhash_hash(c.key.data(), uint16_t(c.key.size()), c.buckets, 0), c.bucket)
+        << testing::PrintToString(c.key);
 }
 
 TEST(HashFunctions, NumericHashOfDigits) {

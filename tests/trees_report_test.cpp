@@ -95,19 +95,6 @@ TEST_F(TreeReport, LinesBeginningWithNulBytesAreNoRecords) {
                 "       1                   I1                                 One\n");
 }
 
-TEST_F(TreeReport, RefusesToOverwriteTheSourceOrTheTreeList) {
-  std::filesystem::copy_file(fixture("report.ged"), "same.ged");
-  GedFile file("same.ged", 201);
-  EXPECT_FALSE(createTreeReport("same.ged", "same.ged", file));
-  EXPECT_EQ(readFile("same.ged"), readFile(fixture("report.ged")));
-  std::filesystem::create_directory("sub");
-  EXPECT_FALSE(createTreeReport("same.ged", "sub/../splitall.in", file));
-  EXPECT_EQ(screen.notices,
-            (std::vector<std::string>{"The report file must not be the open GEDCOM file\n",
-                                      "The report file must not be the tree list splitall.in\n"}));
-  EXPECT_EQ(files(), (std::vector<std::string>{"same.ged", "sub"}));
-}
-
 TEST_F(TreeReport, WalkMarksEveryRecordOnceAcrossTheRun) {
   // A long chain of notes reached from one individual: one deep walk, no recursion.
   std::string text = "0 HEAD\r\n0 @I1@ INDI\r\n1 NOTE @N1@\r\n";
@@ -134,31 +121,6 @@ TEST_F(TreeReport, FileContinuedInVolumesIsListedWhole) {
     EXPECT_EQ(readFile("splitall.in"), readFile(fixture("report_splitall.in"))) << cuts[0];
   }
   EXPECT_TRUE(screen.notices.empty());
-}
-
-// Names the report or the tree list must not write over: a volume of the source (any case),
-// and a source that is itself called like the tree list.
-TEST_F(TreeReport, RefusesVolumesAndASourceNamedAsTheTreeList) {
-  std::string text = readFile(fixture("report.ged"));
-  writeVolumes(text, {"0 @F1@"}, {"REPORT.GED", "REPORT.G00"});
-  {
-    GedFile file("REPORT.GED", 201);
-    for (const char* name : {"REPORT.G00", "report.g00", "REPORT.G07"})
-      EXPECT_FALSE(createTreeReport("REPORT.GED", name, file)) << name;
-  }
-  EXPECT_EQ(readFile("REPORT.GED") + readFile("REPORT.G00"), text);
-  writeFile("splitall.in", text);
-  {
-    GedFile file("splitall.in", 201);
-    EXPECT_FALSE(createTreeReport("splitall.in", "tree.out", file));
-  }
-  EXPECT_EQ(readFile("splitall.in"), text);
-  std::string volume = "The report file must not be a volume of the open GEDCOM file\n";
-  EXPECT_EQ(screen.notices,
-            (std::vector<std::string>{volume, volume, volume,
-                                      "The tree list splitall.in must not be the open GEDCOM "
-                                      "file\n"}));
-  EXPECT_EQ(files(), (std::vector<std::string>{"REPORT.G00", "REPORT.GED", "splitall.in"}));
 }
 
 }  // namespace

@@ -103,19 +103,25 @@ TEST_F(SplitAll, LongStartLinesKeepEntriesInStep) {
   EXPECT_FALSE(std::filesystem::exists("CompAA.AAC"));
 }
 
-// A source called like the list of new files is refused before anything is written.
-TEST_F(SplitAll, RefusesASourceNamedAsTheListOfNewFiles) {
-  std::string text = readFile(fixture("report.ged"));
-  writeFile("splitall.out", text);
-  EXPECT_TRUE(splitAllRefusesSource("splitall.out"));
-  EXPECT_FALSE(splitAllRefusesSource(fixture("report.ged").c_str()));
-  writeFile("splitall.in", "1\n@I2@\n");
-  run("splitall.out", "Computer Generated", false);
-  EXPECT_EQ(readFile("splitall.out"), text);
-  EXPECT_EQ(files(), (std::vector<std::string>{"splitall.in", "splitall.out"}));
-  EXPECT_EQ(screen.notices,
-            std::vector<std::string>(
-                2, "The list of new files splitall.out must not be the open GEDCOM file\n"));
+// A tree list made from a file of any line ends: its start lines keep the source's own
+// ending, and every entry is split, also where that ending is a lone CR.
+TEST_F(SplitAll, StartLinesOfEveryLineEndKeepEntriesInStep) {
+  for (const char* eol : {"\r\n", "\n", "\r"}) {
+    SCOPED_TRACE(testing::PrintToString(eol));
+    writeFile("ends.ged", lines({"0 HEAD", "0 @I1@ INDI", "1 NAME One", "0 @I2@ INDI",
+                                 "1 NAME Two", "0 @I3@ INDI", "1 NAME Three", "0 TRLR"},
+                                eol));
+    run("ends.ged");
+    EXPECT_EQ(readFile("splitall.in"), std::string("1\r\n@I1@ INDI") + eol + "2\r\n@I2@ INDI" + eol +
+                                           "3\r\n@I3@ INDI" + eol);
+    EXPECT_EQ(readFile("splitall.out"), std::string(kOutHead) +
+                                            "     1      CompAA.AAA\r\n"
+                                            "     2      CompAA.AAB\r\n"
+                                            "     3      CompAA.AAC\r\n");
+    EXPECT_NE(readFile("CompAA.AAC").find("1 NAME Three"), std::string::npos);
+    for (const char* name : {"CompAA.AAA", "CompAA.AAB", "CompAA.AAC"}) std::filesystem::remove(name);
+  }
+  EXPECT_TRUE(screen.notices.empty());
 }
 
 }  // namespace

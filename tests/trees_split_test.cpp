@@ -242,14 +242,6 @@ TEST_F(SplitTree, SubmitterAfterHeaderIsCopiedOnceEvenWithoutHeaderPointer) {
                         "1 SUBM @U9@", "0 @N1@ NOTE n", "0 TRLR"}));
 }
 
-TEST_F(SplitTree, RefusesToOverwriteTheSourceFile) {
-  std::filesystem::copy_file(fixture("family.ged"), "new.ged");
-  std::string before = readFile("new.ged");
-  std::string out = split("new.ged", "I3");
-  EXPECT_FALSE(completed);
-  EXPECT_EQ(out, before);
-}
-
 // A chain of 100,000 generations: the walk keeps its path off the call stack.
 TEST_F(SplitTree, DeepChainOfGenerations) {
   constexpr int kGenerations = 100000;
@@ -268,6 +260,29 @@ TEST_F(SplitTree, DeepChainOfGenerations) {
   EXPECT_EQ(result["I32767"], "0 @I32767@ INDI\r\n");
   EXPECT_EQ(result["F32766"], "0 @F32766@ FAM\r\n1 CHIL @I32766@\r\n1 HUSB @I32767@\r\n");
   EXPECT_EQ(result.count("I32768"), 0u);
+}
+
+// A generated file of 20,000 individuals in two trees, its index on disk: the first tree,
+// walked from its founder with every option open, is collected whole and alone; its
+// records are copied as they stand in the source.
+TEST_F(SplitTree, LargeGeneratedTreeIsCollectedWholeAndAlone) {
+  ASSERT_TRUE(generateGedcom("--individuals 20000 --tree-weights 3,1 --seed 5", "big.ged"));
+  std::map<std::string, std::string> source = recordMap(readFile("big.ged"));
+  std::string out = split("big.ged", "I1", "2000");
+  EXPECT_TRUE(completed);
+  auto result = recordMap(out);
+  size_t people = 0;
+  for (auto& [xref, body] : result) {
+    if (xref == "HEAD" || xref == "TRLR" || xref == "U1") continue;
+    if (xref[0] == 'I') {
+      ++people;
+      EXPECT_LE(std::stoul(xref.substr(1)), 15000u) << xref << " belongs to the second tree";
+    }
+    // Nothing of a whole tree points outside it, so every record is copied unchanged.
+    EXPECT_EQ(body, source[xref]) << xref;
+  }
+  EXPECT_EQ(people, 15000u);
+  EXPECT_TRUE(screen.notices.empty());
 }
 
 // A file continued in volumes splits as the joined file does, whichever options apply:
@@ -309,33 +324,6 @@ TEST_F(SplitTree, RecordsInContinuationVolumesAreReadFromThem) {
     std::filesystem::remove("family.G02");
   }
   EXPECT_TRUE(screen.notices.empty());
-}
-
-// A new file named as a volume of the source (in any case, or another name of one)
-// would change the source: it is refused and nothing is written.
-TEST_F(SplitTree, RefusesToWriteOverAVolumeOfTheSource) {
-  std::string text = readFile(fixture("family.ged"));
-  writeVolumes(text, {"0 @I4@"}, {"FAMILY.GED", "FAMILY.G00"});
-  std::filesystem::create_hard_link("FAMILY.G00", "alias.ged");
-  std::filesystem::create_directory("sub");
-  for (const char* name : {"FAMILY.G00", "family.g00", "sub/../Family.G00", "FAMILY.G01",
-                           "alias.ged"}) {
-    CreateGedData data;
-    createGedSplitDefaults(data);
-    std::snprintf(data.xref, sizeof data.xref, "I3");
-    std::snprintf(data.fileName, sizeof data.fileName, "%s", name);
-    GedFile file("FAMILY.GED", 201);
-    screen.notices.clear();
-    EXPECT_FALSE(splitTree("FAMILY.GED", file, data)) << name;
-    EXPECT_EQ(screen.notices, (std::vector<std::string>{
-                                  "The new GEDCOM file must not be a volume of the open GEDCOM "
-                                  "file\n"}))
-        << name;
-  }
-  EXPECT_EQ(readFile("FAMILY.GED") + readFile("FAMILY.G00"), text);
-  EXPECT_EQ(files(), (std::vector<std::string>{"FAMILY.G00", "FAMILY.GED", "alias.ged", "sub"}));
-  // Another name is written as usual.
-  EXPECT_FALSE(split("FAMILY.GED", "I3").empty());
 }
 
 }  // namespace

@@ -26,6 +26,17 @@ mkdir -p "$build/artifacts"
 asan_base=${ASAN_OPTIONS:-abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
+# Small GEDCOM files to start from: the test fixtures, and the shared real files when
+# they stand beside the repository (a clone has none).
+shared=$root/../shared/testdata
+if [ -d "$shared" ]; then
+  seed_dirs=("$shared" "$root/tests/fixtures")
+else
+  echo "SKIP: no ../shared/testdata beside the repository: seeds from tests/fixtures only"
+  seed_dirs=("$root/tests/fixtures")
+fi
+geds=$(find "${seed_dirs[@]}" -type f -iname '*.ged' -size -64k 2>/dev/null)
+
 status=0
 for exe in "$build"/fuzz_*; do
   [ -x "$exe" ] && [ -f "$exe" ] || continue
@@ -42,8 +53,6 @@ for exe in "$build"/fuzz_*; do
   corpus=$work/$name
   mkdir -p "$corpus"
   [ -d "$seeds" ] && cp "$seeds"/* "$corpus"/ 2>/dev/null
-  # Small GEDCOM files to start from: the shared samples and the test fixtures.
-  geds=$(find "$root/../shared/testdata" "$root/tests/fixtures" -type f -iname '*.ged' -size -64k 2>/dev/null)
   # Targets that read GEDCOM files start from each of them.
   if [ -f "$seeds/.shared-testdata" ]; then
     for ged in $geds; do cp "$ged" "$corpus/seed_$(basename "$(dirname "$ged")")_$(basename "$ged")"; done

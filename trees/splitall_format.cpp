@@ -11,13 +11,20 @@ void splitallWriteEntry(FILE* out, long tree, const char* startLine) {
 
 namespace {
 
-// One line up to and including its LF (or the end of the file); false when nothing is left.
+// One line up to and including its ending: LF, CR LF, or a lone CR (a start line keeps
+// the ending of a CR-only source), or up to the end of the file; false when nothing is left.
 bool readWholeLine(FILE* in, std::string* line) {
   line->clear();
   int c;
   while ((c = std::fgetc(in)) != EOF) {
     line->push_back(static_cast<char>(c));
     if (c == '\n') break;
+    if (c == '\r') {
+      int next = std::fgetc(in);
+      if (next == '\n') line->push_back('\n');
+      else if (next != EOF) std::ungetc(next, in);
+      break;
+    }
   }
   return !line->empty();
 }

@@ -120,7 +120,7 @@ bool createTreeReport(const char* gedFileName, const char* reportFileName, GedFi
     ged_screen().notice("The report file must not be the open GEDCOM file\n");
     return false;
   }
-  if (treeSamePath(reportFileName, SPLITALL_IN_NAME)) {
+  if (treeSamePath(reportFileName, SPLITALL_IN_NAME) || treeSameFile(reportFileName, SPLITALL_IN_NAME)) {
     ged_screen().notice("The report file must not be the tree list splitall.in\n");
     return false;
   }

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 std::vector<int16_t>& raisedCodes() {
@@ -30,4 +31,17 @@ ScratchDir::~ScratchDir() {
   std::error_code ec;
   std::filesystem::current_path(old_, ec);
   std::filesystem::remove_all(dir_, ec);
+}
+
+bool generateGedcom(const std::string& options, const std::string& path) {
+  std::string command = std::string(STIRPEX_GEN_BIN) + " " + options + " -o '" + path + "'";
+  return std::system(command.c_str()) == 0;
+}
+
+const char kNoShared[] = "SKIP: no ../shared beside the repository: its real files and generator are not tried";
+
+std::string sharedPath(const std::string& name) {
+  std::filesystem::path p = std::filesystem::path(STIRPEX_SHARED_DIR) / name;
+  std::error_code ec;
+  return std::filesystem::exists(p, ec) ? p.string() : std::string();
 }

@@ -1,9 +1,11 @@
 // Small helpers shared by the engine tests: a record of the error codes
-// raised through ged_error, and a scratch directory to work in.
+// raised through ged_error, a scratch directory to work in, the generator of
+// large files, and the shared real files when they stand beside the repository.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 struct GedNode;
@@ -27,3 +29,13 @@ class ScratchDir {
  private:
   std::filesystem::path dir_, old_;
 };
+
+// Writes a file of stirpex-gen with the given options to path; false when the generator failed.
+bool generateGedcom(const std::string& options, const std::string& path);
+
+// The shared folder's entry name (say "testdata") beside the repository, or "" when a
+// clone has none; a test that needs it skips with a message then:
+//   std::string dir = sharedPath("testdata");
+//   if (dir.empty()) GTEST_SKIP() << kNoShared;
+std::string sharedPath(const std::string& name);
+extern const char kNoShared[];

@@ -4,9 +4,7 @@ import os
 import re
 import unittest
 
-from tmuxlib import DATA, Session, main
-
-from test_app_open import SAMPLE, list_trees, open_file
+from tmuxlib import SAMPLE, Session, list_trees, main, open_file
 
 
 class CommandTest(unittest.TestCase):

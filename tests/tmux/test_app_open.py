@@ -6,30 +6,7 @@ import subprocess
 import time
 import unittest
 
-from tmuxlib import DATA, SHARED, Session, main, tmux
-
-SAMPLE = os.path.join(DATA, "SAMPLE.GED")
-
-
-def open_file(s, name="SAMPLE.GED"):
-    """F3, then pick the file by name in the file dialog's list."""
-    s.wait_for("About")
-    s.keys("F3")
-    s.wait_for("Open a File")
-    s.keys("Tab")  # to the list of files
-    rows = [r for r in s.screen() if "[..]" in r or ".GED" in r.upper()]
-    names = [r.split("│")[2].strip() if r.count("│") >= 3 else "" for r in rows]
-    for _ in range(names.index(name) if name in names else 1):
-        s.keys("Down")
-    s.keys("Enter")
-    s.wait_for("Choose One:")
-
-
-def list_trees(s, name="SAMPLE.GED"):
-    open_file(s, name)
-    s.keys("Enter")
-    s.wait_for("TREE NO")
-
+from tmuxlib import SAMPLE, Session, generate, list_trees, main, open_file, tmux
 
 class ActionDialogTest(unittest.TestCase):
     def test_file_dialog_lists_ged_files_in_any_case_only(self):
@@ -223,16 +200,20 @@ class SplitTest(unittest.TestCase):
                 self.assertIn(name, listed)
 
 
+SPINNER = ("|", "/", "-", "\\")
+ESCAPE = re.compile(rb"\x1b\[[0-9;?]*[ -/]*[@-~]|\x1b[()][0-9A-Za-z]|\x1b[=>78]")
+
+
 class LongJobTest(unittest.TestCase):
     def test_spinner_turns_during_the_report_and_an_overlong_report_is_refused(self):
-        generator = os.path.join(SHARED, "tools", "gen_gedcom.py")
         with Session() as s:
-            # 40000 people: a report of more than 32765 lines.
-            subprocess.run(["python3", generator, "-n", "40000", "-o", s.path("BIG.GED")], check=True)
+            # 40,000 people: a report of more than 32,765 lines, and a job of some seconds.
+            generate(s, "BIG.GED", "--individuals", "40000")
             open_file(s, "BIG.GED")
+            s.record_output("terminal.out")
             s.keys("Enter")
             frames = []
-            deadline = time.monotonic() + 60
+            deadline = time.monotonic() + 120
             while time.monotonic() < deadline:
                 rows = s.screen()
                 text = "\n".join(rows)
@@ -242,9 +223,18 @@ class LongJobTest(unittest.TestCase):
                         frames.append(frame)
                 if "Too many lines in file" in text:
                     break
-            self.assertGreaterEqual(len(set(frames)), 3, frames)
-            self.assertTrue(set(frames) <= {"|", "/", "-", "\\"}, frames)
+            # The box was seen with its spinner, and only spinner frames stood under the message.
+            self.assertTrue(frames, "no spinner frame seen")
+            self.assertTrue(set(frames) <= set(SPINNER), frames)
             s.wait_for("Too many lines in file")
+            # What the program wrote to the terminal, however fast the screen was read:
+            # frames drawn one after another in their order (slash, hyphen, backslash, bar),
+            # many full turns while the box was up.
+            with open(s.path("terminal.out"), "rb") as f:
+                written = ESCAPE.sub(b"", f.read()).decode("utf-8", "replace")
+            job = written[written.find("Please wait...creating tree report"):written.find("Too many lines")]
+            turns = job.count("/-\\|/")
+            self.assertGreaterEqual(turns, 10, job[:2000])
             s.keys("Enter")
             s.wait_gone("Too many lines in file")
             self.assertNotIn("TREE NO", s.text())  # the window was refused

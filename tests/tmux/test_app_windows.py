@@ -4,10 +4,9 @@ key texts and where F10 opens the menu."""
 import re
 import unittest
 
-from tmuxlib import Session, main
+from tmuxlib import SAMPLE, Session, list_trees, main, open_view
 
-from test_app_open import SAMPLE, list_trees
-from test_view_records import FIRST_WINDOW_TITLE_ROW, find_row, open_view
+from test_view_records import FIRST_WINDOW_TITLE_ROW, find_row
 
 MENU_OPEN = re.compile(r"│ Open +F3 │")
 

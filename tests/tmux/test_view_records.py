@@ -7,7 +7,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmuxlib import Session, fixture, main  # noqa: E402
+from tmuxlib import Session, fixture, main, open_view  # noqa: E402
 
 FAMILY = fixture("view", "family.ged")
 ANSEL = fixture("view", "ansel.ged")
@@ -21,30 +21,6 @@ FIRST_WINDOW_COL = 5
 FIRST_WINDOW_TITLE_ROW = 3
 FIRST_LINE_ROW = 5        # first line of the first record window
 RECORD_VIEW_TEXT_ROW = 3  # first row inside the Record View
-
-
-def open_view(s, name, expect="Record View"):
-    """Opens the named file of the session's folder with the action "View GEDCOM file"."""
-    s.wait_for("Alt-X")
-    s.keys("F3")
-    s.wait_for("Open a File")
-    s.settle(quiet=0.2)
-    # The file list holds "[..]" and then the folder's GEDCOM files in name order.
-    names = sorted(n for n in os.listdir(s.dir) if n.lower().endswith(".ged"))
-    s.keys("Tab")
-    s.settle(quiet=0.2)
-    for _ in range(names.index(name) + 1):
-        s.keys("Down")
-        s.settle(quiet=0.1)
-    s.wait_for(re.compile(r"Filename\s+" + re.escape(name)))
-    s.keys("Enter")
-    s.wait_for("Action For GEDCOM File")
-    s.keys("M-v")
-    s.wait_for("(•) View GEDCOM file")
-    s.keys("Enter")
-    if expect:
-        s.wait_for(expect)
-    s.settle(quiet=0.2)
 
 
 def record_view(s):

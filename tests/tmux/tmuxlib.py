@@ -2,24 +2,35 @@
 SGR mouse reports, wait for text on the screen with a deadline, read the exit
 status.
 
-    from tmuxlib import Session
+    from tmuxlib import Session, open_file
     with Session(files={"A.GED": text}) as s:   # copies data files as asked
         s.wait_for("About")
-        s.keys("F3")                 # tmux key names: F3 Escape Tab BTab Enter M-x
+        open_file(s, "A.GED")        # F3, the file picked in the list: the Action dialog
+        s.keys("Enter")              # tmux key names: F3 Escape Tab BTab Enter M-x
+        s.wait_for("TREE NO")
+        s.keys("M-g")
         s.type("I12")                # literal text
         s.click(10, 8)               # left press+release, 1-based column/row
-        s.wait_for("Open a File")
         s.keys("M-x")
         assert s.wait_exit() == 0
 
+Every run of a script has a tmux server of its own (its own -L socket), killed
+when the script ends, is interrupted or terminated, and by a watchdog when the
+script is killed outright (CTest's timeout kills with SIGKILL). The program's
+standard error goes to a file: anything in it (a sanitizer report, a stray
+message) fails the test unless the test says what it expects there.
+
 Environment: STIRPEX_BIN (the program), STIRPEX_DATA (data/ of the sources),
-STIRPEX_FIXTURES, STIRPEX_SHARED.
+STIRPEX_FIXTURES, STIRPEX_GEN (the generator of large files).
 """
 
+import atexit
 import os
 import re
 import shutil
+import signal
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -28,23 +39,70 @@ import uuid
 BIN = os.environ.get("STIRPEX_BIN", "")
 DATA = os.environ.get("STIRPEX_DATA", "")
 FIXTURES = os.environ.get("STIRPEX_FIXTURES", "")
-SHARED = os.environ.get("STIRPEX_SHARED", "")
+GEN = os.environ.get("STIRPEX_GEN", "")
 
 DEFAULT_TIMEOUT = 10.0
 
+SAMPLE = os.path.join(DATA, "SAMPLE.GED")
+
+# This run's tmux server and the folder of its sessions' files.
+SOCKET = f"stirpex-test-{os.getpid()}-{uuid.uuid4().hex[:8]}"
+SOCKET_PATH = os.path.join(os.environ.get("TMUX_TMPDIR") or "/tmp", f"tmux-{os.getuid()}", SOCKET)
+RUN_DIR = tempfile.mkdtemp(prefix="stirpex-tmux-run-")
+_server_started = False
+
 
 def tmux(*args, check=True):
-    return subprocess.run(["tmux", *args], check=check, capture_output=True, text=True)
+    """Runs a tmux command against this run's own server."""
+    return subprocess.run(["tmux", "-L", SOCKET, "-f", "/dev/null", *args], check=check,
+                          capture_output=True, text=True)
+
+
+def _end_run():
+    subprocess.run(["tmux", "-L", SOCKET, "kill-server"], capture_output=True)
+    shutil.rmtree(RUN_DIR, ignore_errors=True)
+    if os.path.exists(SOCKET_PATH):
+        os.remove(SOCKET_PATH)  # tmux leaves its socket behind
+
+
+def _start_server():
+    """Once per run: starts the run's server, kept up while sessions come and go (a server
+    that ends with its last session would race the next new-session), and a process of
+    its own that ends the server and removes the files when this script is gone, however
+    it ended."""
+    global _server_started
+    if _server_started:
+        return
+    _server_started = True
+    tmux("start-server", ";", "set-option", "-g", "exit-empty", "off")
+    watch = (f"while kill -0 {os.getpid()} 2>/dev/null; do sleep 0.5; done; "
+             f"tmux -L {shq(SOCKET)} kill-server 2>/dev/null; rm -rf {shq(RUN_DIR)} {shq(SOCKET_PATH)}")
+    subprocess.run(["sh", "-c", f"({watch}) </dev/null >/dev/null 2>&1 &"], start_new_session=True,
+                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def _on_signal(number, _frame):
+    raise SystemExit(128 + number)  # unwinds the sessions, then atexit ends the server
+
+
+atexit.register(_end_run)
+for _sig in (signal.SIGTERM, signal.SIGHUP):
+    signal.signal(_sig, _on_signal)
 
 
 class Session:
     """One run of the program in a detached tmux session of 80 by 25."""
 
     def __init__(self, files=None, copy=(), data=("RECORD.GRM", "STIRPHLP.HLP"), width=80, height=25,
-                 program=None):
-        self.dir = tempfile.mkdtemp(prefix="stirpex-tmux-")
+                 program=None, stderr=""):
+        """stderr: what the program may write to its standard error, a text or a compiled
+        regex that must match all of it; None: anything."""
+        _start_server()
+        self.dir = tempfile.mkdtemp(prefix="session-", dir=RUN_DIR)
         self.name = "stirpex-" + uuid.uuid4().hex[:12]
         self.rc_file = os.path.join(self.dir, ".rc")
+        self.stderr_file = os.path.join(self.dir, ".stderr")
+        self.expected_stderr = stderr
         for name in data:
             src = os.path.join(DATA, name)
             if DATA and os.path.exists(src):
@@ -57,8 +115,12 @@ class Session:
                 f.write(content)
         program = program or BIN
         command = (f"cd {shq(self.dir)} && env TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 "
-                   f"{shq(program)}; echo $? > {shq(self.rc_file)}; sleep 600")
+                   f"{shq(program)} 2> {shq(self.stderr_file)}; echo $? > {shq(self.rc_file)}; sleep 600")
         tmux("new-session", "-d", "-s", self.name, "-x", str(width), "-y", str(height), command)
+
+    def record_output(self, name):
+        """From now on, copies everything the program writes to the terminal into the named file."""
+        tmux("pipe-pane", "-o", "-t", self.name, f"cat >> {shq(self.path(name))}")
 
     # -- input -----------------------------------------------------------
     def keys(self, *names):
@@ -171,6 +233,23 @@ class Session:
     def path(self, name):
         return os.path.join(self.dir, name)
 
+    def program_stderr(self):
+        """What the program has written to its standard error so far."""
+        try:
+            with open(self.stderr_file, errors="replace") as f:
+                return f.read()
+        except OSError:
+            return ""
+
+    def check_stderr(self):
+        """Fails when the program's standard error holds other than the expected text."""
+        want, got = self.expected_stderr, self.program_stderr()
+        if want is None:
+            return
+        if isinstance(want, re.Pattern) and want.fullmatch(got) or got == want:
+            return
+        raise AssertionError(f"the program wrote to its standard error:\n{got}")
+
     def close(self):
         tmux("kill-session", "-t", self.name, check=False)
         shutil.rmtree(self.dir, ignore_errors=True)
@@ -178,8 +257,14 @@ class Session:
     def __enter__(self):
         return self
 
-    def __exit__(self, *exc):
-        self.close()
+    def __exit__(self, exc_type, *exc):
+        try:
+            if exc_type is None:
+                self.check_stderr()
+            elif self.program_stderr():
+                sys.stderr.write(f"program's standard error:\n{self.program_stderr()}\n")
+        finally:
+            self.close()
 
 
 def shq(s):
@@ -188,6 +273,60 @@ def shq(s):
 
 def fixture(*parts):
     return os.path.join(FIXTURES, *parts)
+
+
+def generate(s, name, *options):
+    """Writes a file of the generator (stirpex-gen with the given options) into the session's folder."""
+    if not GEN:
+        raise unittest.SkipTest("STIRPEX_GEN is not set")
+    subprocess.run([GEN, *options, "-o", s.path(name)], check=True)
+
+
+def open_file(s, name="SAMPLE.GED"):
+    """F3, then picks the named file of the session's folder in the file dialog's list and
+    opens it: waits for the list, moves down one name at a time until the Filename line
+    shows the name (so a key taken before the list is ready costs nothing), then Enter
+    and waits for the Action dialog."""
+    s.wait_for("Alt-X")
+    s.keys("F3")
+    s.wait_for("Open a File")
+    # The list holds "[..]" and then the folder's GEDCOM files in name order.
+    names = sorted(n for n in os.listdir(s.dir) if n.lower().endswith(".ged"))
+    s.wait_for(names[0] if names else "[..]")
+    s.keys("Tab")
+    s.settle(quiet=0.2)
+    chosen = re.compile(r"Filename\s+" + re.escape(name) + r"(\s|$)")
+    for _ in range(names.index(name) + 4):
+        if chosen.search(s.text()):
+            break
+        before = s.text()
+        s.keys("Down")
+        try:
+            s.wait_until(lambda: s.text() != before, timeout=2, what="the file list moved")
+        except AssertionError:
+            pass  # the key was taken before the list had the focus: press again
+    s.wait_for(chosen)
+    s.keys("Enter")
+    s.wait_for("Choose One:")
+
+
+def open_view(s, name, expect="Record View"):
+    """Opens the named file of the session's folder with the action "View GEDCOM file"."""
+    open_file(s, name)
+    s.wait_for("Action For GEDCOM File")
+    s.keys("M-v")
+    s.wait_for("(•) View GEDCOM file")
+    s.keys("Enter")
+    if expect:
+        s.wait_for(expect)
+    s.settle(quiet=0.2)
+
+
+def list_trees(s, name="SAMPLE.GED"):
+    """Opens the named file with the action "Create List Of Trees" and waits for the list."""
+    open_file(s, name)
+    s.keys("Enter")
+    s.wait_for("TREE NO")
 
 
 def main():
