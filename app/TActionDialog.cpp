@@ -1,7 +1,7 @@
 #include "app/TActionDialog.h"
 
-#include "app/commands.h"
-#include "app/dialog_controls.h"
+#include "toolkit/commands.h"
+#include "toolkit/dialog_controls.h"
 #include "trees/tree_report.h"
 
 TActionDialog::TActionDialog() : TGedWindow{"Action For GEDCOM File"} {

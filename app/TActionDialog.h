@@ -3,8 +3,8 @@
 // List Of Trees" is chosen.
 #pragma once
 
-#include "app/TGedWindow.h"
 #include "app/dialog_records.h"
+#include "toolkit/TGedWindow.h"
 
 class TRadioCluster;
 

@@ -1,7 +1,7 @@
 #include "app/TCreateGedDialog.h"
 
-#include "app/commands.h"
-#include "app/dialog_controls.h"
+#include "toolkit/commands.h"
+#include "toolkit/dialog_controls.h"
 
 TCreateGedDialog::TCreateGedDialog() : TGedWindow{"Create GEDCOM file"} {
   gedPlace(this, GedRect{31, 2, 77, 22});

@@ -5,8 +5,8 @@
 //   if (validateCreateGedDialog(data, d)) ...split... } delete d;
 #pragma once
 
-#include "app/TGedWindow.h"
 #include "app/dialog_records.h"
+#include "toolkit/TGedWindow.h"
 
 class TRadioCluster;
 

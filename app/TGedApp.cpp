@@ -1,25 +1,20 @@
 #include "app/TGedApp.h"
 
-#include <algorithm>
-#include <new>
 #include <utility>
 #include <vector>
 
-#include "app/TGedWindow.h"
-#include "app/TStatusLine.h"
 #include "app/about_box.h"
-#include "app/commands.h"
-#include "app/data_files.h"
 #include "app/file_commands.h"
-#include "app/ged_screen_ui.h"
 #include "app/help_window.h"
-#include "app/message_box.h"
+#include "index/ged_file.h"
+#include "toolkit/TGedWindow.h"
+#include "toolkit/commands.h"
+#include "toolkit/data_files.h"
+#include "toolkit/message_box.h"
 #include "view/grammar_actions.h"
 #include "view/ui_record_viewer.h"
 
 using finalcut::FKey;
-using finalcut::FPoint;
-using finalcut::FSize;
 
 namespace {
 
@@ -62,20 +57,11 @@ void bindItem(finalcut::FMenuItem& item, FKey key, int command) {
 
 TGedApp* gedApp() { return theApp; }
 
-TGedApp::TGedApp(finalcut::FWidget* parent) : finalcut::FWidget{parent} {
+TGedApp::TGedApp(finalcut::FWidget* parent) : TGedDesktop{parent} {
   theApp = this;
   windowCount = 0;
   buildMenu();
-  statusLine_ = new TStatusLine{this};
-  statusLine_->ignorePadding();
-  adjustSize();
-}
-
-void TGedApp::adjustSize() {
-  finalcut::FWidget::adjustSize();
-  setGeometry(FPoint{1, 1}, FSize{getDesktopWidth(), getDesktopHeight()}, false);
-  if (!statusLine_) return;
-  statusLine_->setGeometry(FPoint{1, static_cast<int>(getHeight())}, FSize{getWidth(), 1}, false);
+  makeStatusLine();
 }
 
 TGedApp::~TGedApp() {
@@ -138,7 +124,6 @@ struct TGedApp::Menu {
 
 void TGedApp::buildMenu() {
   menu_ = std::make_unique<Menu>(this);
-  menuBar_ = &menu_->bar;
   menu_->line.setSeparator();
   bindItem(menu_->open, FKey::F3, cmOpenGed);
   bindItem(menu_->exit, FKey::None, cmQuit);
@@ -151,66 +136,13 @@ void TGedApp::buildMenu() {
 }
 
 void TGedApp::onShow(finalcut::FShowEvent* ev) {
-  finalcut::FWidget::onShow(ev);
+  TGedDesktop::onShow(ev);
   static bool started = false;
   if (started) return;
   started = true;
   installMouseFilter();
-  addTimer(50);
   showAboutBox();
   grammar_register_actions();
-}
-
-void TGedApp::draw() {
-  setColor(getColorTheme()->term_fg, getColorTheme()->term_bg);
-  clearArea(L'\u2592');
-}
-
-void TGedApp::onTimer(finalcut::FTimerEvent*) {
-  if (!pendingFront_ || modalRunning()) return;
-  finalcut::FWidget* wanted = pendingFront_;
-  pendingFront_ = nullptr;
-  auto* list = getDialogList();
-  if (!list || std::find(list->begin(), list->end(), wanted) == list->end()) return;
-  auto* dialog = dynamic_cast<finalcut::FDialog*>(wanted);
-  if (!dialog || !dialog->isShown() || getActiveWindow() == dialog) return;
-  gedInsertWindow(dialog);
-}
-
-void TGedApp::onKeyPress(finalcut::FKeyEvent* ev) {
-  if (gedHandleStatusKey(ev->key()))
-    ev->accept();
-  else
-    finalcut::FWidget::onKeyPress(ev);
-}
-
-int TGedApp::getHelpCtx() const {
-  if (TGedWindow* w = TGedWindow::active()) {
-    int ctx = w->currentHelpCtx();
-    if (ctx != 0) return ctx;
-  }
-  return helpCtx;
-}
-
-void TGedApp::refreshStatus() {
-  if (statusLine_) statusLine_->update();
-}
-
-void TGedApp::dispatch(int command) {
-  if (command == cmHelp) {
-    showHelp(getHelpCtx());
-    return;
-  }
-  // Commands wait while a modal dialog runs, as in a classic modal loop.
-  if (getModalDialogCounter() != 0) return;
-  try {
-    TGedWindow* w = TGedWindow::active();
-    if (!w || !w->handleCommand(command)) handleAppCommand(command);
-  } catch (const std::bad_alloc&) {
-    // A window or dialog that could not be made: the command is dropped.
-    outOfMemory();
-  }
-  refreshStatus();
 }
 
 void TGedApp::handleAppCommand(int command) {
@@ -224,7 +156,7 @@ void TGedApp::handleAppCommand(int command) {
     case cmZoom: zoomWindow(); break;
     case cmMenu: {
       finalcut::FAccelEvent accel{finalcut::Event::Accelerator, getFocusWidget()};
-      finalcut::FApplication::sendEvent(menuBar_, &accel);
+      finalcut::FApplication::sendEvent(&menu_->bar, &accel);
       break;
     }
     default: break;  // unanswered commands (cmJump with no record window) end here
@@ -241,20 +173,6 @@ void TGedApp::showHelp(int ctx) {
   else
     runHelpWindow(file, ctx);
   helpActive = false;
-}
-
-TGedWindow* TGedApp::validView(TGedWindow* window) {
-  if (!window) {
-    outOfMemory();
-    return nullptr;
-  }
-  if (window->valid()) return window;
-  delete window;
-  return nullptr;
-}
-
-void TGedApp::outOfMemory() {
-  messageBox("Not enough memory available to complete operation.", mfError | mfOKButton);
 }
 
 void TGedApp::closeWindow() {

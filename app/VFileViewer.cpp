@@ -1,7 +1,7 @@
 #include "app/VFileViewer.h"
 
-#include "app/commands.h"
-#include "view/charset.h"
+#include "core/charset.h"
+#include "toolkit/commands.h"
 
 using finalcut::FPoint;
 using finalcut::FSize;

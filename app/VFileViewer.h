@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "app/TGedScroller.h"
-#include "app/TGedWindow.h"
-#include "app/VFileLines.h"
+#include "toolkit/TGedScroller.h"
+#include "toolkit/TGedWindow.h"
+#include "toolkit/VFileLines.h"
 
 class VFileViewer : public TGedScroller {
  public:

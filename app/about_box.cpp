@@ -1,6 +1,6 @@
 #include "app/about_box.h"
 
-#include "app/TGedWindow.h"
+#include "toolkit/TGedWindow.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include "app/TCreateGedDialog.h"
 #include "app/TGedApp.h"
 #include "app/VFileViewer.h"
-#include "app/commands.h"
 #include "app/dialog_records.h"
-#include "app/message_box.h"
 #include "index/ged_file.h"
+#include "toolkit/commands.h"
+#include "toolkit/message_box.h"
 #include "trees/split_tree.h"
 #include "trees/tree_report.h"
 

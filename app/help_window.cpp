@@ -1,7 +1,7 @@
 #include "app/help_window.h"
 
-#include "app/TGedWindow.h"
-#include "app/commands.h"
+#include "toolkit/TGedWindow.h"
+#include "toolkit/commands.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <final/final.h>
 
 #include "app/TGedApp.h"
-#include "app/ged_screen_ui.h"
 #include "core/reader.h"
+#include "toolkit/ged_screen_ui.h"
 
 int main() {
   ged_mode = 0;

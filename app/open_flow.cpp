@@ -4,10 +4,10 @@
 #include "app/TCreateGedDialog.h"
 #include "app/TGedApp.h"
 #include "app/VFileViewer.h"
-#include "app/commands.h"
 #include "app/dialog_records.h"
-#include "app/message_box.h"
 #include "index/ged_file.h"
+#include "toolkit/commands.h"
+#include "toolkit/message_box.h"
 #include "trees/split_all.h"
 #include "trees/tree_report.h"
 #include "view/ui_record_viewer.h"
@@ -104,11 +104,9 @@ void splitAll(GedFile& file, const std::string& path) {
 }  // namespace
 
 void TGedApp::closeFile() {
-  delete recordView;
-  recordView = nullptr;
+  recordView.reset();
   if (gedFile) {
-    delete gedFile;
-    gedFile = nullptr;
+    gedFile.reset();
     currentGedFile = nullptr;
     currentIndex = nullptr;
   }
@@ -128,11 +126,11 @@ void TGedApp::openGed() {
   const bool chosen = runActionDialog(actionData);
   if (front) gedRestoreActive(front);
   if (!chosen) return;
-  gedFile = new GedFile{gedFileName.c_str(), kBucketCount};
-  currentGedFile = gedFile;
+  gedFile = std::make_unique<GedFile>(gedFileName.c_str(), kBucketCount);
+  currentGedFile = gedFile.get();
   currentIndex = gedFile->table();
   if (actionData.action == ACTION_VIEW) {
-    recordView = new RecordViewer{gedFile};
+    recordView = std::make_unique<RecordViewer>(gedFile.get());
     return;
   }
   std::string report = gedFieldText(actionData.reportName, sizeof actionData.reportName);

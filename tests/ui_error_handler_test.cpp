@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "app/ged_screen_ui.h"
+#include "toolkit/ged_screen_ui.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/commands.h"
-#include "app/status_defs.h"
+#include "toolkit/commands.h"
+#include "toolkit/status_defs.h"
 
 namespace {
 

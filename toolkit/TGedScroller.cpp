@@ -1,4 +1,4 @@
-#include "app/TGedScroller.h"
+#include "toolkit/TGedScroller.h"
 
 #include <algorithm>
 

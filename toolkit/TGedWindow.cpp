@@ -1,11 +1,11 @@
-#include "app/TGedWindow.h"
+#include "toolkit/TGedWindow.h"
 
 #include <string>
 
-#include "app/TGedApp.h"
-#include "app/TStatusLine.h"
-#include "app/dialog_controls.h"
-#include "app/commands.h"
+#include "toolkit/TGedDesktop.h"
+#include "toolkit/TStatusLine.h"
+#include "toolkit/commands.h"
+#include "toolkit/dialog_controls.h"
 
 using finalcut::FKey;
 using finalcut::FPoint;
@@ -18,7 +18,7 @@ TGedWindow::TGedWindow(const finalcut::FString& title, finalcut::FWidget* parent
 
 TGedWindow::~TGedWindow() {
   // The toolkit may bring yet another window forward once a dialog that ran modally is gone.
-  if (modalPrevious_ && gedApp()) gedApp()->keepInFront(modalPrevious_);
+  if (modalPrevious_ && gedDesktop()) gedDesktop()->keepInFront(modalPrevious_);
 }
 
 void TGedWindow::setHelpCtx(const finalcut::FWidget* child, int ctx) { childCtx_[child] = ctx; }
@@ -101,7 +101,7 @@ void TGedWindow::onShow(finalcut::FShowEvent* ev) {
   finalcut::FDialog::onShow(ev);
   takeFocus();
 
-  if (gedApp()) gedApp()->refreshStatus();
+  if (gedDesktop()) gedDesktop()->refreshStatus();
 }
 
 bool TGedWindow::holdsFocus() const {
@@ -205,16 +205,14 @@ int gedDesktopHeight() {
   return desk ? static_cast<int>(desk->getDesktopHeight()) - 2 : 23;
 }
 
-finalcut::FWidget* gedDesktop() { return gedApp(); }
-
 void gedInsertWindow(finalcut::FDialog* window) {
-  if (gedApp()) gedApp()->keepInFront(nullptr);  // a new front window replaces any pending one
+  if (gedDesktop()) gedDesktop()->keepInFront(nullptr);  // a new front window replaces any pending one
   window->show();
   window->activateDialog();
   window->raiseWindow();
   window->redraw();
   finalcut::FApplication::setKeyboardWidget(finalcut::FWidget::getFocusWidget());
-  if (gedApp()) gedApp()->refreshStatus();
+  if (gedDesktop()) gedDesktop()->refreshStatus();
 }
 
 finalcut::FString gedLiteral(const char* text) {
@@ -250,7 +248,7 @@ TGedWindow* gedWindowOf(finalcut::FWidget* widget) {
 
 void gedRestoreActive(finalcut::FWidget* previous) {
   // The toolkit may switch windows once more after this; the application repeats it then.
-  if (gedApp()) gedApp()->keepInFront(previous);
+  if (gedDesktop()) gedDesktop()->keepInFront(previous);
   auto* dialog = dynamic_cast<finalcut::FDialog*>(previous);
   if (dialog && dialog->isShown()) {
     dialog->raiseWindow();
@@ -259,7 +257,7 @@ void gedRestoreActive(finalcut::FWidget* previous) {
     dialog->redraw();
     finalcut::FApplication::setKeyboardWidget(finalcut::FWidget::getFocusWidget());
   }
-  if (gedApp()) gedApp()->refreshStatus();
+  if (gedDesktop()) gedDesktop()->refreshStatus();
 }
 
 finalcut::FDialog* gedFrontWindow(const finalcut::FWidget* except) {

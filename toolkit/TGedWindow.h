@@ -23,6 +23,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "toolkit/TGedDesktop.h"
+
 // A window's or child's rectangle by its classic corners (right and bottom exclusive).
 struct GedRect {
   int ax, ay, bx, by;
@@ -128,7 +130,5 @@ finalcut::FString gedLiteral(const char* text);
 // A classic "~X~" hot-key text in the toolkit's "&X" form.
 finalcut::FString gedHotText(const char* text);
 
-// The desktop: the parent of every window.
-finalcut::FWidget* gedDesktop();
 // Shows a window made on the desktop and puts it in front with the focus.
 void gedInsertWindow(finalcut::FDialog* window);

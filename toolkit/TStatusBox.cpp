@@ -1,4 +1,4 @@
-#include "app/TStatusBox.h"
+#include "toolkit/TStatusBox.h"
 
 using finalcut::FPoint;
 using finalcut::FSize;

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "app/TGedWindow.h"
 #include "core/screen.h"
+#include "toolkit/TGedWindow.h"
 
 class TStatusDialog;
 

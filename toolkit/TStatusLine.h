@@ -6,7 +6,7 @@
 
 #include <final/final.h>
 
-#include "app/status_defs.h"
+#include "toolkit/status_defs.h"
 
 class TStatusLine : public finalcut::FWindow {
  public:

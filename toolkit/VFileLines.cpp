@@ -1,4 +1,4 @@
-#include "app/VFileLines.h"
+#include "toolkit/VFileLines.h"
 
 #include <cstring>
 

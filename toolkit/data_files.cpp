@@ -1,4 +1,4 @@
-#include "app/data_files.h"
+#include "toolkit/data_files.h"
 
 #include <dirent.h>
 #include <strings.h>

@@ -1,9 +1,9 @@
-#include "app/dialog_controls.h"
+#include "toolkit/dialog_controls.h"
 
 #include <algorithm>
 #include <map>
 
-#include "app/commands.h"
+#include "toolkit/commands.h"
 
 using finalcut::FKey;
 using finalcut::FPoint;

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/TGedWindow.h"
+#include "toolkit/TGedWindow.h"
 
 // Radio buttons with one value: the index of the chosen button. The buttons
 // are the window's own controls (so the toolkit's Tab order runs through

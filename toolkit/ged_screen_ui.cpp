@@ -1,4 +1,4 @@
-#include "app/ged_screen_ui.h"
+#include "toolkit/ged_screen_ui.h"
 
 #include <final/final.h>
 
@@ -9,11 +9,11 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "app/TStatusBox.h"
-#include "app/message_box.h"
 #include "core/cleanup.h"
 #include "core/errors.h"
 #include "core/screen.h"
+#include "toolkit/TStatusBox.h"
+#include "toolkit/message_box.h"
 
 namespace {
 

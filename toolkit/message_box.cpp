@@ -1,10 +1,10 @@
-#include "app/message_box.h"
+#include "toolkit/message_box.h"
 
 #include <final/final.h>
 
-#include "app/TGedApp.h"
-#include "app/TGedWindow.h"
-#include "app/commands.h"
+#include "toolkit/TGedDesktop.h"
+#include "toolkit/TGedWindow.h"
+#include "toolkit/commands.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ int messageBox(const std::string& text, unsigned flags) {
   finalcut::FWidget* previous = finalcut::FWidget::getActiveWindow();
   Button second = (flags & mfCancelButton) ? Button::Cancel : Button::Reject;
   finalcut::FMessageBox box{titleFor(flags), finalcut::FString{shown}, Button::Ok, second, Button::Reject,
-                            gedApp()};
+                            gedDesktop()};
   if ((flags & 0x3) == mfError) {
     const auto& wc = finalcut::FWidget::getColorTheme();
     box.setForegroundColor(wc->error_box_fg);

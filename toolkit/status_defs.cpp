@@ -1,6 +1,6 @@
-#include "app/status_defs.h"
+#include "toolkit/status_defs.h"
 
-#include "app/commands.h"
+#include "toolkit/commands.h"
 
 namespace {
 

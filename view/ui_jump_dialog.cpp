@@ -1,6 +1,6 @@
 #include "view/ui_jump_dialog.h"
 
-#include "app/commands.h"
+#include "toolkit/commands.h"
 
 TJumpDialog::TJumpDialog()
     : TGedWindow{"Enter An XRef Value"},

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/TGedWindow.h"
+#include "toolkit/TGedWindow.h"
 
 // Longest text the input line takes.
 constexpr size_t JUMP_TEXT_MAX = 29;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/commands.h"
-#include "view/charset.h"
+#include "core/charset.h"
+#include "toolkit/commands.h"
 #include "view/ui_record_viewer.h"
 
 namespace {

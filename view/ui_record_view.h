@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/TGedWindow.h"
+#include "toolkit/TGedWindow.h"
 #include "view/grammar_surface.h"
 
 // A static text in the colour of the dialog's scroll-bar controls instead of the label colour.

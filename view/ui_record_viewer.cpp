@@ -3,11 +3,10 @@
 #include <cstring>
 #include <string>
 
-#include "app/TGedApp.h"
-#include "app/commands.h"
-#include "app/data_files.h"
-#include "app/message_box.h"
 #include "index/ged_file.h"
+#include "toolkit/commands.h"
+#include "toolkit/data_files.h"
+#include "toolkit/message_box.h"
 #include "view/grammar.h"
 #include "view/grammar_actions.h"
 #include "view/grammar_file.h"
@@ -86,7 +85,7 @@ RecordViewer::RecordViewer(GedFile* file) {
   }
   GedRect r{kFirstWindowRect.ax + windowCount + kFirstWindowDx, kFirstWindowRect.ay + windowCount + kFirstWindowDy,
             kFirstWindowRect.bx + windowCount + kFirstWindowDx, kFirstWindowRect.by + windowCount + kFirstWindowDy};
-  if (gedApp() != nullptr) gedApp()->helpCtx = hcRecordWindow;
+  if (gedDesktop() != nullptr) gedDesktop()->helpCtx = hcRecordWindow;
   ++windowCount;
   auto* window = new TRecordWindow(r, recordWindowTitle(), windowCount, nullptr);
   if (window->valid())

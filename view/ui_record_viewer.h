@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "view/charset.h"
+#include "core/charset.h"
 
 class GedFile;
 struct GedNode;

@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/TGedApp.h"
-#include "app/TGedScroller.h"
-#include "app/VFileLines.h"
-#include "app/commands.h"
-#include "app/file_commands.h"
-#include "app/message_box.h"
+#include "core/charset.h"
 #include "index/ged_file.h"
-#include "view/charset.h"
+#include "toolkit/TGedScroller.h"
+#include "toolkit/VFileLines.h"
+#include "toolkit/commands.h"
+#include "toolkit/message_box.h"
 #include "view/grammar.h"
 #include "view/ui_jump_dialog.h"
 #include "view/ui_record_view.h"
@@ -268,7 +266,7 @@ void TRecordWindow::onClose(finalcut::FCloseEvent* ev) {
     next->activateDialog();
     next->scroller()->setFocus();
     next->redraw();
-    if (gedApp() != nullptr) gedApp()->refreshStatus();
+    if (gedDesktop() != nullptr) gedDesktop()->refreshStatus();
   }
 }
 
@@ -287,12 +285,9 @@ void TRecordWindow::adjustSize() {
 }
 
 bool TRecordWindow::handleCommand(int command) {
-  switch (command) {
-    case cmJump: scroller_->jump(); return true;
-    case cmTrees: runTreesCommand(); return true;
-    case cmSplitGed: runSplitGedCommand(); return true;
-    default: return false;
-  }
+  if (command != cmJump) return false;
+  scroller_->jump();
+  return true;
 }
 
 std::string recordWindowTitle() {

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "app/TGedWindow.h"
+#include "toolkit/TGedWindow.h"
 
 class VFileLines;
 
@@ -69,7 +69,8 @@ class TRecordWindow : public TGedWindow {
   // False when the record was not found or the file could not be read.
   bool valid() const { return valid_; }
   TRecordScroller* scroller() { return scroller_; }
-  // cmJump, cmTrees and cmSplitGed are answered here while the window has the focus.
+  // cmJump is answered here while the window has the focus; cmTrees and cmSplitGed go on
+  // to the application, which runs them on the open file.
   bool handleCommand(int command) override;
   // Closes the window at once (the viewer closing).
   void closeNow();

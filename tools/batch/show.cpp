@@ -4,13 +4,13 @@
 #include <cstring>
 #include <string>
 
+#include "core/charset.h"
 #include "core/cleanup.h"
 #include "core/errors.h"
 #include "core/node.h"
 #include "core/pool.h"
 #include "core/reader.h"
 #include "index/ged_file.h"
-#include "view/charset.h"
 #include "view/grammar.h"
 #include "view/grammar_actions.h"
 #include "view/grammar_file.h"
