@@ -11,7 +11,7 @@
 #include "toolkit/TGedWindow.h"
 #include "toolkit/VFileLines.h"
 
-class VFileViewer : public TGedScroller {
+class VFileViewer final : public TGedScroller {
  public:
   VFileViewer(finalcut::FWidget* parent, finalcut::FScrollbar* hBar, finalcut::FScrollbar* vBar,
               const char* fileName);
@@ -21,7 +21,8 @@ class VFileViewer : public TGedScroller {
   const std::string& fileName() const { return fileName_; }
 
  protected:
-  void draw() override;
+  uint32_t lineCount() override;
+  std::string lineText(uint32_t index) override;
   void onShow(finalcut::FShowEvent* ev) override;
 
  private:
