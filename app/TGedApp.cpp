@@ -10,6 +10,7 @@
 #include "toolkit/TGedWindow.h"
 #include "toolkit/commands.h"
 #include "toolkit/data_files.h"
+#include "toolkit/left_button.h"
 #include "toolkit/message_box.h"
 #include "view/grammar_actions.h"
 #include "view/ui_record_viewer.h"
@@ -19,31 +20,6 @@ using finalcut::FKey;
 namespace {
 
 TGedApp* theApp = nullptr;
-
-// The toolkit hands every mouse report to a private member of the
-// application object. Naming it in an explicit instantiation (where access is
-// not checked) lets the program's mouse filter sit in front of it.
-using MouseHandler = void (finalcut::FApplication::*)(const finalcut::FMouseData&);
-MouseHandler toolkitMouseHandler();
-template <MouseHandler M>
-struct MouseHandlerAccess {
-  friend MouseHandler toolkitMouseHandler() { return M; }
-};
-template struct MouseHandlerAccess<&finalcut::FApplication::mouseEvent>;
-
-// True for reports the program drops: any right or middle button activity.
-bool droppedClick(const finalcut::FMouseData& md) {
-  return md.isRightButtonPressed() || md.isRightButtonReleased() || md.isMiddleButtonPressed() ||
-         md.isMiddleButtonReleased();
-}
-
-void installMouseFilter() {
-  finalcut::FMouseControl::getInstance().setEventCommand(
-      finalcut::FMouseCommand{[](const finalcut::FMouseData& md) {
-        if (droppedClick(md)) return;
-        if (auto* fapp = finalcut::FApplication::getApplicationObject()) (fapp->*toolkitMouseHandler())(md);
-      }});
-}
 
 // Sends its command when the item is chosen.
 void bindItem(finalcut::FMenuItem& item, FKey key, int command) {
@@ -73,10 +49,10 @@ namespace {
 
 // A submenu on which F1 shows the help of the chosen item (or of the menu), and
 // Alt-X ends the program as the Exit item does.
-class TGedMenu : public finalcut::FMenu {
+class TGedMenu final : public TLeftButtonOnly<finalcut::FMenu> {
  public:
   TGedMenu(const char* text, finalcut::FMenuBar* bar, int helpCtx)
-      : finalcut::FMenu{text, bar}, bar_{bar}, helpCtx_{helpCtx} {}
+      : TLeftButtonOnly<finalcut::FMenu>{text, bar}, bar_{bar}, helpCtx_{helpCtx} {}
   void setItemCtx(const finalcut::FMenuItem* item, int ctx) { itemCtx_.push_back({item, ctx}); }
 
  protected:
@@ -109,17 +85,18 @@ class TGedMenu : public finalcut::FMenu {
 // The menu bar. The toolkit's menus hold parts of themselves as members, so
 // the whole tree is one object, destroyed children first.
 struct TGedApp::Menu {
+  using MenuItem = TLeftButtonOnly<finalcut::FMenuItem>;
   explicit Menu(finalcut::FWidget* parent) : bar{parent} {}
-  finalcut::FMenuBar bar;
+  TLeftButtonOnly<finalcut::FMenuBar> bar;
   TGedMenu file{"&File", &bar, hcFileMenu};
-  finalcut::FMenuItem open{"&Open", &file};
-  finalcut::FMenuItem line{&file};
+  MenuItem open{"&Open", &file};
+  MenuItem line{&file};
   // The toolkit would name Alt-X "Meta+X" and its name table is fixed, so the key text is part of the
   // item's own text; the key itself is the status line's in every context.
-  finalcut::FMenuItem exit{"E&xit  Alt-X", &file};
+  MenuItem exit{"E&xit  Alt-X", &file};
   TGedMenu window{"&Window", &bar, hcWindowMenu};
-  finalcut::FMenuItem next{"&Next", &window};
-  finalcut::FMenuItem zoom{"&Zoom", &window};
+  MenuItem next{"&Next", &window};
+  MenuItem zoom{"&Zoom", &window};
 };
 
 void TGedApp::buildMenu() {
@@ -140,7 +117,6 @@ void TGedApp::onShow(finalcut::FShowEvent* ev) {
   static bool started = false;
   if (started) return;
   started = true;
-  installMouseFilter();
   showAboutBox();
   grammar_register_actions();
 }

@@ -2,6 +2,7 @@
 
 #include "toolkit/TGedWindow.h"
 #include "toolkit/commands.h"
+#include "toolkit/left_button.h"
 
 namespace {
 
@@ -9,9 +10,9 @@ constexpr int kWidth = 78;
 constexpr int kHeight = 20;
 
 // The help text; Esc and Enter close the window, F1 does nothing more.
-class THelpText : public finalcut::FTextView {
+class THelpText final : public TLeftButtonOnly<finalcut::FTextView> {
  public:
-  using finalcut::FTextView::FTextView;
+  using TLeftButtonOnly<finalcut::FTextView>::TLeftButtonOnly;
 
  protected:
   void onKeyPress(finalcut::FKeyEvent* ev) override {

@@ -7,6 +7,7 @@
 #include "app/dialog_records.h"
 #include "index/ged_file.h"
 #include "toolkit/commands.h"
+#include "toolkit/left_button.h"
 #include "toolkit/message_box.h"
 #include "trees/split_all.h"
 #include "trees/tree_report.h"
@@ -23,10 +24,10 @@ constexpr char kGedPattern[] = "*.[gG][eE][dD]";
 
 // The toolkit's file dialog, in which F1 shows help as in every other dialog, and a name
 // typed over the pattern shown at first replaces it (the toolkit would append to it).
-class TGedFileDialog : public finalcut::FFileDialog {
+class TGedFileDialog final : public TLeftButtonOnly<finalcut::FFileDialog> {
  public:
   explicit TGedFileDialog(finalcut::FWidget* parent)
-      : finalcut::FFileDialog{".", kGedPattern, finalcut::FFileDialog::DialogType::Open, parent} {
+      : TLeftButtonOnly<finalcut::FFileDialog>{".", kGedPattern, finalcut::FFileDialog::DialogType::Open, parent} {
     for (finalcut::FObject* child : getChildren()) {
       auto* line = dynamic_cast<finalcut::FLineEdit*>(child);
       if (!line) continue;
@@ -47,7 +48,7 @@ class TGedFileDialog : public finalcut::FFileDialog {
 
  protected:
   void onKeyPress(finalcut::FKeyEvent* ev) override {
-    if (ev->key() != finalcut::FKey::F1) return finalcut::FFileDialog::onKeyPress(ev);
+    if (ev->key() != finalcut::FKey::F1) return TLeftButtonOnly<finalcut::FFileDialog>::onKeyPress(ev);
     ev->accept();
     if (gedApp()) gedApp()->dispatch(cmHelp);
   }

@@ -9,7 +9,7 @@ using finalcut::FPoint;
 using ScrollType = finalcut::FScrollbar::ScrollType;
 
 TGedScroller::TGedScroller(finalcut::FWidget* parent, finalcut::FScrollbar* hBar, finalcut::FScrollbar* vBar)
-    : finalcut::FWidget{parent}, hBar_{hBar}, vBar_{vBar} {
+    : TLeftButtonOnly<finalcut::FWidget>{parent}, hBar_{hBar}, vBar_{vBar} {
   setFocusable();
   if (hBar_) hBar_->addCallback("change-value", [this] { barChanged(hBar_, false); });
   if (vBar_) vBar_->addCallback("change-value", [this] { barChanged(vBar_, true); });

@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <string>
 
+#include "toolkit/left_button.h"
+
 // Lines one turn of the mouse wheel scrolls.
 constexpr int GED_WHEEL_LINES = 3;
 
@@ -25,7 +27,7 @@ constexpr int GED_WHEEL_LINES = 3;
 // along the bar.
 int gedScrollBarTarget(const finalcut::FScrollbar* bar, int value, int page);
 
-class TGedScroller : public finalcut::FWidget {
+class TGedScroller : public TLeftButtonOnly<finalcut::FWidget> {
  public:
   TGedScroller(finalcut::FWidget* parent, finalcut::FScrollbar* hBar, finalcut::FScrollbar* vBar);
 

@@ -12,7 +12,7 @@ using finalcut::FPoint;
 using finalcut::FSize;
 
 TGedWindow::TGedWindow(const finalcut::FString& title, finalcut::FWidget* parent)
-    : finalcut::FDialog{parent ? parent : gedDesktop()} {
+    : TLeftButtonOnly<finalcut::FDialog>{parent ? parent : gedDesktop()} {
   setText(title);
 }
 
@@ -117,7 +117,7 @@ void TGedWindow::takeFocus() {
 }
 
 finalcut::FScrollbar* TGedWindow::standardScrollBar(finalcut::Orientation orientation) {
-  auto* bar = new finalcut::FScrollbar{orientation, this};
+  auto* bar = new TGedScrollBar{orientation, this};
   bar->ignorePadding();
   bar->setMinimum(0);
   (orientation == finalcut::Orientation::Vertical ? vBar_ : hBar_) = bar;

@@ -24,13 +24,14 @@
 #include <vector>
 
 #include "toolkit/TGedDesktop.h"
+#include "toolkit/left_button.h"
 
 // A window's or child's rectangle by its classic corners (right and bottom exclusive).
 struct GedRect {
   int ax, ay, bx, by;
 };
 
-class TGedWindow : public finalcut::FDialog {
+class TGedWindow : public TLeftButtonOnly<finalcut::FDialog> {
  public:
   // A window titled title on the desktop (parent null means the desktop).
   explicit TGedWindow(const finalcut::FString& title, finalcut::FWidget* parent = nullptr);

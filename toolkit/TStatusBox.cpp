@@ -1,5 +1,7 @@
 #include "toolkit/TStatusBox.h"
 
+#include "toolkit/left_button.h"
+
 using finalcut::FPoint;
 using finalcut::FSize;
 
@@ -32,10 +34,10 @@ TStatusBox::TStatusBox(const std::string& message, const std::string& title, std
   const int h = r.by - r.ay;
   dialog_ = new TStatusDialog{finalcut::FString{title}};
   gedPlace(dialog_, r);
-  message_ = new finalcut::FLabel{finalcut::FString{message}, dialog_};
+  message_ = new TGedLabel{finalcut::FString{message}, dialog_};
   gedPlaceChild(message_, GedRect{3, 2, w - 2, h - 3});
   for (size_t i = 0; i < frames_.size(); ++i) {
-    frames_[i] = new finalcut::FLabel{kFrames[i], dialog_};
+    frames_[i] = new TGedLabel{kFrames[i], dialog_};
     gedPlaceChild(frames_[i], GedRect{3, 5, w - 2, 6});
     frames_[i]->setAlignment(finalcut::Align::Center);
     frames_[i]->hide();

@@ -53,7 +53,7 @@ finalcut::FKey gedKeyCode(GedKey key) {
   return FKey::None;
 }
 
-TStatusLine::TStatusLine(finalcut::FWidget* parent) : finalcut::FWindow{parent} {
+TStatusLine::TStatusLine(finalcut::FWidget* parent) : TLeftButtonOnly<finalcut::FWindow>{parent} {
   // A window of its own, as the toolkit's mouse reaches only windows and their
   // controls; it never takes the focus, so the context it shows stays put.
   unsetFocusable();

@@ -6,9 +6,10 @@
 
 #include <final/final.h>
 
+#include "toolkit/left_button.h"
 #include "toolkit/status_defs.h"
 
-class TStatusLine : public finalcut::FWindow {
+class TStatusLine final : public TLeftButtonOnly<finalcut::FWindow> {
  public:
   explicit TStatusLine(finalcut::FWidget* parent);
   // Redraws when the focused context changed since the last drawing.

@@ -5,6 +5,7 @@
 #include "toolkit/TGedDesktop.h"
 #include "toolkit/TGedWindow.h"
 #include "toolkit/commands.h"
+#include "toolkit/left_button.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ int messageBox(const std::string& text, unsigned flags) {
   shown = wrapped(shown, kBoxTextWidth);
   finalcut::FWidget* previous = finalcut::FWidget::getActiveWindow();
   Button second = (flags & mfCancelButton) ? Button::Cancel : Button::Reject;
-  finalcut::FMessageBox box{titleFor(flags), finalcut::FString{shown}, Button::Ok, second, Button::Reject,
+  TLeftButtonOnly<finalcut::FMessageBox> box{titleFor(flags), finalcut::FString{shown}, Button::Ok, second, Button::Reject,
                             gedDesktop()};
   if ((flags & 0x3) == mfError) {
     const auto& wc = finalcut::FWidget::getColorTheme();

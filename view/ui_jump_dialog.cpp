@@ -4,10 +4,10 @@
 
 TJumpDialog::TJumpDialog()
     : TGedWindow{"Enter An XRef Value"},
-      input_{new finalcut::FLineEdit{this}},
-      label_{new finalcut::FLabel{this}},
-      ok_{new finalcut::FButton{this}},
-      cancel_{new finalcut::FButton{this}} {
+      input_{new TGedLineEdit{this}},
+      label_{new TGedLabel{this}},
+      ok_{new TGedButton{this}},
+      cancel_{new TGedButton{this}} {
   gedPlace(this, GedRect{23, 15, 79, 22}, 1);  // the title bar takes a row of its own
   input_->unsetShadow();
   input_->setMaxLength(JUMP_TEXT_MAX);

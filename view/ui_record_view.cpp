@@ -22,7 +22,7 @@ finalcut::FString padded(const std::string& text, int width) {
 }  // namespace
 
 TColorText::TColorText(const finalcut::FString& text, finalcut::FWidget* parent)
-    : finalcut::FLabel{text, parent} {
+    : TGedLabel{text, parent} {
   resetColors();
 }
 
@@ -67,7 +67,7 @@ void TRecordViewDialog::addLabel(int left, int top, int right, int bottom, const
     std::string line = k < lines.size() ? lines[k] : "";
     line = charset_utf8_slice(line, static_cast<size_t>(firstCol - left), static_cast<size_t>(lastCol - firstCol));
     finalcut::FString shown = gedLiteral(padded(line, lastCol - firstCol).c_str());
-    finalcut::FLabel* view = colorText ? new TColorText(shown, this) : new finalcut::FLabel(shown, this);
+    finalcut::FLabel* view = colorText ? new TColorText(shown, this) : new TGedLabel(shown, this);
     gedPlaceChild(view, GedRect{firstCol, row, lastCol, row + 1});
     adopt(view);
   }
@@ -79,7 +79,7 @@ void TRecordViewDialog::addField(int left, int top, int right, int bottom, const
   left = std::max(left, 0);
   right = std::min(right, RECORD_VIEW_WIDTH);
   if (right <= left) return;
-  auto* view = new finalcut::FLineEdit(this);
+  auto* view = new TGedLineEdit(this);
   view->unsetShadow();
   view->setMaxLength(static_cast<size_t>(std::max(maxLength, 1)));
   view->setText(finalcut::FString{text});

@@ -11,7 +11,7 @@
 #include "view/grammar_surface.h"
 
 // A static text in the colour of the dialog's scroll-bar controls instead of the label colour.
-class TColorText : public finalcut::FLabel {
+class TColorText final : public TGedLabel {
  public:
   TColorText(const finalcut::FString& text, finalcut::FWidget* parent);
   void resetColors() override;

@@ -158,8 +158,8 @@ TRecordWindow::TRecordWindow(GedRect bounds, const std::string& title, int numbe
   helpCtx = hcRecordWindow;
   setResizeable();
   gedPlace(this, bounds, 1);  // the title bar takes a row of its own
-  vbar_ = new finalcut::FScrollbar(finalcut::Orientation::Vertical, this);
-  hbar_ = new finalcut::FScrollbar(finalcut::Orientation::Horizontal, this);
+  vbar_ = new TGedScrollBar(finalcut::Orientation::Vertical, this);
+  hbar_ = new TGedScrollBar(finalcut::Orientation::Horizontal, this);
   vbar_->ignorePadding();
   hbar_->ignorePadding();
   vbar_->unsetFocusable();
