@@ -45,16 +45,15 @@ void TActionDialog::actionChanged() {
   redraw();
 }
 
-TActionDialog* makeActionDialog() {
-  auto* dialog = new TActionDialog;
+std::unique_ptr<TActionDialog> makeActionDialog() {
+  auto dialog = std::make_unique<TActionDialog>();
   dialog->focusAction();
   return dialog;
 }
 
 bool runActionDialog(ActionData& data) {
-  TActionDialog* dialog = makeActionDialog();
+  std::unique_ptr<TActionDialog> dialog = makeActionDialog();
   const bool ok = dialog->execModal() != cmCancel;
   if (ok) dialog->getData(data);
-  delete dialog;
   return ok;
 }

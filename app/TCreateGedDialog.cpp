@@ -42,16 +42,16 @@ void TCreateGedDialog::getData(CreateGedData& data) const {
                                        gedText(generations_), gedText(comments_)});
 }
 
-TCreateGedDialog* makeCreateGedDialog() {
-  auto* dialog = new TCreateGedDialog;
+std::unique_ptr<TCreateGedDialog> makeCreateGedDialog() {
+  auto dialog = std::make_unique<TCreateGedDialog>();
   dialog->focusFirstChild();
   return dialog;
 }
 
-bool validateCreateGedDialog(CreateGedData& data, TCreateGedDialog* dialog) {
-  return validateCreateGedData(data, [dialog](CreateGedData& d) {
-    if (dialog->execModal() == cmCancel) return false;
-    dialog->getData(d);
+bool validateCreateGedDialog(CreateGedData& data, TCreateGedDialog& dialog) {
+  return validateCreateGedData(data, [&dialog](CreateGedData& d) {
+    if (dialog.execModal() == cmCancel) return false;
+    dialog.getData(d);
     return true;
   });
 }

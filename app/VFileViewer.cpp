@@ -34,7 +34,7 @@ VFileWindow::VFileWindow(const char* fileName) : TGedWindow{finalcut::FString{fi
   gedPlace(this, GedRect{0, 0, gedDesktopWidth(), gedDesktopHeight()}, 0);
   auto* v = standardScrollBar(finalcut::Orientation::Vertical);
   auto* h = standardScrollBar(finalcut::Orientation::Horizontal);
-  viewer_ = new VFileViewer{this, h, v, fileName};
+  viewer_ = std::make_unique<VFileViewer>(this, h, v, fileName);
   viewer_->setGeometry(interior().getPos(), interior().getSize());
 }
 

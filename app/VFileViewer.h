@@ -31,11 +31,11 @@ class VFileViewer final : public TGedScroller {
   bool valid_{true};
 };
 
-class VFileWindow : public TGedWindow {
+class VFileWindow final : public TGedWindow {
  public:
   // A window over the file, covering the desktop, titled with the name as given.
   explicit VFileWindow(const char* fileName);
-  VFileViewer* viewer() { return viewer_; }
+  VFileViewer* viewer() { return viewer_.get(); }
   // Whether the window may be shown: the viewer read the file (the library's validView check).
   bool valid() const override { return viewer_->valid(); }
 
@@ -43,7 +43,7 @@ class VFileWindow : public TGedWindow {
   void adjustSize() override;
 
  private:
-  VFileViewer* viewer_{nullptr};
+  std::unique_ptr<VFileViewer> viewer_;
 };
 
 // Number the next file window gets (the first has 0, which shows none).

@@ -23,18 +23,14 @@ void runTreesCommand() {
 
 void runSplitGedCommand() {
   if (!currentGedFile || !currentIndex) return;
-  TCreateGedDialog* dialog = makeCreateGedDialog();
-  if (!dialog) return;
+  std::unique_ptr<TCreateGedDialog> dialog = makeCreateGedDialog();
   CreateGedData data{};
   createGedSplitDefaults(data);
   dialog->setData(data);
-  if (dialog->execModal() != cmCancel) {
-    dialog->getData(data);
-    if (validateCreateGedDialog(data, dialog)) {
-      std::string gedPath = currentIndex->ged_base_path;
-      // A start that is not in the file has had its warning, and no file was made.
-      if (splitTree(gedPath.c_str(), *currentGedFile, data)) messageBox("Family Tree Split Completed", mfOKButton);
-    }
-  }
-  delete dialog;
+  if (dialog->execModal() == cmCancel) return;
+  dialog->getData(data);
+  if (!validateCreateGedDialog(data, *dialog)) return;
+  std::string gedPath = currentIndex->ged_base_path;
+  // A start that is not in the file has had its warning, and no file was made.
+  if (splitTree(gedPath.c_str(), *currentGedFile, data)) messageBox("Family Tree Split Completed", mfOKButton);
 }

@@ -1,5 +1,7 @@
 #include "app/help_window.h"
 
+#include <memory>
+
 #include "toolkit/TGedWindow.h"
 #include "toolkit/commands.h"
 #include "toolkit/left_button.h"
@@ -28,14 +30,14 @@ class THelpText final : public TLeftButtonOnly<finalcut::FTextView> {
   }
 };
 
-class THelpWindow : public TGedWindow {
+class THelpWindow final : public TGedWindow {
  public:
-  THelpWindow(const HelpTopic& topic) : TGedWindow{"Help"} {
+  explicit THelpWindow(const HelpTopic& topic) : TGedWindow{"Help"} {
     int x = (gedDesktopWidth() - kWidth) / 2;
     int y = (gedDesktopHeight() - kHeight - 1) / 2;
     gedPlace(this, GedRect{x, y, x + kWidth, y + kHeight});
     setResizeable();
-    text_ = new THelpText{this};
+    text_ = std::make_unique<THelpText>(this);
     // Over the whole window below the title bar, so the text's frame is the window's own.
     text_->ignorePadding();
     placeText();
@@ -61,13 +63,12 @@ class THelpWindow : public TGedWindow {
   void placeText() { text_->setGeometry(finalcut::FPoint{1, 2}, finalcut::FSize{getWidth(), getHeight() - 1}); }
 
   static constexpr int cmCancelHelp = 11;
-  finalcut::FTextView* text_{nullptr};
+  std::unique_ptr<THelpText> text_;
 };
 
 }  // namespace
 
 void runHelpWindow(const HelpFile& file, int ctx) {
-  auto* window = new THelpWindow{help_topic(file, ctx)};
-  window->execModal();
-  delete window;
+  THelpWindow window{help_topic(file, ctx)};
+  window.execModal();
 }

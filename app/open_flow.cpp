@@ -84,22 +84,18 @@ void showReport(const char* name, int columns, int rows, int x, int y) {
 
 // The split-all step: options dialog, split, list window and completion notice.
 void splitAll(GedFile& file, const std::string& path) {
-  TCreateGedDialog* dialog = makeCreateGedDialog();
-  if (!dialog) return;
+  std::unique_ptr<TCreateGedDialog> dialog = makeCreateGedDialog();
   CreateGedData data{};
   createGedSplitAllDefaults(data);
   dialog->setData(data);
-  if (dialog->execModal() != cmCancel) {
-    dialog->getData(data);
-    createGedForceSplitAll(data);
-    dialog->setData(data);
-    if (validateCreateGedDialog(data, dialog)) {
-      splitAllTrees(file, path.c_str(), data);
-      showReport(kSplitAllList, 75, 8, 0, 15);
-      messageBox(kSplitAllDone, mfOKButton);
-    }
-  }
-  delete dialog;
+  if (dialog->execModal() == cmCancel) return;
+  dialog->getData(data);
+  createGedForceSplitAll(data);
+  dialog->setData(data);
+  if (!validateCreateGedDialog(data, *dialog)) return;
+  splitAllTrees(file, path.c_str(), data);
+  showReport(kSplitAllList, 75, 8, 0, 15);
+  messageBox(kSplitAllDone, mfOKButton);
 }
 
 }  // namespace

@@ -117,12 +117,12 @@ void TGedWindow::takeFocus() {
 }
 
 finalcut::FScrollbar* TGedWindow::standardScrollBar(finalcut::Orientation orientation) {
-  auto* bar = new TGedScrollBar{orientation, this};
+  auto& bar = orientation == finalcut::Orientation::Vertical ? vBar_ : hBar_;
+  bar = std::make_unique<TGedScrollBar>(orientation, this);
   bar->ignorePadding();
   bar->setMinimum(0);
-  (orientation == finalcut::Orientation::Vertical ? vBar_ : hBar_) = bar;
   placeBars();
-  return bar;
+  return bar.get();
 }
 
 finalcut::FRect TGedWindow::interior() const {

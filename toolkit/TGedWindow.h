@@ -20,6 +20,7 @@
 
 #include <final/final.h>
 
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -93,8 +94,8 @@ class TGedWindow : public TLeftButtonOnly<finalcut::FDialog> {
   // Gives the toolkit the title bar text: the title, and the number at the bar's right end.
   void fitTitle();
   finalcut::FString title_;
-  finalcut::FScrollbar* vBar_{nullptr};
-  finalcut::FScrollbar* hBar_{nullptr};
+  std::unique_ptr<TGedScrollBar> vBar_;
+  std::unique_ptr<TGedScrollBar> hBar_;
   std::unordered_map<const finalcut::FWidget*, int> childCtx_;
   struct HistoryLine {
     finalcut::FLineEdit* line;

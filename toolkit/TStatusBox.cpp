@@ -1,25 +1,49 @@
 #include "toolkit/TStatusBox.h"
 
+#include <array>
+
 #include "toolkit/left_button.h"
-
-using finalcut::FPoint;
-using finalcut::FSize;
-
-// The window of the status box; it can push its changes to the terminal at once.
-class TStatusDialog : public TGedWindow {
- public:
-  using TGedWindow::TGedWindow;
-  // Draws pending changes now, without the event loop.
-  void flushNow() { forceTerminalUpdate(); }
-};
 
 namespace {
 
 constexpr int kWidth = 40;
 constexpr int kHeight = 10;
-constexpr const char* kFrames[8] = {"|", "/", "-", "\\", "|", "/", "-", "\\"};
+constexpr int kFrameCount = 8;
+constexpr const char* kFrames[kFrameCount] = {"|", "/", "-", "\\", "|", "/", "-", "\\"};
 
 }  // namespace
+
+// The window of the status box: the message and the spinner's frames, one shown at a time.
+class TStatusDialog final : public TGedWindow {
+ public:
+  TStatusDialog(const std::string& message, const std::string& title, GedRect r)
+      : TGedWindow{finalcut::FString{title}} {
+    const int w = r.bx - r.ax;
+    const int h = r.by - r.ay;
+    gedPlace(this, r);
+    gedPlaceChild(&message_, GedRect{3, 2, w - 2, h - 3});
+    for (size_t i = 0; i < frames_.size(); ++i) {
+      frames_[i] = std::make_unique<TGedLabel>(kFrames[i], this);
+      gedPlaceChild(frames_[i].get(), GedRect{3, 5, w - 2, 6});
+      frames_[i]->setAlignment(finalcut::Align::Center);
+      frames_[i]->hide();
+    }
+    message_.setText(finalcut::FString{message});
+  }
+  // Shows frame to instead of frame from.
+  void turn(int from, int to) {
+    frames_[static_cast<size_t>(from)]->hide();
+    frames_[static_cast<size_t>(to)]->show();
+    frames_[static_cast<size_t>(to)]->redraw();
+  }
+  // FINAL CUT 0.8.0 shows a change made while a callback blocks only through the protected
+  // forceTerminalUpdate (updateTerminal and flush do not): draws pending changes now.
+  void flushNow() { forceTerminalUpdate(); }
+
+ private:
+  TGedLabel message_{this};
+  std::array<std::unique_ptr<TGedLabel>, kFrameCount> frames_;
+};
 
 GedRect statusBoxBounds(int desktopWidth, int desktopHeight) {
   int x = (desktopWidth - kWidth) / 2;
@@ -27,36 +51,25 @@ GedRect statusBoxBounds(int desktopWidth, int desktopHeight) {
   return GedRect{x, y, x + kWidth, y + kHeight};
 }
 
-TStatusBox::TStatusBox(const std::string& message, const std::string& title, std::optional<GedRect> bounds) {
-  previous_ = finalcut::FWidget::getActiveWindow();
-  GedRect r = bounds ? *bounds : statusBoxBounds(gedDesktopWidth(), gedDesktopHeight());
-  const int w = r.bx - r.ax;
-  const int h = r.by - r.ay;
-  dialog_ = new TStatusDialog{finalcut::FString{title}};
-  gedPlace(dialog_, r);
-  message_ = new TGedLabel{finalcut::FString{message}, dialog_};
-  gedPlaceChild(message_, GedRect{3, 2, w - 2, h - 3});
-  for (size_t i = 0; i < frames_.size(); ++i) {
-    frames_[i] = new TGedLabel{kFrames[i], dialog_};
-    gedPlaceChild(frames_[i], GedRect{3, 5, w - 2, 6});
-    frames_[i]->setAlignment(finalcut::Align::Center);
-    frames_[i]->hide();
-  }
-  gedInsertWindow(dialog_);
+// A new dialog makes itself the active window (FINAL CUT 0.8.0): the window in front is
+// taken before the dialog is made.
+TStatusBox::TStatusBox(const std::string& message, const std::string& title, std::optional<GedRect> bounds)
+    : previous_{finalcut::FWidget::getActiveWindow()},
+      dialog_{std::make_unique<TStatusDialog>(
+          message, title, bounds ? *bounds : statusBoxBounds(gedDesktopWidth(), gedDesktopHeight()))} {
+  gedInsertWindow(dialog_.get());
   dialog_->flushNow();
 }
 
 TStatusBox::~TStatusBox() {
   dialog_->hide();
-  delete dialog_;
+  dialog_.reset();
   gedRestoreActive(previous_);
 }
 
 void TStatusBox::tick() {
   int old = position_;
-  position_ = position_ < 7 ? position_ + 1 : 0;
-  frames_[static_cast<size_t>(old)]->hide();
-  frames_[static_cast<size_t>(position_)]->show();
-  frames_[static_cast<size_t>(position_)]->redraw();
+  position_ = position_ < kFrameCount - 1 ? position_ + 1 : 0;
+  dialog_->turn(old, position_);
   dialog_->flushNow();
 }

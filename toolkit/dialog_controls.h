@@ -22,7 +22,7 @@
 // are the window's own controls (so the toolkit's Tab order runs through
 // them); only the chosen one takes the focus, so the cluster is one Tab stop.
 // The window owns the cluster.
-class TRadioCluster : public finalcut::FObject {
+class TRadioCluster final : public finalcut::FObject {
  public:
   TRadioCluster(TGedWindow* window, GedRect r, std::initializer_list<const char*> labels, int helpCtx);
   int value() const;

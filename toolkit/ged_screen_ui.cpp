@@ -17,7 +17,7 @@
 
 namespace {
 
-class ToolkitScreen : public GedScreen {
+class ToolkitScreen final : public GedScreen {
  public:
   void errorMessage(const char* text, bool goOn) override {
     messageBox(text, mfError | mfOKButton);

@@ -4,6 +4,7 @@
 
 #include <final/final.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,7 @@ class TColorText final : public TGedLabel {
   void resetColors() override;
 };
 
-class TRecordViewDialog : public TGedWindow, public GrammarSurface {
+class TRecordViewDialog final : public TGedWindow, public GrammarSurface {
  public:
   TRecordViewDialog();
   ~TRecordViewDialog() override;
@@ -33,9 +34,9 @@ class TRecordViewDialog : public TGedWindow, public GrammarSurface {
   void onClose(finalcut::FCloseEvent* ev) override;
 
  private:
-  void adopt(finalcut::FWidget* view);
-  std::vector<finalcut::FWidget*> views_;
+  void adopt(std::unique_ptr<finalcut::FWidget> view);
+  std::vector<std::unique_ptr<finalcut::FWidget>> views_;
 };
 
 // A new Record View dialog on the desktop (39, 0)-(80, 23), without a close icon, help context 41.
-TRecordViewDialog* recordViewDialog();
+std::unique_ptr<TRecordViewDialog> recordViewDialog();

@@ -138,16 +138,12 @@ void TRecordScroller::onMouseDown(finalcut::FMouseEvent* ev) {
 }
 
 void TRecordScroller::jump() {
-  TJumpDialog* dialog = jumpDialog();
-  if (dialog == nullptr) return;
-  if (dialog->execModal() != cmCancel) {
-    // The buffer grows as needed, so even a text of the full length gets its "@".
-    jumpBuffer_ = dialog->text() + "@";
-    delete dialog;
-    openRecordWindow(jumpBuffer_.c_str());
-    return;
-  }
-  delete dialog;
+  std::unique_ptr<TJumpDialog> dialog = jumpDialog();
+  if (dialog->execModal() == cmCancel) return;
+  // The buffer grows as needed, so even a text of the full length gets its "@".
+  jumpBuffer_ = dialog->text() + "@";
+  dialog.reset();
+  openRecordWindow(jumpBuffer_.c_str());
 }
 
 // ---- TRecordWindow --------------------------------------------------------
@@ -158,13 +154,13 @@ TRecordWindow::TRecordWindow(GedRect bounds, const std::string& title, int numbe
   helpCtx = hcRecordWindow;
   setResizeable();
   gedPlace(this, bounds, 1);  // the title bar takes a row of its own
-  vbar_ = new TGedScrollBar(finalcut::Orientation::Vertical, this);
-  hbar_ = new TGedScrollBar(finalcut::Orientation::Horizontal, this);
+  vbar_ = std::make_unique<TGedScrollBar>(finalcut::Orientation::Vertical, this);
+  hbar_ = std::make_unique<TGedScrollBar>(finalcut::Orientation::Horizontal, this);
   vbar_->ignorePadding();
   hbar_->ignorePadding();
   vbar_->unsetFocusable();
   hbar_->unsetFocusable();
-  scroller_ = new TRecordScroller(this, hbar_, vbar_, xref);
+  scroller_ = std::make_unique<TRecordScroller>(this, hbar_.get(), vbar_.get(), xref);
   placeInterior();
   if (scroller_->valid()) {
     scroller_->scrollTo(0, static_cast<int>(scroller_->topLine()));

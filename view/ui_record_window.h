@@ -50,14 +50,14 @@ class TRecordScroller final : public TGedScroller {
   std::unique_ptr<VFileLines> lines_;
 };
 
-class TRecordWindow : public TGedWindow {
+class TRecordWindow final : public TGedWindow {
  public:
   // A window on the classic rectangle with the title and number, at the record of xref (or the file's start).
   TRecordWindow(GedRect bounds, const std::string& title, int number, const char* xref);
   ~TRecordWindow() override;
   // False when the record was not found or the file could not be read.
   bool valid() const { return valid_; }
-  TRecordScroller* scroller() { return scroller_; }
+  TRecordScroller* scroller() { return scroller_.get(); }
   // cmJump is answered here while the window has the focus; cmTrees and cmSplitGed go on
   // to the application, which runs them on the open file.
   bool handleCommand(int command) override;
@@ -75,9 +75,9 @@ class TRecordWindow : public TGedWindow {
   bool valid_{true};
   bool retired_{false};
   int generation_{0};
-  finalcut::FScrollbar* hbar_{nullptr};
-  finalcut::FScrollbar* vbar_{nullptr};
-  TRecordScroller* scroller_{nullptr};
+  std::unique_ptr<TGedScrollBar> vbar_;
+  std::unique_ptr<TGedScrollBar> hbar_;
+  std::unique_ptr<TRecordScroller> scroller_;
 };
 
 // Title of a record window: the GEDCOM file's name without its folder.
