@@ -225,6 +225,8 @@ finalcut::FString gedLiteral(const char* text) {
 }
 
 finalcut::FString gedHotText(const char* text) {
+  // The toolkit's "&" marks the one character after it, so of a longer "~...~" run only the
+  // first character is the hot key.
   std::string out;
   bool open = false;
   for (const char* p = text; *p; ++p) {
@@ -234,8 +236,7 @@ finalcut::FString gedHotText(const char* text) {
       continue;
     }
     if (*p == '&') out += '&';
-    if (!open || out.back() == '&') out += *p;
-    else out += *p;  // only the first character after the marker is the hot key
+    out += *p;
   }
   return finalcut::FString{out};
 }
