@@ -91,7 +91,7 @@ struct TGedApp::Menu {
   TGedMenu file{"&File", &bar, hcFileMenu};
   MenuItem open{"&Open", &file};
   MenuItem line{&file};
-  // The toolkit would name Alt-X "Meta+X" and its name table is fixed, so the key text is part of the
+  // FINAL CUT 0.8.0 would name Alt-X "Meta+X" and its name table is fixed, so the key text is part of the
   // item's own text; the key itself is the status line's in every context.
   MenuItem exit{"E&xit  Alt-X", &file};
   TGedMenu window{"&Window", &bar, hcWindowMenu};

@@ -1,5 +1,6 @@
 // Entry point: the toolkit's application with the program's desktop on it.
-// The command line is ignored and none of it reaches the toolkit.
+// The command line is ignored and none of it reaches the toolkit (FINAL CUT
+// 0.8.0 would take -h, --help and its own long options from it).
 #include <final/final.h>
 
 #include "app/TGedApp.h"

@@ -20,10 +20,11 @@ constexpr char kSplitAllList[] = "splitall.out";
 constexpr char kSplitAllDone[] =
     "All trees split into separated GEDCOM files Splitall.out shows the names of these files.";
 
+// FINAL CUT 0.8.0 matches the file filter case-sensitively.
 constexpr char kGedPattern[] = "*.[gG][eE][dD]";
 
 // The toolkit's file dialog, in which F1 shows help as in every other dialog, and a name
-// typed over the pattern shown at first replaces it (the toolkit would append to it).
+// typed over the pattern shown at first replaces it (FINAL CUT 0.8.0 would append to it).
 class TGedFileDialog final : public TLeftButtonOnly<finalcut::FFileDialog> {
  public:
   explicit TGedFileDialog(finalcut::FWidget* parent)
@@ -61,7 +62,7 @@ class TGedFileDialog final : public TLeftButtonOnly<finalcut::FFileDialog> {
 std::string chooseGedFile(finalcut::FWidget* parent) {
   TGedFileDialog dialog{parent};
   dialog.setText("Open a File");
-  dialog.focusFirstChild();  // the toolkit leaves the focus in the window behind
+  dialog.focusFirstChild();  // FINAL CUT 0.8.0 leaves the focus in the window behind
   if (dialog.exec() != finalcut::FDialog::ResultCode::Accept) return {};
   std::string dir = dialog.getPath().toString();
   std::string name = dialog.getSelectedFile().toString();

@@ -17,7 +17,8 @@ TGedWindow::TGedWindow(const finalcut::FString& title, finalcut::FWidget* parent
 }
 
 TGedWindow::~TGedWindow() {
-  // The toolkit may bring yet another window forward once a dialog that ran modally is gone.
+  // FINAL CUT 0.8.0: closing a modal dialog may activate another window than the one on top,
+  // and may do so again once the dialog is gone: the desktop brings the front window back then.
   if (modalPrevious_ && gedDesktop()) gedDesktop()->keepInFront(modalPrevious_);
 }
 
@@ -41,15 +42,15 @@ void TGedWindow::pressDefault() {
 
 int TGedWindow::execModal() {
   finalcut::FWidget* previous = finalcut::FWidget::getActiveWindow();
-  // A new dialog makes itself the active window when it is built: the one to come back to is then
-  // the front window behind it.
+  // FINAL CUT 0.8.0: a new dialog activates itself inside its constructor, so the window to come
+  // back to is then the front window behind it.
   if (previous == this) previous = gedFrontWindow(this);
   result_ = cmCancel;
   setModal();
   ResultCode rc = exec();
   if (rc == ResultCode::Reject && result_ != cmCancel) result_ = cmCancel;
   unsetModal();
-  if (previous != this) gedRestoreActive(previous);
+  if (previous != this) gedRestoreActive(previous);  // the toolkit may have activated another
   modalPrevious_ = previous != this ? previous : nullptr;
   return result_;
 }
@@ -84,6 +85,7 @@ void TGedWindow::onKeyPress(finalcut::FKeyEvent* ev) {
     ev->accept();
     return;
   }
+  // FINAL CUT 0.8.0 has no default button: Enter is routed to it here.
   if (key == FKey::Enter || key == FKey::Return) {
     ev->accept();
     pressDefault();
@@ -99,8 +101,8 @@ void TGedWindow::onKeyPress(finalcut::FKeyEvent* ev) {
 
 void TGedWindow::onShow(finalcut::FShowEvent* ev) {
   finalcut::FDialog::onShow(ev);
+  // FINAL CUT 0.8.0: a new dialog holds the focus itself; its first control takes it.
   takeFocus();
-
   if (gedDesktop()) gedDesktop()->refreshStatus();
 }
 
@@ -138,7 +140,8 @@ void TGedWindow::placeBars() {
 
 void TGedWindow::onChildFocusIn(finalcut::FFocusEvent* ev) {
   finalcut::FDialog::onChildFocusIn(ev);
-  // Keys already read with the one before go to the control that has the focus now.
+  // FINAL CUT 0.8.0 hands a batch of keys read together to the widget that had the focus when
+  // the batch arrived: the keys after the one that moved the focus go to the new focus.
   finalcut::FApplication::setKeyboardWidget(finalcut::FWidget::getFocusWidget());
 }
 
@@ -248,7 +251,8 @@ TGedWindow* gedWindowOf(finalcut::FWidget* widget) {
 }
 
 void gedRestoreActive(finalcut::FWidget* previous) {
-  // The toolkit may switch windows once more after this; the application repeats it then.
+  // FINAL CUT 0.8.0: closing a modal dialog may activate another window than the one on top; the
+  // toolkit may switch once more after this, and the desktop repeats it then.
   if (gedDesktop()) gedDesktop()->keepInFront(previous);
   auto* dialog = dynamic_cast<finalcut::FDialog*>(previous);
   if (dialog && dialog->isShown()) {
@@ -274,7 +278,7 @@ finalcut::FDialog* gedFrontWindow(const finalcut::FWidget* except) {
 
 void gedFocus(finalcut::FWidget* widget) {
   widget->setFocus();
-  // The toolkit hands a batch of keys to the widget that had the focus when
-  // the batch arrived; the rest of it belongs to the new focus.
+  // FINAL CUT 0.8.0 hands a batch of keys to the widget that had the focus when the batch
+  // arrived; the rest of it belongs to the new focus.
   finalcut::FApplication::setKeyboardWidget(widget);
 }

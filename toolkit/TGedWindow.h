@@ -13,9 +13,11 @@
 //    that button wherever the focus is. The previously active window comes
 //    back afterwards.
 //  - gedPlace/gedPlaceChild turn the classic corner rectangles into toolkit
-//    geometry: the toolkit's title bar takes a row above the frame, so a
-//    control's classic row y lands on row y + 1 of the window; a window whose
-//    controls then reach its bottom frame is given extra rows by its maker.
+//    geometry. FINAL CUT 0.8.0: a window's title bar takes a row above the
+//    frame, so a control's classic row y lands on row y + 1 of the window; a
+//    window whose controls then reach its bottom frame is given extra rows by
+//    its maker. Buttons and input lines draw a one-cell shadow, which the
+//    program's input lines turn off (unsetShadow).
 #pragma once
 
 #include <final/final.h>
@@ -107,7 +109,7 @@ class TGedWindow : public TLeftButtonOnly<finalcut::FDialog> {
   finalcut::FWidget* modalPrevious_{nullptr};  // the window to give the front back to after a modal run
 };
 
-// Brings back the window that was in front before a modal dialog (the toolkit may
+// Brings back the window that was in front before a modal dialog (FINAL CUT 0.8.0 may
 // activate another one when the dialog closes).
 void gedRestoreActive(finalcut::FWidget* previous);
 // The front window by stacking order among the shown, non-modal windows but except, or null.

@@ -102,7 +102,8 @@ bool gedHandleStatusKey(finalcut::FKey pressed) {
     // F10 opens the menu only where the definition binds it; elsewhere (the Record View) it is
     // taken here, so the toolkit's own menu key does not act either.
     if (command == 0) return k == GedKey::F10 && !gedDesktop()->modalRunning();
-    // Inside a modal dialog only help works; other keys stay the dialog's (hot keys).
+    // Inside a modal dialog only help works; other keys stay the dialog's (hot keys). FINAL CUT
+    // 0.8.0 fires menu accelerators there too, which the desktop's dispatch ignores.
     if (command != cmHelp && gedDesktop()->modalRunning()) return false;
     gedDesktop()->dispatch(command);
     return true;

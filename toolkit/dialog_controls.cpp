@@ -18,6 +18,8 @@ std::map<int, std::vector<std::string>>& histories() {
 
 // The drop-down list of a history, inside the dialog below its line: Enter or a
 // click takes the entry, Esc or leaving it keeps the line as it was.
+// FINAL CUT 0.8.0: the drop-down of the editable combo box gets no events inside
+// a modal dialog, so the history is a list box of the dialog's own.
 class THistoryDrop final : public TLeftButtonOnly<finalcut::FListBox> {
  public:
   THistoryDrop(TGedWindow* window, finalcut::FLineEdit* line) : TLeftButtonOnly<finalcut::FListBox>{window}, line_{line} {
@@ -62,7 +64,7 @@ class THistoryDrop final : public TLeftButtonOnly<finalcut::FListBox> {
   finalcut::FLineEdit* line_;
 };
 
-// A radio button whose arrow keys move the cluster's choice (the toolkit
+// A radio button whose arrow keys move the cluster's choice (FINAL CUT 0.8.0
 // takes unanswered arrows for moving the focus).
 class TRadioItem final : public TLeftButtonOnly<finalcut::FRadioButton> {
  public:
@@ -90,7 +92,8 @@ class TRadioItem final : public TLeftButtonOnly<finalcut::FRadioButton> {
   TRadioCluster* cluster_;
 };
 
-// A check box on which Enter presses the dialog's default button.
+// A check box on which Enter presses the dialog's default button (FINAL CUT 0.8.0
+// has none, and the check box would toggle).
 class TCheckItem final : public TLeftButtonOnly<finalcut::FCheckBox> {
  public:
   using TLeftButtonOnly<finalcut::FCheckBox>::TLeftButtonOnly;
@@ -106,7 +109,7 @@ class TCheckItem final : public TLeftButtonOnly<finalcut::FCheckBox> {
   }
 };
 
-// An input line on which Down opens its history list (the toolkit would move the focus).
+// An input line on which Down opens its history list (FINAL CUT 0.8.0 would move the focus).
 class TInputLine final : public TGedLineEdit {
  public:
   using TGedLineEdit::TGedLineEdit;

@@ -60,7 +60,7 @@ int messageBox(const std::string& text, unsigned flags) {
     box.setBackgroundColor(wc->error_box_bg);
   }
   Button reply = box.exec();
-
+  // FINAL CUT 0.8.0: closing a modal dialog may activate another window than the one on top.
   gedRestoreActive(previous);
   return reply == Button::Ok ? cmOK : cmCancel;
 }
