@@ -1,3 +1,8 @@
+// app/ is the program: the application on the desktop with its menu, the open
+// flow with the Action and Create GEDCOM file dialogs, the file viewer, help and
+// the About box, and main. It may use every folder below it: toolkit/, view/,
+// trees/, index/ and core/.
+//
 // The application: the desktop with the menu bar, the commands no window
 // answers, the F1 help flow and the open flow. It owns the GEDCOM file opened
 // last and the record viewer while that file is viewed.
