@@ -1,7 +1,7 @@
 #include "app/TActionDialog.h"
 
-#include "app/commands.h"
-#include "app/dialog_controls.h"
+#include "toolkit/commands.h"
+#include "toolkit/dialog_controls.h"
 #include "trees/tree_report.h"
 
 TActionDialog::TActionDialog() : TGedWindow{"Action For GEDCOM File"} {
@@ -45,16 +45,15 @@ void TActionDialog::actionChanged() {
   redraw();
 }
 
-TActionDialog* makeActionDialog() {
-  auto* dialog = new TActionDialog;
+std::unique_ptr<TActionDialog> makeActionDialog() {
+  auto dialog = std::make_unique<TActionDialog>();
   dialog->focusAction();
   return dialog;
 }
 
 bool runActionDialog(ActionData& data) {
-  TActionDialog* dialog = makeActionDialog();
+  std::unique_ptr<TActionDialog> dialog = makeActionDialog();
   const bool ok = dialog->execModal() != cmCancel;
   if (ok) dialog->getData(data);
-  delete dialog;
   return ok;
 }

@@ -3,12 +3,14 @@
 // List Of Trees" is chosen.
 #pragma once
 
-#include "app/TGedWindow.h"
 #include "app/dialog_records.h"
+
+#include <memory>
+#include "toolkit/TGedWindow.h"
 
 class TRadioCluster;
 
-class TActionDialog : public TGedWindow {
+class TActionDialog final : public TGedWindow {
  public:
   TActionDialog();
   bool optionsShown() const { return optionsShown_; }
@@ -34,6 +36,6 @@ class TActionDialog : public TGedWindow {
 };
 
 // A new Action dialog with its defaults.
-TActionDialog* makeActionDialog();
+std::unique_ptr<TActionDialog> makeActionDialog();
 // Runs the Action dialog; unless cancelled, copies its values into data and returns true.
 bool runActionDialog(ActionData& data);

@@ -1,7 +1,7 @@
 #include "app/TCreateGedDialog.h"
 
-#include "app/commands.h"
-#include "app/dialog_controls.h"
+#include "toolkit/commands.h"
+#include "toolkit/dialog_controls.h"
 
 TCreateGedDialog::TCreateGedDialog() : TGedWindow{"Create GEDCOM file"} {
   gedPlace(this, GedRect{31, 2, 77, 22});
@@ -42,16 +42,16 @@ void TCreateGedDialog::getData(CreateGedData& data) const {
                                        gedText(generations_), gedText(comments_)});
 }
 
-TCreateGedDialog* makeCreateGedDialog() {
-  auto* dialog = new TCreateGedDialog;
+std::unique_ptr<TCreateGedDialog> makeCreateGedDialog() {
+  auto dialog = std::make_unique<TCreateGedDialog>();
   dialog->focusFirstChild();
   return dialog;
 }
 
-bool validateCreateGedDialog(CreateGedData& data, TCreateGedDialog* dialog) {
-  return validateCreateGedData(data, [dialog](CreateGedData& d) {
-    if (dialog->execModal() == cmCancel) return false;
-    dialog->getData(d);
+bool validateCreateGedDialog(CreateGedData& data, TCreateGedDialog& dialog) {
+  return validateCreateGedData(data, [&dialog](CreateGedData& d) {
+    if (dialog.execModal() == cmCancel) return false;
+    dialog.getData(d);
     return true;
   });
 }

@@ -1,16 +1,18 @@
 // The "Create GEDCOM file" dialog: the start individual, the relatives to
 // follow, the new file's name and the number of generations of one split.
-//   TCreateGedDialog* d = makeCreateGedDialog();
+//   std::unique_ptr<TCreateGedDialog> d = makeCreateGedDialog();
 //   d->setData(data); if (d->execModal() != cmCancel) { d->getData(data);
-//   if (validateCreateGedDialog(data, d)) ...split... } delete d;
+//   if (validateCreateGedDialog(data, *d)) ...split... }
 #pragma once
 
-#include "app/TGedWindow.h"
 #include "app/dialog_records.h"
+
+#include <memory>
+#include "toolkit/TGedWindow.h"
 
 class TRadioCluster;
 
-class TCreateGedDialog : public TGedWindow {
+class TCreateGedDialog final : public TGedWindow {
  public:
   TCreateGedDialog();
   void setData(const CreateGedData& data);
@@ -26,7 +28,7 @@ class TCreateGedDialog : public TGedWindow {
 };
 
 // A new dialog with its controls (radio values All and All Spouses).
-TCreateGedDialog* makeCreateGedDialog();
+std::unique_ptr<TCreateGedDialog> makeCreateGedDialog();
 // True once data may be used: while a check fails, its warnings are shown and the
 // dialog runs again; false when the user cancels it.
-bool validateCreateGedDialog(CreateGedData& data, TCreateGedDialog* dialog);
+bool validateCreateGedDialog(CreateGedData& data, TCreateGedDialog& dialog);

@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "app/TGedScroller.h"
-#include "app/TGedWindow.h"
-#include "app/VFileLines.h"
+#include "toolkit/TGedScroller.h"
+#include "toolkit/TGedWindow.h"
+#include "toolkit/VFileLines.h"
 
-class VFileViewer : public TGedScroller {
+class VFileViewer final : public TGedScroller {
  public:
   VFileViewer(finalcut::FWidget* parent, finalcut::FScrollbar* hBar, finalcut::FScrollbar* vBar,
               const char* fileName);
@@ -21,7 +21,8 @@ class VFileViewer : public TGedScroller {
   const std::string& fileName() const { return fileName_; }
 
  protected:
-  void draw() override;
+  uint32_t lineCount() override;
+  std::string lineText(uint32_t index) override;
   void onShow(finalcut::FShowEvent* ev) override;
 
  private:
@@ -30,11 +31,11 @@ class VFileViewer : public TGedScroller {
   bool valid_{true};
 };
 
-class VFileWindow : public TGedWindow {
+class VFileWindow final : public TGedWindow {
  public:
   // A window over the file, covering the desktop, titled with the name as given.
   explicit VFileWindow(const char* fileName);
-  VFileViewer* viewer() { return viewer_; }
+  VFileViewer* viewer() { return viewer_.get(); }
   // Whether the window may be shown: the viewer read the file (the library's validView check).
   bool valid() const override { return viewer_->valid(); }
 
@@ -42,7 +43,7 @@ class VFileWindow : public TGedWindow {
   void adjustSize() override;
 
  private:
-  VFileViewer* viewer_{nullptr};
+  std::unique_ptr<VFileViewer> viewer_;
 };
 
 // Number the next file window gets (the first has 0, which shows none).

@@ -1,6 +1,7 @@
 #include "app/about_box.h"
 
-#include "app/TGedWindow.h"
+#include "toolkit/TGedWindow.h"
+#include "toolkit/left_button.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ void showAboutBox() {
   auto* box = new TGedWindow{"About"};
   gedPlace(box, GedRect{0, 0, 78, 22});
   for (const AboutLine& line : kLines) {
-    auto* label = new finalcut::FLabel{gedLiteral(line.text), box};
+    auto* label = new TGedLabel{gedLiteral(line.text), box};
     gedPlaceChild(label, line.rect);
   }
   gedInsertWindow(box);

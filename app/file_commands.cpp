@@ -3,10 +3,10 @@
 #include "app/TCreateGedDialog.h"
 #include "app/TGedApp.h"
 #include "app/VFileViewer.h"
-#include "app/commands.h"
 #include "app/dialog_records.h"
-#include "app/message_box.h"
 #include "index/ged_file.h"
+#include "toolkit/commands.h"
+#include "toolkit/message_box.h"
 #include "trees/split_tree.h"
 #include "trees/tree_report.h"
 
@@ -23,18 +23,14 @@ void runTreesCommand() {
 
 void runSplitGedCommand() {
   if (!currentGedFile || !currentIndex) return;
-  TCreateGedDialog* dialog = makeCreateGedDialog();
-  if (!dialog) return;
+  std::unique_ptr<TCreateGedDialog> dialog = makeCreateGedDialog();
   CreateGedData data{};
   createGedSplitDefaults(data);
   dialog->setData(data);
-  if (dialog->execModal() != cmCancel) {
-    dialog->getData(data);
-    if (validateCreateGedDialog(data, dialog)) {
-      std::string gedPath = currentIndex->ged_base_path;
-      // A start that is not in the file has had its warning, and no file was made.
-      if (splitTree(gedPath.c_str(), *currentGedFile, data)) messageBox("Family Tree Split Completed", mfOKButton);
-    }
-  }
-  delete dialog;
+  if (dialog->execModal() == cmCancel) return;
+  dialog->getData(data);
+  if (!validateCreateGedDialog(data, *dialog)) return;
+  std::string gedPath = currentIndex->ged_base_path;
+  // A start that is not in the file has had its warning, and no file was made.
+  if (splitTree(gedPath.c_str(), *currentGedFile, data)) messageBox("Family Tree Split Completed", mfOKButton);
 }

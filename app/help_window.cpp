@@ -1,7 +1,10 @@
 #include "app/help_window.h"
 
-#include "app/TGedWindow.h"
-#include "app/commands.h"
+#include <memory>
+
+#include "toolkit/TGedWindow.h"
+#include "toolkit/commands.h"
+#include "toolkit/left_button.h"
 
 namespace {
 
@@ -9,9 +12,9 @@ constexpr int kWidth = 78;
 constexpr int kHeight = 20;
 
 // The help text; Esc and Enter close the window, F1 does nothing more.
-class THelpText : public finalcut::FTextView {
+class THelpText final : public TLeftButtonOnly<finalcut::FTextView> {
  public:
-  using finalcut::FTextView::FTextView;
+  using TLeftButtonOnly<finalcut::FTextView>::TLeftButtonOnly;
 
  protected:
   void onKeyPress(finalcut::FKeyEvent* ev) override {
@@ -27,14 +30,14 @@ class THelpText : public finalcut::FTextView {
   }
 };
 
-class THelpWindow : public TGedWindow {
+class THelpWindow final : public TGedWindow {
  public:
-  THelpWindow(const HelpTopic& topic) : TGedWindow{"Help"} {
+  explicit THelpWindow(const HelpTopic& topic) : TGedWindow{"Help"} {
     int x = (gedDesktopWidth() - kWidth) / 2;
     int y = (gedDesktopHeight() - kHeight - 1) / 2;
     gedPlace(this, GedRect{x, y, x + kWidth, y + kHeight});
     setResizeable();
-    text_ = new THelpText{this};
+    text_ = std::make_unique<THelpText>(this);
     // Over the whole window below the title bar, so the text's frame is the window's own.
     text_->ignorePadding();
     placeText();
@@ -60,13 +63,12 @@ class THelpWindow : public TGedWindow {
   void placeText() { text_->setGeometry(finalcut::FPoint{1, 2}, finalcut::FSize{getWidth(), getHeight() - 1}); }
 
   static constexpr int cmCancelHelp = 11;
-  finalcut::FTextView* text_{nullptr};
+  std::unique_ptr<THelpText> text_;
 };
 
 }  // namespace
 
 void runHelpWindow(const HelpFile& file, int ctx) {
-  auto* window = new THelpWindow{help_topic(file, ctx)};
-  window->execModal();
-  delete window;
+  THelpWindow window{help_topic(file, ctx)};
+  window.execModal();
 }

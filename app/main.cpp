@@ -1,10 +1,11 @@
 // Entry point: the toolkit's application with the program's desktop on it.
-// The command line is ignored and none of it reaches the toolkit.
+// The command line is ignored and none of it reaches the toolkit (FINAL CUT
+// 0.8.0 would take -h, --help and its own long options from it).
 #include <final/final.h>
 
 #include "app/TGedApp.h"
-#include "app/ged_screen_ui.h"
 #include "core/reader.h"
+#include "toolkit/ged_screen_ui.h"
 
 int main() {
   ged_mode = 0;

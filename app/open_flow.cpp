@@ -4,10 +4,11 @@
 #include "app/TCreateGedDialog.h"
 #include "app/TGedApp.h"
 #include "app/VFileViewer.h"
-#include "app/commands.h"
 #include "app/dialog_records.h"
-#include "app/message_box.h"
 #include "index/ged_file.h"
+#include "toolkit/commands.h"
+#include "toolkit/left_button.h"
+#include "toolkit/message_box.h"
 #include "trees/split_all.h"
 #include "trees/tree_report.h"
 #include "view/ui_record_viewer.h"
@@ -19,14 +20,15 @@ constexpr char kSplitAllList[] = "splitall.out";
 constexpr char kSplitAllDone[] =
     "All trees split into separated GEDCOM files Splitall.out shows the names of these files.";
 
+// FINAL CUT 0.8.0 matches the file filter case-sensitively.
 constexpr char kGedPattern[] = "*.[gG][eE][dD]";
 
 // The toolkit's file dialog, in which F1 shows help as in every other dialog, and a name
-// typed over the pattern shown at first replaces it (the toolkit would append to it).
-class TGedFileDialog : public finalcut::FFileDialog {
+// typed over the pattern shown at first replaces it (FINAL CUT 0.8.0 would append to it).
+class TGedFileDialog final : public TLeftButtonOnly<finalcut::FFileDialog> {
  public:
   explicit TGedFileDialog(finalcut::FWidget* parent)
-      : finalcut::FFileDialog{".", kGedPattern, finalcut::FFileDialog::DialogType::Open, parent} {
+      : TLeftButtonOnly<finalcut::FFileDialog>{".", kGedPattern, finalcut::FFileDialog::DialogType::Open, parent} {
     for (finalcut::FObject* child : getChildren()) {
       auto* line = dynamic_cast<finalcut::FLineEdit*>(child);
       if (!line) continue;
@@ -47,7 +49,7 @@ class TGedFileDialog : public finalcut::FFileDialog {
 
  protected:
   void onKeyPress(finalcut::FKeyEvent* ev) override {
-    if (ev->key() != finalcut::FKey::F1) return finalcut::FFileDialog::onKeyPress(ev);
+    if (ev->key() != finalcut::FKey::F1) return TLeftButtonOnly<finalcut::FFileDialog>::onKeyPress(ev);
     ev->accept();
     if (gedApp()) gedApp()->dispatch(cmHelp);
   }
@@ -60,7 +62,7 @@ class TGedFileDialog : public finalcut::FFileDialog {
 std::string chooseGedFile(finalcut::FWidget* parent) {
   TGedFileDialog dialog{parent};
   dialog.setText("Open a File");
-  dialog.focusFirstChild();  // the toolkit leaves the focus in the window behind
+  dialog.focusFirstChild();  // FINAL CUT 0.8.0 leaves the focus in the window behind
   if (dialog.exec() != finalcut::FDialog::ResultCode::Accept) return {};
   std::string dir = dialog.getPath().toString();
   std::string name = dialog.getSelectedFile().toString();
@@ -83,32 +85,26 @@ void showReport(const char* name, int columns, int rows, int x, int y) {
 
 // The split-all step: options dialog, split, list window and completion notice.
 void splitAll(GedFile& file, const std::string& path) {
-  TCreateGedDialog* dialog = makeCreateGedDialog();
-  if (!dialog) return;
+  std::unique_ptr<TCreateGedDialog> dialog = makeCreateGedDialog();
   CreateGedData data{};
   createGedSplitAllDefaults(data);
   dialog->setData(data);
-  if (dialog->execModal() != cmCancel) {
-    dialog->getData(data);
-    createGedForceSplitAll(data);
-    dialog->setData(data);
-    if (validateCreateGedDialog(data, dialog)) {
-      splitAllTrees(file, path.c_str(), data);
-      showReport(kSplitAllList, 75, 8, 0, 15);
-      messageBox(kSplitAllDone, mfOKButton);
-    }
-  }
-  delete dialog;
+  if (dialog->execModal() == cmCancel) return;
+  dialog->getData(data);
+  createGedForceSplitAll(data);
+  dialog->setData(data);
+  if (!validateCreateGedDialog(data, *dialog)) return;
+  splitAllTrees(file, path.c_str(), data);
+  showReport(kSplitAllList, 75, 8, 0, 15);
+  messageBox(kSplitAllDone, mfOKButton);
 }
 
 }  // namespace
 
 void TGedApp::closeFile() {
-  delete recordView;
-  recordView = nullptr;
+  recordView.reset();
   if (gedFile) {
-    delete gedFile;
-    gedFile = nullptr;
+    gedFile.reset();
     currentGedFile = nullptr;
     currentIndex = nullptr;
   }
@@ -128,11 +124,11 @@ void TGedApp::openGed() {
   const bool chosen = runActionDialog(actionData);
   if (front) gedRestoreActive(front);
   if (!chosen) return;
-  gedFile = new GedFile{gedFileName.c_str(), kBucketCount};
-  currentGedFile = gedFile;
+  gedFile = std::make_unique<GedFile>(gedFileName.c_str(), kBucketCount);
+  currentGedFile = gedFile.get();
   currentIndex = gedFile->table();
   if (actionData.action == ACTION_VIEW) {
-    recordView = new RecordViewer{gedFile};
+    recordView = std::make_unique<RecordViewer>(gedFile.get());
     return;
   }
   std::string report = ged_field_text(actionData.reportName, sizeof actionData.reportName);

@@ -1,3 +1,7 @@
+// core/ is the ground floor: error reporting, memory pools, text and character-set
+// helpers, the record tree, the GEDCOM reader and the seam to the screen
+// (screen.h). It uses nothing of the program's other folders.
+//
 // Numbered error reporting for every layer below the user interface.
 // The hundreds of a code name its class; one process-wide handler slot
 // decides what a report does.

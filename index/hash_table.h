@@ -1,3 +1,6 @@
+// index/ holds the cross-reference index: this hash table, its bucket storage on
+// disk, GEDCOM volumes, the index builder and GedFile. It uses core/ only.
+//
 // GedHashTable: a map from byte-string keys to byte-string data with explicit
 // 16-bit lengths. A table starts in memory under a budget and moves for good
 // into a bucket file on disk when an insertion would exceed it (where no file

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/VFileLines.h"
 #include "core/screen.h"
+#include "toolkit/VFileLines.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Where a status box without bounds goes.
 #include <gtest/gtest.h>
 
-#include "app/TStatusBox.h"
+#include "toolkit/TStatusBox.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/commands.h"
-#include "app/status_defs.h"
+#include "toolkit/commands.h"
+#include "toolkit/status_defs.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ TEST(StatusLine, DefinitionByContext) {
     int ctx;
     const std::vector<std::string>* texts;
   };
-  // 31 (the jump dialog's line) falls in 30 to 40, which comes before its own definition.
+  // 31 (the jump dialog's line) falls in 30 to 40 and gets the file commands' line.
   for (Case c : {Case{0, &general}, Case{4, &general}, Case{29, &general}, Case{30, &file}, Case{31, &file},
                  Case{34, &file}, Case{40, &file}, Case{41, &recordView}}) {
     EXPECT_EQ(shownTexts(c.ctx), *c.texts) << "context " << c.ctx;

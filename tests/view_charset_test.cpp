@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "view/charset.h"
+#include "core/charset.h"
 
 namespace {
 

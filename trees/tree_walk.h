@@ -1,3 +1,7 @@
+// trees/ is the family-tree engine: the tree walk (here), one split, the tree
+// report with its external sort, split all, and the record of the Create GEDCOM
+// file dialog. It uses core/ and index/.
+//
 // The tree walk (module ged_to_tree): depth-first over pointer lines in file
 // order from a record, collecting every record it may reach into a visited
 // set. Used for one split and, with a tree number as visit value, to mark the

@@ -1,3 +1,8 @@
+// view/ is record viewing, in two layers of their own libraries: the grammar
+// engine and its actions (grammar*, this header's layer), which use core/ and
+// index/ only and run without a screen; and the record windows with the viewer's
+// dialogs (ui_*), which add the toolkit layer (toolkit/).
+//
 // The grammar engine: a keyword registry of actions, the grammar tree loaded
 // from a grammar file (GEDCOM lines whose patterns select lines of a record and
 // whose "-" / "+" lines run actions on them), and the walk that renders a record.

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "view/charset.h"
+#include "core/charset.h"
 
 struct GedNode;
 

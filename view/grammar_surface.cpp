@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "view/charset.h"
+#include "core/charset.h"
 
 namespace {
 

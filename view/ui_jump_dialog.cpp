@@ -1,34 +1,29 @@
 #include "view/ui_jump_dialog.h"
 
-#include "app/commands.h"
+#include "toolkit/commands.h"
 
-TJumpDialog::TJumpDialog()
-    : TGedWindow{"Enter An XRef Value"},
-      input_{new finalcut::FLineEdit{this}},
-      label_{new finalcut::FLabel{this}},
-      ok_{new finalcut::FButton{this}},
-      cancel_{new finalcut::FButton{this}} {
+TJumpDialog::TJumpDialog() : TGedWindow{"Enter An XRef Value"} {
   gedPlace(this, GedRect{23, 15, 79, 22}, 1);  // the title bar takes a row of its own
-  input_->unsetShadow();
-  input_->setMaxLength(JUMP_TEXT_MAX);
-  gedPlaceChild(input_, GedRect{21, 2, 53, 3});
-  setHelpCtx(input_, hcJumpInput);
-  label_->setText(gedHotText("Enter ~X~Ref Value:"));
-  label_->setAccelWidget(input_);
-  gedPlaceChild(label_, GedRect{2, 2, 20, 3});
-  ok_->setText(gedHotText("O~k~"));
-  gedPlaceChild(ok_, GedRect{19, 4, 27, 6});
-  cancel_->setText(gedHotText("~C~ancel"));
-  gedPlaceChild(cancel_, GedRect{34, 4, 46, 6});
-  ok_->addCallback("clicked", [this] { endModal(cmOK); });
-  cancel_->addCallback("clicked", [this] { endModal(cmCancel); });
-  input_->addCallback("activate", [this] { pressDefault(); });
-  setDefaultButton(ok_);
-  input_->setFocus();
+  input_.unsetShadow();
+  input_.setMaxLength(JUMP_TEXT_MAX);
+  gedPlaceChild(&input_, GedRect{21, 2, 53, 3});
+  setHelpCtx(&input_, hcJumpInput);
+  label_.setText(gedHotText("Enter ~X~Ref Value:"));
+  label_.setAccelWidget(&input_);
+  gedPlaceChild(&label_, GedRect{2, 2, 20, 3});
+  ok_.setText(gedHotText("O~k~"));
+  gedPlaceChild(&ok_, GedRect{19, 4, 27, 6});
+  cancel_.setText(gedHotText("~C~ancel"));
+  gedPlaceChild(&cancel_, GedRect{34, 4, 46, 6});
+  ok_.addCallback("clicked", [this] { endModal(cmOK); });
+  cancel_.addCallback("clicked", [this] { endModal(cmCancel); });
+  input_.addCallback("activate", [this] { pressDefault(); });
+  setDefaultButton(&ok_);
+  input_.setFocus();
 }
 
-std::string TJumpDialog::text() const { return input_->getText().toString(); }
+std::string TJumpDialog::text() const { return input_.getText().toString(); }
 
-void TJumpDialog::setText(const std::string& text) { input_->setText(finalcut::FString{text}); }
+void TJumpDialog::setText(const std::string& text) { input_.setText(finalcut::FString{text}); }
 
-TJumpDialog* jumpDialog() { return new TJumpDialog(); }
+std::unique_ptr<TJumpDialog> jumpDialog() { return std::make_unique<TJumpDialog>(); }

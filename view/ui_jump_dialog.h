@@ -3,14 +3,16 @@
 
 #include <final/final.h>
 
+#include <memory>
 #include <string>
 
-#include "app/TGedWindow.h"
+#include "toolkit/TGedWindow.h"
+#include "toolkit/left_button.h"
 
 // Longest text the input line takes.
 constexpr size_t JUMP_TEXT_MAX = 29;
 
-class TJumpDialog : public TGedWindow {
+class TJumpDialog final : public TGedWindow {
  public:
   TJumpDialog();
   // The text typed, at most JUMP_TEXT_MAX characters.
@@ -19,12 +21,14 @@ class TJumpDialog : public TGedWindow {
   void setText(const std::string& text);
 
  private:
-  // Children of the dialog, deleted with it.
-  finalcut::FLineEdit* input_;
-  finalcut::FLabel* label_;
-  finalcut::FButton* ok_;
-  finalcut::FButton* cancel_;
+  // The label comes first, so it outlives its input line: FINAL CUT 0.8.0's label follows its
+  // line through the line's "destroy" callback, and does not take that callback back itself.
+  TGedLabel label_{this};
+  // The controls in the order of the dialog's Tab stops.
+  TGedLineEdit input_{this};
+  TGedButton ok_{this};
+  TGedButton cancel_{this};
 };
 
 // A new jump dialog "Enter An XRef Value" with the focus on its input line.
-TJumpDialog* jumpDialog();
+std::unique_ptr<TJumpDialog> jumpDialog();

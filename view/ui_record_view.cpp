@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/commands.h"
-#include "view/charset.h"
+#include "core/charset.h"
+#include "toolkit/commands.h"
 #include "view/ui_record_viewer.h"
 
 namespace {
@@ -22,7 +22,7 @@ finalcut::FString padded(const std::string& text, int width) {
 }  // namespace
 
 TColorText::TColorText(const finalcut::FString& text, finalcut::FWidget* parent)
-    : finalcut::FLabel{text, parent} {
+    : TGedLabel{text, parent} {
   resetColors();
 }
 
@@ -43,15 +43,14 @@ TRecordViewDialog::~TRecordViewDialog() {
   // The toolkit may destroy the dialog with the desktop: nothing may point at it afterwards.
   if (grammar_surface() == this) grammar_set_surface(nullptr);
   if (recordViewDialogWindow == this) recordViewDialogWindow = nullptr;
-  for (finalcut::FWidget* view : views_) delete view;
   views_.clear();
 }
 
 void TRecordViewDialog::onClose(finalcut::FCloseEvent* ev) { ev->ignore(); }
 
-void TRecordViewDialog::adopt(finalcut::FWidget* view) {
-  views_.push_back(view);
+void TRecordViewDialog::adopt(std::unique_ptr<finalcut::FWidget> view) {
   if (isShown()) view->show();
+  views_.push_back(std::move(view));
 }
 
 void TRecordViewDialog::addLabel(int left, int top, int right, int bottom, const std::string& text,
@@ -67,9 +66,13 @@ void TRecordViewDialog::addLabel(int left, int top, int right, int bottom, const
     std::string line = k < lines.size() ? lines[k] : "";
     line = charset_utf8_slice(line, static_cast<size_t>(firstCol - left), static_cast<size_t>(lastCol - firstCol));
     finalcut::FString shown = gedLiteral(padded(line, lastCol - firstCol).c_str());
-    finalcut::FLabel* view = colorText ? new TColorText(shown, this) : new finalcut::FLabel(shown, this);
-    gedPlaceChild(view, GedRect{firstCol, row, lastCol, row + 1});
-    adopt(view);
+    std::unique_ptr<finalcut::FWidget> view;
+    if (colorText)
+      view = std::make_unique<TColorText>(shown, this);
+    else
+      view = std::make_unique<TGedLabel>(shown, this);
+    gedPlaceChild(view.get(), GedRect{firstCol, row, lastCol, row + 1});
+    adopt(std::move(view));
   }
 }
 
@@ -79,32 +82,31 @@ void TRecordViewDialog::addField(int left, int top, int right, int bottom, const
   left = std::max(left, 0);
   right = std::min(right, RECORD_VIEW_WIDTH);
   if (right <= left) return;
-  auto* view = new finalcut::FLineEdit(this);
+  auto view = std::make_unique<TGedLineEdit>(this);
   view->unsetShadow();
   view->setMaxLength(static_cast<size_t>(std::max(maxLength, 1)));
   view->setText(finalcut::FString{text});
-  gedPlaceChild(view, GedRect{left, top, right, top + 1});
-  adopt(view);
+  gedPlaceChild(view.get(), GedRect{left, top, right, top + 1});
+  adopt(std::move(view));
 }
 
 void TRecordViewDialog::clearFields() {
   // The focus must not stay on a view that is about to go.
   finalcut::FWidget* focus = finalcut::FWidget::getFocusWidget();
-  if (std::find(views_.begin(), views_.end(), focus) != views_.end()) setFocus();
-  for (finalcut::FWidget* view : views_) delete view;
+  if (std::any_of(views_.begin(), views_.end(), [focus](const auto& view) { return view.get() == focus; })) setFocus();
   views_.clear();
   if (isShown()) redraw();
 }
 
 std::vector<std::string> TRecordViewDialog::texts() const {
   std::vector<std::string> out;
-  for (finalcut::FWidget* view : views_) {
-    if (auto* label = dynamic_cast<finalcut::FLabel*>(view))
+  for (const auto& view : views_) {
+    if (auto* label = dynamic_cast<finalcut::FLabel*>(view.get()))
       out.push_back(label->getText().toString());
-    else if (auto* field = dynamic_cast<finalcut::FLineEdit*>(view))
+    else if (auto* field = dynamic_cast<finalcut::FLineEdit*>(view.get()))
       out.push_back(field->getText().toString());
   }
   return out;
 }
 
-TRecordViewDialog* recordViewDialog() { return new TRecordViewDialog(); }
+std::unique_ptr<TRecordViewDialog> recordViewDialog() { return std::make_unique<TRecordViewDialog>(); }

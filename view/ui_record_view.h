@@ -4,20 +4,21 @@
 
 #include <final/final.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "app/TGedWindow.h"
+#include "toolkit/TGedWindow.h"
 #include "view/grammar_surface.h"
 
 // A static text in the colour of the dialog's scroll-bar controls instead of the label colour.
-class TColorText : public finalcut::FLabel {
+class TColorText final : public TGedLabel {
  public:
   TColorText(const finalcut::FString& text, finalcut::FWidget* parent);
   void resetColors() override;
 };
 
-class TRecordViewDialog : public TGedWindow, public GrammarSurface {
+class TRecordViewDialog final : public TGedWindow, public GrammarSurface {
  public:
   TRecordViewDialog();
   ~TRecordViewDialog() override;
@@ -33,9 +34,9 @@ class TRecordViewDialog : public TGedWindow, public GrammarSurface {
   void onClose(finalcut::FCloseEvent* ev) override;
 
  private:
-  void adopt(finalcut::FWidget* view);
-  std::vector<finalcut::FWidget*> views_;
+  void adopt(std::unique_ptr<finalcut::FWidget> view);
+  std::vector<std::unique_ptr<finalcut::FWidget>> views_;
 };
 
 // A new Record View dialog on the desktop (39, 0)-(80, 23), without a close icon, help context 41.
-TRecordViewDialog* recordViewDialog();
+std::unique_ptr<TRecordViewDialog> recordViewDialog();

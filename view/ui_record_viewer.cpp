@@ -3,10 +3,9 @@
 #include <cstring>
 #include <string>
 
-#include "app/TGedApp.h"
-#include "app/commands.h"
-#include "app/message_box.h"
 #include "index/ged_file.h"
+#include "toolkit/commands.h"
+#include "toolkit/message_box.h"
 #include "view/grammar.h"
 #include "view/grammar_actions.h"
 #include "view/grammar_file.h"
@@ -26,38 +25,36 @@ constexpr GedRect kFirstWindowRect{0, 0, 26, 14};
 constexpr int kFirstWindowDx = 5;
 constexpr int kFirstWindowDy = 2;
 
-FILE* grammarStream = nullptr;
-GedPool* grammarPool = nullptr;
+}  // namespace
 
-void loadGrammar() {
+void RecordViewer::GrammarPoolFree::operator()(GedPool* pool) const { grammar_free(pool); }
+
+void RecordViewer::loadGrammar() {
   std::string path = grammar_file_path();
-  grammarStream = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
-  if (grammarStream == nullptr) {
+  if (!path.empty()) grammarStream_.reset(std::fopen(path.c_str(), "rb"));
+  if (!grammarStream_) {
     messageBox("Note: Could not open RECORD.GRM  The program can still operate.", mfOKButton);
     grammarLoaded = 0;
     return;
   }
-  grammar_set_root(grammar_load(grammarStream, &grammarPool));
+  GedPool* pool = nullptr;
+  grammar_set_root(grammar_load(grammarStream_.get(), &pool));
+  grammarPool_.reset(pool);
   grammarLoaded = 1;
 }
 
-void unloadGrammar() {
+void RecordViewer::unloadGrammar() {
   if (!grammarLoaded) return;
   grammar_set_surface(nullptr);
-  if (recordViewDialogWindow != nullptr) {
-    recordViewDialogWindow->clearFields();
-    delete recordViewDialogWindow;
-    recordViewDialogWindow = nullptr;
+  if (recordView_) {
+    recordView_->clearFields();
+    recordView_.reset();
   }
-  std::fclose(grammarStream);
-  grammarStream = nullptr;
+  grammarStream_.reset();
   grammar_set_root(nullptr);
-  grammar_free(grammarPool);
-  grammarPool = nullptr;
+  grammarPool_.reset();
   grammarLoaded = 0;
 }
-
-}  // namespace
 
 std::vector<TRecordWindow*>& recordWindows() {
   static std::vector<TRecordWindow*> windows;
@@ -77,13 +74,14 @@ RecordViewer::RecordViewer(GedFile* file) {
   if (grammar_lookup("field") == grammar_keyword_count()) grammar_register_actions();
   loadGrammar();
   if (grammarLoaded) {
-    recordViewDialogWindow = recordViewDialog();
+    recordView_ = recordViewDialog();
+    recordViewDialogWindow = recordView_.get();
     grammar_set_surface(recordViewDialogWindow);
     gedInsertWindow(recordViewDialogWindow);
   }
   GedRect r{kFirstWindowRect.ax + windowCount + kFirstWindowDx, kFirstWindowRect.ay + windowCount + kFirstWindowDy,
             kFirstWindowRect.bx + windowCount + kFirstWindowDx, kFirstWindowRect.by + windowCount + kFirstWindowDy};
-  if (gedApp() != nullptr) gedApp()->helpCtx = hcRecordWindow;
+  if (gedDesktop() != nullptr) gedDesktop()->helpCtx = hcRecordWindow;
   ++windowCount;
   auto* window = new TRecordWindow(r, recordWindowTitle(), windowCount, nullptr);
   if (window->valid())

@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
-#include "view/charset.h"
+#include "core/charset.h"
+#include "core/file_handle.h"
 
 class GedFile;
 struct GedNode;
@@ -15,7 +17,7 @@ struct GedPool;
 class TRecordViewDialog;
 class TRecordWindow;
 
-class RecordViewer {
+class RecordViewer final {
  public:
   // Opens the viewer on the file: grammar, Record View dialog, first record window.
   explicit RecordViewer(GedFile* file);
@@ -23,6 +25,18 @@ class RecordViewer {
   ~RecordViewer();
   RecordViewer(const RecordViewer&) = delete;
   RecordViewer& operator=(const RecordViewer&) = delete;
+
+ private:
+  void loadGrammar();
+  void unloadGrammar();
+
+  struct GrammarPoolFree {
+    void operator()(GedPool* pool) const;
+  };
+
+  GedFileHandle grammarStream_;                           // open while the grammar is loaded
+  std::unique_ptr<GedPool, GrammarPoolFree> grammarPool_;  // the loaded grammar's pool
+  std::unique_ptr<TRecordViewDialog> recordView_;         // the Record View dialog while the grammar is loaded
 };
 
 // Characters of lastXref: the nine after the "@" of the record last rendered, and a NUL.
@@ -34,7 +48,7 @@ extern int16_t windowCount;
 extern char lastXref[LAST_XREF_CHARS + 1];
 // 1 while the grammar is loaded, else 0.
 extern int16_t grammarLoaded;
-// The Record View dialog, or null.
+// The Record View dialog, or null (the viewer owns it).
 extern TRecordViewDialog* recordViewDialogWindow;
 // Counts the viewers opened; a window of an earlier viewer no longer counts in windowCount.
 extern int viewerGeneration;

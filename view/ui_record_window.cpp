@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/TGedApp.h"
-#include "app/TGedScroller.h"
-#include "app/VFileLines.h"
-#include "app/commands.h"
-#include "app/file_commands.h"
-#include "app/message_box.h"
+#include "core/charset.h"
 #include "index/ged_file.h"
-#include "view/charset.h"
+#include "toolkit/TGedScroller.h"
+#include "toolkit/VFileLines.h"
+#include "toolkit/commands.h"
+#include "toolkit/message_box.h"
 #include "view/grammar.h"
 #include "view/grammar_actions.h"
 #include "view/ui_jump_dialog.h"
@@ -31,8 +29,8 @@ constexpr int kWindowWidth = 26;
 constexpr int kWindowHeight = 14;
 constexpr int kCascadeDx = 7;
 constexpr int kCascadeDy = 3;
-// Lines one turn of the mouse wheel scrolls.
-constexpr int kWheelLines = 3;
+// Columns Ctrl-Left and Ctrl-Right scroll.
+constexpr int kWordColumns = 8;
 
 // The nine characters after the line's first "@", padded with NULs.
 void xrefChars(const std::string& line, char out[LAST_XREF_CHARS + 1]) {
@@ -52,7 +50,7 @@ FPoint classicOrigin(const finalcut::FWidget* window) {
 
 TRecordScroller::TRecordScroller(finalcut::FWidget* parent, finalcut::FScrollbar* hbar,
                                  finalcut::FScrollbar* vbar, const char* xref)
-    : finalcut::FWidget{parent}, hbar_{hbar}, vbar_{vbar} {
+    : TGedScroller{parent, hbar, vbar} {
   uint32_t offset = 0;
   bool atRecord = xref != nullptr && xref[0] != '\0';
   if (atRecord) offset = currentIndex != nullptr ? gedhash_lookup_offset(currentIndex, xref) : GEDHASH_NO_OFFSET;
@@ -66,60 +64,22 @@ TRecordScroller::TRecordScroller(finalcut::FWidget* parent, finalcut::FScrollbar
   }
   lines_ = std::make_unique<VFileLines>(kLinesCapacity, fileName_.c_str(), kLinesBlockSize, offset);
   valid_ = lines_->valid();
-  limitX_ = lines_->width();
-  limitY_ = static_cast<int>(lines_->count(true));
+  setLimit(lines_->width(), static_cast<int>(lines_->count(true)));
   topLine_ = lines_->topLine;
-  if (hbar_ != nullptr)
-    hbar_->addCallback("change-value", [this] { scrollTo(gedScrollBarTarget(hbar_, deltaX_, columns()), deltaY_); });
-  if (vbar_ != nullptr)
-    vbar_->addCallback("change-value", [this] { scrollTo(deltaX_, gedScrollBarTarget(vbar_, deltaY_, rows())); });
 }
 
 TRecordScroller::~TRecordScroller() {
   if (lines_) lines_->freeAll();
 }
 
-void TRecordScroller::scrollTo(int x, int y) {
-  int maxX = std::max(0, limitX_ - columns());
-  int maxY = std::max(0, limitY_ - rows());
-  x = std::clamp(x, 0, maxX);
-  y = std::clamp(y, 0, maxY);
-  if (x == deltaX_ && y == deltaY_) {
-    updateBars();
-    return;
-  }
-  deltaX_ = x;
-  deltaY_ = y;
-  updateBars();
-  redraw();
-}
+uint32_t TRecordScroller::lineCount() { return lines_ ? lines_->count(true) : 0; }
 
-void TRecordScroller::updateBars() {
-  int maxX = std::max(0, limitX_ - columns());
-  int maxY = std::max(0, limitY_ - rows());
-  if (hbar_ != nullptr) {
-    hbar_->setRange(0, maxX);
-    hbar_->setPageSize(limitX_, columns());
-    hbar_->setValue(deltaX_);
-    hbar_->redraw();
-  }
-  if (vbar_ != nullptr) {
-    vbar_->setRange(0, maxY);
-    vbar_->setPageSize(limitY_, rows());
-    vbar_->setValue(deltaY_);
-    vbar_->redraw();
-  }
-}
-
-void TRecordScroller::adjustSize() {
-  finalcut::FWidget::adjustSize();
-  scrollTo(deltaX_, deltaY_);
-}
+std::string TRecordScroller::lineText(uint32_t index) { return charset_decode(lines_->at(index).c_str(), grammar_charset()); }
 
 void TRecordScroller::renderTrigger() {
   if (!grammarLoaded || !lines_) return;
   for (int row = 0; row < rows(); ++row) {
-    uint32_t index = static_cast<uint32_t>(row + deltaY_);
+    uint32_t index = static_cast<uint32_t>(row + deltaY());
     if (index >= lines_->count(true)) break;
     const std::string& line = lines_->at(index);
     if (line.empty() || line[0] != '0' || line.find('@') == std::string::npos) continue;
@@ -136,48 +96,29 @@ void TRecordScroller::renderTrigger() {
 }
 
 void TRecordScroller::draw() {
-  const auto& theme = getColorTheme();
-  setColor(theme->dialog_fg, theme->dialog_bg);
-  int width = columns();
-  for (int row = 0; row < rows(); ++row) {
-    std::string text;
-    uint32_t index = static_cast<uint32_t>(row + deltaY_);
-    if (lines_ && index < lines_->count(true)) {
-      std::string shown = charset_decode(lines_->at(index).c_str(), grammar_charset());
-      text = charset_utf8_slice(shown, static_cast<size_t>(deltaX_), static_cast<size_t>(width));
-    }
-    size_t used = charset_utf8_length(text);
-    if (used < static_cast<size_t>(width)) text.append(static_cast<size_t>(width) - used, ' ');
-    print() << FPoint{1, row + 1} << finalcut::FString{text};
-  }
+  TGedScroller::draw();
   renderTrigger();
 }
 
+// Beside the shared scroller's keys: Ctrl-Home and Ctrl-End as Ctrl-PgUp and Ctrl-PgDn,
+// Ctrl-Left and Ctrl-Right by eight columns, and Esc, Tab, Shift-Tab and Enter redraw the view
+// (so they neither leave the window nor reach the toolkit).
 void TRecordScroller::onKeyPress(finalcut::FKeyEvent* ev) {
-  const FKey key = ev->key();
-  int page = std::max(1, rows() - 1);
-  switch (key) {
-    case FKey::Up: scrollTo(deltaX_, deltaY_ - 1); break;
-    case FKey::Down: scrollTo(deltaX_, deltaY_ + 1); break;
-    case FKey::Page_up: scrollTo(deltaX_, deltaY_ - page); break;
-    case FKey::Page_down: scrollTo(deltaX_, deltaY_ + page); break;
-    case FKey::Ctrl_page_up:
-    case FKey::Ctrl_home: scrollTo(deltaX_, 0); break;
-    case FKey::Ctrl_page_down:
-    case FKey::Ctrl_end: scrollTo(deltaX_, limitY_); break;
-    case FKey::Left: scrollTo(deltaX_ - 1, deltaY_); break;
-    case FKey::Right: scrollTo(deltaX_ + 1, deltaY_); break;
-    case FKey::Ctrl_left: scrollTo(deltaX_ - 8, deltaY_); break;
-    case FKey::Ctrl_right: scrollTo(deltaX_ + 8, deltaY_); break;
-    case FKey::Home: scrollTo(0, deltaY_); break;
-    case FKey::End: scrollTo(limitX_, deltaY_); break;
+  switch (ev->key()) {
+    case FKey::Ctrl_home: scrollTo(deltaX(), 0); break;
+    case FKey::Ctrl_end: scrollTo(deltaX(), limitY()); break;
+    case FKey::Ctrl_left: scrollTo(deltaX() - kWordColumns, deltaY()); break;
+    case FKey::Ctrl_right: scrollTo(deltaX() + kWordColumns, deltaY()); break;
     case FKey::Escape:
     case FKey::Escape_mintty:
     case FKey::Tab:
     case FKey::Back_tab:
     case FKey::Enter:
     case FKey::Return: redraw(); break;
-    default: finalcut::FWidget::onKeyPress(ev); return;
+    default:
+      TGedScroller::onKeyPress(ev);
+      if (!ev->isAccepted()) finalcut::FWidget::onKeyPress(ev);
+      return;
   }
   ev->accept();
 }
@@ -188,7 +129,7 @@ void TRecordScroller::onMouseDown(finalcut::FMouseEvent* ev) {
     if (!window->isWindowActive()) window->activateDialog();
   }
   setFocus();
-  int row = ev->getY() - 1 + deltaY_;
+  int row = ev->getY() - 1 + deltaY();
   uint32_t total = lines_->count(true);
   uint32_t index = row < 0 ? 0 : std::min(static_cast<uint32_t>(row), total - 1);
   std::string line = lines_->at(index);
@@ -196,22 +137,13 @@ void TRecordScroller::onMouseDown(finalcut::FMouseEvent* ev) {
   if (at != std::string::npos) openRecordWindow(line.c_str() + at);
 }
 
-void TRecordScroller::onWheel(finalcut::FWheelEvent* ev) {
-  if (ev->getWheel() == finalcut::MouseWheel::Up) scrollTo(deltaX_, deltaY_ - kWheelLines);
-  if (ev->getWheel() == finalcut::MouseWheel::Down) scrollTo(deltaX_, deltaY_ + kWheelLines);
-}
-
 void TRecordScroller::jump() {
-  TJumpDialog* dialog = jumpDialog();
-  if (dialog == nullptr) return;
-  if (dialog->execModal() != cmCancel) {
-    // The buffer grows as needed, so even a text of the full length gets its "@".
-    jumpBuffer_ = dialog->text() + "@";
-    delete dialog;
-    openRecordWindow(jumpBuffer_.c_str());
-    return;
-  }
-  delete dialog;
+  std::unique_ptr<TJumpDialog> dialog = jumpDialog();
+  if (dialog->execModal() == cmCancel) return;
+  // The buffer grows as needed, so even a text of the full length gets its "@".
+  jumpBuffer_ = dialog->text() + "@";
+  dialog.reset();
+  openRecordWindow(jumpBuffer_.c_str());
 }
 
 // ---- TRecordWindow --------------------------------------------------------
@@ -222,13 +154,13 @@ TRecordWindow::TRecordWindow(GedRect bounds, const std::string& title, int numbe
   helpCtx = hcRecordWindow;
   setResizeable();
   gedPlace(this, bounds, 1);  // the title bar takes a row of its own
-  vbar_ = new finalcut::FScrollbar(finalcut::Orientation::Vertical, this);
-  hbar_ = new finalcut::FScrollbar(finalcut::Orientation::Horizontal, this);
+  vbar_ = std::make_unique<TGedScrollBar>(finalcut::Orientation::Vertical, this);
+  hbar_ = std::make_unique<TGedScrollBar>(finalcut::Orientation::Horizontal, this);
   vbar_->ignorePadding();
   hbar_->ignorePadding();
   vbar_->unsetFocusable();
   hbar_->unsetFocusable();
-  scroller_ = new TRecordScroller(this, hbar_, vbar_, xref);
+  scroller_ = std::make_unique<TRecordScroller>(this, hbar_.get(), vbar_.get(), xref);
   placeInterior();
   if (scroller_->valid()) {
     scroller_->scrollTo(0, static_cast<int>(scroller_->topLine()));
@@ -268,7 +200,7 @@ void TRecordWindow::onClose(finalcut::FCloseEvent* ev) {
     next->activateDialog();
     next->scroller()->setFocus();
     next->redraw();
-    if (gedApp() != nullptr) gedApp()->refreshStatus();
+    if (gedDesktop() != nullptr) gedDesktop()->refreshStatus();
   }
 }
 
@@ -287,12 +219,9 @@ void TRecordWindow::adjustSize() {
 }
 
 bool TRecordWindow::handleCommand(int command) {
-  switch (command) {
-    case cmJump: scroller_->jump(); return true;
-    case cmTrees: runTreesCommand(); return true;
-    case cmSplitGed: runSplitGedCommand(); return true;
-    default: return false;
-  }
+  if (command != cmJump) return false;
+  scroller_->jump();
+  return true;
 }
 
 std::string recordWindowTitle() {

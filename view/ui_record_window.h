@@ -9,12 +9,13 @@
 #include <memory>
 #include <string>
 
-#include "app/TGedWindow.h"
+#include "toolkit/TGedScroller.h"
+#include "toolkit/TGedWindow.h"
 
 class VFileLines;
 
 // The window's interior: the file's lines from the scroll position on.
-class TRecordScroller : public finalcut::FWidget {
+class TRecordScroller final : public TGedScroller {
  public:
   // Reads the file's layout and finds the record of xref (null or empty: the file's first line).
   TRecordScroller(finalcut::FWidget* parent, finalcut::FScrollbar* hbar, finalcut::FScrollbar* vbar,
@@ -25,51 +26,40 @@ class TRecordScroller : public finalcut::FWidget {
 
   // The record was found and the file's lines were read.
   bool valid() const { return valid_; }
-  // Scrolls so that column x and line y stand at the top left (kept within the limits).
-  void scrollTo(int x, int y);
   // Line at which the requested record begins.
   uint32_t topLine() const { return topLine_; }
-  int deltaX() const { return deltaX_; }
-  int deltaY() const { return deltaY_; }
   // Asks for a cross-reference in the jump dialog and opens a window at it.
   void jump();
 
  protected:
+  uint32_t lineCount() override;
+  std::string lineText(uint32_t index) override;
+  // The lines, then the Record View of the record at the top.
   void draw() override;
   void onKeyPress(finalcut::FKeyEvent* ev) override;
   void onMouseDown(finalcut::FMouseEvent* ev) override;
-  void onWheel(finalcut::FWheelEvent* ev) override;
-  void adjustSize() override;
 
  private:
   // Renders the record of the first level-0 line with an xref among the visible lines, if it changed.
   void renderTrigger();
-  void updateBars();
-  int rows() const { return static_cast<int>(getHeight()); }
-  int columns() const { return static_cast<int>(getWidth()); }
 
   std::string jumpBuffer_;
   bool valid_{true};
   std::string fileName_;  // outlives lines_, which refers to it
   uint32_t topLine_{0};
   std::unique_ptr<VFileLines> lines_;
-  finalcut::FScrollbar* hbar_;
-  finalcut::FScrollbar* vbar_;
-  int deltaX_{0};
-  int deltaY_{0};
-  int limitX_{0};
-  int limitY_{0};
 };
 
-class TRecordWindow : public TGedWindow {
+class TRecordWindow final : public TGedWindow {
  public:
   // A window on the classic rectangle with the title and number, at the record of xref (or the file's start).
   TRecordWindow(GedRect bounds, const std::string& title, int number, const char* xref);
   ~TRecordWindow() override;
   // False when the record was not found or the file could not be read.
   bool valid() const { return valid_; }
-  TRecordScroller* scroller() { return scroller_; }
-  // cmJump, cmTrees and cmSplitGed are answered here while the window has the focus.
+  TRecordScroller* scroller() { return scroller_.get(); }
+  // cmJump is answered here while the window has the focus; cmTrees and cmSplitGed go on
+  // to the application, which runs them on the open file.
   bool handleCommand(int command) override;
   // Closes the window at once (the viewer closing).
   void closeNow();
@@ -85,9 +75,9 @@ class TRecordWindow : public TGedWindow {
   bool valid_{true};
   bool retired_{false};
   int generation_{0};
-  finalcut::FScrollbar* hbar_{nullptr};
-  finalcut::FScrollbar* vbar_{nullptr};
-  TRecordScroller* scroller_{nullptr};
+  std::unique_ptr<TGedScrollBar> vbar_;
+  std::unique_ptr<TGedScrollBar> hbar_;
+  std::unique_ptr<TRecordScroller> scroller_;
 };
 
 // Title of a record window: the GEDCOM file's name without its folder.

@@ -4,6 +4,8 @@ import unittest
 
 from tmuxlib import Session, main
 
+from test_app_open import SAMPLE, list_trees
+
 
 class FrameTest(unittest.TestCase):
     def test_start_shows_about_and_status_line_then_alt_x_exits_0(self):
@@ -86,6 +88,22 @@ class FrameTest(unittest.TestCase):
             s.wait_for("Open")
             s.keys("Escape")
             s.wait_gone("Open")
+
+    def test_right_and_middle_clicks_on_a_window_frame_do_nothing(self):
+        # The toolkit would lower a window on a middle click on its title bar, bring one
+        # forward on a right click, and jump a scroll bar to a middle click.
+        with Session(copy=[SAMPLE]) as s:
+            list_trees(s)
+            s.wait_for("│ TREE NO", row=3)
+            bar_col = s.row(3).index("▲") + 1
+            title_col = s.row(1).index("tree.out") + 1
+            for button, col, row in ((1, title_col, 2), (2, title_col, 2), (1, bar_col, 12), (2, bar_col, 12),
+                                     (2, 40, 20)):  # the last on the About box behind the list
+                before = s.settle()
+                s.mouse(button, col, row)
+                self.assertEqual(s.settle(quiet=0.3), before, f"button {button} at {col},{row}")
+            s.click(bar_col, 12)  # the left button pages the list
+            s.wait_until(lambda: s.text() != before, what="the list paged")
 
     def test_alt_f3_closes_the_about_box_and_esc_does_not(self):
         with Session() as s:

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/charset.h"
 #include "core/cleanup.h"
 #include "core/errors.h"
 #include "core/node.h"
@@ -11,7 +12,6 @@
 #include "core/reader.h"
 #include "core/screen.h"
 #include "index/ged_file.h"
-#include "view/charset.h"
 #include "view/grammar.h"
 #include "view/grammar_actions.h"
 #include "view/grammar_file.h"

@@ -1,9 +1,9 @@
-#include "app/dialog_controls.h"
+#include "toolkit/dialog_controls.h"
 
 #include <algorithm>
 #include <map>
 
-#include "app/commands.h"
+#include "toolkit/commands.h"
 
 using finalcut::FKey;
 using finalcut::FPoint;
@@ -18,9 +18,11 @@ std::map<int, std::vector<std::string>>& histories() {
 
 // The drop-down list of a history, inside the dialog below its line: Enter or a
 // click takes the entry, Esc or leaving it keeps the line as it was.
-class THistoryDrop : public finalcut::FListBox {
+// FINAL CUT 0.8.0: the drop-down of the editable combo box gets no events inside
+// a modal dialog, so the history is a list box of the dialog's own.
+class THistoryDrop final : public TLeftButtonOnly<finalcut::FListBox> {
  public:
-  THistoryDrop(TGedWindow* window, finalcut::FLineEdit* line) : finalcut::FListBox{window}, line_{line} {
+  THistoryDrop(TGedWindow* window, finalcut::FLineEdit* line) : TLeftButtonOnly<finalcut::FListBox>{window}, line_{line} {
     addCallback("clicked", [this] { take(); });
   }
   finalcut::FLineEdit* line() const { return line_; }
@@ -62,12 +64,12 @@ class THistoryDrop : public finalcut::FListBox {
   finalcut::FLineEdit* line_;
 };
 
-// A radio button whose arrow keys move the cluster's choice (the toolkit
+// A radio button whose arrow keys move the cluster's choice (FINAL CUT 0.8.0
 // takes unanswered arrows for moving the focus).
-class TRadioItem : public finalcut::FRadioButton {
+class TRadioItem final : public TLeftButtonOnly<finalcut::FRadioButton> {
  public:
   TRadioItem(const finalcut::FString& text, TGedWindow* window, TRadioCluster* cluster)
-      : finalcut::FRadioButton{text, window}, cluster_{cluster} {}
+      : TLeftButtonOnly<finalcut::FRadioButton>{text, window}, cluster_{cluster} {}
 
  protected:
   void onKeyPress(finalcut::FKeyEvent* ev) override {
@@ -90,10 +92,11 @@ class TRadioItem : public finalcut::FRadioButton {
   TRadioCluster* cluster_;
 };
 
-// A check box on which Enter presses the dialog's default button.
-class TCheckItem : public finalcut::FCheckBox {
+// A check box on which Enter presses the dialog's default button (FINAL CUT 0.8.0
+// has none, and the check box would toggle).
+class TCheckItem final : public TLeftButtonOnly<finalcut::FCheckBox> {
  public:
-  using finalcut::FCheckBox::FCheckBox;
+  using TLeftButtonOnly<finalcut::FCheckBox>::TLeftButtonOnly;
 
  protected:
   void onKeyPress(finalcut::FKeyEvent* ev) override {
@@ -106,10 +109,10 @@ class TCheckItem : public finalcut::FCheckBox {
   }
 };
 
-// An input line on which Down opens its history list (the toolkit would move the focus).
-class TInputLine : public finalcut::FLineEdit {
+// An input line on which Down opens its history list (FINAL CUT 0.8.0 would move the focus).
+class TInputLine final : public TGedLineEdit {
  public:
-  using finalcut::FLineEdit::FLineEdit;
+  using TGedLineEdit::TGedLineEdit;
 
  protected:
   void onKeyPress(finalcut::FKeyEvent* ev) override {
@@ -201,20 +204,20 @@ finalcut::FLineEdit* gedInputLine(TGedWindow* window, GedRect r, int maxLength, 
 }
 
 finalcut::FLabel* gedLabel(TGedWindow* window, GedRect r, const char* text, finalcut::FWidget* link) {
-  auto* label = new finalcut::FLabel{gedHotText(text), window};
+  auto* label = new TGedLabel{gedHotText(text), window};
   gedPlaceChild(label, GedRect{r.ax, r.ay, r.bx, r.ay + 1});
   if (link) label->setAccelWidget(link);
   return label;
 }
 
 finalcut::FLabel* gedStaticText(TGedWindow* window, GedRect r, const char* text) {
-  auto* label = new finalcut::FLabel{gedLiteral(text), window};
+  auto* label = new TGedLabel{gedLiteral(text), window};
   gedPlaceChild(label, GedRect{r.ax, r.ay, r.bx, r.ay + 1});
   return label;
 }
 
 finalcut::FButton* gedButton(TGedWindow* window, GedRect r, const char* text, int command, bool isDefault) {
-  auto* button = new finalcut::FButton{gedHotText(text), window};
+  auto* button = new TGedButton{gedHotText(text), window};
   gedPlaceChild(button, GedRect{r.ax, r.ay, r.bx - 1, r.ay + 1});
   button->addCallback("clicked", [window, command] {
     if (command == cmOK || command == cmCancel)
@@ -227,7 +230,7 @@ finalcut::FButton* gedButton(TGedWindow* window, GedRect r, const char* text, in
 }
 
 finalcut::FButton* gedHistory(TGedWindow* window, finalcut::FLineEdit* line, GedRect r, int id) {
-  auto* button = new finalcut::FButton{L"\u25bc", window};
+  auto* button = new TGedButton{L"\u25bc", window};
   gedPlaceChild(button, GedRect{r.ax, r.ay, r.bx, r.ay + 1});
   button->setFlat();
   button->unsetShadow();

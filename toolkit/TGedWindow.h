@@ -1,3 +1,10 @@
+// toolkit/ adapts FINAL CUT for every window of the program: the window base
+// (here), the desktop and its command dispatch, the line scroller and file line
+// store, message and status boxes, dialog controls, the status line, commands
+// and help contexts, the data-file finder and the engine's screen bridge. It
+// uses core/ only; the record windows (view/ui_*) and the application (app/)
+// stand on it, and it knows neither.
+//
 // Base of every window and dialog of the program.
 //
 // How to use it:
@@ -13,22 +20,28 @@
 //    that button wherever the focus is. The previously active window comes
 //    back afterwards.
 //  - gedPlace/gedPlaceChild turn the classic corner rectangles into toolkit
-//    geometry: the toolkit's title bar takes a row above the frame, so a
-//    control's classic row y lands on row y + 1 of the window; a window whose
-//    controls then reach its bottom frame is given extra rows by its maker.
+//    geometry. FINAL CUT 0.8.0: a window's title bar takes a row above the
+//    frame, so a control's classic row y lands on row y + 1 of the window; a
+//    window whose controls then reach its bottom frame is given extra rows by
+//    its maker. Buttons and input lines draw a one-cell shadow, which the
+//    program's input lines turn off (unsetShadow).
 #pragma once
 
 #include <final/final.h>
 
+#include <memory>
 #include <unordered_map>
 #include <vector>
+
+#include "toolkit/TGedDesktop.h"
+#include "toolkit/left_button.h"
 
 // A window's or child's rectangle by its classic corners (right and bottom exclusive).
 struct GedRect {
   int ax, ay, bx, by;
 };
 
-class TGedWindow : public finalcut::FDialog {
+class TGedWindow : public TLeftButtonOnly<finalcut::FDialog> {
  public:
   // A window titled title on the desktop (parent null means the desktop).
   explicit TGedWindow(const finalcut::FString& title, finalcut::FWidget* parent = nullptr);
@@ -90,8 +103,8 @@ class TGedWindow : public finalcut::FDialog {
   // Gives the toolkit the title bar text: the title, and the number at the bar's right end.
   void fitTitle();
   finalcut::FString title_;
-  finalcut::FScrollbar* vBar_{nullptr};
-  finalcut::FScrollbar* hBar_{nullptr};
+  std::unique_ptr<TGedScrollBar> vBar_;
+  std::unique_ptr<TGedScrollBar> hBar_;
   std::unordered_map<const finalcut::FWidget*, int> childCtx_;
   struct HistoryLine {
     finalcut::FLineEdit* line;
@@ -103,7 +116,7 @@ class TGedWindow : public finalcut::FDialog {
   finalcut::FWidget* modalPrevious_{nullptr};  // the window to give the front back to after a modal run
 };
 
-// Brings back the window that was in front before a modal dialog (the toolkit may
+// Brings back the window that was in front before a modal dialog (FINAL CUT 0.8.0 may
 // activate another one when the dialog closes).
 void gedRestoreActive(finalcut::FWidget* previous);
 // The front window by stacking order among the shown, non-modal windows but except, or null.
@@ -128,7 +141,5 @@ finalcut::FString gedLiteral(const char* text);
 // A classic "~X~" hot-key text in the toolkit's "&X" form.
 finalcut::FString gedHotText(const char* text);
 
-// The desktop: the parent of every window.
-finalcut::FWidget* gedDesktop();
 // Shows a window made on the desktop and puts it in front with the focus.
 void gedInsertWindow(finalcut::FDialog* window);

@@ -16,13 +16,13 @@
 #include <string>
 #include <vector>
 
-#include "app/TGedWindow.h"
+#include "toolkit/TGedWindow.h"
 
-// Radio buttons with one value: the index of the chosen button. The buttons
-// are the window's own controls (so the toolkit's Tab order runs through
-// them); only the chosen one takes the focus, so the cluster is one Tab stop.
-// The window owns the cluster.
-class TRadioCluster : public finalcut::FObject {
+// Radio buttons with one value: the index of the chosen button (FINAL CUT
+// 0.8.0's button group has no integer value). The buttons are the window's own
+// controls (so the toolkit's Tab order runs through them); only the chosen one
+// takes the focus, so the cluster is one Tab stop. The window owns the cluster.
+class TRadioCluster final : public finalcut::FObject {
  public:
   TRadioCluster(TGedWindow* window, GedRect r, std::initializer_list<const char*> labels, int helpCtx);
   int value() const;

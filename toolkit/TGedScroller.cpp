@@ -1,12 +1,15 @@
-#include "app/TGedScroller.h"
+#include "toolkit/TGedScroller.h"
 
 #include <algorithm>
 
+#include "core/charset.h"
+
 using finalcut::FKey;
+using finalcut::FPoint;
 using ScrollType = finalcut::FScrollbar::ScrollType;
 
 TGedScroller::TGedScroller(finalcut::FWidget* parent, finalcut::FScrollbar* hBar, finalcut::FScrollbar* vBar)
-    : finalcut::FWidget{parent}, hBar_{hBar}, vBar_{vBar} {
+    : TLeftButtonOnly<finalcut::FWidget>{parent}, hBar_{hBar}, vBar_{vBar} {
   setFocusable();
   if (hBar_) hBar_->addCallback("change-value", [this] { barChanged(hBar_, false); });
   if (vBar_) vBar_->addCallback("change-value", [this] { barChanged(vBar_, true); });
@@ -15,18 +18,25 @@ TGedScroller::TGedScroller(finalcut::FWidget* parent, finalcut::FScrollbar* hBar
 void TGedScroller::setLimit(int columns, int lines) {
   limitX_ = std::max(columns, 0);
   limitY_ = std::max(lines, 0);
-  scrollTo(deltaX_, deltaY_);
+  // The extent changed: the view is drawn again even where the delta stays.
+  if (moveTo(deltaX_, deltaY_)) scrolled();
+  if (isShown()) redraw();
 }
 
 void TGedScroller::scrollTo(int x, int y) {
-  x = std::clamp(x, 0, std::max(limitX_ - cols(), 0));
+  if (!moveTo(x, y)) return;
+  scrolled();
+  if (isShown()) redraw();
+}
+
+bool TGedScroller::moveTo(int x, int y) {
+  x = std::clamp(x, 0, std::max(limitX_ - columns(), 0));
   y = std::clamp(y, 0, std::max(limitY_ - rows(), 0));
   const bool moved = x != deltaX_ || y != deltaY_;
   deltaX_ = x;
   deltaY_ = y;
   updateBars();
-  if (moved) scrolled();
-  if (isShown()) redraw();
+  return moved;
 }
 
 void TGedScroller::updateBars() {
@@ -37,13 +47,30 @@ void TGedScroller::updateBars() {
     if (vBar_->isShown()) vBar_->redraw();
   }
   if (hBar_) {
-    hBar_->setRange(0, std::max(limitX_ - cols(), 0));
-    hBar_->setPageSize(std::max(limitX_, 1), cols());
+    hBar_->setRange(0, std::max(limitX_ - columns(), 0));
+    hBar_->setPageSize(std::max(limitX_, 1), columns());
     hBar_->setValue(deltaX_);
     if (hBar_->isShown()) hBar_->redraw();
   }
 }
 
+void TGedScroller::draw() {
+  const auto& theme = getColorTheme();
+  setColor(theme->dialog_fg, theme->dialog_bg);
+  const auto width = static_cast<size_t>(columns());
+  const uint32_t total = lineCount();
+  for (int row = 0; row < rows(); ++row) {
+    std::string shown;
+    const auto index = static_cast<uint32_t>(deltaY_ + row);
+    if (index < total) shown = charset_utf8_slice(lineText(index), static_cast<size_t>(deltaX_), width);
+    const size_t used = charset_utf8_length(shown);
+    if (used < width) shown.append(width - used, ' ');
+    print() << FPoint{1, row + 1} << finalcut::FString{shown};
+  }
+}
+
+// FINAL CUT 0.8.0's scroll bars report an arrow, a page click or a wheel turn without
+// moving themselves: the scroller works out the new position and sets the bar.
 int gedScrollBarTarget(const finalcut::FScrollbar* bar, int value, int page) {
   switch (bar->getScrollType()) {
     case ScrollType::Jump: return bar->getValue();
@@ -51,14 +78,14 @@ int gedScrollBarTarget(const finalcut::FScrollbar* bar, int value, int page) {
     case ScrollType::StepForward: return value + 1;
     case ScrollType::PageBackward: return value - page;
     case ScrollType::PageForward: return value + page;
-    case ScrollType::WheelUp: return value - 3;
-    case ScrollType::WheelDown: return value + 3;
+    case ScrollType::WheelUp: return value - GED_WHEEL_LINES;
+    case ScrollType::WheelDown: return value + GED_WHEEL_LINES;
     default: return value;
   }
 }
 
 void TGedScroller::barChanged(finalcut::FScrollbar* bar, bool vertical) {
-  const int value = gedScrollBarTarget(bar, vertical ? deltaY_ : deltaX_, vertical ? rows() : cols());
+  const int value = gedScrollBarTarget(bar, vertical ? deltaY_ : deltaX_, vertical ? rows() : columns());
   if (vertical)
     scrollTo(deltaX_, value);
   else
@@ -88,15 +115,16 @@ void TGedScroller::onKeyPress(finalcut::FKeyEvent* ev) {
 
 void TGedScroller::onWheel(finalcut::FWheelEvent* ev) {
   if (ev->getWheel() == finalcut::MouseWheel::Up)
-    scrollTo(deltaX_, deltaY_ - 3);
+    scrollTo(deltaX_, deltaY_ - GED_WHEEL_LINES);
   else if (ev->getWheel() == finalcut::MouseWheel::Down)
-    scrollTo(deltaX_, deltaY_ + 3);
+    scrollTo(deltaX_, deltaY_ + GED_WHEEL_LINES);
 }
 
 void TGedScroller::onMouseDown(finalcut::FMouseEvent*) {
   if (!hasFocus()) setFocus();
 }
 
+// A new size keeps the delta within the limit; the toolkit draws the resized window itself.
 void TGedScroller::adjustSize() {
   finalcut::FWidget::adjustSize();
   scrollTo(deltaX_, deltaY_);

@@ -1,6 +1,6 @@
-#include "app/status_defs.h"
+#include "toolkit/status_defs.h"
 
-#include "app/commands.h"
+#include "toolkit/commands.h"
 
 namespace {
 
@@ -27,12 +27,6 @@ const StatusItem kRecordViewItems[] = {
     {"~F1~ Help", GedKey::F1, cmHelp},
 };
 
-// Shadowed by the 30 to 40 definition, so never shown; kept for completeness.
-const StatusItem kJumpItems[] = {
-    {"~F1~ Help", GedKey::F1, cmHelp},
-    {"You may also click on an Xref with your mouse.", GedKey::F10, cmMenu},
-};
-
 template <size_t N>
 constexpr StatusDef def(int lo, int hi, const StatusItem (&items)[N]) {
   return StatusDef{lo, hi, items, N};
@@ -42,15 +36,9 @@ const StatusDef kDefs[] = {
     def(hcNoContext, 29, kGeneralItems),
     def(hcRecordWindow, hcComments, kFileItems),
     def(hcRecordView, hcRecordView, kRecordViewItems),
-    def(hcJumpInput, hcJumpInput, kJumpItems),
 };
 
 }  // namespace
-
-const StatusDef* statusDefs(size_t* count) {
-  *count = sizeof kDefs / sizeof kDefs[0];
-  return kDefs;
-}
 
 const StatusDef* statusDefFor(int ctx) {
   for (const StatusDef& d : kDefs)

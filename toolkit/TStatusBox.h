@@ -4,16 +4,16 @@
 // first slow step; it leaves the screen when destroyed.
 #pragma once
 
-#include <array>
+#include <memory>
 #include <optional>
 #include <string>
 
-#include "app/TGedWindow.h"
 #include "core/screen.h"
+#include "toolkit/TGedWindow.h"
 
 class TStatusDialog;
 
-class TStatusBox : public GedStatusBox {
+class TStatusBox final : public GedStatusBox {
  public:
   // A box titled title showing message; centred on the desktop unless bounds are given.
   TStatusBox(const std::string& message, const std::string& title, std::optional<GedRect> bounds = {});
@@ -27,11 +27,9 @@ class TStatusBox : public GedStatusBox {
   int position() const { return position_; }
 
  private:
-  TStatusDialog* dialog_;
   finalcut::FWidget* previous_;  // the window in front before the box
+  std::unique_ptr<TStatusDialog> dialog_;
   int position_{0};
-  finalcut::FLabel* message_;
-  std::array<finalcut::FLabel*, 8> frames_{};
 };
 
 // Rectangle of a box with no bounds given: 40 by 10, centred on a desktop of that size.

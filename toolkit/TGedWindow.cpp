@@ -1,24 +1,25 @@
-#include "app/TGedWindow.h"
+#include "toolkit/TGedWindow.h"
 
 #include <string>
 
-#include "app/TGedApp.h"
-#include "app/TStatusLine.h"
-#include "app/dialog_controls.h"
-#include "app/commands.h"
+#include "toolkit/TGedDesktop.h"
+#include "toolkit/TStatusLine.h"
+#include "toolkit/commands.h"
+#include "toolkit/dialog_controls.h"
 
 using finalcut::FKey;
 using finalcut::FPoint;
 using finalcut::FSize;
 
 TGedWindow::TGedWindow(const finalcut::FString& title, finalcut::FWidget* parent)
-    : finalcut::FDialog{parent ? parent : gedDesktop()} {
+    : TLeftButtonOnly<finalcut::FDialog>{parent ? parent : gedDesktop()} {
   setText(title);
 }
 
 TGedWindow::~TGedWindow() {
-  // The toolkit may bring yet another window forward once a dialog that ran modally is gone.
-  if (modalPrevious_ && gedApp()) gedApp()->keepInFront(modalPrevious_);
+  // FINAL CUT 0.8.0: closing a modal dialog may activate another window than the one on top,
+  // and may do so again once the dialog is gone: the desktop brings the front window back then.
+  if (modalPrevious_ && gedDesktop()) gedDesktop()->keepInFront(modalPrevious_);
 }
 
 void TGedWindow::setHelpCtx(const finalcut::FWidget* child, int ctx) { childCtx_[child] = ctx; }
@@ -41,15 +42,15 @@ void TGedWindow::pressDefault() {
 
 int TGedWindow::execModal() {
   finalcut::FWidget* previous = finalcut::FWidget::getActiveWindow();
-  // A new dialog makes itself the active window when it is built: the one to come back to is then
-  // the front window behind it.
+  // FINAL CUT 0.8.0: a new dialog activates itself inside its constructor, so the window to come
+  // back to is then the front window behind it.
   if (previous == this) previous = gedFrontWindow(this);
   result_ = cmCancel;
   setModal();
   ResultCode rc = exec();
   if (rc == ResultCode::Reject && result_ != cmCancel) result_ = cmCancel;
   unsetModal();
-  if (previous != this) gedRestoreActive(previous);
+  if (previous != this) gedRestoreActive(previous);  // the toolkit may have activated another
   modalPrevious_ = previous != this ? previous : nullptr;
   return result_;
 }
@@ -84,6 +85,7 @@ void TGedWindow::onKeyPress(finalcut::FKeyEvent* ev) {
     ev->accept();
     return;
   }
+  // FINAL CUT 0.8.0 has no default button: Enter is routed to it here.
   if (key == FKey::Enter || key == FKey::Return) {
     ev->accept();
     pressDefault();
@@ -99,9 +101,9 @@ void TGedWindow::onKeyPress(finalcut::FKeyEvent* ev) {
 
 void TGedWindow::onShow(finalcut::FShowEvent* ev) {
   finalcut::FDialog::onShow(ev);
+  // FINAL CUT 0.8.0: a new dialog holds the focus itself; its first control takes it.
   takeFocus();
-
-  if (gedApp()) gedApp()->refreshStatus();
+  if (gedDesktop()) gedDesktop()->refreshStatus();
 }
 
 bool TGedWindow::holdsFocus() const {
@@ -117,12 +119,12 @@ void TGedWindow::takeFocus() {
 }
 
 finalcut::FScrollbar* TGedWindow::standardScrollBar(finalcut::Orientation orientation) {
-  auto* bar = new finalcut::FScrollbar{orientation, this};
+  auto& bar = orientation == finalcut::Orientation::Vertical ? vBar_ : hBar_;
+  bar = std::make_unique<TGedScrollBar>(orientation, this);
   bar->ignorePadding();
   bar->setMinimum(0);
-  (orientation == finalcut::Orientation::Vertical ? vBar_ : hBar_) = bar;
   placeBars();
-  return bar;
+  return bar.get();
 }
 
 finalcut::FRect TGedWindow::interior() const {
@@ -138,7 +140,8 @@ void TGedWindow::placeBars() {
 
 void TGedWindow::onChildFocusIn(finalcut::FFocusEvent* ev) {
   finalcut::FDialog::onChildFocusIn(ev);
-  // Keys already read with the one before go to the control that has the focus now.
+  // FINAL CUT 0.8.0 hands a batch of keys read together to the widget that had the focus when
+  // the batch arrived: the keys after the one that moved the focus go to the new focus.
   finalcut::FApplication::setKeyboardWidget(finalcut::FWidget::getFocusWidget());
 }
 
@@ -205,16 +208,14 @@ int gedDesktopHeight() {
   return desk ? static_cast<int>(desk->getDesktopHeight()) - 2 : 23;
 }
 
-finalcut::FWidget* gedDesktop() { return gedApp(); }
-
 void gedInsertWindow(finalcut::FDialog* window) {
-  if (gedApp()) gedApp()->keepInFront(nullptr);  // a new front window replaces any pending one
+  if (gedDesktop()) gedDesktop()->keepInFront(nullptr);  // a new front window replaces any pending one
   window->show();
   window->activateDialog();
   window->raiseWindow();
   window->redraw();
   finalcut::FApplication::setKeyboardWidget(finalcut::FWidget::getFocusWidget());
-  if (gedApp()) gedApp()->refreshStatus();
+  if (gedDesktop()) gedDesktop()->refreshStatus();
 }
 
 finalcut::FString gedLiteral(const char* text) {
@@ -227,6 +228,8 @@ finalcut::FString gedLiteral(const char* text) {
 }
 
 finalcut::FString gedHotText(const char* text) {
+  // The toolkit's "&" marks the one character after it, so of a longer "~...~" run only the
+  // first character is the hot key.
   std::string out;
   bool open = false;
   for (const char* p = text; *p; ++p) {
@@ -236,8 +239,7 @@ finalcut::FString gedHotText(const char* text) {
       continue;
     }
     if (*p == '&') out += '&';
-    if (!open || out.back() == '&') out += *p;
-    else out += *p;  // only the first character after the marker is the hot key
+    out += *p;
   }
   return finalcut::FString{out};
 }
@@ -249,8 +251,9 @@ TGedWindow* gedWindowOf(finalcut::FWidget* widget) {
 }
 
 void gedRestoreActive(finalcut::FWidget* previous) {
-  // The toolkit may switch windows once more after this; the application repeats it then.
-  if (gedApp()) gedApp()->keepInFront(previous);
+  // FINAL CUT 0.8.0: closing a modal dialog may activate another window than the one on top; the
+  // toolkit may switch once more after this, and the desktop repeats it then.
+  if (gedDesktop()) gedDesktop()->keepInFront(previous);
   auto* dialog = dynamic_cast<finalcut::FDialog*>(previous);
   if (dialog && dialog->isShown()) {
     dialog->raiseWindow();
@@ -259,7 +262,7 @@ void gedRestoreActive(finalcut::FWidget* previous) {
     dialog->redraw();
     finalcut::FApplication::setKeyboardWidget(finalcut::FWidget::getFocusWidget());
   }
-  if (gedApp()) gedApp()->refreshStatus();
+  if (gedDesktop()) gedDesktop()->refreshStatus();
 }
 
 finalcut::FDialog* gedFrontWindow(const finalcut::FWidget* except) {
@@ -275,7 +278,7 @@ finalcut::FDialog* gedFrontWindow(const finalcut::FWidget* except) {
 
 void gedFocus(finalcut::FWidget* widget) {
   widget->setFocus();
-  // The toolkit hands a batch of keys to the widget that had the focus when
-  // the batch arrived; the rest of it belongs to the new focus.
+  // FINAL CUT 0.8.0 hands a batch of keys to the widget that had the focus when the batch
+  // arrived; the rest of it belongs to the new focus.
   finalcut::FApplication::setKeyboardWidget(widget);
 }

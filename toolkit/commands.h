@@ -1,6 +1,7 @@
 // Command numbers and help contexts of the program. Every menu item, status-line
-// key and button that starts something sends one of these commands through
-// TGedApp::dispatch (see TGedWindow.h for how a window answers them first).
+// key and button that starts something sends one of these commands through the
+// desktop's dispatch (see TGedDesktop.h and TGedWindow.h for how a window
+// answers them first).
 #pragma once
 
 // The program's own commands (below 256).

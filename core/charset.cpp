@@ -1,4 +1,4 @@
-#include "view/charset.h"
+#include "core/charset.h"
 
 #include <algorithm>
 #include <cctype>
@@ -16,7 +16,7 @@ struct Composition {
 
 // Precomposed Latin letters, sorted by mark and then base letter.
 constexpr Composition kCompositions[] = {
-#include "view/charset_compose.inc"
+#include "core/charset_compose.inc"
 };
 
 // ANSEL bytes 0xA1 to 0xCF that stand for one character (0 where unassigned).

@@ -21,8 +21,6 @@ struct StatusDef {
   size_t count;
 };
 
-// The definitions in the order they are searched.
-const StatusDef* statusDefs(size_t* count);
 // The first definition whose range holds ctx, or null when none does.
 const StatusDef* statusDefFor(int ctx);
 // The command bound to key in the definition for ctx, or 0 when it binds none.

@@ -1,14 +1,19 @@
 // The status line on the bottom row: draws the items of the definition chosen
 // by the focused view's help context (status_defs.h) and turns clicks on them
-// into commands sent through TGedApp::dispatch; gedHandleStatusKey does the
-// same for their keys.
+// into commands sent through the desktop's dispatch; gedHandleStatusKey does
+// the same for their keys.
+//
+// FINAL CUT 0.8.0's FStatusBar cannot swap its keys by context: clear() and
+// remove() leave their accelerators active and insert() adds a duplicate
+// callback each time. This line draws and binds from the definitions instead.
 #pragma once
 
 #include <final/final.h>
 
-#include "app/status_defs.h"
+#include "toolkit/left_button.h"
+#include "toolkit/status_defs.h"
 
-class TStatusLine : public finalcut::FWindow {
+class TStatusLine final : public TLeftButtonOnly<finalcut::FWindow> {
  public:
   explicit TStatusLine(finalcut::FWidget* parent);
   // Redraws when the focused context changed since the last drawing.

@@ -1,4 +1,4 @@
-#include "app/VFileLines.h"
+#include "toolkit/VFileLines.h"
 
 #include <cstring>
 
@@ -47,7 +47,7 @@ VFileLines::VFileLines(int capacity, const char* fileName, int blockSize, uint32
       blockSize_{blockSize > kMinBlockSize ? blockSize : kMinBlockSize},
       fileName_{fileName} {
   blockIndex_.reserve(50);
-  stream_ = std::fopen(fileName, "rb");
+  stream_.reset(std::fopen(fileName, "rb"));
   if (!stream_ || !scan(startOffset)) {
     ged_screen().errorMessage("Invalid drive or directory", true);
     valid_ = false;
@@ -59,10 +59,6 @@ VFileLines::VFileLines(int capacity, const char* fileName, int blockSize, uint32
   }
   loadBlock(currentBlock_);
   setBounds();
-}
-
-VFileLines::~VFileLines() {
-  if (stream_) std::fclose(stream_);
 }
 
 bool VFileLines::scan(uint32_t startOffset) {
@@ -100,12 +96,12 @@ void VFileLines::loadBlock(uint32_t k) {
   ++blockLoads_;
   // The scan noted where the block's first line starts, so a line begun in the
   // block before (even one taken as several) is never read twice.
-  std::clearerr(stream_);
-  if (k >= blockOffset_.size() || std::fseek(stream_, static_cast<long>(blockOffset_[k]), SEEK_SET) != 0) return;
+  std::clearerr(stream_.get());
+  if (k >= blockOffset_.size() || std::fseek(stream_.get(), static_cast<long>(blockOffset_[k]), SEEK_SET) != 0) return;
   std::string line;
   long bytes = 0;
   size_t used;
-  while ((used = readLine(stream_, kLineChars, &line)) > 0) {
+  while ((used = readLine(stream_.get(), kLineChars, &line)) > 0) {
     bytes += static_cast<long>(used);
     cutControls(&line);
     append(line);

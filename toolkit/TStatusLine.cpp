@@ -1,9 +1,9 @@
-#include "app/TStatusLine.h"
+#include "toolkit/TStatusLine.h"
 
 #include <cstring>
 
-#include "app/TGedApp.h"
-#include "app/commands.h"
+#include "toolkit/TGedDesktop.h"
+#include "toolkit/commands.h"
 
 using finalcut::FKey;
 using finalcut::FPoint;
@@ -53,7 +53,7 @@ finalcut::FKey gedKeyCode(GedKey key) {
   return FKey::None;
 }
 
-TStatusLine::TStatusLine(finalcut::FWidget* parent) : finalcut::FWindow{parent} {
+TStatusLine::TStatusLine(finalcut::FWidget* parent) : TLeftButtonOnly<finalcut::FWindow>{parent} {
   // A window of its own, as the toolkit's mouse reaches only windows and their
   // controls; it never takes the focus, so the context it shows stays put.
   unsetFocusable();
@@ -61,13 +61,13 @@ TStatusLine::TStatusLine(finalcut::FWidget* parent) : finalcut::FWindow{parent} 
 }
 
 void TStatusLine::update() {
-  if (!gedApp() || gedApp()->getHelpCtx() == drawnCtx_) return;
+  if (!gedDesktop() || gedDesktop()->getHelpCtx() == drawnCtx_) return;
   redraw();
 }
 
 void TStatusLine::draw() {
   const auto& wc = getColorTheme();
-  drawnCtx_ = gedApp() ? gedApp()->getHelpCtx() : 0;
+  drawnCtx_ = gedDesktop() ? gedDesktop()->getHelpCtx() : 0;
   const StatusDef* def = statusDefFor(drawnCtx_);
   const int width = static_cast<int>(getWidth());
   setColor(wc->statusbar_fg, wc->statusbar_bg);
@@ -93,32 +93,33 @@ void TStatusLine::draw() {
 }
 
 bool gedHandleStatusKey(finalcut::FKey pressed) {
-  if (!gedApp()) return false;
+  if (!gedDesktop()) return false;
   // Terminals of the xterm kind report Alt-F3 as function key 51.
   if (pressed == FKey::F51) pressed = FKey::Meta_f3;
   for (GedKey k : kAllKeys) {
     if (gedKeyCode(k) != pressed) continue;
-    int command = statusCommandFor(gedApp()->getHelpCtx(), k);
+    int command = statusCommandFor(gedDesktop()->getHelpCtx(), k);
     // F10 opens the menu only where the definition binds it; elsewhere (the Record View) it is
     // taken here, so the toolkit's own menu key does not act either.
-    if (command == 0) return k == GedKey::F10 && !gedApp()->modalRunning();
-    // Inside a modal dialog only help works; other keys stay the dialog's (hot keys).
-    if (command != cmHelp && gedApp()->modalRunning()) return false;
-    gedApp()->dispatch(command);
+    if (command == 0) return k == GedKey::F10 && !gedDesktop()->modalRunning();
+    // Inside a modal dialog only help works; other keys stay the dialog's (hot keys). FINAL CUT
+    // 0.8.0 fires menu accelerators there too, which the desktop's dispatch ignores.
+    if (command != cmHelp && gedDesktop()->modalRunning()) return false;
+    gedDesktop()->dispatch(command);
     return true;
   }
   return false;
 }
 
 void TStatusLine::onMouseUp(finalcut::FMouseEvent* ev) {
-  if (ev->getButton() != finalcut::MouseButton::Left || !gedApp()) return;
+  if (ev->getButton() != finalcut::MouseButton::Left || !gedDesktop()) return;
   const int col = ev->getX() - 1;
   int command = 0;
-  forEachShown(statusDefFor(gedApp()->getHelpCtx()), static_cast<int>(getWidth()),
+  forEachShown(statusDefFor(gedDesktop()->getHelpCtx()), static_cast<int>(getWidth()),
                [&](const StatusItem& item, int x, int w) {
                  if (col >= x && col < x + w) command = item.command;
                });
-  if (command) gedApp()->dispatch(command);
+  if (command) gedDesktop()->dispatch(command);
 }
 
 void TStatusLine::onTimer(finalcut::FTimerEvent*) { update(); }

@@ -1,10 +1,11 @@
-#include "app/message_box.h"
+#include "toolkit/message_box.h"
 
 #include <final/final.h>
 
-#include "app/TGedApp.h"
-#include "app/TGedWindow.h"
-#include "app/commands.h"
+#include "toolkit/TGedDesktop.h"
+#include "toolkit/TGedWindow.h"
+#include "toolkit/commands.h"
+#include "toolkit/left_button.h"
 
 namespace {
 
@@ -51,15 +52,15 @@ int messageBox(const std::string& text, unsigned flags) {
   shown = wrapped(shown, kBoxTextWidth);
   finalcut::FWidget* previous = finalcut::FWidget::getActiveWindow();
   Button second = (flags & mfCancelButton) ? Button::Cancel : Button::Reject;
-  finalcut::FMessageBox box{titleFor(flags), finalcut::FString{shown}, Button::Ok, second, Button::Reject,
-                            gedApp()};
+  TLeftButtonOnly<finalcut::FMessageBox> box{titleFor(flags), finalcut::FString{shown}, Button::Ok, second, Button::Reject,
+                            gedDesktop()};
   if ((flags & 0x3) == mfError) {
     const auto& wc = finalcut::FWidget::getColorTheme();
     box.setForegroundColor(wc->error_box_fg);
     box.setBackgroundColor(wc->error_box_bg);
   }
   Button reply = box.exec();
-
+  // FINAL CUT 0.8.0: closing a modal dialog may activate another window than the one on top.
   gedRestoreActive(previous);
   return reply == Button::Ok ? cmOK : cmCancel;
 }

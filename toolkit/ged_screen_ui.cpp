@@ -1,19 +1,19 @@
-#include "app/ged_screen_ui.h"
+#include "toolkit/ged_screen_ui.h"
 
 #include <final/final.h>
 
 #include <termios.h>
 #include <unistd.h>
 
-#include "app/TStatusBox.h"
-#include "app/message_box.h"
 #include "core/cleanup.h"
 #include "core/errors.h"
 #include "core/screen.h"
+#include "toolkit/TStatusBox.h"
+#include "toolkit/message_box.h"
 
 namespace {
 
-class ToolkitScreen : public GedScreen {
+class ToolkitScreen final : public GedScreen {
  public:
   void errorMessage(const char* text, bool goOn) override {
     messageBox(text, mfError | mfOKButton);
@@ -34,7 +34,9 @@ namespace {
 termios savedTermios{};
 bool haveSavedTermios = false;
 
-// Mouse reports off, plain attributes, cursor shown, the 16 colours the toolkit
+// FINAL CUT 0.8.0: ending the program inside a callback leaves the terminal raw, on the
+// alternate screen, with mouse tracking on; the fatal path sends this first: mouse
+// reports off, plain attributes, cursor shown, the 16 colours the toolkit
 // reprogrammed back to the terminal's own, normal keypad, main screen.
 constexpr char kTerminalReset[] =
     "\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1006l\x1b[?1015l"

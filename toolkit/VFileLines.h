@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "core/file_handle.h"
+
 // Owned heap copies of text lines: the loaded lines of one block.
 class VLineCollection {
  public:
@@ -29,7 +31,7 @@ class VLineCollection {
   std::vector<std::string> items_;
 };
 
-class VFileLines : public VLineCollection {
+class VFileLines final : public VLineCollection {
  public:
   // Lines above this make the file too long to show.
   static constexpr uint32_t kMaxLines = 32765;
@@ -43,7 +45,6 @@ class VFileLines : public VLineCollection {
 
   // Scans fileName with blocks of max(blockSize, 2002) bytes; topLine is set from startOffset.
   VFileLines(int capacity, const char* fileName, int blockSize, uint32_t startOffset);
-  ~VFileLines();
   VFileLines(const VFileLines&) = delete;
   VFileLines& operator=(const VFileLines&) = delete;
 
@@ -76,7 +77,7 @@ class VFileLines : public VLineCollection {
   uint32_t currentBlock_{0};
   uint32_t firstLine_{0};
   uint32_t nextFirstLine_{0};
-  FILE* stream_{nullptr};
+  GedFileHandle stream_;  // open for the block loads
   uint32_t total_{0};
   uint32_t blockLoads_{0};
   std::string empty_;

@@ -1,0 +1,11 @@
+// An open C stream that closes itself: GedFileHandle f{std::fopen(path, "rb")};
+#pragma once
+
+#include <cstdio>
+#include <memory>
+
+struct GedFileCloser {
+  void operator()(std::FILE* stream) const { std::fclose(stream); }
+};
+
+using GedFileHandle = std::unique_ptr<std::FILE, GedFileCloser>;

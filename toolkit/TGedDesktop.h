@@ -1,0 +1,65 @@
+// The desktop: the widget below every window, with the status line on its
+// bottom row, and the one dispatcher of commands. The application derives
+// from it and answers what no window answers; the windows of both the record
+// viewer and the application reach it through gedDesktop().
+//
+// How to use it: derive, call makeStatusLine() once the menu bar is made,
+// implement handleAppCommand and showHelp. dispatch(cm) sends a command: F1
+// (cmHelp) opens help for the focused context; other commands wait while a
+// modal dialog runs, then go to the focused TGedWindow's handleCommand and,
+// when it does not answer, to handleAppCommand.
+#pragma once
+
+#include <final/final.h>
+
+#include <memory>
+
+class TGedWindow;
+class TStatusLine;
+
+class TGedDesktop : public finalcut::FWidget {
+ public:
+  // Registers the desktop as gedDesktop() until it is destroyed.
+  explicit TGedDesktop(finalcut::FWidget* parent);
+  ~TGedDesktop() override;
+  TGedDesktop(const TGedDesktop&) = delete;
+  TGedDesktop& operator=(const TGedDesktop&) = delete;
+
+  int helpCtx{0};  // the application's own help context
+
+  // Sends a command: focused window first, then the application.
+  void dispatch(int command);
+  // Context of the focused view, else the application's own.
+  int getHelpCtx() const;
+  // Opens help at the topic of ctx.
+  virtual void showHelp(int ctx) = 0;
+  // True while a modal dialog runs.
+  bool modalRunning() const { return getModalDialogCounter() != 0; }
+  // Brings window to the front again on the next turn of the event loop, if it still exists.
+  void keepInFront(finalcut::FWidget* window) { pendingFront_ = window; }
+  // Redraws the status line for the context now focused.
+  void refreshStatus();
+  // The window when it may be shown; otherwise destroys it and returns null.
+  TGedWindow* validView(TGedWindow* window);
+  // Shows "Not enough memory available to complete operation." as an error box.
+  void outOfMemory();
+
+ protected:
+  // Makes the status line on the bottom row (after the menu bar, which is made first).
+  void makeStatusLine();
+  // Answers a command that the focused window left.
+  virtual void handleAppCommand(int command) = 0;
+  void onShow(finalcut::FShowEvent* ev) override;
+  void draw() override;
+  void adjustSize() override;
+  void onKeyPress(finalcut::FKeyEvent* ev) override;
+  void onTimer(finalcut::FTimerEvent* ev) override;
+
+ private:
+  std::unique_ptr<TStatusLine> statusLine_;
+  finalcut::FWidget* pendingFront_{nullptr};  // compared with live windows only, never used when gone
+  bool timerStarted_{false};
+};
+
+// The desktop: the parent of every window (null before it is made).
+TGedDesktop* gedDesktop();
