@@ -8,9 +8,9 @@ GedHashTable* currentIndex = nullptr;
 
 GedNode* gedhash_fetch_record(GedHashTable* table, const char* xref, int32_t buffer_size) {
   if (!table || !xref || !*xref) return nullptr;
-  uint32_t offset = gedhash_lookup_offset(table, xref);
+  uint64_t offset = gedhash_lookup_offset(table, xref);
   if (offset == GEDHASH_NO_OFFSET || !table->ged_stream) return nullptr;
-  if (std::fseek(table->ged_stream, static_cast<long>(offset), SEEK_SET) != 0) return nullptr;
+  if (fseeko(table->ged_stream, static_cast<off_t>(offset), SEEK_SET) != 0) return nullptr;
   int16_t status = GED_READ_NONE;
   GedNode* record = ged_read_record(table->ged_stream, &status, buffer_size);
   // Nothing but white space from the offset on (a file changed since it was indexed).
@@ -29,7 +29,7 @@ GedFile::~GedFile() {
   if (currentGedFile == this) currentGedFile = nullptr;
 }
 
-uint32_t GedFile::lookup(const char* xref) {
+uint64_t GedFile::lookup(const char* xref) {
   if (!xref || !*xref) return 0;
   return gedhash_lookup_offset(&table_, xref);
 }

@@ -4,7 +4,8 @@
 // The index layer, one header per source file from the top down:
 //   ged_file.h       the open file, its index and the record fetch
 //   index_builder.h  the one pass that fills the index
-//   index_entry.h    the data of an index entry (offset and volume)
+//   index_entry.h    the data of an index entry (offset and volume), places
+//   xref_map.h       the xrefs in memory, with an ordinal each
 //   volumes.h        the continuation volumes NAME.G00, NAME.G01...
 //   hash_table.h     GedHashTable in memory, and the choice of memory or disk side
 //   bucket_store.h   the disk side: records in the buckets of the index file
@@ -37,7 +38,7 @@ class GedFile final {
   GedFile& operator=(const GedFile&) = delete;
 
   // 0 for a null or empty xref; otherwise the record's offset or GEDHASH_NO_OFFSET.
-  uint32_t lookup(const char* xref);
+  uint64_t lookup(const char* xref);
   // The record of xref (see gedhash_fetch_record).
   GedNode* fetch(const char* xref, int32_t buffer_size);
   // The index.

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "index/file_ops.h"
 #include "index/index_entry.h"
 #include "index/volumes.h"
+#include "index/xref_map.h"
 
 namespace {
 
@@ -30,6 +32,8 @@ constexpr int32_t kBucketCharge = 4;
 constexpr int32_t kEntryCharge = 16;
 // Most buckets a table gets when it moves to disk.
 constexpr uint32_t kSpillBucketsMax = 400;
+// Most buckets a table on disk grows to (the file's offsets are 32-bit).
+constexpr uint32_t kGrowBucketsMax = 3000000;
 constexpr char kTempTemplate[] = "GDHXXXXXX";
 
 bool onDisk(const GedHashTable* t) { return t->index_handle != 0; }
@@ -151,6 +155,34 @@ void discardIndexFile(GedHashTable* t) {
   t->file_error = 0;
 }
 
+
+// Makes destination's index file (destination a copy of source's record, with its new bucket
+// count) and copies source's own pairs into it; the xref map stays with both. False when a
+// file step failed: destination's file is then gone and source is as it was.
+bool moveInto(GedHashTable* destination, GedHashTable* source) {
+  GedXrefMap* map = source->xrefs;
+  uint32_t mapped = map ? map->size() : 0;
+  destination->pool = nullptr;
+  destination->buckets = nullptr;
+  destination->iter_entry = nullptr;
+  destination->xrefs = nullptr;
+  destination->entry_count = 0;
+  destination->failure_is_fatal = false;  // until the file holds the pairs they are safe in source
+  source->xrefs = nullptr;
+  source->entry_count -= mapped;
+  bool ok = gedhash_init_file(destination) && gedhash_copy(destination, source);
+  source->xrefs = map;
+  source->entry_count += mapped;
+  if (!ok) {
+    discardIndexFile(destination);
+    return false;
+  }
+  destination->xrefs = map;
+  destination->entry_count += mapped;
+  destination->failure_is_fatal = source->failure_is_fatal;
+  return true;
+}
+
 }  // namespace
 
 bool gedhash_failed(const GedHashTable* table) { return table && table->file_error != 0; }
@@ -180,14 +212,13 @@ uint32_t gedhash_hash(const void* key, uint16_t key_len, uint32_t bucket_count, 
   }
   uint32_t step = key_range / bucket_count;
   if (step == 0) step = 1;
-  uint16_t low = 0;  // the digits' decimal number, low 16 bits
+  uint64_t value = 0;  // the digits' decimal number (wrapping at 64 bits)
   for (uint16_t i = 0; i < key_len; ++i)
-    if (k[i] >= '0' && k[i] <= '9') low = static_cast<uint16_t>(low * 10 + (k[i] - '0'));
-  auto value = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(low)));
-  uint32_t q = value / step;
+    if (k[i] >= '0' && k[i] <= '9') value = value * 10 + (k[i] - '0');
+  uint64_t q = value / step;
   if (q > bucket_count) q %= bucket_count;
   if (q == bucket_count) q = bucket_count - 1;
-  return q;
+  return static_cast<uint32_t>(q);
 }
 
 GedHashTable* gedhash_create(GedHashTable* table, uint32_t bucket_request, int32_t budget) {
@@ -259,21 +290,50 @@ int gedhash_spill(GedHashTable* table) {
   disk.pool = nullptr;
   disk.buckets = nullptr;
   disk.iter_entry = nullptr;
-  uint32_t wanted = table->entry_count < kSpillBucketsMax ? table->entry_count : kSpillBucketsMax;
+  uint32_t own = gedhash_own_count(table);
+  uint32_t wanted = own < kSpillBucketsMax ? own : kSpillBucketsMax;
+  // A table expecting more pairs (the key range estimates the records of a GEDCOM file) gets
+  // buckets for them at once, so that its chains stay short.
+  uint32_t expected = table->key_range > own ? table->key_range : own;
+  if (expected / GEDHASH_DISK_LOAD > wanted) wanted = expected / GEDHASH_DISK_LOAD;
   disk.bucket_count = gedhash_prime_below(wanted > table->bucket_count ? wanted : table->bucket_count);
   disk.key_range = table->key_range > table->bucket_count ? table->key_range : table->bucket_count;
-  disk.entry_count = 0;
-  disk.failure_is_fatal = false;  // until the file holds the pairs they are safe in memory
-  if (!gedhash_init_file(&disk) || !gedhash_copy(&disk, table)) {
+  if (!moveInto(&disk, table)) {
     // The pairs are all still in memory: the table stays there, and is not spilled again.
-    discardIndexFile(&disk);
     table->stays_in_memory = true;
     return 0;
   }
-  disk.failure_is_fatal = table->failure_is_fatal;
   destroyPool(table);
   *table = disk;
   return 1;
+}
+
+int gedhash_grow(GedHashTable* table) {
+  if (!table || !onDisk(table) || gedhash_failed(table)) return 0;
+  GedHashTable bigger = *table;
+  bigger.disk_aid = nullptr;
+  bigger.index_handle = 0;
+  bigger.index_path.clear();
+  uint32_t own = gedhash_own_count(table);
+  uint64_t wanted = std::max<uint64_t>(uint64_t(own) * 2 / GEDHASH_DISK_LOAD, uint64_t(table->bucket_count) * 2);
+  bigger.bucket_count = gedhash_prime_below(static_cast<uint32_t>(std::min<uint64_t>(wanted, kGrowBucketsMax)));
+  if (bigger.bucket_count <= table->bucket_count || !moveInto(&bigger, table)) {
+    table->grows = false;
+    return 0;
+  }
+  gedhash_close(table);
+  if (!table->index_path.empty()) {
+    ::unlink(table->index_path.c_str());
+    ged_temp_untrack(table->index_path);
+  }
+  *table = bigger;
+  return 1;
+}
+
+uint32_t gedhash_own_count(const GedHashTable* table) {
+  if (!table) return 0;
+  uint32_t mapped = table->xrefs ? table->xrefs->size() : 0;
+  return table->entry_count > mapped ? table->entry_count - mapped : 0;
 }
 
 FILE* gedhash_attach(GedHashTable* table, const char* path, const char* mode) {
@@ -286,9 +346,9 @@ FILE* gedhash_attach(GedHashTable* table, const char* path, const char* mode) {
   table->ged_base_path = path;
   table->ged_stream = gedhash_fopen(path, mode);
   table->key_range = 0;
-  if (table->ged_stream && std::fseek(table->ged_stream, 0, SEEK_END) == 0) {
-    long length = std::ftell(table->ged_stream);
-    table->key_range = length > 0 ? static_cast<uint32_t>(length / 160) : 0;
+  if (table->ged_stream && fseeko(table->ged_stream, 0, SEEK_END) == 0) {
+    uint64_t length = static_cast<uint64_t>(std::max<off_t>(ftello(table->ged_stream), 0));
+    table->key_range = static_cast<uint32_t>(std::min<uint64_t>(length / 160, UINT32_MAX));
     std::rewind(table->ged_stream);
   }
   return table->ged_stream;
@@ -301,13 +361,42 @@ int gedhash_insert(GedHashTable* table, const void* key, uint16_t key_len, const
   key_len = resolvedLength(key, key_len);
   data_len = data ? resolvedLength(data, data_len) : 0;  // a key alone stores no data
   if (!data) data = &kNoData;
+  bool replacing = false;
+  if (table->xrefs) {
+    uint32_t ordinal = table->xrefs->find(key, key_len);
+    if (ordinal != GED_XREF_NONE) {
+      std::optional<GedIndexEntry> entry = data_len == GED_INDEX_DATA_SIZE
+          ? ged_index_entry_decode({static_cast<const char*>(data), data_len}) : std::nullopt;
+      if (entry) return table->xrefs->insert(key, key_len, ged_place(entry->volume, entry->offset));
+      // Data that is no index entry goes to the table itself, in the map's stead.
+      table->xrefs->erase(key, key_len);
+      --table->entry_count;
+      replacing = true;
+    }
+  }
   if (!onDisk(table) && !table->stays_in_memory &&
       table->remaining - (int32_t(key_len) + data_len + kEntryCharge) < 1)
     gedhash_spill(table);
   int result = onDisk(table) ? gedhash_disk_insert(table, key, key_len, data, data_len)
                              : memInsert(table, key, key_len, data, data_len);
   if (result == 1) ++table->entry_count;
-  return result;
+  if (result == 1 && onDisk(table) && table->grows &&
+      gedhash_own_count(table) > uint64_t(table->bucket_count) * GEDHASH_GROW_LOAD)
+    gedhash_grow(table);
+  return replacing && result == 1 ? 2 : result;
+}
+
+int gedhash_insert_xref(GedHashTable* table, const void* key, uint16_t key_len, uint64_t place) {
+  if (!table || !key || key_len == 0) return 0;
+  if (table->xrefs && table->xrefs->find(key, key_len) == GED_XREF_NONE &&
+      gedhash_own_count(table) == 0) {
+    int result = table->xrefs->insert(key, key_len, place);
+    if (result == 1) ++table->entry_count;
+    if (result != 0) return result;
+  }
+  uint8_t data[GED_INDEX_DATA_SIZE];
+  ged_index_entry_encode(GedIndexEntry{ged_place_offset(place), ged_place_volume(place)}, data);
+  return gedhash_insert(table, key, key_len, data, sizeof data);
 }
 
 void* gedhash_find(GedHashTable* table, const void* key, uint16_t key_len, void* data,
@@ -323,6 +412,17 @@ void* gedhash_find(GedHashTable* table, const void* key, uint16_t key_len, void*
   }
   key_len = resolvedLength(key, key_len);
   if (!data) data_size = 0;
+  if (table->xrefs) {
+    uint32_t ordinal = table->xrefs->find(key, key_len);
+    if (ordinal != GED_XREF_NONE) {
+      uint64_t place = table->xrefs->place(ordinal);
+      uint8_t bytes[GED_INDEX_DATA_SIZE];
+      ged_index_entry_encode(GedIndexEntry{ged_place_offset(place), ged_place_volume(place)}, bytes);
+      *data_len = copyOut(data, data_size, bytes, sizeof bytes);
+      *status = 1;
+      return data;
+    }
+  }
   if (onDisk(table)) return gedhash_disk_find(table, key, key_len, data, data_len, status, data_size);
   GedHashEntry* e = table->buckets ? memFind(table, key, key_len, nullptr) : nullptr;
   if (!e) {
@@ -350,7 +450,9 @@ int gedhash_delete(GedHashTable* table, const void* key, uint16_t key_len) {
   if (!table || !key || gedhash_failed(table)) return 0;
   key_len = resolvedLength(key, key_len);
   int result = 0;
-  if (onDisk(table)) {
+  if (table->xrefs && table->xrefs->erase(key, key_len)) {
+    result = 1;
+  } else if (onDisk(table)) {
     result = gedhash_disk_delete(table, key, key_len);
   } else if (table->buckets) {
     GedHashEntry* before = nullptr;
@@ -368,6 +470,7 @@ void gedhash_rewind(GedHashTable* table) {
   if (!table) return;
   table->iter_bucket = 0;
   table->iter_position = 0;
+  table->iter_xref = 0;
   table->iter_entry = !onDisk(table) && table->buckets ? table->buckets[0] : nullptr;
 }
 
@@ -379,6 +482,18 @@ int gedhash_next(GedHashTable* table, void* key, uint16_t* key_len, void* data,
   if (!table) return 0;
   if (!key) key_size = 0;
   if (!data) data_size = 0;
+  // The xref map's pairs come first, in the order of their ordinals.
+  while (table->xrefs && table->iter_xref < table->xrefs->ordinals()) {
+    uint32_t ordinal = table->iter_xref++;
+    uint64_t place = table->xrefs->place(ordinal);
+    if (place == GedXrefMap::GED_XREF_ERASED) continue;
+    std::string_view k = table->xrefs->key(ordinal);
+    uint8_t bytes[GED_INDEX_DATA_SIZE];
+    ged_index_entry_encode(GedIndexEntry{ged_place_offset(place), ged_place_volume(place)}, bytes);
+    *key_len = copyOut(key, key_size, k.data(), static_cast<uint16_t>(k.size()));
+    *data_len = copyOut(data, data_size, bytes, sizeof bytes);
+    return 1;
+  }
   if (onDisk(table) && !gedhash_failed(table)) {
     int more = gedhash_disk_next(table, key, key_len, data, data_len, key_size, data_size);
     if (more || !gedhash_failed(table)) return more;
@@ -414,6 +529,8 @@ int gedhash_copy(GedHashTable* destination, GedHashTable* source) {
 int gedhash_destroy(GedHashTable* table) {
   if (!table) return 0;
   int result = 1;
+  delete table->xrefs;
+  table->xrefs = nullptr;
   if (!onDisk(table)) {
     destroyPool(table);
   } else {
@@ -448,7 +565,7 @@ void gedhash_switch_volume(GedHashTable* table, int16_t volume) {
   table->volume = table->ged_stream ? volume : INT16_MIN;
 }
 
-uint32_t gedhash_lookup_offset(GedHashTable* table, const char* xref) {
+uint64_t gedhash_lookup_offset(GedHashTable* table, const char* xref) {
   if (!table || !xref) return GEDHASH_NO_OFFSET;
   if (*xref == '@') ++xref;
   size_t n = std::strcspn(xref, "@");

@@ -16,6 +16,7 @@
 
 struct GedPool;
 struct GedHashDiskAid;
+class GedXrefMap;
 
 // One memory-mode entry; its key and then its data bytes follow it in the same pool allocation.
 struct GedHashEntry {
@@ -47,7 +48,10 @@ struct GedHashTable {
   uint32_t key_range = 0;                // 0 selects the shift-xor hash
   FILE* ged_stream = nullptr;            // stream on the current volume
   int16_t volume = -1;                   // current volume; -1 is the base file
-  uint32_t entry_count = 0;
+  uint32_t entry_count = 0;              // pairs, those of the xref map included
+  GedXrefMap* xrefs = nullptr;           // a cross-reference index: its first xrefs, in memory
+  uint32_t iter_xref = 0;                // iteration: next ordinal of the xref map
+  bool grows = true;                     // disk mode: more buckets are made as entries grow
   GedHashDiskAid* disk_aid = nullptr;    // disk mode: in-memory helpers of the index file
   bool stays_in_memory = false;          // the spill could not carry every pair: none is tried again
   int16_t file_error = 0;                // disk mode: code of the first failed step on the index file;
@@ -59,7 +63,11 @@ struct GedHashTable {
 // Index file handle of a disk-mode table whose bucket file lives in memory (see bucket_io.h).
 constexpr int GEDHASH_HANDLE_IN_MEMORY = -1;
 // Result of gedhash_lookup_offset for a missing xref.
-constexpr uint32_t GEDHASH_NO_OFFSET = 0xFFFFFFFFu;
+constexpr uint64_t GEDHASH_NO_OFFSET = UINT64_MAX;
+// A table on disk gets more buckets when it holds more than this many pairs per bucket.
+constexpr uint32_t GEDHASH_GROW_LOAD = 48;
+// Pairs per bucket a table is given when it moves to disk or grows there.
+constexpr uint32_t GEDHASH_DISK_LOAD = 12;
 // A memory budget above this is capped to it.
 constexpr int32_t GEDHASH_MAX_BUDGET = 65000;
 // Bytes of data that gedhash_find_value hands back unless told otherwise.
@@ -74,6 +82,10 @@ FILE* gedhash_attach(GedHashTable* table, const char* path, const char* mode);
 // 1 new key, 2 data replaced, 0 nothing stored.
 int gedhash_insert(GedHashTable* table, const void* key, uint16_t key_len, const void* data,
                    uint16_t data_len);
+// Enters an xref of a GEDCOM file with the place of its record (index_entry.h): into the xref
+// map while it has room and the table holds nothing of its own, else into the table.
+// 1 new key, 2 place replaced, 0 nothing stored.
+int gedhash_insert_xref(GedHashTable* table, const void* key, uint16_t key_len, uint64_t place);
 // Copies at most data_size bytes of the key's data into data; status 1 found, -1 missing,
 // -2 no table. Returns data (null when missing in memory mode); *data_len = bytes copied.
 void* gedhash_find(GedHashTable* table, const void* key, uint16_t key_len, void* data,
@@ -95,10 +107,11 @@ int gedhash_copy(GedHashTable* destination, GedHashTable* source);
 int gedhash_destroy(GedHashTable* table);
 // Offset of the record of xref ("@I1@", "I1@" or "I1"), switching the stream to its volume;
 // GEDHASH_NO_OFFSET when missing.
-uint32_t gedhash_lookup_offset(GedHashTable* table, const char* xref);
+uint64_t gedhash_lookup_offset(GedHashTable* table, const char* xref);
 // Makes the table's GEDCOM stream read volume v (-1 base file, v >= 0 the file with extension G%02d).
 void gedhash_switch_volume(GedHashTable* table, int16_t volume);
-// Bucket of a key: shift-xor hash when key_range is 0, numeric hash of its digits otherwise.
+// Bucket of a key: shift-xor hash when key_range is 0, numeric hash of its digits otherwise
+// (the digits' whole decimal number, so that any number of keys spreads over the buckets).
 uint32_t gedhash_hash(const void* key, uint16_t key_len, uint32_t bucket_count, uint32_t key_range);
 // Largest prime not above n (1 for 0 and 1).
 uint32_t gedhash_prime_below(uint32_t n);
@@ -120,3 +133,8 @@ int gedhash_init_file(GedHashTable* table);
 int gedhash_write_header(GedHashTable* table);
 // Disk mode: writes the header and closes the index file; 1 or 0.
 int gedhash_close(GedHashTable* table);
+// Disk mode: moves the pairs into a new index file of more buckets; 1, or 0 when a file step
+// failed (the table then stays as it was, and grows no more).
+int gedhash_grow(GedHashTable* table);
+// Pairs of the table itself, without those of its xref map.
+uint32_t gedhash_own_count(const GedHashTable* table);

@@ -12,6 +12,7 @@
 #include "index/hash_table.h"
 #include "index/index_entry.h"
 #include "index/volumes.h"
+#include "index/xref_map.h"
 
 namespace {
 
@@ -22,7 +23,8 @@ constexpr uint32_t kXrefQuiet = 11;
 // Characters of an overlong xref that are still kept in its key.
 constexpr uint32_t kXrefKept = 512;
 constexpr size_t kReadChunk = 256 * 1024;
-constexpr uint64_t kMaxVolumeBytes = uint64_t(1) << 32;
+
+size_t xrefBudget = GED_XREF_MEMORY_BUDGET;
 constexpr char kTrailer[] = "TRLR";
 
 // A build stopped by a read error would leave an incomplete index: the program ends instead.
@@ -43,8 +45,8 @@ class IndexBuilder {
       if (n < 0) return kGedReadFailed;
       for (long k = 0; k < n; ++k) {
         if (state_ == kRestTag || state_ == kRestXref) k = lineEnd(k, n);
-        if (k < n && step(static_cast<unsigned char>(chunk_[k]), static_cast<uint32_t>(base_ + uint64_t(k)))) {
-          std::fseek(t_->ged_stream, static_cast<long>(base_) + k + 1, SEEK_SET);
+        if (k < n && step(static_cast<unsigned char>(chunk_[k]), base_ + uint64_t(k))) {
+          fseeko(t_->ged_stream, static_cast<off_t>(base_ + uint64_t(k) + 1), SEEK_SET);
           return nullptr;
         }
       }
@@ -57,9 +59,7 @@ class IndexBuilder {
  private:
   // The next chunk of the current volume at base_: bytes read, 0 at its end, -1 on a read error.
   long readChunk() {
-    // Offsets are 32-bit: a volume is read no further than 4 GiB.
-    size_t want = static_cast<size_t>(std::min<uint64_t>(chunk_.size(), kMaxVolumeBytes - base_));
-    if (want == 0) return 0;
+    size_t want = chunk_.size();
     long n;
     do {
       n = ::pread(fileno(t_->ged_stream), chunk_.data(), want, static_cast<off_t>(base_));
@@ -70,8 +70,10 @@ class IndexBuilder {
   // Index of the first line end in chunk_[from, n), or n.
   long lineEnd(long from, long n) const {
     const char* p = chunk_.data();
-    while (from < n && p[from] != '\n' && p[from] != '\r') ++from;
-    return from;
+    const void* lf = std::memchr(p + from, '\n', static_cast<size_t>(n - from));
+    long end = lf ? static_cast<const char*>(lf) - p : n;
+    const void* cr = std::memchr(p + from, '\r', static_cast<size_t>(end - from));
+    return cr ? static_cast<const char*>(cr) - p : end;
   }
 
   // Moves on to the next volume when it exists; false at the end of the last one.
@@ -89,14 +91,13 @@ class IndexBuilder {
 
   void enterXref() {
     if (xref_.empty()) return;
-    uint8_t data[GED_INDEX_DATA_SIZE];
-    ged_index_entry_encode(GedIndexEntry{line_offset_, line_volume_}, data);
-    if (gedhash_insert(t_, xref_.data(), static_cast<uint16_t>(xref_.size()), data, sizeof data) != 1)
+    if (gedhash_insert_xref(t_, xref_.data(), static_cast<uint16_t>(xref_.size()),
+                            ged_place(line_volume_, line_offset_)) != 1)
       ged_error(kErrDuplicate, nullptr);
   }
 
   // Acts on character c at offset pos of the current volume; true when the trailer is complete.
-  bool step(unsigned char c, uint32_t pos) {
+  bool step(unsigned char c, uint64_t pos) {
     bool line_end = c == '\n' || c == '\r';
     switch (state_) {
       case kSeekLevel:
@@ -151,11 +152,14 @@ class IndexBuilder {
   uint32_t j_ = 0;
   uint32_t xref_len_ = 0;
   std::string xref_;
-  uint32_t line_offset_ = 0;
+  uint64_t line_offset_ = 0;
   int16_t line_volume_ = -1;  // volume in which the line's level digit stands
 };
 
 }  // namespace
+
+size_t gedhash_xref_budget() { return xrefBudget; }
+void gedhash_set_xref_budget(size_t bytes) { xrefBudget = bytes; }
 
 GedHashTable* gedhash_build_index(GedHashTable* destination, const char* path,
                                   uint32_t bucket_request, int32_t budget) {
@@ -164,6 +168,7 @@ GedHashTable* gedhash_build_index(GedHashTable* destination, const char* path,
   // Lost pairs would make records missing: a failed index file ends the program, also later.
   table.failure_is_fatal = true;
   gedhash_attach(&table, path, "rb");
+  if (xrefBudget > 0) table.xrefs = new GedXrefMap(xrefBudget, table.key_range);
   if (const char* failure = IndexBuilder(&table).run()) fatalError(failure);
   if (destination) *destination = table;
   return destination;

@@ -2,20 +2,42 @@
 
 #include "core/byte_order.h"
 #include "index/hash_table.h"
+#include "index/xref_map.h"
 
 void ged_index_entry_encode(const GedIndexEntry& entry, uint8_t* out) {
-  ged_put32(out + GED_INDEX_OFFSET_AT, entry.offset);
+  ged_put64(out + GED_INDEX_OFFSET_AT, entry.offset);
   ged_put16(out + GED_INDEX_VOLUME_AT, static_cast<uint16_t>(entry.volume));
 }
 
 std::optional<GedIndexEntry> ged_index_entry_decode(std::string_view data) {
   if (data.size() < GED_INDEX_DATA_SIZE) return std::nullopt;
   const auto* p = reinterpret_cast<const uint8_t*>(data.data());
-  return GedIndexEntry{ged_get32(p + GED_INDEX_OFFSET_AT), static_cast<int16_t>(ged_get16(p + GED_INDEX_VOLUME_AT))};
+  return GedIndexEntry{ged_get64(p + GED_INDEX_OFFSET_AT), static_cast<int16_t>(ged_get16(p + GED_INDEX_VOLUME_AT))};
 }
 
 std::optional<GedIndexEntry> ged_index_entry_find(GedHashTable* index, const char* key, size_t key_len) {
   if (key_len == 0 || key_len > 0xFFFF) return std::nullopt;
+  if (index && index->xrefs) {
+    uint32_t ordinal = index->xrefs->find(key, key_len);
+    if (ordinal != GED_XREF_NONE) {
+      uint64_t place = index->xrefs->place(ordinal);
+      return GedIndexEntry{ged_place_offset(place), ged_place_volume(place)};
+    }
+  }
   std::optional<std::string> data = gedhash_find_value(index, key, static_cast<uint16_t>(key_len));
   return data ? ged_index_entry_decode(*data) : std::nullopt;
+}
+
+uint64_t ged_index_place(GedHashTable* index, const char* key, size_t key_len, uint32_t* ordinal) {
+  if (ordinal) *ordinal = GED_XREF_NONE;
+  if (key_len == 0 || key_len > 0xFFFF) return GED_NO_PLACE;
+  if (index && index->xrefs) {
+    uint32_t found = index->xrefs->find(key, key_len);
+    if (found != GED_XREF_NONE) {
+      if (ordinal) *ordinal = found;
+      return index->xrefs->place(found);
+    }
+  }
+  std::optional<GedIndexEntry> entry = ged_index_entry_find(index, key, key_len);
+  return entry ? ged_place(entry->volume, entry->offset) : GED_NO_PLACE;
 }

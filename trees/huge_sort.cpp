@@ -6,11 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <numeric>
 #include <queue>
 #include <vector>
 
@@ -23,18 +23,11 @@ namespace stirpex {
 
 namespace {
 
-// The one sort that runs at a time.
-struct SortState {
-  uint16_t recordSize = 0;
-  uint32_t recordCount = 0;
-  uint32_t blockBytes = 0;
-  uint32_t blockCount = 0;
-  std::string sortPath;
-  SortCompare compare = nullptr;
-  std::vector<SortBlock> blocks;
+// A sorted run in the run file: its first record and its record count.
+struct SortRun {
+  uint64_t start = 0;  // byte offset
+  uint64_t records = 0;
 };
-
-SortState state;
 
 long long statvfsFreeSpace(const char* path) {
   std::string dir(path);
@@ -46,22 +39,15 @@ long long statvfsFreeSpace(const char* path) {
 }
 
 SortFreeSpaceProbe freeSpaceProbe = statvfsFreeSpace;
-
-// A new temporary file beside the sort path, named like name.
-int createSibling(const char* name, std::string* path) {
-  return treeCreateTemp(state.sortPath, name, path);
-}
-
-void efwrite(FILE* file, const void* bytes, size_t records) {
-  if (std::fwrite(bytes, state.recordSize, records, file) != records)
-    fatalError("fwrite error in efwrite\n");
-}
+uint32_t blockLimit = SORT_BLOCK_LIMIT;
+uint32_t fanIn = SORT_FAN_IN;
 
 // Reads size bytes at offset; the bytes got.
 size_t readAt(int fd, void* buffer, size_t size, uint64_t offset) {
   size_t got = 0;
   while (got < size) {
-    ssize_t n = pread(fd, static_cast<char*>(buffer) + got, size - got, offset + got);
+    ssize_t n = pread(fd, static_cast<char*>(buffer) + got, size - got, static_cast<off_t>(offset + got));
+    if (n < 0 && errno == EINTR) continue;
     if (n < 0) fatalError("fseek error in efseek\n");
     if (n == 0) break;
     got += static_cast<size_t>(n);
@@ -69,106 +55,100 @@ size_t readAt(int fd, void* buffer, size_t size, uint64_t offset) {
   return got;
 }
 
-void closeFile(FILE* file) { treeClose(file); }
+void efwrite(FILE* file, const void* bytes, size_t size) { treeWrite(file, bytes, size); }
 
-void checkDiskSpace(long long length) {
-  long long free = freeSpaceProbe(state.sortPath.c_str());
-  if (2 * length <= free - SORT_SPARE_BYTES) return;
-  char text[128];
-  std::snprintf(text, sizeof text, "\aNot enough disk space free. Available:\t\t%ld\n",
-                static_cast<long>(free));
-  errorMessage(text, true);
-  std::snprintf(text, sizeof text, "Required: %ld\n", static_cast<long>(3 * length));
-  fatalError(text);
-}
+// The records of one run, read ahead in pieces.
+class RunReader {
+ public:
+  RunReader(int fd, const SortRun& run, uint16_t recordSize)
+      : fd_(fd), next_(run.start), left_(run.records), size_(recordSize) {}
+  // The current record, or null after the last.
+  const char* record() const { return at_ < held_ ? buffer_.data() + at_ * size_ : nullptr; }
+  void advance() {
+    if (++at_ < held_) return;
+    fill();
+  }
+  void fill() {
+    uint64_t want = std::min<uint64_t>(left_, std::max<uint32_t>(1, SORT_RUN_READ_AHEAD / size_));
+    buffer_.resize(static_cast<size_t>(want) * size_);
+    size_t got = want ? readAt(fd_, buffer_.data(), buffer_.size(), next_) : 0;
+    if (got < buffer_.size()) fatalError("Error reading a record in finalSort");
+    next_ += got;
+    left_ -= want;
+    held_ = want;
+    at_ = 0;
+  }
 
-void sortOneBlock(char* buffer, const SortBlock& block, int input, SortCompare compare) {
-  size_t bytes = size_t(block.records) * state.recordSize;
-  if (bytes > state.blockBytes) fatalError("Error in size of pntrArray.records\n");
-  if (readAt(input, buffer, bytes, block.start) < bytes)
-    fatalError("Error reading block in sortOneBlock\n");
-  std::qsort(buffer, block.records, state.recordSize, compare);
-}
-
-// Records of one block read ahead in the merge.
-constexpr uint32_t kMergeReadAhead = 16;
-
-struct MergeSource {
-  std::vector<char> bytes;
-  uint32_t first = 0;  // index of the block's record at bytes[0]
-  uint32_t held = 0;   // records in bytes
+ private:
+  int fd_;
+  uint64_t next_;
+  uint64_t left_;
+  uint16_t size_;
+  std::vector<char> buffer_;
+  uint64_t held_ = 0;
+  uint64_t at_ = 0;
 };
 
-// The block's record number `taken` into its source; false when it cannot be read.
-bool loadRecord(int tempsort, const SortBlock& block, MergeSource& source) {
-  if (block.taken >= source.first && block.taken < source.first + source.held) return true;
-  uint32_t want = std::min<uint32_t>(kMergeReadAhead, block.records - block.taken);
-  if (want == 0) want = 1;
-  source.bytes.resize(size_t(want) * state.recordSize);
-  size_t got = readAt(tempsort, source.bytes.data(), source.bytes.size(),
-                      block.start + uint64_t(block.taken) * state.recordSize);
-  source.first = block.taken;
-  source.held = static_cast<uint32_t>(got / state.recordSize);
-  return source.held > 0;
-}
-
-const char* recordOf(const SortBlock& block, const MergeSource& source) {
-  return source.bytes.data() + size_t(block.taken - source.first) * state.recordSize;
-}
-
-void finalSort(std::vector<SortBlock>& blocks, FILE* tempsort, const std::string& tempsortPath,
-               SortCompare compare) {
-  if (blocks.size() == 1) {
-    closeFile(tempsort);
-    return;
+// Merges runs [first, last) of the file fd into out, smallest record first (of equal ones,
+// the earlier run's); returns the merged run.
+SortRun mergeRuns(int fd, const std::vector<SortRun>& runs, size_t first, size_t last, FILE* out,
+                  uint64_t outStart, uint16_t recordSize, SortCompare compare) {
+  std::vector<RunReader> readers;
+  readers.reserve(last - first);
+  for (size_t r = first; r < last; ++r) {
+    readers.emplace_back(fd, runs[r], recordSize);
+    readers.back().fill();
   }
-  std::fflush(tempsort);
-  int fd = fileno(tempsort);
-  std::string outPath;
-  FILE* out = fdopen(createSibling("out", &outPath), "wb");
-  if (!out) fatalError("Error opening out");
-  std::setvbuf(out, nullptr, _IOFBF, 1 << 16);
-  std::vector<MergeSource> sources(blocks.size());
-  auto greater = [&](uint32_t a, uint32_t b) {
-    int c = compare(recordOf(blocks[a], sources[a]), recordOf(blocks[b], sources[b]));
+  auto greater = [&](size_t a, size_t b) {
+    int c = compare(readers[a].record(), readers[b].record());
     return c != 0 ? c > 0 : a > b;
   };
-  std::priority_queue<uint32_t, std::vector<uint32_t>, decltype(greater)> slots(greater);
-  for (uint32_t i = 0; i < blocks.size(); ++i) {
-    if (!loadRecord(fd, blocks[i], sources[i])) fatalError("Error reading a record in finalSort");
-    blocks[i].active = 1;
-    slots.push(i);
+  std::priority_queue<size_t, std::vector<size_t>, decltype(greater)> heap(greater);
+  SortRun merged{outStart, 0};
+  for (size_t i = 0; i < readers.size(); ++i)
+    if (readers[i].record()) heap.push(i);
+  while (!heap.empty()) {
+    size_t i = heap.top();
+    heap.pop();
+    efwrite(out, readers[i].record(), recordSize);
+    ++merged.records;
+    readers[i].advance();
+    if (readers[i].record()) heap.push(i);
   }
-  while (!slots.empty()) {
-    uint32_t i = slots.top();
-    slots.pop();
-    efwrite(out, recordOf(blocks[i], sources[i]), 1);
-    if (++blocks[i].taken >= blocks[i].records) {
-      blocks[i].active = 0;
-      continue;
-    }
-    if (!loadRecord(fd, blocks[i], sources[i])) fatalError("Error reading a record in finalSort");
-    slots.push(i);
-  }
-  closeFile(out);
-  closeFile(tempsort);
-  if (std::remove(tempsortPath.c_str()) != 0) fatalError("Could not delete TEMPSORT\n");
-  ged_temp_untrack(tempsortPath);
-  if (std::rename(outPath.c_str(), tempsortPath.c_str()) != 0)
-    fatalError("Could not rename OUTFILE to TEMPSORT\n");
-  ged_temp_untrack(outPath);
-  ged_temp_track(tempsortPath);
+  return merged;
 }
 
-void fillBlockTable(long long length) {
-  state.blocks.assign(state.blockCount, SortBlock{});
-  for (uint32_t i = 0; i < state.blockCount; ++i) {
-    SortBlock& b = state.blocks[i];
-    b.start = i * state.blockBytes;
-    long long rest = std::min<long long>(state.blockBytes, length - b.start);
-    b.records = static_cast<uint16_t>(rest / state.recordSize);
-    b.active = 1;
+// Merges the runs of the run file at runPath in passes of at most fanIn runs, until one is
+// left; each pass writes a new file that then takes runPath's name.
+void finalSort(std::vector<SortRun>& runs, FILE*& runFile, const std::string& runPath,
+               const std::string& sortPath, uint16_t recordSize, SortCompare compare) {
+  while (runs.size() > 1) {
+    std::fflush(runFile);
+    std::string outPath;
+    FILE* out = fdopen(treeCreateTemp(sortPath, "out", &outPath), "wb");
+    if (!out) fatalError("Error opening out");
+    std::setvbuf(out, nullptr, _IOFBF, 1 << 16);
+    std::vector<SortRun> next;
+    uint64_t written = 0;
+    for (size_t first = 0; first < runs.size(); first += fanIn) {
+      size_t last = std::min(runs.size(), first + fanIn);
+      next.push_back(mergeRuns(fileno(runFile), runs, first, last, out, written, recordSize, compare));
+      written += next.back().records * recordSize;
+    }
+    treeClose(out);
+    treeClose(runFile);
+    if (std::remove(runPath.c_str()) != 0) fatalError("Could not delete TEMPSORT\n");
+    ged_temp_untrack(runPath);
+    if (std::rename(outPath.c_str(), runPath.c_str()) != 0)
+      fatalError("Could not rename OUTFILE to TEMPSORT\n");
+    ged_temp_untrack(outPath);
+    ged_temp_track(runPath);
+    runs.swap(next);
+    runFile = std::fopen(runPath.c_str(), "rb");
+    if (!runFile) fatalError("Error opening tempsort");
   }
+  treeClose(runFile);
+  runFile = nullptr;
 }
 
 }  // namespace
@@ -185,51 +165,78 @@ void sortSetFreeSpaceProbe(SortFreeSpaceProbe probe) {
   freeSpaceProbe = probe ? probe : statvfsFreeSpace;
 }
 
+void sortSetBlockLimit(uint32_t bytes) { blockLimit = bytes ? bytes : SORT_BLOCK_LIMIT; }
+void sortSetFanIn(uint32_t runs) { fanIn = runs >= 2 ? runs : SORT_FAN_IN; }
+
+void sortCheckDiskSpace(const char* path, long long length) {
+  long long free = freeSpaceProbe(path);
+  if (2 * length <= free - SORT_SPARE_BYTES) return;
+  char text[128];
+  std::snprintf(text, sizeof text, "\aNot enough disk space free. Available:\t\t%lld\n", free);
+  errorMessage(text, true);
+  std::snprintf(text, sizeof text, "Required: %lld\n", 3 * length);
+  fatalError(text);
+}
+
 void hugeSort(const char* fileName, uint16_t recordSize, SortCompare compare) {
-  int input = open(fileName, O_RDONLY);
+  int input = open(fileName, O_RDONLY | O_CLOEXEC);
   if (input < 0 || recordSize == 0) {
     char text[256];
     std::snprintf(text, sizeof text, "Error opening %.*s", 182, fileName);
     fatalError(text);
   }
-  state.sortPath = fileName;
+  std::string sortPath = fileName;
   struct stat info;
   long long length = fstat(input, &info) == 0 ? static_cast<long long>(info.st_size) : 0;
-  checkDiskSpace(length);
-  state.recordSize = recordSize;
-  state.compare = compare;
-  state.recordCount = static_cast<uint32_t>(length / recordSize);
-  state.blockBytes = (SORT_BLOCK_LIMIT / recordSize) * recordSize;
-  state.blockCount = static_cast<uint32_t>((length + state.blockBytes - 1) / state.blockBytes);
-  if (state.blockCount > MAX_BLOCKS) fatalError("Number of blocks greater than MAX_BLOCKS\n");
-  if (state.recordCount < 2) {
+  sortCheckDiskSpace(sortPath.c_str(), length);
+  uint64_t recordCount = static_cast<uint64_t>(length) / recordSize;
+  if (recordCount < 2) {
     close(input);
     return;
   }
-  fillBlockTable(length);
+  uint64_t perBlock = std::max<uint32_t>(1, blockLimit / recordSize);
   std::vector<char> buffer;
   try {
-    buffer.resize(state.blockBytes);
+    buffer.resize(static_cast<size_t>(std::min<uint64_t>(perBlock, recordCount)) * recordSize);
   } catch (const std::bad_alloc&) {
     fatalError("Memory Allocation Error\n");
   }
-  std::string tempsortPath;
-  FILE* tempsort = fdopen(createSibling("tempsort", &tempsortPath), "w+b");
-  if (!tempsort) fatalError("Error opening tempsort");
-  for (const SortBlock& block : state.blocks) {
-    sortOneBlock(buffer.data(), block, input, compare);
-    efwrite(tempsort, buffer.data(), block.records);
+  std::string runPath;
+  FILE* runFile = fdopen(treeCreateTemp(sortPath, "tempsort", &runPath), "w+b");
+  if (!runFile) fatalError("Error opening tempsort");
+  std::setvbuf(runFile, nullptr, _IOFBF, 1 << 16);
+  // Block phase: each block sorted in memory into a run of its own.
+  std::vector<SortRun> runs;
+  std::vector<uint32_t> order;
+  std::vector<char> sorted(buffer.size());
+  for (uint64_t start = 0; start < recordCount; start += perBlock) {
+    uint64_t records = std::min(perBlock, recordCount - start);
+    size_t bytes = static_cast<size_t>(records) * recordSize;
+    if (readAt(input, buffer.data(), bytes, start * recordSize) < bytes)
+      fatalError("Error reading block in sortOneBlock\n");
+    order.resize(records);
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+      return compare(buffer.data() + size_t(a) * recordSize, buffer.data() + size_t(b) * recordSize) < 0;
+    });
+    for (size_t i = 0; i < records; ++i)
+      std::memcpy(sorted.data() + i * recordSize, buffer.data() + size_t(order[i]) * recordSize, recordSize);
+    efwrite(runFile, sorted.data(), bytes);
+    runs.push_back(SortRun{start * recordSize, records});
   }
   close(input);
-  finalSort(state.blocks, tempsort, tempsortPath, compare);
-  if (std::remove(state.sortPath.c_str()) != 0) {
+  std::vector<char>().swap(buffer);
+  std::vector<char>().swap(sorted);
+  std::vector<uint32_t>().swap(order);
+  finalSort(runs, runFile, runPath, sortPath, recordSize, compare);
+  if (std::remove(sortPath.c_str()) != 0) {
     char text[256];
-    std::snprintf(text, sizeof text, "Could not delete %s in hugeSort\n", state.sortPath.c_str());
+    std::snprintf(text, sizeof text, "Could not delete %s in hugeSort\n", sortPath.c_str());
     fatalError(text);
   }
-  if (std::rename(tempsortPath.c_str(), state.sortPath.c_str()) != 0)
+  if (std::rename(runPath.c_str(), sortPath.c_str()) != 0)
     fatalError("Fatal Error.  Could not rename temporary file");
-  ged_temp_untrack(tempsortPath);
+  ged_temp_untrack(runPath);
 }
 
 }  // namespace stirpex

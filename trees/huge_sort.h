@@ -1,34 +1,39 @@
 // External sort of a file of fixed-size records in place: sorted block by
-// block into a temporary file, the blocks merged into a second one, which then
-// takes the file's name.
+// block into a temporary file of sorted runs, the runs merged in passes of at
+// most SORT_FAN_IN at a time (each pass into a second temporary file, which
+// then takes the first one's name) until one run is left, which then takes the
+// file's name. Any number of blocks is sorted; equal records keep their order.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-constexpr uint16_t MAX_BLOCKS = 140;
 // Bytes a block may hold; a block is the largest whole number of records within.
-constexpr uint32_t SORT_BLOCK_LIMIT = 20000;
+constexpr uint32_t SORT_BLOCK_LIMIT = 4u << 20;
+// Most runs one merge pass reads at once.
+constexpr uint32_t SORT_FAN_IN = 64;
+// Bytes read ahead from each run in a merge.
+constexpr uint32_t SORT_RUN_READ_AHEAD = 64u << 10;
 // Free bytes the disk must keep beyond twice the file.
 constexpr long long SORT_SPARE_BYTES = 10000;
 
 using SortCompare = int (*)(const void* a, const void* b);
 
-struct SortBlock {
-  uint32_t start = 0;    // offset of the block's first record
-  uint16_t taken = 0;    // records already merged
-  uint16_t records = 0;  // records in the block
-  uint16_t active = 0;   // 1 while records remain
-};
-
 namespace stirpex {
 
 // Sorts the named file of recordSize-byte records in place; every failure is fatal.
+// Bytes past the last whole record are dropped.
 void hugeSort(const char* fileName, uint16_t recordSize, SortCompare compare);
+// The disk space test of a sort of length bytes beside path: the two boxes, and the end of
+// the run, when 2 x length does not fit in the free space less SORT_SPARE_BYTES.
+void sortCheckDiskSpace(const char* path, long long length);
 // The path with its file-name part replaced by name (directory and extension kept).
 std::string siblingPath(const std::string& path, const char* name);
 // Free bytes of the file system holding path; replaceable for tests (null restores).
 using SortFreeSpaceProbe = long long (*)(const char* path);
 void sortSetFreeSpaceProbe(SortFreeSpaceProbe probe);
+// Test seam: bytes per block and runs per merge pass (0 restores the defaults).
+void sortSetBlockLimit(uint32_t bytes);
+void sortSetFanIn(uint32_t runs);
 
 }  // namespace stirpex

@@ -1,6 +1,7 @@
 #include "trees/report_format.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace stirpex {
 
@@ -38,6 +39,20 @@ int sortCompareReportLines(const void* a, const void* b) {
     if (c != 0) return c;
   }
   return 0;
+}
+
+std::string reportSortRecord(const std::string& line, uint64_t place) {
+  std::string record = line;
+  record.resize(REPORT_LINE_SIZE, ' ');
+  for (int i = REPORT_SORT_PLACE_SIZE - 1; i >= 0; --i) record.push_back(static_cast<char>(place >> (8 * i)));
+  return record;
+}
+
+int sortCompareReportRecords(const void* a, const void* b) {
+  int c = sortCompareReportLines(a, b);
+  if (c != 0) return c;
+  return std::memcmp(static_cast<const char*>(a) + REPORT_LINE_SIZE,
+                     static_cast<const char*>(b) + REPORT_LINE_SIZE, REPORT_SORT_PLACE_SIZE);
 }
 
 }  // namespace stirpex

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 constexpr int REPORT_TREE_WIDTH = 8;
@@ -21,6 +22,11 @@ constexpr size_t REPORT_EOL_AT = REPORT_NAME_AT + REPORT_NAME_WIDTH;
 // Bytes of a line as written before the sort, CR LF included.
 constexpr size_t REPORT_LINE_SIZE = REPORT_EOL_AT + 2;
 static_assert(REPORT_XREF_AT == 9 && REPORT_NAME_AT == 30 && REPORT_LINE_SIZE == 67);
+// Before the sort each line is followed by the place of its record (8 bytes, big-endian), so
+// that lines equal but for case keep the order of their records in the file.
+constexpr size_t REPORT_SORT_PLACE_SIZE = 8;
+constexpr size_t REPORT_SORT_RECORD_SIZE = REPORT_LINE_SIZE + REPORT_SORT_PLACE_SIZE;
+
 inline constexpr char REPORT_LINE_PATTERN[] = "%*.*s %*.*s %*.*s\r\n";
 inline constexpr char REPORT_HEAD_TREE[] = "TREE NO";
 inline constexpr char REPORT_HEAD_XREF[] = "XREF";
@@ -35,5 +41,9 @@ std::string reportHeading();
 // The sort order of two report lines (REPORT_LINE_SIZE bytes each): their bytes with the
 // letters A to Z taken as lower case; negative, 0 or positive.
 int sortCompareReportLines(const void* a, const void* b);
+// The record sorted for a line (REPORT_LINE_SIZE bytes) of the record at place.
+std::string reportSortRecord(const std::string& line, uint64_t place);
+// The order of two such records: their lines as above, then their places.
+int sortCompareReportRecords(const void* a, const void* b);
 
 }  // namespace stirpex

@@ -15,15 +15,6 @@ using namespace stirpex;
 
 namespace {
 
-// A memory table that is destroyed with its owner.
-struct TreeSet {
-  GedHashTable table;
-  TreeSet(uint32_t buckets, int32_t budget) { gedhash_create(&table, buckets, budget); }
-  ~TreeSet() { gedhash_destroy(&table); }
-  TreeSet(const TreeSet&) = delete;
-  TreeSet& operator=(const TreeSet&) = delete;
-};
-
 void writeLine(FILE* output, const char* line, size_t length) { treeWrite(output, line, length); }
 
 // Writes a line; the last line of a file that lacks its ending gets CR LF, so that
@@ -34,12 +25,7 @@ void copyLine(FILE* output, const char* line, size_t length, TreeInput& input) {
   if (last != '\n' && last != '\r' && input.atEnd()) writeLine(output, "\r\n", 2);
 }
 
-bool omitted(GedHashTable* omit, uint64_t offset) {
-  if (!omit || omit->entry_count == 0) return false;
-  unsigned char key[TREE_OMIT_KEY_SIZE];
-  treeEncodePlace(offset, key);
-  return gedhash_find_value(omit, key, sizeof key, 0).has_value();
-}
+bool omitted(const TreePlaceSet* omit, uint64_t offset) { return omit && omit->contains(offset); }
 
 // Walks the record at the input's position again when it is a SUBM record.
 void walkFollowingSubm(TreeWalk& walk) {
@@ -103,10 +89,11 @@ std::string copyHeader(FILE* output, TreeInput& input) {
 }
 
 void writeTreeRecords(GedHashTable* index, TreeVisitedSet* visited, TreeInput& input, FILE* output,
-                      GedStatusBox* status, GedHashTable* omit, const std::string& headerSubm) {
+                      GedStatusBox* status, const TreePlaceSet* omit, const std::string& headerSubm) {
   char line[TREE_LINE_SIZE];
   uint32_t done = 0;
-  visited->forEach([&](const char* key, int32_t, uint64_t offset, const TreeRecordNote*) {
+  // In the order of the records in the file: one pass forward through it.
+  visited->forEach([&](const char* key, int32_t, uint64_t offset, bool) {
     if (status && done++ % 5 == 0) status->tick();
     if (!headerSubm.empty() && headerSubm == key) return;
     if (offset == TREE_NO_PLACE) offset = indexOffset(index, key);
@@ -136,11 +123,11 @@ bool splitTreeTo(const char* gedFileName, GedFile& gedFile, const CreateGedData&
   std::setvbuf(output, nullptr, _IOFBF, 1 << 16);
   auto status = ged_screen().openStatus(SPLIT_STATUS_TEXT, SPLIT_STATUS_TITLE);
   status->tick();
-  TreeSet omit(TREE_OMIT_BUCKETS, TREE_OMIT_BUDGET);
-  TreeVisitedSet visited(TREE_SPLIT_VISITED_BUCKETS, TREE_SPLIT_VISITED_BUDGET);
+  TreePlaceSet omit;
+  TreeVisitedSet visited(index);
   status->tick();
   auto walk = std::make_unique<TreeWalk>();
-  walk->omit = &omit.table;
+  walk->omit = &omit;
   walk->input = &input;
   walk->index = index;
   walk->visited = &visited;

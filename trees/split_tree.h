@@ -14,6 +14,7 @@ struct GedHashTable;
 class GedStatusBox;
 class TreeVisitedSet;
 class TreeInput;
+class TreePlaceSet;
 
 inline constexpr char SPLIT_TRAILER[] = "0 TRLR\r\n";
 inline constexpr char SPLIT_STATUS_TEXT[] = "Please wait...splitting trees";
@@ -31,8 +32,9 @@ namespace stirpex {
 
 // Copies the header (and a SUBM record right behind it); returns that SUBM's key or "".
 std::string copyHeader(FILE* output, TreeInput& input);
-// Writes every collected record (but headerSubm) with the omitted pointer parts dropped.
+// Writes every collected record (but headerSubm), in the order of the file, with the omitted
+// pointer parts dropped.
 void writeTreeRecords(GedHashTable* index, TreeVisitedSet* visited, TreeInput& input, FILE* output,
-                      GedStatusBox* status, GedHashTable* omit, const std::string& headerSubm);
+                      GedStatusBox* status, const TreePlaceSet* omit, const std::string& headerSubm);
 
 }  // namespace stirpex

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 
@@ -17,9 +18,7 @@
 
 namespace {
 
-constexpr uint64_t kPageSize = 8192;
-// Enough pages for the records on the current walk path to stay in hand.
-constexpr size_t kPageCount = 16;
+constexpr uint64_t kPageSize = TREE_INPUT_PAGE_SIZE;
 
 }  // namespace
 
@@ -69,10 +68,10 @@ bool treeIsVolumeOf(const char* path, const char* gedFileName) {
   return false;
 }
 
-TreeInput::TreeInput(const char* path) : basePath_(path), pages_(kPageCount) {
+TreeInput::TreeInput(const char* path) : basePath_(path), pages_(TREE_INPUT_PAGES) {
   file_ = gedhash_fopen(path, "rb");
   if (file_) fd_ = fileno(file_);
-  for (auto& page : pages_) page.bytes.resize(kPageSize);
+  bytes_.resize(TREE_INPUT_PAGES * kPageSize);
 }
 
 TreeInput::~TreeInput() {
@@ -118,29 +117,28 @@ bool TreeInput::crossVolume() {
 const TreeInput::Page* TreeInput::pageAt(uint64_t offset) {
   uint64_t number = offset / kPageSize;
   if (last_ && last_->number == number) return last_;
-  Page* oldest = &pages_[0];
-  for (auto& page : pages_) {
-    if (page.number == number) {
-      page.lastUse = ++useClock_;
-      return last_ = &page;
-    }
-    if (page.lastUse < oldest->lastUse) oldest = &page;
-  }
-  uint64_t start = number * kPageSize;  // pages never cross a volume's end (2^32 bytes apart)
+  Page* page = &pages_[(number ^ (number >> 32)) % pages_.size()];
+  if (page->number == number) return last_ = page;
+  uint64_t start = number * kPageSize;  // pages never cross a volume's end (2^48 bytes apart)
   int fd = volumeDescriptor(treePlaceVolume(start));
-  ssize_t got = fd >= 0 ? pread(fd, oldest->bytes.data(), kPageSize, treePlaceOffset(start)) : 0;
+  char* bytes = bytes_.data() + (page - pages_.data()) * kPageSize;
+  ssize_t got = 0;
+  if (fd >= 0) {
+    do {
+      got = pread(fd, bytes, kPageSize, static_cast<off_t>(treePlaceOffset(start)));
+    } while (got < 0 && errno == EINTR);
+  }
   if (got < 0) fatalError("Error reading file\n");
-  oldest->number = number;
-  oldest->length = got > 0 ? static_cast<size_t>(got) : 0;
-  oldest->lastUse = ++useClock_;
-  return last_ = oldest;
+  page->number = number;
+  page->length = got > 0 ? static_cast<size_t>(got) : 0;
+  return last_ = page;
 }
 
 int TreeInput::peek() {
   while (true) {
     const Page* page = pageAt(pos_);
     uint64_t in = pos_ - page->number * kPageSize;
-    if (in < page->length) return static_cast<unsigned char>(page->bytes[in]);
+    if (in < page->length) return static_cast<unsigned char>(pageBytes(page)[in]);
     // A short page is the end of its volume.
     if (!crossVolume()) return -1;
   }
@@ -148,12 +146,22 @@ int TreeInput::peek() {
 
 bool TreeInput::atEnd() { return peek() < 0; }
 
+uint64_t TreeInput::lineStart(uint64_t place) {
+  while (treePlaceOffset(place) > 0) {
+    const Page* page = pageAt(place - 1);
+    uint64_t at = place - 1 - page->number * kPageSize;
+    if (at >= page->length || !ged_is_blank(static_cast<unsigned char>(pageBytes(page)[at]))) break;
+    --place;
+  }
+  return place;
+}
+
 size_t TreeInput::readLine(char* line) {
   piece_ = false;
   if (treePlaceOffset(pos_) > 0) {
     const Page* before = pageAt(pos_ - 1);
     uint64_t at = pos_ - 1 - before->number * kPageSize;
-    piece_ = at < before->length && before->bytes[at] != '\n' && before->bytes[at] != '\r';
+    piece_ = at < before->length && pageBytes(before)[at] != '\n' && pageBytes(before)[at] != '\r';
   }
   size_t n = 0;
   while (n < TREE_LINE_MAX) {
@@ -163,7 +171,7 @@ size_t TreeInput::readLine(char* line) {
       if (crossVolume()) continue;
       break;
     }
-    const char* bytes = page->bytes.data() + in;
+    const char* bytes = pageBytes(page) + in;
     size_t limit = std::min<size_t>(page->length - in, TREE_LINE_MAX - n);
     size_t i = 0;
     while (i < limit && bytes[i] != '\n' && bytes[i] != '\r') ++i;

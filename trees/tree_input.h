@@ -1,7 +1,8 @@
 // The GEDCOM file as the family-tree engine reads it, with its continuation
 // volumes: lines of at most TREE_LINE_MAX bytes from any place. Reads go
-// through a few cached pages of the files, so positioning costs nothing and a
-// jump back is free.
+// through a cache of pages of the files (TREE_INPUT_PAGES of TREE_INPUT_PAGE_SIZE
+// bytes, each page at a slot of its own number), so positioning costs nothing,
+// a jump back to a record read lately is free, and memory stays bounded.
 #pragma once
 
 #include <cstddef>
@@ -10,18 +11,15 @@
 #include <string>
 #include <vector>
 
-// A place in the GEDCOM file: the volume + 1 in the high 32 bits (0 for the base file,
-// so that a place in it is its offset), the offset within that volume in the low 32 bits.
-// The volumes read as one file joined in their order: reading on at the end of a volume goes
-// on at the start of the next, and no position is left at a volume's end that has a next.
-constexpr uint64_t TREE_NO_PLACE = UINT64_MAX;
-constexpr uint64_t treePlace(int16_t volume, uint32_t offset) {
-  return (static_cast<uint64_t>(static_cast<uint32_t>(volume + 1)) << 32) | offset;
-}
-constexpr int16_t treePlaceVolume(uint64_t place) {
-  return static_cast<int16_t>((place >> 32) - 1);
-}
-constexpr uint32_t treePlaceOffset(uint64_t place) { return static_cast<uint32_t>(place); }
+#include "index/index_entry.h"
+
+// A place in the GEDCOM file (see ged_place): the volumes read as one file joined in their
+// order: reading on at the end of a volume goes on at the start of the next, and no position
+// is left at a volume's end that has a next.
+constexpr uint64_t TREE_NO_PLACE = GED_NO_PLACE;
+constexpr uint64_t treePlace(int16_t volume, uint64_t offset) { return ged_place(volume, offset); }
+constexpr int16_t treePlaceVolume(uint64_t place) { return ged_place_volume(place); }
+constexpr uint64_t treePlaceOffset(uint64_t place) { return ged_place_offset(place); }
 
 // True when both paths name one existing file.
 bool treeSameFile(const char* a, const char* b);
@@ -30,6 +28,9 @@ bool treeSamePath(const char* a, const char* b);
 // True when path is, or is named as, a continuation volume of the GEDCOM file gedFileName:
 // NAME.G00, NAME.G01... (any case) beside it, or the same file as an existing volume.
 bool treeIsVolumeOf(const char* path, const char* gedFileName);
+
+constexpr uint64_t TREE_INPUT_PAGE_SIZE = 8192;
+constexpr size_t TREE_INPUT_PAGES = 1024;
 
 class TreeInput {
  public:
@@ -55,13 +56,14 @@ class TreeInput {
   void skipRecordPart();
   // True at the end of the file.
   bool atEnd();
+  // The start of the physical line whose level digit is at place: place less the blanks
+  // before it.
+  uint64_t lineStart(uint64_t place);
 
  private:
   struct Page {
     uint64_t number = UINT64_MAX;
     size_t length = 0;
-    uint64_t lastUse = 0;
-    std::vector<char> bytes;
   };
   // The byte at the position, or -1 at the end; does not move.
   int peek();
@@ -81,8 +83,12 @@ class TreeInput {
   std::vector<FILE*> volumes_;  // volume v at v; null until opened
   std::vector<int32_t> after_;  // at v + 1: the volume after v, INT16_MIN none, INT32_MIN unknown
   uint64_t pos_ = 0;
-  uint64_t useClock_ = 0;
   bool piece_ = false;
   std::vector<Page> pages_;
-  Page* last_ = nullptr;  // the page used last
+  std::vector<char> bytes_;  // the pages' bytes, page i at i * TREE_INPUT_PAGE_SIZE
+  Page* last_ = nullptr;     // the page used last
+  // Bytes of page slot i.
+  const char* pageBytes(const Page* page) const {
+    return bytes_.data() + (page - pages_.data()) * TREE_INPUT_PAGE_SIZE;
+  }
 };

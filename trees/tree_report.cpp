@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "index/file_ops.h"
 #include "index/ged_file.h"
 #include "index/hash_table.h"
+#include "index/xref_map.h"
 #include "trees/huge_sort.h"
 #include "trees/report_format.h"
 #include "trees/splitall_format.h"
@@ -43,21 +45,25 @@ std::string recordName(TreeInput& input, char* line) {
   return "";
 }
 
-// Appends the sorted lines to the report, each CR LF turned into LF.
+// Appends the lines of the sorted records to the report, each CR LF turned into LF.
 void copySortedLines(const std::string& tempPath, FILE* report) {
   FILE* sorted = std::fopen(tempPath.c_str(), "rb");
   if (!sorted) fatalError(("Error opening " + tempPath.substr(0, 182)).c_str());
-  std::vector<char> buffer(1 << 16);
+  constexpr size_t kRecords = 1024;
+  std::vector<char> buffer(kRecords * REPORT_SORT_RECORD_SIZE);
+  std::string out;
   bool pendingCr = false;
   size_t got;
-  while ((got = std::fread(buffer.data(), 1, buffer.size(), sorted)) > 0) {
-    std::string out;
-    out.reserve(got + 1);
-    for (size_t i = 0; i < got; ++i) {
-      char c = buffer[i];
-      if (pendingCr && c != '\n') out.push_back('\r');
-      pendingCr = c == '\r';
-      if (!pendingCr) out.push_back(c);
+  while ((got = std::fread(buffer.data(), REPORT_SORT_RECORD_SIZE, kRecords, sorted)) > 0) {
+    out.clear();
+    for (size_t r = 0; r < got; ++r) {
+      const char* line = buffer.data() + r * REPORT_SORT_RECORD_SIZE;
+      for (size_t i = 0; i < REPORT_LINE_SIZE; ++i) {
+        char c = line[i];
+        if (pendingCr && c != '\n') out.push_back('\r');
+        pendingCr = c == '\r';
+        if (!pendingCr) out.push_back(c);
+      }
     }
     treeWrite(report, out);
   }
@@ -65,6 +71,140 @@ void copySortedLines(const std::string& tempPath, FILE* report) {
   closeOrDie(sorted);
 }
 
+// The unsorted report records, written as the records are listed.
+class ReportLines {
+ public:
+  ReportLines(const char* reportFileName) {
+    file_ = createTempTree(reportFileName, &path_);
+    std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
+  }
+  const std::string& path() const { return path_; }
+  void add(int32_t tree, const char* key, uint64_t place, const std::string& name) {
+    std::string line = reportLine(std::to_string(tree).c_str(), key, name.c_str());
+    treeWrite(file_, reportSortRecord(line, place));
+  }
+  void close() { closeOrDie(file_); }
+
+ private:
+  FILE* file_;
+  std::string path_;
+};
+
+// One place where the scan for individuals looks: a level-0 line of the index.
+struct ScanPlace {
+  uint64_t place;
+  uint32_t ordinal;
+};
+
+// Where the scan for individuals looks, in file order: every line of the xref map (a
+// duplicated xref at each of its places).
+std::vector<ScanPlace> duplicatePlaces(const GedXrefMap& map) {
+  std::vector<ScanPlace> out;
+  for (const auto& [ordinal, place] : map.superseded()) out.push_back({place, ordinal});
+  for (const auto& [ordinal, place] : map.superseded()) out.push_back({map.place(ordinal), ordinal});
+  std::sort(out.begin(), out.end(), [](const ScanPlace& a, const ScanPlace& b) {
+    return a.place < b.place;
+  });
+  out.erase(std::unique(out.begin(), out.end(), [](const ScanPlace& a, const ScanPlace& b) {
+              return a.place == b.place;
+            }), out.end());
+  return out;
+}
+
+
+void listUnclaimed(TreeInput& input, TreeVisitedSet* visited, GedHashTable* index, ReportLines& lines) {
+  char line[TREE_LINE_SIZE];
+  visited->forEach([&](const char* key, int32_t tree, uint64_t offset, bool claimed) {
+    // A record that the walk read from its indexed line was listed then.
+    if (claimed) return;
+    if (offset == TREE_NO_PLACE) offset = indexOffset(index, key);
+    if (offset == TREE_NO_PLACE) return;  // not a record of the index: nothing to list
+    input.seek(offset);
+    if (input.readLine(line) == 0) fatalError("fgets Error\n");
+    if (isTagInLine(line, "FAM")) return;
+    lines.add(tree, key, offset, recordName(input, line));
+  });
+}
+
+void sortAndCopy(const std::string& tempPath, FILE* report) {
+  hugeSort(tempPath.c_str(), REPORT_SORT_RECORD_SIZE, sortCompareReportRecords);
+  std::string heading = reportHeading();
+  treeWrite(report, heading);
+  copySortedLines(tempPath, report);
+  treeRemoveTemp(tempPath);
+}
+
+// The scan for individuals that start trees: each level-0 INDI line of an indexed xref
+// that no earlier tree reached starts the next tree.
+struct TreeScan {
+  TreeInput& input;
+  TreeWalk& walk;
+  FILE* list;
+  GedStatusBox& status;
+  int32_t tree = 0;
+  char line[TREE_LINE_SIZE] = {};
+  char key[TREE_LINE_SIZE] = {};
+
+  // The line that starts at start (read already into line): a new tree when it is one.
+  void consider(uint64_t start) {
+    const char* xref = levelZeroLine(line) ? recordXref(line) : nullptr;
+    // Only indexed individuals start trees: what lies after the trailer is no record.
+    if (!xref || emptyXrefKey(xref)) return;
+    stripXref(key, xref);
+    if (isVisited(key, walk.visited)) return;
+    uint64_t offset = indexOffset(walk.index, key);
+    if (offset == TREE_NO_PLACE) return;
+    ++tree;
+    splitallWriteEntry(list, tree, xref);
+    walk.visitValue = tree;
+    markVisited(key, walk.visited, tree, offset);
+    input.seek(start);
+    storeXrefs(walk, nullptr);
+  }
+
+  // Reads every line of the file.
+  void overFile() {
+    while (findTagLine(input, line, "INDI")) {
+      status.tick();
+      uint64_t start = input.tell();
+      input.readLine(line);
+      consider(start);
+    }
+  }
+
+  // Reads only the level-0 lines of the xref map's records that no tree reached yet, in
+  // file order: the same lines as overFile, since every xref line of the file is there.
+  void overIndex(const GedXrefMap& map) {
+    std::vector<ScanPlace> duplicates = duplicatePlaces(map);
+    size_t next = 0;
+    auto look = [&](uint64_t place, uint32_t ordinal) {
+      std::string_view k = map.key(ordinal);
+      key[0] = '\0';
+      k.copy(key, std::min(k.size(), sizeof key - 1));
+      key[std::min(k.size(), sizeof key - 1)] = '\0';
+      if (isVisited(key, walk.visited)) return;
+      uint64_t start = input.lineStart(place);
+      input.seek(start);
+      if (input.readLine(line) == 0 || !std::strstr(line, "INDI") || !isTagInLine(line, "INDI")) return;
+      status.tick();
+      consider(start);
+    };
+    std::vector<bool> duplicated;
+    if (!duplicates.empty()) {
+      duplicated.assign(map.ordinals(), false);
+      for (const ScanPlace& d : duplicates) duplicated[d.ordinal] = true;
+    }
+    for (uint32_t ordinal = 0; ordinal < map.ordinals(); ++ordinal) {
+      if (!duplicated.empty() && duplicated[ordinal]) continue;
+      uint64_t place = map.place(ordinal);
+      if (place == GedXrefMap::GED_XREF_ERASED) continue;
+      for (; next < duplicates.size() && duplicates[next].place < place; ++next)
+        look(duplicates[next].place, duplicates[next].ordinal);
+      look(place, ordinal);
+    }
+    for (; next < duplicates.size(); ++next) look(duplicates[next].place, duplicates[next].ordinal);
+  }
+};
 }  // namespace
 
 namespace stirpex {
@@ -82,40 +222,16 @@ bool findTagLine(TreeInput& input, char* line, const char* tag) {
 
 void writeTreeReport(TreeInput& input, FILE* report, TreeVisitedSet* visited, GedHashTable* index,
                      const char* reportFileName) {
-  std::string tempPath;
-  FILE* temp = createTempTree(reportFileName, &tempPath);
-  std::setvbuf(temp, nullptr, _IOFBF, 1 << 16);
-  char line[TREE_LINE_SIZE];
-  visited->forEach([&](const char* key, int32_t tree, uint64_t offset, const TreeRecordNote* note) {
-    std::string name;
-    if (note && note->walked) {
-      // The walk read the record already: its tag and name are in hand.
-      if (note->family) return;
-      name = note->name;
-    } else {
-      if (offset == TREE_NO_PLACE) offset = indexOffset(index, key);
-      if (offset == TREE_NO_PLACE) return;  // not a record of the index: nothing to list
-      input.seek(offset);
-      if (input.readLine(line) == 0) fatalError("fgets Error\n");
-      if (isTagInLine(line, "FAM")) return;
-      name = recordName(input, line);
-    }
-    std::string text = reportLine(std::to_string(tree).c_str(), key, name.c_str());
-    treeWrite(temp, text);
-  });
-  closeOrDie(temp);
-  hugeSort(tempPath.c_str(), REPORT_LINE_SIZE, sortCompareReportLines);
-  std::string heading = reportHeading();
-  treeWrite(report, heading);
-  copySortedLines(tempPath, report);
-  treeRemoveTemp(tempPath);
+  ReportLines lines(reportFileName);
+  listUnclaimed(input, visited, index, lines);
+  lines.close();
+  sortAndCopy(lines.path(), report);
 }
 
 }  // namespace stirpex
 
 bool createTreeReport(const char* gedFileName, const char* reportFileName, GedFile& gedFile) {
-  // The report sorts its lines, so the set's order does not matter: it is kept in memory.
-  TreeVisitedSet visited;
+  TreeVisitedSet visited(gedFile.table());
   if (treeSameFile(reportFileName, gedFileName)) {
     ged_screen().notice("The report file must not be the open GEDCOM file\n");
     return false;
@@ -139,37 +255,30 @@ bool createTreeReport(const char* gedFileName, const char* reportFileName, GedFi
     if (report) std::fclose(report);
     return false;
   }
+  // The sort needs twice its file beside it: known before the walk, from the index.
+  GedHashTable* index = gedFile.table();
+  sortCheckDiskSpace(reportFileName, static_cast<long long>(index->entry_count) * REPORT_SORT_RECORD_SIZE);
   auto status = ged_screen().openStatus(TREE_REPORT_STATUS_TEXT, "Status");
+  ReportLines lines(reportFileName);
   auto walk = std::make_unique<TreeWalk>();
   walk->input = &input;
-  walk->index = gedFile.table();
+  walk->index = index;
   walk->visited = &visited;
   walk->status = status.get();
   walk->direction = 2;
   walk->generations = createGedGenerations("2000");
   walk->spouses = 0;
-  int32_t tree = 0;
-  char line[TREE_LINE_SIZE];
-  char key[TREE_LINE_SIZE];
-  while (findTagLine(input, line, "INDI")) {
-    status->tick();
-    uint64_t start = input.tell();
-    input.readLine(line);
-    const char* xref = levelZeroLine(line) ? recordXref(line) : nullptr;
-    // Only indexed individuals start trees: what lies after the trailer is no record.
-    if (!xref || emptyXrefKey(xref)) continue;
-    stripXref(key, xref);
-    if (isVisited(key, &visited)) continue;
-    uint64_t offset = indexOffset(walk->index, key);
-    if (offset == TREE_NO_PLACE) continue;
-    ++tree;
-    splitallWriteEntry(list, tree, xref);
-    walk->visitValue = tree;
-    markVisited(key, &visited, tree, offset);
-    input.seek(start);
-    storeXrefs(*walk, nullptr);
-  }
-  writeTreeReport(input, report, &visited, walk->index, reportFileName);
+  walk->listing = [&](const char* key, int32_t tree, uint64_t place, bool family, const std::string& name) {
+    if (!family) lines.add(tree, key, place, name);
+  };
+  TreeScan scan{input, *walk, list, *status};
+  if (index->xrefs && gedhash_own_count(index) == 0)
+    scan.overIndex(*index->xrefs);
+  else
+    scan.overFile();
+  listUnclaimed(input, &visited, index, lines);
+  lines.close();
+  sortAndCopy(lines.path(), report);
   closeOrDie(report);
   closeOrDie(list);
   return true;

@@ -10,13 +10,8 @@
 
 namespace stirpex {
 
-void treeEncodePlace(uint64_t place, unsigned char out[TREE_OMIT_KEY_SIZE]) {
-  ged_put64(out, place);
-}
-
 uint64_t indexOffset(GedHashTable* index, const char* key) {
-  std::optional<GedIndexEntry> entry = ged_index_entry_find(index, key, std::strlen(key));
-  return entry ? treePlace(entry->volume, entry->offset) : TREE_NO_PLACE;
+  return ged_index_place(index, key, std::strlen(key));
 }
 
 void warnMissingRecord(TreeWalk& walk) {
@@ -73,28 +68,40 @@ namespace {
 struct WalkFrame {
   char ownXref[TREE_OWN_XREF_MAX + 1] = {};  // "@X@" of the record, or empty (header)
   uint32_t lineCount = 0;
-  uint64_t afterLine = 0;          // where the record goes on after the followed pointer line
-  bool familyLink = false;         // the followed pointer line added to the depth
-  TreeRecordNote* note = nullptr;  // what the set keeps of the record, when it keeps it
+  uint64_t afterLine = 0;   // where the record goes on after the followed pointer line
+  bool familyLink = false;  // the followed pointer line added to the depth
+  bool listed = false;      // the record is handed to the walk's listing when it ends
+  bool family = false;      // its tag is FAM
+  bool named = false;       // a NAME line was met
+  uint64_t place = 0;       // of its level-0 line
+  std::string key;
+  std::string name;         // value of the first NAME line after the level-0 line, trimmed
 };
 
-// At a record's level-0 line read at offset: the set's note of it, unless it was noted before.
-TreeRecordNote* beginNote(TreeVisitedSet* visited, const char* line, uint64_t offset) {
+// At a record's level-0 line read at offset: claims it for the walk's listing, unless it
+// was claimed before (or there is no listing).
+void beginListing(TreeWalk& walk, WalkFrame& frame, const char* line, uint64_t offset) {
+  if (!walk.listing) return;
   const char* xref = recordXref(line);
-  if (!xref || emptyXrefKey(xref)) return nullptr;
+  if (!xref || emptyXrefKey(xref)) return;
   char key[TREE_LINE_SIZE];
   stripXref(key, xref);
-  TreeRecordNote* note = visited->note(key, offset);
-  if (!note || note->walked) return nullptr;
-  note->walked = true;
-  note->family = isTagInLine(line, "FAM");
-  return note;
+  if (!walk.visited->claim(key, offset)) return;
+  frame.listed = true;
+  frame.family = isTagInLine(line, "FAM");
+  frame.place = offset;
+  frame.key = key;
 }
 
-void noteName(TreeRecordNote* note, const char* line) {
-  if (note->named || !isTagInLine(line, "NAME")) return;
-  note->named = true;
-  note->name = trimmedValue(line);
+void noteName(WalkFrame& frame, const char* line) {
+  if (frame.named || frame.family || !isTagInLine(line, "NAME")) return;
+  frame.named = true;
+  frame.name = trimmedValue(line);
+}
+
+void endListing(TreeWalk& walk, const WalkFrame& frame) {
+  if (frame.listed) walk.listing(frame.key.c_str(), walk.visited->find(frame.key.c_str()), frame.place,
+                                 frame.family, frame.name);
 }
 
 void setOwnXref(WalkFrame& frame, const char* line) {
@@ -109,10 +116,7 @@ void setOwnXref(WalkFrame& frame, const char* line) {
 }
 
 void omitLine(TreeWalk& walk, uint64_t lineStart) {
-  if (!walk.omit) return;
-  unsigned char key[TREE_OMIT_KEY_SIZE];
-  treeEncodePlace(lineStart, key);
-  gedhash_insert(walk.omit, key, sizeof key, "", 0);
+  if (walk.omit) walk.omit->insert(lineStart);
 }
 
 // What the walk does with a pointer line: follow it (offset of the target), or not.
@@ -163,6 +167,7 @@ void storeXrefs(TreeWalk& walk, const char* parentXref) {
     bool ended = length == 0 || (path[top].lineCount > 0 && !piece && levelZeroLine(walk.line));
     if (ended) {
       input.seek(lineStart);
+      endListing(walk, path.back());
       path.pop_back();
       if (path.empty()) break;
       if (path.back().familyLink) --walk.depth;
@@ -171,9 +176,9 @@ void storeXrefs(TreeWalk& walk, const char* parentXref) {
     }
     if (path[top].lineCount == 0 && !piece && levelZeroLine(walk.line)) {
       setOwnXref(path[top], walk.line);
-      path[top].note = beginNote(walk.visited, walk.line, lineStart);
-    } else if (path[top].note && !piece) {
-      noteName(path[top].note, walk.line);
+      beginListing(walk, path[top], walk.line, lineStart);
+    } else if (path[top].listed && !piece) {
+      noteName(path[top], walk.line);
     }
     uint64_t afterLine = input.tell();
     ++path[top].lineCount;

@@ -9,9 +9,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "trees/create_ged_data.h"
+#include "trees/place_set.h"
 #include "trees/tree_input.h"
 #include "trees/tree_line.h"
 #include "trees/visited_set.h"
@@ -20,25 +22,17 @@ struct GedHashTable;
 class GedStatusBox;
 class TreeInput;
 
-// Visited set of a split and of the tree report: memory tables of these sizes.
-constexpr uint32_t TREE_SPLIT_VISITED_BUCKETS = 71;
-constexpr int32_t TREE_SPLIT_VISITED_BUDGET = 8000;
-constexpr uint32_t TREE_OMIT_BUCKETS = 20;
-constexpr int32_t TREE_OMIT_BUDGET = 3000;
-
-// Keys of the omit set: the place of a pointer line, 8 bytes little-endian.
-constexpr uint16_t TREE_OMIT_KEY_SIZE = 8;
-namespace stirpex {
-
-void treeEncodePlace(uint64_t place, unsigned char out[TREE_OMIT_KEY_SIZE]);
-
-}  // namespace stirpex
 
 
 inline constexpr char TREE_MSG_SEEK_JUMP[] = "Seek error in jumpRecord\n";
 
+// Receives a record that a walk read from its indexed level-0 line and claimed in the visited
+// set: key, visit value, place, whether its tag is FAM, and the trimmed value of its first
+// NAME line ("" without one).
+using TreeListing = std::function<void(const char*, int32_t, uint64_t, bool, const std::string&)>;
+
 struct TreeWalk {
-  GedHashTable* omit = nullptr;    // offsets of pointer lines to drop, or null
+  TreePlaceSet* omit = nullptr;    // places of pointer lines to drop, or null
   char line[TREE_LINE_SIZE] = {};  // the line last read
   TreeInput* input = nullptr;
   GedHashTable* index = nullptr;  // xref key -> record offset
@@ -50,6 +44,7 @@ struct TreeWalk {
   uint16_t direction = 2;
   uint16_t spouses = 1;
   bool danglingWarned = false;  // the missing-record warning was shown this operation
+  TreeListing listing;          // the tree report's: records as they are walked, or empty
 };
 
 namespace stirpex {

@@ -1,10 +1,11 @@
 #include "trees/visited_set.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/byte_order.h"
 #include "core/fnv_hash.h"
-
+#include "index/xref_map.h"
 #include "trees/tree_input.h"
 #include "trees/tree_line.h"
 
@@ -17,15 +18,15 @@ uint32_t keyHash(const char* key, size_t length) {
 
 }  // namespace
 
-TreeVisitedSet::TreeVisitedSet(uint32_t buckets, int32_t budget) : inTable_(true) {
-  gedhash_create(&table_, buckets, budget);
-}
-
-TreeVisitedSet::TreeVisitedSet() : inTable_(false) {}
+TreeVisitedSet::TreeVisitedSet(GedHashTable* index) : index_(index) {}
 
 TreeVisitedSet::~TreeVisitedSet() {
-  if (inTable_) gedhash_destroy(&table_);
   if (hasOverflow_) gedhash_destroy(&overflow_);
+}
+
+uint32_t TreeVisitedSet::ordinalOf(const char* key, size_t length) const {
+  if (!index_ || !index_->xrefs || length == 0) return GED_XREF_NONE;
+  return index_->xrefs->find(key, length);
 }
 
 GedHashTable* TreeVisitedSet::overflow() {
@@ -75,6 +76,8 @@ void TreeVisitedSet::grow() {
 
 int32_t TreeVisitedSet::find(const char* key) {
   size_t length = std::strlen(key);
+  uint32_t ordinal = ordinalOf(key, length);
+  if (ordinal != GED_XREF_NONE) return ordinal < values_.size() ? values_[ordinal] : -1;
   long n = lookup(key, keyHash(key, length), length);
   if (n >= 0) return entries_[n].value;
   int32_t value = -1;
@@ -84,6 +87,17 @@ int32_t TreeVisitedSet::find(const char* key) {
 
 bool TreeVisitedSet::insert(const char* key, int32_t value, uint64_t offset) {
   size_t length = std::strlen(key);
+  uint32_t ordinal = ordinalOf(key, length);
+  if (ordinal != GED_XREF_NONE) {
+    if (values_.empty()) {
+      values_.assign(index_->xrefs->ordinals(), -1);
+      claimed_.assign(index_->xrefs->ordinals(), false);
+    }
+    if (ordinal >= values_.size() || values_[ordinal] != -1 || value < 0) return false;
+    values_[ordinal] = value;
+    ++count_;
+    return true;
+  }
   uint32_t hash = keyHash(key, length);
   if (lookup(key, hash, length) >= 0) return false;
   if (entries_.size() >= memoryLimit_) {
@@ -93,69 +107,80 @@ bool TreeVisitedSet::insert(const char* key, int32_t value, uint64_t offset) {
     unsigned char data[TREE_VISITED_FULL_DATA];
     ged_put32(data, static_cast<uint32_t>(value));
     ged_put64(data + 4, offset);
-    // The split's table keeps its 4-byte values: its order is the new file's order.
-    if (inTable_ && gedhash_insert(&table_, key, 0, data, 4) != 1) return false;
     if (gedhash_insert(overflow(), key, 0, data, sizeof data) != 1) return false;
     ++overflowCount_;
+    ++count_;
     return true;
   }
-  if (inTable_) {
-    unsigned char data[4];
-    ged_put32(data, static_cast<uint32_t>(value));
-    if (gedhash_insert(&table_, key, 0, data, sizeof data) != 1) return false;
-  }
   if (2 * (entries_.size() + 1) > slots_.size()) grow();
-  entries_.push_back(
-      Entry{static_cast<uint32_t>(keys_.size()), static_cast<uint32_t>(length), value, offset});
+  entries_.push_back(Entry{static_cast<uint32_t>(keys_.size()), static_cast<uint32_t>(length), value,
+                           false, offset});
   keys_.append(key, length + 1);
-  if (!inTable_) notes_.emplace_back();
   size_t mask = slots_.size() - 1;
   size_t i = hash & mask;
   while (slots_[i].entry != 0) i = (i + 1) & mask;
   slots_[i] = Slot{hash, static_cast<uint32_t>(entries_.size())};
+  ++count_;
   return true;
 }
 
-TreeRecordNote* TreeVisitedSet::note(const char* key, uint64_t offset) {
-  if (inTable_) return nullptr;
+bool TreeVisitedSet::claim(const char* key, uint64_t offset) {
   size_t length = std::strlen(key);
+  uint32_t ordinal = ordinalOf(key, length);
+  if (ordinal != GED_XREF_NONE) {
+    if (ordinal >= values_.size() || values_[ordinal] < 0 || claimed_[ordinal] ||
+        index_->xrefs->place(ordinal) != offset)
+      return false;
+    claimed_[ordinal] = true;
+    return true;
+  }
   long n = lookup(key, keyHash(key, length), length);
-  return n < 0 || entries_[n].offset != offset ? nullptr : &notes_[n];
+  if (n < 0 || entries_[n].claimed || entries_[n].offset != offset) return false;
+  entries_[n].claimed = true;
+  return true;
 }
 
-void TreeVisitedSet::forEach(
-    const std::function<void(const char*, int32_t, uint64_t, const TreeRecordNote*)>& visit) {
-  if (inTable_) {
-    forEachInTable(visit, &table_, true);
-    return;
-  }
-  for (size_t n = 0; n < entries_.size(); ++n)
-    visit(keys_.data() + entries_[n].keyAt, entries_[n].value, entries_[n].offset, &notes_[n]);
-  if (hasOverflow_) forEachInTable(visit, &overflow_, false);
-}
-
-void TreeVisitedSet::forEachInTable(
-    const std::function<void(const char*, int32_t, uint64_t, const TreeRecordNote*)>& visit,
-    GedHashTable* table, bool lookupOffsets) {
-  // The table's order; offsets come from the memory entries or from the data.
-  char key[TREE_LINE_SIZE + 1];
-  unsigned char value[16];
-  gedhash_rewind(table);
-  uint32_t count = table->entry_count;
-  for (uint32_t done = 0; done < count; ++done) {
-    uint16_t keyLen = 0, valueLen = 0;
-    if (!gedhash_next(table, key, &keyLen, value, &valueLen, sizeof key - 1, sizeof value)) break;
-    key[keyLen < sizeof key ? keyLen : sizeof key - 1] = '\0';
-    uint64_t offset = UINT64_MAX;
-    if (valueLen == TREE_VISITED_FULL_DATA) {
-      offset = ged_get64(value + 4);
-    } else if (lookupOffsets) {
-      size_t length = std::strlen(key);
-      long n = lookup(key, keyHash(key, length), length);
-      int32_t stored = 0;
-      if (n >= 0) offset = entries_[n].offset;
-      else if (!findOverflow(key, &stored, &offset)) offset = UINT64_MAX;
+void TreeVisitedSet::forEach(const std::function<void(const char*, int32_t, uint64_t, bool)>& visit) {
+  // Entries outside the xref map, by offset: the memory table's, then the overflow table's.
+  struct Other {
+    uint64_t offset;
+    uint32_t keyAt;
+    int32_t value;
+    bool claimed;
+  };
+  std::vector<Other> others;
+  std::string overflowKeys;
+  for (const Entry& e : entries_) others.push_back({e.offset, e.keyAt, e.value, e.claimed});
+  size_t memoryKeys = keys_.size();
+  if (hasOverflow_) {
+    char key[TREE_LINE_SIZE + 1];
+    unsigned char value[16];
+    gedhash_rewind(&overflow_);
+    for (uint32_t done = 0; done < overflow_.entry_count; ++done) {
+      uint16_t keyLen = 0, valueLen = 0;
+      if (!gedhash_next(&overflow_, key, &keyLen, value, &valueLen, sizeof key - 1, sizeof value)) break;
+      key[keyLen < sizeof key ? keyLen : sizeof key - 1] = '\0';
+      uint64_t offset = valueLen == TREE_VISITED_FULL_DATA ? ged_get64(value + 4) : TREE_NO_PLACE;
+      others.push_back({offset, static_cast<uint32_t>(memoryKeys + overflowKeys.size()),
+                        static_cast<int32_t>(ged_get32(value)), false});
+      overflowKeys.append(key, std::strlen(key) + 1);
     }
-    visit(key, static_cast<int32_t>(ged_get32(value)), offset, nullptr);
   }
+  std::stable_sort(others.begin(), others.end(),
+                   [](const Other& a, const Other& b) { return a.offset < b.offset; });
+  auto keyText = [&](uint32_t at) {
+    return at < memoryKeys ? keys_.data() + at : overflowKeys.data() + (at - memoryKeys);
+  };
+  size_t next = 0;
+  std::string key;
+  for (uint32_t ordinal = 0; ordinal < values_.size(); ++ordinal) {
+    if (values_[ordinal] < 0) continue;
+    uint64_t place = index_->xrefs->place(ordinal);
+    for (; next < others.size() && others[next].offset < place; ++next)
+      visit(keyText(others[next].keyAt), others[next].value, others[next].offset, others[next].claimed);
+    key.assign(index_->xrefs->key(ordinal));
+    visit(key.c_str(), values_[ordinal], place, claimed_[ordinal]);
+  }
+  for (; next < others.size(); ++next)
+    visit(keyText(others[next].keyAt), others[next].value, others[next].offset, others[next].claimed);
 }
