@@ -1,6 +1,7 @@
 // GedXrefMap: the xrefs of a GEDCOM file in process memory, compactly, up to a
 // memory budget: key -> place of the record (index_entry.h), each key with an
-// ordinal, the number of its first entry. Ordinals are handed out in the order
+// ordinal, the number of its first entry. A key of up to 7 bytes costs 16
+// bytes and a share of the slots; a lookup reads one slot and one record. Ordinals are handed out in the order
 // of the build, which is the order of the records in the file, so that the
 // engine can keep per-record state in plain arrays and visit records in file
 // order. A cross-reference index holds its first entries here and the rest, if
@@ -40,7 +41,7 @@ class GedXrefMap {
   // Keys in the map (ordinals less those erased).
   uint32_t size() const { return count_ - erased_; }
   // Place of the ordinal's key; GED_XREF_ERASED when it was erased.
-  uint64_t place(uint32_t ordinal) const { return places_[ordinal >> kShift][ordinal & kMask]; }
+  uint64_t place(uint32_t ordinal) const { return record(ordinal).place; }
   // Key of the ordinal.
   std::string_view key(uint32_t ordinal) const;
   // Bytes the map holds.
@@ -52,10 +53,29 @@ class GedXrefMap {
   static constexpr uint64_t GED_XREF_ERASED = UINT64_MAX;
 
  private:
-  static constexpr uint32_t kShift = 16;  // entries per chunk: 65536
+  static constexpr uint32_t kShift = 16;  // records per chunk: 65536
   static constexpr uint32_t kMask = (1u << kShift) - 1;
   static constexpr size_t kArenaChunk = size_t(1) << 20;
+  static constexpr uint8_t kInlineKey = 7;   // longest key kept in its record
+  static constexpr uint8_t kLongKey = 0xFF;  // length mark of a key kept in the arena
 
+  // One key (16 bytes): its place, and the key itself, or where the arena keeps it
+  // (4-byte position, then 2-byte length, little-endian).
+  struct Record {
+    uint64_t place;
+    uint8_t length;
+    char key[kInlineKey];
+  };
+  static_assert(sizeof(Record) == 16);
+  Record& record(uint32_t ordinal) const { return records_[ordinal >> kShift][ordinal & kMask]; }
+  // True when the record holds this key.
+  bool holds(const Record& r, const void* key, size_t length) const;
+
+  // A slot holds the ordinal + 1 in its low 24 bits (the budget never allows more keys) and
+  // 8 more bits of the key's hash above them, so that most other keys are passed unread.
+  static constexpr uint32_t kOrdinalMask = (1u << 24) - 1;
+  static constexpr uint32_t kTagMask = ~kOrdinalMask;
+  static uint32_t slotTag(uint64_t hash) { return static_cast<uint32_t>(hash >> 32) & kTagMask; }
   // Slot of the key: its ordinal + 1 there, or the free slot (0) where it would go.
   size_t slotOf(const void* key, size_t length, uint64_t hash) const;
   bool growSlots();
@@ -65,10 +85,9 @@ class GedXrefMap {
   size_t bytes_ = 0;
   uint32_t count_ = 0;
   uint32_t erased_ = 0;
-  std::vector<uint32_t> slots_;  // ordinal + 1, 0 free; linear probing, power-of-two size
-  std::vector<std::unique_ptr<uint64_t[]>> places_;
-  std::vector<std::unique_ptr<uint32_t[]>> keyAt_;  // arena position of each key
-  std::vector<std::unique_ptr<char[]>> arena_;      // keys: 2-byte length, then the bytes
-  size_t arenaUsed_ = kArenaChunk;                  // bytes used in the last chunk
+  std::vector<uint32_t> slots_;  // tag | ordinal + 1, 0 free; linear probing, power-of-two size
+  std::vector<std::unique_ptr<Record[]>> records_;
+  std::vector<std::unique_ptr<char[]>> arena_;  // keys longer than kInlineKey
+  size_t arenaUsed_ = kArenaChunk;              // bytes used in the last chunk
   std::vector<std::pair<uint32_t, uint64_t>> superseded_;
 };

@@ -127,7 +127,8 @@ void finalSort(std::vector<SortRun>& runs, FILE*& runFile, const std::string& ru
     std::string outPath;
     FILE* out = fdopen(treeCreateTemp(sortPath, "out", &outPath), "wb");
     if (!out) fatalError("Error opening out");
-    std::setvbuf(out, nullptr, _IOFBF, 1 << 16);
+    std::vector<char> outBuffer(1 << 16);
+    std::setvbuf(out, outBuffer.data(), _IOFBF, outBuffer.size());
     std::vector<SortRun> next;
     uint64_t written = 0;
     for (size_t first = 0; first < runs.size(); first += fanIn) {
@@ -204,7 +205,6 @@ void hugeSort(const char* fileName, uint16_t recordSize, SortCompare compare) {
   std::string runPath;
   FILE* runFile = fdopen(treeCreateTemp(sortPath, "tempsort", &runPath), "w+b");
   if (!runFile) fatalError("Error opening tempsort");
-  std::setvbuf(runFile, nullptr, _IOFBF, 1 << 16);
   // Block phase: each block sorted in memory into a run of its own.
   std::vector<SortRun> runs;
   std::vector<uint32_t> order;

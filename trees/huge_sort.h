@@ -9,7 +9,7 @@
 #include <string>
 
 // Bytes a block may hold; a block is the largest whole number of records within.
-constexpr uint32_t SORT_BLOCK_LIMIT = 4u << 20;
+constexpr uint32_t SORT_BLOCK_LIMIT = 2u << 20;
 // Most runs one merge pass reads at once.
 constexpr uint32_t SORT_FAN_IN = 64;
 // Bytes read ahead from each run in a merge.

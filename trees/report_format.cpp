@@ -34,7 +34,10 @@ const FoldTable foldTable;
 int sortCompareReportLines(const void* a, const void* b) {
   const unsigned char* x = static_cast<const unsigned char*>(a);
   const unsigned char* y = static_cast<const unsigned char*>(b);
-  for (size_t i = 0; i < REPORT_LINE_SIZE; ++i) {
+  size_t i = 0;
+  // Runs of equal bytes are equal folded too: passed eight at a time.
+  while (i + 8 <= REPORT_LINE_SIZE && std::memcmp(x + i, y + i, 8) == 0) i += 8;
+  for (; i < REPORT_LINE_SIZE; ++i) {
     int c = foldTable.fold[x[i]] - foldTable.fold[y[i]];
     if (c != 0) return c;
   }

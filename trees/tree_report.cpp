@@ -76,7 +76,7 @@ class ReportLines {
  public:
   ReportLines(const char* reportFileName) {
     file_ = createTempTree(reportFileName, &path_);
-    std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
+    std::setvbuf(file_, buffer_.data(), _IOFBF, buffer_.size());
   }
   const std::string& path() const { return path_; }
   void add(int32_t tree, const char* key, uint64_t place, const std::string& name) {
@@ -86,6 +86,7 @@ class ReportLines {
   void close() { closeOrDie(file_); }
 
  private:
+  std::vector<char> buffer_ = std::vector<char>(1 << 16);
   FILE* file_;
   std::string path_;
 };

@@ -6,6 +6,7 @@
 #include "core/byte_order.h"
 #include "core/screen.h"
 #include "index/index_entry.h"
+#include "index/xref_map.h"
 #include "trees/tree_input.h"
 
 namespace stirpex {
@@ -74,6 +75,7 @@ struct WalkFrame {
   bool family = false;      // its tag is FAM
   bool named = false;       // a NAME line was met
   uint64_t place = 0;       // of its level-0 line
+  int32_t value = 0;        // its visit value
   std::string key;
   std::string name;         // value of the first NAME line after the level-0 line, trimmed
 };
@@ -86,7 +88,8 @@ void beginListing(TreeWalk& walk, WalkFrame& frame, const char* line, uint64_t o
   if (!xref || emptyXrefKey(xref)) return;
   char key[TREE_LINE_SIZE];
   stripXref(key, xref);
-  if (!walk.visited->claim(key, offset)) return;
+  frame.value = walk.visited->claim(key, offset);
+  if (frame.value < 0) return;
   frame.listed = true;
   frame.family = isTagInLine(line, "FAM");
   frame.place = offset;
@@ -100,8 +103,7 @@ void noteName(WalkFrame& frame, const char* line) {
 }
 
 void endListing(TreeWalk& walk, const WalkFrame& frame) {
-  if (frame.listed) walk.listing(frame.key.c_str(), walk.visited->find(frame.key.c_str()), frame.place,
-                                 frame.family, frame.name);
+  if (frame.listed) walk.listing(frame.key.c_str(), frame.value, frame.place, frame.family, frame.name);
 }
 
 void setOwnXref(WalkFrame& frame, const char* line) {
@@ -127,18 +129,19 @@ LinkStep judgeLink(TreeWalk& walk, const char* link, const char* parentXref, uin
   char key[TREE_LINE_SIZE];
   stripXref(key, link);
   bool keep = linkAllowed(walk, walk.line);
+  uint32_t ordinal = GED_XREF_NONE;
+  *target = ged_index_place(walk.index, key, std::strlen(key), &ordinal);
   if (!keep) {
     if (parentXref && sameXref(parentXref, link)) return LinkStep::Stay;
     // A pointer that names no record named nothing in the source either: it stays.
-    if (indexOffset(walk.index, key) == TREE_NO_PLACE) return LinkStep::Stay;
+    if (*target == TREE_NO_PLACE) return LinkStep::Stay;
     omitLine(walk, lineStart);
     return LinkStep::Omit;
   }
-  if (isVisited(key, walk.visited)) return LinkStep::Stay;
+  if (walk.visited->find(key, ordinal) >= 0) return LinkStep::Stay;
   int16_t kind = evaluateXref(walk, walk.line);
   *familyLink = kind != TREE_LINK_OTHER;
   bool withinLimit = walk.depth + (*familyLink ? 1 : 0) + 1 < 2 * int32_t(walk.generations);
-  *target = indexOffset(walk.index, key);
   if (*target == TREE_NO_PLACE) {
     if (withinLimit) warnMissingRecord(walk);  // where the walk would have jumped
     return LinkStep::Stay;
@@ -147,7 +150,7 @@ LinkStep judgeLink(TreeWalk& walk, const char* link, const char* parentXref, uin
     omitLine(walk, lineStart);
     return LinkStep::Omit;
   }
-  markVisited(key, walk.visited, walk.visitValue, *target);
+  if (!walk.visited->insert(key, walk.visitValue, *target, ordinal)) fatalError("Insert error\n");
   return LinkStep::Follow;
 }
 

@@ -24,8 +24,9 @@ TreeVisitedSet::~TreeVisitedSet() {
   if (hasOverflow_) gedhash_destroy(&overflow_);
 }
 
-uint32_t TreeVisitedSet::ordinalOf(const char* key, size_t length) const {
+uint32_t TreeVisitedSet::ordinalOf(const char* key, size_t length, uint32_t known) const {
   if (!index_ || !index_->xrefs || length == 0) return GED_XREF_NONE;
+  if (known != TREE_ORDINAL_UNKNOWN) return known;
   return index_->xrefs->find(key, length);
 }
 
@@ -74,9 +75,9 @@ void TreeVisitedSet::grow() {
   }
 }
 
-int32_t TreeVisitedSet::find(const char* key) {
+int32_t TreeVisitedSet::find(const char* key, uint32_t known) {
   size_t length = std::strlen(key);
-  uint32_t ordinal = ordinalOf(key, length);
+  uint32_t ordinal = ordinalOf(key, length, known);
   if (ordinal != GED_XREF_NONE) return ordinal < values_.size() ? values_[ordinal] : -1;
   long n = lookup(key, keyHash(key, length), length);
   if (n >= 0) return entries_[n].value;
@@ -85,9 +86,9 @@ int32_t TreeVisitedSet::find(const char* key) {
   return findOverflow(key, &value, &offset) ? value : -1;
 }
 
-bool TreeVisitedSet::insert(const char* key, int32_t value, uint64_t offset) {
+bool TreeVisitedSet::insert(const char* key, int32_t value, uint64_t offset, uint32_t known) {
   size_t length = std::strlen(key);
-  uint32_t ordinal = ordinalOf(key, length);
+  uint32_t ordinal = ordinalOf(key, length, known);
   if (ordinal != GED_XREF_NONE) {
     if (values_.empty()) {
       values_.assign(index_->xrefs->ordinals(), -1);
@@ -124,20 +125,20 @@ bool TreeVisitedSet::insert(const char* key, int32_t value, uint64_t offset) {
   return true;
 }
 
-bool TreeVisitedSet::claim(const char* key, uint64_t offset) {
+int32_t TreeVisitedSet::claim(const char* key, uint64_t offset) {
   size_t length = std::strlen(key);
   uint32_t ordinal = ordinalOf(key, length);
   if (ordinal != GED_XREF_NONE) {
     if (ordinal >= values_.size() || values_[ordinal] < 0 || claimed_[ordinal] ||
         index_->xrefs->place(ordinal) != offset)
-      return false;
+      return -1;
     claimed_[ordinal] = true;
-    return true;
+    return values_[ordinal];
   }
   long n = lookup(key, keyHash(key, length), length);
-  if (n < 0 || entries_[n].claimed || entries_[n].offset != offset) return false;
+  if (n < 0 || entries_[n].claimed || entries_[n].offset != offset) return -1;
   entries_[n].claimed = true;
-  return true;
+  return entries_[n].value;
 }
 
 void TreeVisitedSet::forEach(const std::function<void(const char*, int32_t, uint64_t, bool)>& visit) {

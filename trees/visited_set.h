@@ -25,6 +25,9 @@ constexpr int32_t TREE_VISITED_OVERFLOW_BUDGET = 60000;
 // Data of an entry past the memory table: value, then offset (8 bytes), little-endian.
 constexpr uint16_t TREE_VISITED_FULL_DATA = 12;
 
+// The ordinal argument of a key not yet looked up in the xref map.
+constexpr uint32_t TREE_ORDINAL_UNKNOWN = UINT32_MAX - 1;
+
 class TreeVisitedSet {
  public:
   // A set for walks over the file that index indexes (null: every key is kept by its text).
@@ -33,17 +36,20 @@ class TreeVisitedSet {
   TreeVisitedSet(const TreeVisitedSet&) = delete;
   TreeVisitedSet& operator=(const TreeVisitedSet&) = delete;
 
-  // Visit value of key, or -1 when absent.
-  int32_t find(const char* key);
+  // Visit value of key, or -1 when absent. ordinal: the key's in the index's xref map
+  // (GED_XREF_NONE when it is not there), when known.
+  int32_t find(const char* key, uint32_t ordinal = TREE_ORDINAL_UNKNOWN);
   // Inserts a new key with its value and record offset; false when the key was there
   // (or the table refused it).
-  bool insert(const char* key, int32_t value, uint64_t offset);
+  bool insert(const char* key, int32_t value, uint64_t offset,
+              uint32_t ordinal = TREE_ORDINAL_UNKNOWN);
   uint32_t size() const { return count_; }
   // Sets how many entries the memory table may hold (before the first insert).
   void limitMemoryEntries(uint32_t entries) { memoryLimit_ = entries; }
-  // Claims key's entry when its offset is offset and it was not claimed before; false when
-  // absent, another copy of a duplicated xref, claimed already, or past the memory table.
-  bool claim(const char* key, uint64_t offset);
+  // Claims key's entry when its offset is offset and it was not claimed before: its value;
+  // -1 when absent, another copy of a duplicated xref, claimed already, or past the memory
+  // table.
+  int32_t claim(const char* key, uint64_t offset);
   // Calls visit(key, value, offset, claimed) for every entry, in the order of the records'
   // offsets (those without a known offset, UINT64_MAX, last).
   void forEach(const std::function<void(const char*, int32_t, uint64_t, bool)>& visit);
@@ -62,7 +68,7 @@ class TreeVisitedSet {
     uint32_t entry = 0;
   };
   // Ordinal of key in the index's xref map, or GED_XREF_NONE.
-  uint32_t ordinalOf(const char* key, size_t length) const;
+  uint32_t ordinalOf(const char* key, size_t length, uint32_t known = TREE_ORDINAL_UNKNOWN) const;
   // Entry number of key, or -1.
   long lookup(const char* key, uint32_t hash, size_t length) const;
   void grow();
