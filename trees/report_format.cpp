@@ -5,11 +5,27 @@
 
 namespace stirpex {
 
+namespace {
+
+// Appends text right-aligned in width columns, cut to its first width characters ("%*.*s").
+void appendField(std::string& line, const char* text, int width) {
+  size_t n = strnlen(text, static_cast<size_t>(width));
+  line.append(static_cast<size_t>(width) - n, ' ');
+  line.append(text, n);
+}
+
+}  // namespace
+
 std::string reportLine(const char* tree, const char* xref, const char* name) {
-  char line[REPORT_LINE_SIZE + 1];
-  std::snprintf(line, sizeof line, REPORT_LINE_PATTERN, REPORT_TREE_WIDTH, REPORT_TREE_WIDTH, tree,
-                REPORT_XREF_WIDTH, REPORT_XREF_WIDTH, xref, REPORT_NAME_WIDTH, REPORT_NAME_WIDTH,
-                name);
+  // As REPORT_LINE_PATTERN with width and precision the columns' widths.
+  std::string line;
+  line.reserve(REPORT_LINE_SIZE);
+  appendField(line, tree, REPORT_TREE_WIDTH);
+  line.push_back(' ');
+  appendField(line, xref, REPORT_XREF_WIDTH);
+  line.push_back(' ');
+  appendField(line, name, REPORT_NAME_WIDTH);
+  line.append("\r\n");
   return line;
 }
 

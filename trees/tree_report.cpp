@@ -183,7 +183,7 @@ struct TreeScan {
       key[0] = '\0';
       k.copy(key, std::min(k.size(), sizeof key - 1));
       key[std::min(k.size(), sizeof key - 1)] = '\0';
-      if (isVisited(key, walk.visited)) return;
+      if (walk.visited->find(key, ordinal) >= 0) return;
       uint64_t start = input.lineStart(place);
       input.seek(start);
       if (input.readLine(line) == 0 || !std::strstr(line, "INDI") || !isTagInLine(line, "INDI")) return;

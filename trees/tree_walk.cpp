@@ -76,6 +76,7 @@ struct WalkFrame {
   bool named = false;       // a NAME line was met
   uint64_t place = 0;       // of its level-0 line
   int32_t value = 0;        // its visit value
+  uint32_t ordinal = TREE_ORDINAL_UNKNOWN;  // of the key the walk jumped to, when known
   std::string key;
   std::string name;         // value of the first NAME line after the level-0 line, trimmed
 };
@@ -88,7 +89,7 @@ void beginListing(TreeWalk& walk, WalkFrame& frame, const char* line, uint64_t o
   if (!xref || emptyXrefKey(xref)) return;
   char key[TREE_LINE_SIZE];
   stripXref(key, xref);
-  frame.value = walk.visited->claim(key, offset);
+  frame.value = walk.visited->claim(key, offset, frame.ordinal);
   if (frame.value < 0) return;
   frame.listed = true;
   frame.family = isTagInLine(line, "FAM");
@@ -125,11 +126,12 @@ void omitLine(TreeWalk& walk, uint64_t lineStart) {
 enum class LinkStep { Stay, Omit, Follow };
 
 LinkStep judgeLink(TreeWalk& walk, const char* link, const char* parentXref, uint64_t lineStart,
-                   bool* familyLink, uint64_t* target) {
+                   bool* familyLink, uint64_t* target, uint32_t* targetOrdinal) {
   char key[TREE_LINE_SIZE];
   stripXref(key, link);
   bool keep = linkAllowed(walk, walk.line);
-  uint32_t ordinal = GED_XREF_NONE;
+  uint32_t& ordinal = *targetOrdinal;
+  ordinal = GED_XREF_NONE;
   *target = ged_index_place(walk.index, key, std::strlen(key), &ordinal);
   if (!keep) {
     if (parentXref && sameXref(parentXref, link)) return LinkStep::Stay;
@@ -192,12 +194,14 @@ void storeXrefs(TreeWalk& walk, const char* parentXref) {
     if (parent && !*parent) parent = nullptr;
     bool familyLink = false;
     uint64_t target = 0;
-    if (judgeLink(walk, link, parent, lineStart, &familyLink, &target) != LinkStep::Follow)
+    uint32_t ordinal = GED_XREF_NONE;
+    if (judgeLink(walk, link, parent, lineStart, &familyLink, &target, &ordinal) != LinkStep::Follow)
       continue;
     path[top].afterLine = afterLine;
     path[top].familyLink = familyLink;
     if (familyLink) ++walk.depth;
     path.emplace_back();
+    path.back().ordinal = ordinal;
     input.seek(target);
     if (walk.status) walk.status->tick();
   }

@@ -125,9 +125,12 @@ bool TreeVisitedSet::insert(const char* key, int32_t value, uint64_t offset, uin
   return true;
 }
 
-int32_t TreeVisitedSet::claim(const char* key, uint64_t offset) {
+int32_t TreeVisitedSet::claim(const char* key, uint64_t offset, uint32_t expected) {
   size_t length = std::strlen(key);
-  uint32_t ordinal = ordinalOf(key, length);
+  bool known = expected != TREE_ORDINAL_UNKNOWN && expected != GED_XREF_NONE && index_ &&
+               index_->xrefs && expected < index_->xrefs->ordinals() &&
+               index_->xrefs->key(expected) == std::string_view(key, length);
+  uint32_t ordinal = known ? expected : ordinalOf(key, length);
   if (ordinal != GED_XREF_NONE) {
     if (ordinal >= values_.size() || values_[ordinal] < 0 || claimed_[ordinal] ||
         index_->xrefs->place(ordinal) != offset)

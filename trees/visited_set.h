@@ -49,7 +49,8 @@ class TreeVisitedSet {
   // Claims key's entry when its offset is offset and it was not claimed before: its value;
   // -1 when absent, another copy of a duplicated xref, claimed already, or past the memory
   // table.
-  int32_t claim(const char* key, uint64_t offset);
+  // ordinal: of the key the walk expects there, when known (it is checked against key).
+  int32_t claim(const char* key, uint64_t offset, uint32_t ordinal = TREE_ORDINAL_UNKNOWN);
   // Calls visit(key, value, offset, claimed) for every entry, in the order of the records'
   // offsets (those without a known offset, UINT64_MAX, last).
   void forEach(const std::function<void(const char*, int32_t, uint64_t, bool)>& visit);
