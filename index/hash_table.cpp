@@ -310,6 +310,11 @@ int gedhash_spill(GedHashTable* table) {
 
 int gedhash_grow(GedHashTable* table) {
   if (!table || !onDisk(table) || gedhash_failed(table)) return 0;
+  // A table whose file failed lives on in memory: its chains are not worth a new file.
+  if (table->index_handle == GEDHASH_HANDLE_IN_MEMORY) {
+    table->grows = false;
+    return 0;
+  }
   GedHashTable bigger = *table;
   bigger.disk_aid = nullptr;
   bigger.index_handle = 0;

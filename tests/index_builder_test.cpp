@@ -23,6 +23,7 @@
 #include "core/pool.h"
 #include "core/reader.h"
 #include "index/bucket_format.h"
+#include "index/xref_map.h"
 #include "index/bucket_io.h"
 #include "index/ged_file.h"
 #include "index/index_builder.h"
@@ -49,17 +50,19 @@ class BuilderTest : public ::testing::Test {
   }
   void TearDown() override {
     ged_set_error_handler(nullptr);
+    gedhash_set_xref_budget(GED_XREF_MEMORY_BUDGET);
     scratch_.reset();
   }
   // Offset and volume stored for key, or {-1, 0} when it is missing.
   static std::pair<int64_t, int16_t> entry(GedHashTable* t, const std::string& key) {
-    uint8_t buf[14];
+    uint8_t buf[GED_INDEX_DATA_SIZE + 4];
     uint16_t len = 0;
     int16_t st = 0;
     gedhash_find(t, key.data(), uint16_t(key.size()), buf, &len, &st, sizeof buf);
     if (st != 1) return {-1, 0};
-    EXPECT_EQ(len, 6);
-    return {ged_get32(buf), int16_t(ged_get16(buf + 4))};
+    EXPECT_EQ(len, GED_INDEX_DATA_SIZE);
+    std::optional<GedIndexEntry> e = ged_index_entry_decode({reinterpret_cast<char*>(buf), len});
+    return {int64_t(e->offset), e->volume};
   }
   int indexFiles() const {
     int n = 0;
@@ -262,17 +265,20 @@ void writeMany(const char* path, int n) {
 // An index file that cannot take another bucket (the disk is full) goes on in memory: the
 // write error once, and the index holds every xref just as a file would.
 TEST_F(BuilderTest, IndexFileThatFillsUpGoesOnInMemory) {
+  gedhash_set_xref_budget(0);  // every xref in the table, which goes to disk
   writeMany("many.ged", 3000);
   GedHashTable twin, t;
   gedhash_build_index(&twin, "many.ged", 2, 200);
   {
-    // A budget of 200 spills after 7 entries into 7 buckets, a file of 305 + 7000 bytes;
-    // it may grow by one overflow bucket, and the next one fails.
+    // A budget of 200 spills after 7 entries into buckets for the records the file's length
+    // promises (its length / 160, 12 a bucket): a file of 305 + 1000 bytes a bucket; it may
+    // grow by one overflow bucket, and the next one fails.
     rlimit saved{};
     ::getrlimit(RLIMIT_FSIZE, &saved);
     void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
     rlimit low = saved;
-    low.rlim_cur = 305 + 7000 + 617;
+    uint32_t buckets = gedhash_prime_below(uint32_t(fs::file_size("many.ged") / 160 / GEDHASH_DISK_LOAD));
+    low.rlim_cur = gedhash_initial_length(buckets) + 617;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &low), 0);
     reported.clear();
     gedhash_build_index(&t, "many.ged", 2, 200);
@@ -297,6 +303,7 @@ TEST_F(BuilderTest, IndexFileThatFillsUpGoesOnInMemory) {
 // The finished index is as good as its file: when a lookup cannot read it, the program ends
 // rather than take the record for missing.
 TEST_F(BuilderTest, IndexFileThatCannotBeReadLaterEndsTheProgram) {
+  gedhash_set_xref_budget(0);  // every xref in the table, which goes to disk
   writeMany("many.ged", 3000);
   GedHashTable t;
   gedhash_build_index(&t, "many.ged", 2, 200);
@@ -320,6 +327,7 @@ TEST_F(BuilderTest, IndexFileThatCannotBeReadLaterEndsTheProgram) {
 // Once the index is being destroyed nothing depends on its file: a header that cannot be
 // written is reported, and the program goes on.
 TEST_F(BuilderTest, HeaderThatCannotBeWrittenAtDestroyEndsNothing) {
+  gedhash_set_xref_budget(0);  // every xref in the table, which goes to disk
   writeMany("many.ged", 3000);
   GedHashTable t;
   gedhash_build_index(&t, "many.ged", 2, 200);
@@ -358,7 +366,9 @@ std::map<std::string, uint32_t> expectedOffsets(const std::string& text) {
   return out;
 }
 
-// Every record of the file at path is found at its offset; onDisk: the index moved to disk.
+// Every record of the file at path is found at its offset, with the xrefs in the xref map
+// and, again, with an xref map too small for them all (the rest go to the table, which
+// moves to disk when onDisk) and with none.
 class EveryRecordTest : public BuilderTest {
  protected:
   void expectEveryRecordFound(const std::string& path, bool onDisk) {
@@ -367,19 +377,26 @@ class EveryRecordTest : public BuilderTest {
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     auto expected = expectedOffsets(text);
     ASSERT_FALSE(expected.empty());
-    reported.clear();
-    auto file = std::make_unique<GedFile>(path.c_str(), 201);
-    GedHashTable* t = file->table();
-    EXPECT_EQ(t->entry_count, expected.size());
-    for (auto& [key, offset] : expected) ASSERT_EQ(file->lookup(key.c_str()), offset) << key;
-    EXPECT_EQ(t->index_handle != 0, onDisk);
-    if (onDisk) {
-      EXPECT_EQ(t->bucket_count, 397u);
-      EXPECT_EQ(indexFiles(), 1);
+    for (size_t budget : {GED_XREF_MEMORY_BUDGET, size_t(2) << 20, size_t(0)}) {
+      SCOPED_TRACE(budget);
+      gedhash_set_xref_budget(budget);
+      reported.clear();
+      auto file = std::make_unique<GedFile>(path.c_str(), 201);
+      GedHashTable* t = file->table();
+      EXPECT_EQ(t->entry_count, expected.size());
+      for (auto& [key, offset] : expected) ASSERT_EQ(file->lookup(key.c_str()), offset) << key;
+      bool allMapped = budget == GED_XREF_MEMORY_BUDGET || (budget > 0 && expected.size() < 50000);
+      EXPECT_EQ(gedhash_own_count(t) == 0, allMapped);
+      EXPECT_EQ(t->index_handle != 0, onDisk && !allMapped);
+      if (t->index_handle != 0) {
+        // The buckets grow with the entries, so that chains stay short.
+        EXPECT_LE(gedhash_own_count(t), uint64_t(t->bucket_count) * GEDHASH_GROW_LOAD);
+        EXPECT_EQ(indexFiles(), 1);
+      }
+      EXPECT_EQ(count(406), 0);
+      file.reset();
+      EXPECT_EQ(indexFiles(), 0);
     }
-    EXPECT_EQ(count(406), 0);
-    file.reset();
-    EXPECT_EQ(indexFiles(), 0);
   }
 };
 

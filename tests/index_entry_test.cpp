@@ -11,16 +11,26 @@
 
 namespace {
 
-TEST(IndexEntry, SixLittleEndianBytes) {
+TEST(IndexEntry, TenLittleEndianBytes) {
   uint8_t out[GED_INDEX_DATA_SIZE];
-  ged_index_entry_encode(GedIndexEntry{0x01020304u, -1}, out);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(out), sizeof out), "\x04\x03\x02\x01\xFF\xFF");
-  ged_index_entry_encode(GedIndexEntry{0xFFFFFFFEu, 7}, out);
+  ged_index_entry_encode(GedIndexEntry{0x0102030405060708ull, -1}, out);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(out), sizeof out),
+            std::string("\x08\x07\x06\x05\x04\x03\x02\x01\xFF\xFF", 10));
+  // An offset past 4 GiB keeps all its bits.
+  ged_index_entry_encode(GedIndexEntry{0x1FFFFFFFEull, 7}, out);
   std::optional<GedIndexEntry> back = ged_index_entry_decode({reinterpret_cast<char*>(out), sizeof out});
   ASSERT_TRUE(back);
-  EXPECT_EQ(back->offset, 0xFFFFFFFEu);
+  EXPECT_EQ(back->offset, 0x1FFFFFFFEull);
   EXPECT_EQ(back->volume, 7);
-  EXPECT_FALSE(ged_index_entry_decode(std::string("\x04\x03\x02\x01\xFF", 5))) << "too short for an entry";
+  EXPECT_FALSE(ged_index_entry_decode(std::string(9, '\x01'))) << "too short for an entry";
+}
+
+TEST(IndexEntry, PlacesOrderVolumesThenOffsets) {
+  EXPECT_EQ(ged_place(-1, 12345), 12345u);
+  EXPECT_EQ(ged_place_volume(ged_place(3, 0x123456789Aull)), 3);
+  EXPECT_EQ(ged_place_offset(ged_place(3, 0x123456789Aull)), 0x123456789Aull);
+  EXPECT_LT(ged_place(-1, 0xFFFFFFFFFFFFull), ged_place(0, 0));
+  EXPECT_LT(ged_place(0, 5), ged_place(1, 4));
 }
 
 class IndexEntryTable : public ::testing::Test {
@@ -38,7 +48,7 @@ class IndexEntryTable : public ::testing::Test {
 };
 
 TEST_F(IndexEntryTable, FindValueAndEntryOfAKey) {
-  put("I1", std::string("\x10\x00\x00\x00\x02\x00", 6));
+  put("I1", std::string("\x10\x00\x00\x00\x00\x00\x00\x00\x02\x00", 10));
   put("SHORT", "abc");
   put("LONG", std::string(100, 'd'));
 

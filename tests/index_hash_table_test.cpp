@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 
 #include <cstring>
@@ -21,6 +22,7 @@
 #include "index/bucket_io.h"
 #include "index/file_ops.h"
 #include "index/hash_table.h"
+#include "index/index_entry.h"
 #include "index/volumes.h"
 #include "support/test_support.h"
 
@@ -51,10 +53,9 @@ class HashTableTest : public ::testing::Test {
       if (e.path().filename().string().rfind("GDH", 0) == 0) ++n;
     return n;
   }
-  static std::vector<uint8_t> offsetData(uint32_t offset, int16_t volume) {
-    std::vector<uint8_t> d(6);
-    ged_put32(d.data(), offset);
-    ged_put16(d.data() + 4, static_cast<uint16_t>(volume));
+  static std::vector<uint8_t> offsetData(uint64_t offset, int16_t volume) {
+    std::vector<uint8_t> d(GED_INDEX_DATA_SIZE);
+    ged_index_entry_encode(GedIndexEntry{offset, volume}, d.data());
     return d;
   }
   static int insertStr(GedHashTable* t, const std::string& key, const std::string& data) {
@@ -105,15 +106,30 @@ TEST(HashFunctions, NumericHashOfDigits) {
     const char* key;
     uint32_t bucket;
   } cases[] = {{"I123", 24}, {"F123", 24}, {"S1A2B3", 24}, {"I995", 198}, {"I1000", 1},
-               {"I40000", 76}, {"SUBM", 0}, {"I0", 0}, {"I4", 0}, {"I5", 1}};
+               {"I40000", 40}, {"SUBM", 0}, {"I0", 0}, {"I4", 0}, {"I5", 1}};
   for (auto& c : cases)
     EXPECT_EQ(gedhash_hash(c.key, uint16_t(std::strlen(c.key)), 199, 1000), c.bucket) << c.key;
   // A key range below the bucket count means a step of 1.
   EXPECT_EQ(gedhash_hash("I150", 4, 199, 100), 150u);
-  // More digits than 16 bits can hold: only the low 16 bits of the number count.
-  EXPECT_EQ(gedhash_hash("I65537", 6, 199, 1000), 0u);
+  // The whole number counts, not its low 16 bits: 65537 / 5 = 13107, modulo 199.
+  EXPECT_EQ(gedhash_hash("I65537", 6, 199, 1000), 172u);
   std::string long_digits = "I" + std::string(60, '1');
   EXPECT_LT(gedhash_hash(long_digits.data(), uint16_t(long_digits.size()), 199, 1000), 199u);
+}
+
+// The xrefs of a file of a million records spread over the buckets of a table sized for
+// them: no bucket holds more than a few times its share (16-bit folding put them in 17).
+TEST(HashFunctions, NumericHashSpreadsAMillionXrefs) {
+  const uint32_t records = 1000000, buckets = gedhash_prime_below(records / GEDHASH_DISK_LOAD);
+  std::vector<uint32_t> load(buckets);
+  for (uint32_t n = 1; n <= records; ++n)
+    for (const char* letter : {"I", "F"}) {
+      std::string key = letter + std::to_string(n);
+      ++load[gedhash_hash(key.data(), uint16_t(key.size()), buckets, records)];
+    }
+  uint32_t most = *std::max_element(load.begin(), load.end());
+  EXPECT_LE(most, 4 * 2 * records / buckets);
+  EXPECT_EQ(std::count(load.begin(), load.end(), 0u), 0);
 }
 
 TEST_F(HashTableTest, CreateChargesBucketsTwice) {
@@ -252,7 +268,7 @@ TEST_F(HashTableTest, MemoryIterationRunsBucketsInOrderNewestFirst) {
   gedhash_destroy(&t);
 }
 
-// 20,000 bytes and 199 buckets hold about 700 four-character xrefs; the spill gives 397 buckets.
+// 20,000 bytes and 199 buckets hold about 600 four-character xrefs; the spill gives 397 buckets.
 TEST_F(HashTableTest, SpillMovesEveryEntryToA397BucketFile) {
   GedHashTable t;
   gedhash_create(&t, 201, 20000);
@@ -262,33 +278,33 @@ TEST_F(HashTableTest, SpillMovesEveryEntryToA397BucketFile) {
     return std::string(k);
   };
   int i = 0;
-  // Each entry charges 16 + 4 + 6 = 26 bytes of the 18,408 left.
-  for (; i < 707; ++i) {
+  // Each entry charges 16 + 4 + 10 = 30 bytes of the 18,408 left.
+  for (; i < 613; ++i) {
     auto d = offsetData(uint32_t(i * 10), -1);
-    ASSERT_EQ(gedhash_insert(&t, key(i).data(), 4, d.data(), 6), 1);
+    ASSERT_EQ(gedhash_insert(&t, key(i).data(), 4, d.data(), uint16_t(d.size())), 1);
   }
   EXPECT_EQ(t.index_handle, 0);
-  EXPECT_EQ(t.remaining, 18408 - 707 * 26);
+  EXPECT_EQ(t.remaining, 18408 - 613 * 30);
   EXPECT_EQ(indexFiles(), 0);
-  auto d = offsetData(7070, -1);
-  ASSERT_EQ(gedhash_insert(&t, "X707", 4, d.data(), 6), 1);
+  auto d = offsetData(6130, -1);
+  ASSERT_EQ(gedhash_insert(&t, "X613", 4, d.data(), uint16_t(d.size())), 1);
   ASSERT_NE(t.index_handle, 0);
   EXPECT_EQ(t.bucket_count, 397u);
   EXPECT_EQ(t.key_range, 199u);
-  EXPECT_EQ(t.entry_count, 708u);
+  EXPECT_EQ(t.entry_count, 614u);
   EXPECT_EQ(t.pool, nullptr);
   ASSERT_EQ(indexFiles(), 1);
   EXPECT_EQ(fs::file_size(t.index_path), gedhash_initial_length(397));
   EXPECT_TRUE(fs::path(t.index_path).is_absolute());
-  for (int j = 0; j < 707; ++j) {
+  for (int j = 0; j < 613; ++j) {
     uint8_t buf[14];
     uint16_t len = 0;
     int16_t st = 0;
     gedhash_find(&t, key(j).data(), 4, buf, &len, &st, sizeof buf);
     ASSERT_EQ(st, 1) << j;
-    EXPECT_EQ(ged_get32(buf), uint32_t(j * 10));
+    EXPECT_EQ(ged_get64(buf), uint64_t(j * 10));
   }
-  EXPECT_EQ(gedhash_lookup_offset(&t, "@X707@"), 7070u);
+  EXPECT_EQ(gedhash_lookup_offset(&t, "@X613@"), 6130u);
   std::string path = t.index_path;
   EXPECT_EQ(gedhash_destroy(&t), 1);
   EXPECT_FALSE(fs::exists(path));
@@ -318,7 +334,7 @@ TEST_F(HashTableTest, LookupAcceptsThreeSpellings) {
     GedHashTable t;
     gedhash_create(&t, 201, budget);
     auto d = offsetData(4242, -1);
-    gedhash_insert(&t, "I12", 3, d.data(), 6);
+    gedhash_insert(&t, "I12", 3, d.data(), uint16_t(d.size()));
     EXPECT_EQ(gedhash_lookup_offset(&t, "@I12@"), 4242u);
     EXPECT_EQ(gedhash_lookup_offset(&t, "I12@"), 4242u);
     EXPECT_EQ(gedhash_lookup_offset(&t, "I12"), 4242u);
@@ -640,13 +656,13 @@ TEST_F(HashTableTest, VolumeSwitchingFindsVolumesWithoutRegardToCase) {
   EXPECT_EQ(reported[1], 412);
   EXPECT_EQ(reported.size() % 2, 0u);
   auto d = offsetData(2, 5);
-  gedhash_insert(&t, "I1", 2, d.data(), 6);
+  gedhash_insert(&t, "I1", 2, d.data(), uint16_t(d.size()));
   EXPECT_EQ(gedhash_lookup_offset(&t, "I1"), GEDHASH_NO_OFFSET);
   gedhash_switch_volume(&t, -1);
   EXPECT_EQ(readAll(), "base");
   // A lookup switches to the record's volume.
   d = offsetData(1, 3);
-  gedhash_insert(&t, "I3", 2, d.data(), 6);
+  gedhash_insert(&t, "I3", 2, d.data(), uint16_t(d.size()));
   EXPECT_EQ(gedhash_lookup_offset(&t, "@I3@"), 1u);
   EXPECT_EQ(t.volume, 3);
   EXPECT_EQ(readAll(), "three");

@@ -1,5 +1,6 @@
-// External sort of fixed-size records: block phase, merge, limits, the disk
-// space test and the temporary files.
+// External sort of fixed-size records: block phase, merge passes of any number
+// of blocks, the disk space test and the temporary files. Blocks are made
+// small through the sort's seam, so that many of them come from small files.
 #include <random>
 
 #include "trees/huge_sort.h"
@@ -13,6 +14,7 @@ namespace {
 using namespace trees_test;
 
 constexpr uint16_t kSize = REPORT_LINE_SIZE;
+constexpr uint32_t kBlockLimit = 20000;
 constexpr size_t kPerBlock = 298;  // (20000 / 67) records
 
 // n distinct report lines in a shuffled order.
@@ -42,8 +44,14 @@ std::string sortedByReportOrder(std::vector<std::string> lines) {
 
 class HugeSort : public TreesTest {
  protected:
+  void SetUp() override {
+    TreesTest::SetUp();
+    sortSetBlockLimit(kBlockLimit);
+  }
   void TearDown() override {
     sortSetFreeSpaceProbe(nullptr);
+    sortSetBlockLimit(0);
+    sortSetFanIn(0);
     TreesTest::TearDown();
   }
 };
@@ -99,21 +107,46 @@ TEST_F(HugeSort, TrailingPartialRecordIsDropped) {
   EXPECT_EQ(readFile("one.dat"), input[0] + "partial");
 }
 
-TEST_F(HugeSort, PartialRecordAloneInALastBlockStopsTheMerge) {
-  writeFile("sub.dat", joined(shuffledLines(kPerBlock)) + "partial");
-  EXPECT_EXIT(hugeSort("sub.dat", kSize, sortCompareReportLines), ::testing::ExitedWithCode(255),
-              "Error reading a record in finalSort");
-  // The fatal end removed the sort's temporary files.
+TEST_F(HugeSort, PartialRecordAloneInALastBlockIsDropped) {
+  auto input = shuffledLines(kPerBlock);
+  writeFile("sub.dat", joined(input) + "partial");
+  hugeSort("sub.dat", kSize, sortCompareReportLines);
+  EXPECT_EQ(readFile("sub.dat"), sortedByReportOrder(input));
   EXPECT_EQ(files(), std::vector<std::string>{"sub.dat"});
 }
 
-TEST_F(HugeSort, MoreThanMaxBlocksStopsBeforeWriting) {
-  std::string input = joined(shuffledLines(140 * kPerBlock + 1));
-  writeFile("sub.dat", input);
-  EXPECT_EXIT(hugeSort("sub.dat", kSize, sortCompareReportLines), ::testing::ExitedWithCode(255),
-              "Number of blocks greater than MAX_BLOCKS\n");
-  EXPECT_EQ(readFile("sub.dat"), input);
-  EXPECT_EQ(files(), std::vector<std::string>{"sub.dat"});
+// Any number of blocks, merged in passes of at most the fan-in: the same bytes as a sort in
+// memory. Equal lines (here: equal but for case) keep their order in the file.
+TEST_F(HugeSort, ManyBlocksInSeveralPassesEqualASortInMemory) {
+  struct Case {
+    size_t lines;
+    uint32_t perBlock;
+    uint32_t fanIn;
+  } cases[] = {
+      {141 * kPerBlock, uint32_t(kPerBlock), 0},  // one block past the old limit, one pass
+      {20000, 2, 0},                              // 10,000 blocks: three passes of 64
+      {1000, 1, 3},                               // a pass for each power of 3
+      {1000, 7, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.lines << " lines, " << c.perBlock << " a block, fan-in " << c.fanIn);
+    sortSetBlockLimit(c.perBlock * kSize);
+    sortSetFanIn(c.fanIn);
+    auto input = shuffledLines(c.lines);
+    for (size_t i = 0; i < input.size(); i += 10) {  // every tenth line twice, once in capitals
+      std::string upper = input[i];
+      for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      input.insert(input.begin() + long(i) + 1, upper);
+    }
+    writeFile("sub.dat", joined(input));
+    hugeSort("sub.dat", kSize, sortCompareReportLines);
+    std::vector<std::string> expected = input;
+    std::stable_sort(expected.begin(), expected.end(), [](const std::string& a, const std::string& b) {
+      return sortCompareReportLines(a.data(), b.data()) < 0;
+    });
+    ASSERT_EQ(readFile("sub.dat"), joined(expected));
+    EXPECT_EQ(files(), std::vector<std::string>{"sub.dat"});
+  }
 }
 
 long long gProbeFree = 0;

@@ -1,11 +1,16 @@
-// The visited set past its memory table: entries kept in a GedHashTable only
-// must answer, refuse duplicates and be listed exactly as memory entries are.
+// The visited set: keys of the index's xref map kept by ordinal, other keys by
+// their text, past the memory table in a GedHashTable; every entry answers,
+// refuses a duplicate, is claimed at most once at its own offset, and is listed
+// in the order of the records' offsets.
 #include <algorithm>
 #include <cstdint>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "index/hash_table.h"
+#include "index/index_entry.h"
+#include "index/xref_map.h"
 #include "trees/tree_walk.h"
 #include "trees/visited_set.h"
 #include "trees_test_support.h"
@@ -13,16 +18,16 @@
 namespace {
 
 using trees_test::TreesTest;
-using Listed = std::tuple<std::string, int32_t, uint64_t, bool>;  // key, value, offset, has note
+using Listed = std::tuple<std::string, int32_t, uint64_t, bool>;  // key, value, offset, claimed
 
 std::string keyOf(int n) { return "I" + std::to_string(n); }
-// Offsets above 4 GiB show that all 64 bits are kept.
-uint64_t offsetOf(int n) { return (uint64_t(n) << 33) + 7 * uint64_t(n); }
+// Offsets above 4 GiB show that all 64 bits are kept; they fall as n grows.
+uint64_t offsetOf(int n) { return (uint64_t(10000 - n) << 33) + 7 * uint64_t(n); }
 
 std::vector<Listed> listAll(TreeVisitedSet& set) {
   std::vector<Listed> out;
-  set.forEach([&](const char* key, int32_t value, uint64_t offset, const TreeRecordNote* note) {
-    out.emplace_back(key, value, offset, note != nullptr);
+  set.forEach([&](const char* key, int32_t value, uint64_t offset, bool claimed) {
+    out.emplace_back(key, value, offset, claimed);
   });
   return out;
 }
@@ -32,54 +37,95 @@ void fill(TreeVisitedSet& set, int count) {
     ASSERT_TRUE(set.insert(keyOf(n).c_str(), n % 97, offsetOf(n))) << n;
 }
 
-class TreesVisitedSetTest : public TreesTest {};
-
-TEST_F(TreesVisitedSetTest, ReportSetPastItsMemoryTableAnswersAndListsEveryEntry) {
-  TreeVisitedSet set;
-  set.limitMemoryEntries(3);
-  fill(set, 10);
-  EXPECT_EQ(set.size(), 10u);
-  for (int n = 0; n < 10; ++n) {
-    EXPECT_EQ(set.find(keyOf(n).c_str()), n % 97) << n;
-    // A key is refused again whether it sits in memory or in the overflow table.
-    EXPECT_FALSE(set.insert(keyOf(n).c_str(), 50, 1)) << n;
-    EXPECT_EQ(set.find(keyOf(n).c_str()), n % 97) << n;
-  }
-  EXPECT_EQ(set.find("I10"), -1);
-  EXPECT_EQ(set.find(""), -1);
-  EXPECT_EQ(set.size(), 10u);
-  // Only memory entries carry notes; the rest are read again when listed.
-  EXPECT_NE(set.note("I2", offsetOf(2)), nullptr);
-  EXPECT_EQ(set.note("I2", offsetOf(2) + 1), nullptr);
-  EXPECT_EQ(set.note("I3", offsetOf(3)), nullptr);
-
-  std::vector<Listed> listed = listAll(set);
-  ASSERT_EQ(listed.size(), 10u);
-  for (int n = 0; n < 3; ++n)  // memory entries first, in insertion order
-    EXPECT_EQ(listed[n], Listed(keyOf(n), n, offsetOf(n), true));
-  std::vector<Listed> rest(listed.begin() + 3, listed.end());
-  std::sort(rest.begin(), rest.end(), [](const Listed& a, const Listed& b) {
-    return std::get<1>(a) < std::get<1>(b);
-  });
-  for (int n = 3; n < 10; ++n) EXPECT_EQ(rest[n - 3], Listed(keyOf(n), n, offsetOf(n), false));
+// What every set holding fill(count) must list: by offset, that is from the last key down.
+std::vector<Listed> expectedList(int count, int claimedKey) {
+  std::vector<Listed> out;
+  for (int n = count - 1; n >= 0; --n) out.emplace_back(keyOf(n), n % 97, offsetOf(n), n == claimedKey);
+  return out;
 }
 
-TEST_F(TreesVisitedSetTest, SplitSetListsTheSameWhereverItsEntriesAreKept) {
-  // Enough keys to move the split's table to its index file.
-  const int count = 3000;
-  TreeVisitedSet whole(TREE_SPLIT_VISITED_BUCKETS, TREE_SPLIT_VISITED_BUDGET);
-  fill(whole, count);
-  for (uint32_t limit : {0u, 1u, 1000u}) {
-    TreeVisitedSet bounded(TREE_SPLIT_VISITED_BUCKETS, TREE_SPLIT_VISITED_BUDGET);
-    bounded.limitMemoryEntries(limit);
-    fill(bounded, count);
-    EXPECT_EQ(bounded.size(), uint32_t(count));
-    EXPECT_FALSE(bounded.insert(keyOf(0).c_str(), 1, 1));
-    EXPECT_FALSE(bounded.insert(keyOf(count - 1).c_str(), 1, 1));
-    EXPECT_EQ(bounded.find(keyOf(count - 1).c_str()), (count - 1) % 97);
-    EXPECT_EQ(bounded.find(keyOf(count).c_str()), -1);
-    EXPECT_EQ(listAll(bounded), listAll(whole)) << "memory limit " << limit;
+class TreesVisitedSetTest : public TreesTest {};
+
+TEST_F(TreesVisitedSetTest, KeysByTextPastTheMemoryTableAnswerClaimAndList) {
+  const int count = 3000;  // enough to move the overflow table to its index file
+  for (uint32_t limit : {0u, 1u, 1000u, TREE_VISITED_MEMORY_ENTRIES}) {
+    SCOPED_TRACE(limit);
+    TreeVisitedSet set;
+    set.limitMemoryEntries(limit);
+    fill(set, count);
+    EXPECT_EQ(set.size(), uint32_t(count));
+    for (int n : {0, 1, 999, 1000, count - 1}) {
+      EXPECT_EQ(set.find(keyOf(n).c_str()), n % 97) << n;
+      // A key is refused again whether it sits in memory or in the overflow table.
+      EXPECT_FALSE(set.insert(keyOf(n).c_str(), 50, 1)) << n;
+    }
+    EXPECT_EQ(set.find(keyOf(count).c_str()), -1);
+    EXPECT_EQ(set.find(""), -1);
+    EXPECT_EQ(set.size(), uint32_t(count));
+    // Only an entry of the memory table is claimed, once, and only at its own offset.
+    bool inMemory = limit > 0;
+    EXPECT_EQ(set.claim("I0", offsetOf(0) + 1), -1);
+    EXPECT_EQ(set.claim("I0", offsetOf(0)), inMemory ? 0 : -1);
+    EXPECT_EQ(set.claim("I0", offsetOf(0)), -1);
+    EXPECT_EQ(set.claim(keyOf(count).c_str(), 0), -1);
+    EXPECT_EQ(listAll(set), expectedList(count, inMemory ? 0 : -1));
   }
+}
+
+// An index whose xref map holds I0 .. I(mapped - 1); the rest go to the table itself.
+class IndexedSet : public TreesTest {
+ protected:
+  void SetUp() override {
+    TreesTest::SetUp();
+    gedhash_create(&index_, 2, 2000);
+    index_.xrefs = new GedXrefMap(GED_XREF_MEMORY_BUDGET, 0);
+  }
+  void TearDown() override {
+    gedhash_destroy(&index_);
+    TreesTest::TearDown();
+  }
+  void enter(int count, int mapped) {
+    for (int n = 0; n < count; ++n) {
+      std::string key = keyOf(n);
+      uint64_t place = offsetOf(n);
+      if (n < mapped) {
+        ASSERT_EQ(index_.xrefs->insert(key.data(), key.size(), place), 1);
+        ++index_.entry_count;
+        continue;
+      }
+      uint8_t data[GED_INDEX_DATA_SIZE];
+      ged_index_entry_encode(GedIndexEntry{ged_place_offset(place), ged_place_volume(place)}, data);
+      ASSERT_EQ(gedhash_insert(&index_, key.data(), uint16_t(key.size()), data, sizeof data), 1);
+    }
+  }
+  GedHashTable index_;
+};
+
+TEST_F(IndexedSet, KeysOfTheMapAndOtherKeysListTogetherInFileOrder) {
+  const int count = 400, mapped = 250;
+  enter(count, mapped);
+  ASSERT_EQ(gedhash_own_count(&index_), uint32_t(count - mapped));
+  TreeVisitedSet set(&index_);
+  fill(set, count);
+  fill(set, 0);
+  EXPECT_EQ(set.size(), uint32_t(count));
+  for (int n : {0, mapped - 1, mapped, count - 1}) {
+    EXPECT_EQ(set.find(keyOf(n).c_str()), n % 97) << n;
+    EXPECT_FALSE(set.insert(keyOf(n).c_str(), 1, offsetOf(n))) << n;
+  }
+  // A mapped key is claimed at the place the index gives it; a known ordinal that is not the
+  // key's is not taken for it.
+  EXPECT_EQ(set.claim("I5", offsetOf(5), index_.xrefs->find("I6", 2)), 5);
+  EXPECT_EQ(set.claim("I5", offsetOf(5)), -1);
+  EXPECT_EQ(set.claim("I7", offsetOf(8)), -1);
+  EXPECT_EQ(set.claim(keyOf(mapped).c_str(), offsetOf(mapped)), mapped % 97);
+  std::vector<Listed> want = expectedList(count, 5);
+  for (auto& l : want)
+    if (std::get<0>(l) == keyOf(mapped)) std::get<3>(l) = true;
+  EXPECT_EQ(listAll(set), want);
+  // A key missing from the index is kept by its text all the same.
+  EXPECT_TRUE(set.insert("X1", 3, 1));
+  EXPECT_EQ(set.find("X1"), 3);
 }
 
 }  // namespace
