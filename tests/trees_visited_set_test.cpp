@@ -72,56 +72,57 @@ TEST_F(TreesVisitedSetTest, KeysByTextPastTheMemoryTableAnswerClaimAndList) {
   }
 }
 
-// An index whose xref map holds I0 .. I(mapped - 1); the rest go to the table itself.
+// An index whose xref map holds I0 .. I(mapped - 1), in file order as the builder enters them;
+// the rest, in the table itself, stand between them in the file (and past 4 GiB).
 class IndexedSet : public TreesTest {
  protected:
+  static constexpr int kCount = 400, kMapped = 250;
+  static uint64_t placeOf(int n) {
+    return (uint64_t(1) << 33) + (n < kMapped ? 2 * uint64_t(n) : 2 * uint64_t(n - kMapped) + 1);
+  }
   void SetUp() override {
     TreesTest::SetUp();
     gedhash_create(&index_, 2, 2000);
     index_.xrefs = new GedXrefMap(GED_XREF_MEMORY_BUDGET, 0);
+    for (int n = 0; n < kCount; ++n) {
+      std::string key = keyOf(n);
+      if (n < kMapped) {
+        ASSERT_EQ(index_.xrefs->insert(key.data(), key.size(), placeOf(n)), 1);
+        ++index_.entry_count;
+        continue;
+      }
+      uint8_t data[GED_INDEX_DATA_SIZE];
+      ged_index_entry_encode(GedIndexEntry{ged_place_offset(placeOf(n)), -1}, data);
+      ASSERT_EQ(gedhash_insert(&index_, key.data(), uint16_t(key.size()), data, sizeof data), 1);
+    }
   }
   void TearDown() override {
     gedhash_destroy(&index_);
     TreesTest::TearDown();
   }
-  void enter(int count, int mapped) {
-    for (int n = 0; n < count; ++n) {
-      std::string key = keyOf(n);
-      uint64_t place = offsetOf(n);
-      if (n < mapped) {
-        ASSERT_EQ(index_.xrefs->insert(key.data(), key.size(), place), 1);
-        ++index_.entry_count;
-        continue;
-      }
-      uint8_t data[GED_INDEX_DATA_SIZE];
-      ged_index_entry_encode(GedIndexEntry{ged_place_offset(place), ged_place_volume(place)}, data);
-      ASSERT_EQ(gedhash_insert(&index_, key.data(), uint16_t(key.size()), data, sizeof data), 1);
-    }
-  }
   GedHashTable index_;
 };
 
 TEST_F(IndexedSet, KeysOfTheMapAndOtherKeysListTogetherInFileOrder) {
-  const int count = 400, mapped = 250;
-  enter(count, mapped);
-  ASSERT_EQ(gedhash_own_count(&index_), uint32_t(count - mapped));
+  ASSERT_EQ(gedhash_own_count(&index_), uint32_t(kCount - kMapped));
   TreeVisitedSet set(&index_);
-  fill(set, count);
-  fill(set, 0);
-  EXPECT_EQ(set.size(), uint32_t(count));
-  for (int n : {0, mapped - 1, mapped, count - 1}) {
+  for (int n = kCount - 1; n >= 0; --n) ASSERT_TRUE(set.insert(keyOf(n).c_str(), n % 97, placeOf(n))) << n;
+  EXPECT_EQ(set.size(), uint32_t(kCount));
+  for (int n : {0, kMapped - 1, kMapped, kCount - 1}) {
     EXPECT_EQ(set.find(keyOf(n).c_str()), n % 97) << n;
-    EXPECT_FALSE(set.insert(keyOf(n).c_str(), 1, offsetOf(n))) << n;
+    EXPECT_FALSE(set.insert(keyOf(n).c_str(), 1, placeOf(n))) << n;
   }
   // A mapped key is claimed at the place the index gives it; a known ordinal that is not the
   // key's is not taken for it.
-  EXPECT_EQ(set.claim("I5", offsetOf(5), index_.xrefs->find("I6", 2)), 5);
-  EXPECT_EQ(set.claim("I5", offsetOf(5)), -1);
-  EXPECT_EQ(set.claim("I7", offsetOf(8)), -1);
-  EXPECT_EQ(set.claim(keyOf(mapped).c_str(), offsetOf(mapped)), mapped % 97);
-  std::vector<Listed> want = expectedList(count, 5);
-  for (auto& l : want)
-    if (std::get<0>(l) == keyOf(mapped)) std::get<3>(l) = true;
+  EXPECT_EQ(set.claim("I5", placeOf(5), index_.xrefs->find("I6", 2)), 5);
+  EXPECT_EQ(set.claim("I5", placeOf(5)), -1);
+  EXPECT_EQ(set.claim("I7", placeOf(8)), -1);
+  EXPECT_EQ(set.claim(keyOf(kMapped).c_str(), placeOf(kMapped)), kMapped % 97);
+  std::vector<Listed> want;
+  for (int n = 0; n < kCount; ++n) want.emplace_back(keyOf(n), n % 97, placeOf(n), n == 5 || n == kMapped);
+  std::sort(want.begin(), want.end(), [](const Listed& a, const Listed& b) {
+    return std::get<2>(a) < std::get<2>(b);
+  });
   EXPECT_EQ(listAll(set), want);
   // A key missing from the index is kept by its text all the same.
   EXPECT_TRUE(set.insert("X1", 3, 1));

@@ -121,9 +121,6 @@ bool splitTreeTo(const char* gedFileName, GedFile& gedFile, const CreateGedData&
   if (!input.ok()) return false;
   FILE* output = openOutput();
   if (!output) return false;
-  // (glibc takes the size of a buffer only with the buffer.)
-  std::vector<char> outputBuffer(1 << 16);
-  std::setvbuf(output, outputBuffer.data(), _IOFBF, outputBuffer.size());
   auto status = ged_screen().openStatus(SPLIT_STATUS_TEXT, SPLIT_STATUS_TITLE);
   status->tick();
   TreePlaceSet omit;

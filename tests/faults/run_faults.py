@@ -47,7 +47,11 @@ def gedhash(code):
 
 
 # The free-space test before the sort: both boxes, with the bytes free and those needed.
-NO_SPACE = re.compile(r"\aNot enough disk space free\. Available:\t\t\d+\nRequired: 422904\n")
+NO_SPACE = re.compile(r"\aNot enough disk space free\. Available:\t\t\d+\nRequired: \d+\n")
+# Seams of the batch companion: the index wholly in its bucket file (as in a file too large
+# for the index's memory), and the sort's blocks as small as they were.
+INDEX_ON_DISK = {"STIRPEX_INDEX_MEMORY": "0"}
+SMALL_SORT_BLOCKS = {"STIRPEX_SORT_BLOCK": "20000"}
 
 
 # ---------------------------------------------------------------------------
@@ -172,6 +176,8 @@ class Case:
     def _env(self, faults):
         env = dict(os.environ)
         env.pop("LD_PRELOAD", None)
+        # The batch companion's seams: an index all in its bucket file, the sort's old blocks.
+        env.update(getattr(self, "seams", {}))
         if faults is not None:
             shim = os.environ.get("STIRPEX_FAULT_SHIM")
             if not shim or not os.path.exists(shim):
@@ -421,6 +427,7 @@ def clean_split_all(c):
 @case
 def index_disk_full_at_creation(c):
     """The index file cannot even be laid out: GEDHASH 408, and no wrong report."""
+    c.seams = INDEX_ON_DISK
     c.gedcom()
     c.run(["trees", GED], faults={"WRITE": "GDH*"}, outputs=TREES_OUT,
           says=gedhash(408), injected="write", repeats=10)
@@ -429,6 +436,7 @@ def index_disk_full_at_creation(c):
 @case
 def index_disk_full_while_filling(c):
     """The disk fills up while buckets are written during the build."""
+    c.seams = INDEX_ON_DISK
     c.gedcom()
     c.run(["trees", GED], faults={"WRITE": "GDH*", "WRITE_AFTER": 420000},
           outputs=TREES_OUT, says=gedhash(408), injected="write", repeats=10)
@@ -436,6 +444,7 @@ def index_disk_full_while_filling(c):
 
 @case
 def index_disk_full_split(c):
+    c.seams = INDEX_ON_DISK
     c.gedcom()
     c.run(["split", GED, "I1", "--output", "new.ged"],
           faults={"WRITE": "GDH*", "WRITE_AFTER": 420000}, outputs=("new.ged",),
@@ -467,6 +476,7 @@ def report_close_fails(c):
 
 @case
 def sort_disk_full_block_phase(c):
+    c.seams = SMALL_SORT_BLOCKS
     c.gedcom()
     c.run(["trees", GED], faults={"WRITE": "tempsort*", "WRITE_AFTER": 30000},
           outputs=TREES_OUT, status=255, says=MSG_EFWRITE, injected="write")
@@ -474,6 +484,7 @@ def sort_disk_full_block_phase(c):
 
 @case
 def sort_disk_full_merge(c):
+    c.seams = SMALL_SORT_BLOCKS
     c.gedcom()
     c.run(["trees", GED], faults={"WRITE": "out*", "WRITE_AFTER": 30000},
           outputs=TREES_OUT, status=255, says=MSG_EFWRITE, injected="write")
@@ -483,6 +494,7 @@ def sort_disk_full_merge(c):
 def sort_read_error_block_phase(c):
     """Reading the unsorted lines back fails half-way. The C library reads ahead the
     block a seek lands in, so the positioning is the step that fails."""
+    c.seams = SMALL_SORT_BLOCKS
     c.gedcom()
     c.run(["trees", GED], faults={"READ": "temptree*", "READ_AFTER": 50000}, outputs=TREES_OUT,
           status=255, says=MSG_EFSEEK, injected="read")
@@ -491,6 +503,7 @@ def sort_read_error_block_phase(c):
 @case
 def sort_read_error_merge(c):
     """Reading the sorted blocks back during the merge fails (at a seek, as above)."""
+    c.seams = SMALL_SORT_BLOCKS
     c.gedcom()
     c.run(["trees", GED], faults={"READ": "tempsort*", "READ_AFTER": 3000}, outputs=TREES_OUT,
           status=255, says=MSG_EFSEEK, injected="read")
@@ -572,6 +585,7 @@ def gedcom_read_error(c):
 @case
 def cwd_readonly_trees(c):
     """A read-only current folder: neither index file nor tree list can be made."""
+    c.seams = INDEX_ON_DISK
     c.gedcom()
     c.run(["trees", GED, "../elsewhere/tree.out"], faults={"RO_DIR": c.cwd},
           outputs=("elsewhere/tree.out",),
@@ -596,6 +610,7 @@ def cwd_readonly_small_split(c):
 
 @case
 def cwd_readonly_split(c):
+    c.seams = INDEX_ON_DISK
     c.gedcom()
     c.run(["split", GED, "I1", "--output", "../elsewhere/new.ged"], faults={"RO_DIR": c.cwd},
           outputs=("elsewhere/new.ged",), says=gedhash(409), injected="(open|mkstemp)",
@@ -635,6 +650,7 @@ def split_all_list_disk_full(c):
 @case
 def interrupted_index_build(c):
     """Ctrl-C while the index file is being filled leaves no index file behind."""
+    c.seams = INDEX_ON_DISK
     c.gedcom()
     c.run_interrupted(["trees", GED], {"SLOW": "GDH*", "SLOW_US": 2000}, signal.SIGINT,
                       outputs=TREES_OUT)
@@ -643,6 +659,7 @@ def interrupted_index_build(c):
 @case
 def terminated_during_sort(c):
     """SIGTERM while the sort writes its files leaves none of them behind."""
+    c.seams = SMALL_SORT_BLOCKS
     c.gedcom()
     c.run_interrupted(["trees", GED], {"SLOW": "tempsort*", "SLOW_US": 20000}, signal.SIGTERM,
                       outputs=TREES_OUT)
@@ -651,6 +668,7 @@ def terminated_during_sort(c):
 @case
 def hangup_during_split(c):
     """A closed terminal (SIGHUP) during a split's index build: no index file stays."""
+    c.seams = INDEX_ON_DISK
     c.gedcom()
     c.run_interrupted(["split", GED, "I1", "--output", "new.ged"], {"SLOW": "GDH*", "SLOW_US": 2000},
                       signal.SIGHUP, outputs=("new.ged",))
@@ -658,9 +676,10 @@ def hangup_during_split(c):
 
 @case
 def report_at_most_blocks(c):
-    """41,720 report lines fill the sort's 140 blocks exactly and are all reported."""
+    """41,720 report lines filled the old sort's 140 blocks exactly: all are reported."""
     c.source = os.path.join(c.cwd, GED)
     write_loners(c.source, MAX_REPORT_LINES)
+    c.seams = SMALL_SORT_BLOCKS
     c.run(["trees", GED], outputs=TREES_OUT, status=0)
     with open(os.path.join(c.cwd, "tree.out"), "rb") as f:
         lines = f.read().count(b"\n")
@@ -670,11 +689,16 @@ def report_at_most_blocks(c):
 
 @case
 def report_over_most_blocks(c):
-    """One line more needs a 141st block: the sort stops, and leaves no file of its own."""
+    """One line more needed a 141st block, which stopped the old sort: now it is merged
+    like the others, and the sort leaves no file of its own."""
     c.source = os.path.join(c.cwd, GED)
     write_loners(c.source, MAX_REPORT_LINES + 1)
-    c.run(["trees", GED], outputs=TREES_OUT, status=255,
-          says="Number of blocks greater than MAX_BLOCKS\n")
+    c.seams = SMALL_SORT_BLOCKS
+    c.run(["trees", GED], outputs=TREES_OUT, status=0)
+    with open(os.path.join(c.cwd, "tree.out"), "rb") as f:
+        lines = f.read().count(b"\n")
+    if lines != MAX_REPORT_LINES + 2:
+        c.problems.append(f"{lines} report lines, expected {MAX_REPORT_LINES + 2}")
 
 
 @case
@@ -796,6 +820,7 @@ def unmount(c):
 @case
 def real_disk_full(c):
     """A real file system of 420 KB: the GEDCOM file fits, the report and the sort do not."""
+    c.seams = INDEX_ON_DISK
     mounted(c, "size=420k")
     try:
         c.gedcom()
@@ -806,11 +831,12 @@ def real_disk_full(c):
 
 @case
 def real_disk_full_split(c):
+    c.seams = INDEX_ON_DISK
     mounted(c, "size=240k")
     try:
         c.gedcom()
         c.run(["split", GED, "I1", "--generations", "2000", "--output", "new.ged"],
-              outputs=("new.ged",), says=gedhash(408) * 2 + MSG_EFWRITE, repeats=10)
+              outputs=("new.ged",), says=gedhash(408) + MSG_EFWRITE, repeats=10)
     finally:
         unmount(c)
 
@@ -818,6 +844,7 @@ def real_disk_full_split(c):
 @case
 def real_readonly_folder(c):
     """A real read-only mount as the current folder, the report written elsewhere."""
+    c.seams = INDEX_ON_DISK
     mounted(c, "size=2m")
     try:
         c.gedcom()

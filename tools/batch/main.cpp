@@ -1,10 +1,28 @@
 // The batch companion: the engine without the screen, for scripts.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+#include "index/index_builder.h"
+#include "trees/huge_sort.h"
 
 #include "tools/batch/batch_commands.h"
 #include "tools/batch/batch_screen.h"
 #include "tools/batch/show.h"
+
+namespace {
+
+// Seams for tests and benchmarks, not for users: STIRPEX_INDEX_MEMORY, the bytes of the
+// index's in-memory xref map (0: every xref in the index's bucket table, as in a file too
+// large for that memory), and STIRPEX_SORT_BLOCK, the bytes of a sort block.
+void applySeams() {
+  if (const char* bytes = std::getenv("STIRPEX_INDEX_MEMORY"))
+    gedhash_set_xref_budget(static_cast<size_t>(std::strtoull(bytes, nullptr, 10)));
+  if (const char* bytes = std::getenv("STIRPEX_SORT_BLOCK"))
+    stirpex::sortSetBlockLimit(static_cast<uint32_t>(std::strtoul(bytes, nullptr, 10)));
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
@@ -17,6 +35,7 @@ int main(int argc, char** argv) {
     return BATCH_OK;
   }
   batchInstallScreen();
+  applySeams();
   int rest = argc - 2;
   char** words = argv + 2;
   if (!std::strcmp(command, "trees")) return batchTrees(rest, words);
