@@ -24,8 +24,9 @@ struct BatchRun {
 
 class BatchCli : public TreesTest {
  public:
-  BatchRun batch(const std::string& args) {
-    std::string command = std::string(STIRPEX_BATCH_BIN) + " " + args + " >out.txt 2>err.txt";
+  // prefix: shell words before the program (limits, variables).
+  BatchRun batch(const std::string& args, const std::string& prefix = "") {
+    std::string command = prefix + std::string(STIRPEX_BATCH_BIN) + " " + args + " >out.txt 2>err.txt";
     int raw = std::system(command.c_str());
     BatchRun r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile("out.txt"), readFile("err.txt")};
     std::remove("out.txt");
@@ -200,13 +201,14 @@ TEST_F(BatchCli, OutputsOverTheSourceOrItsListsAreRefused) {
 }
 
 TEST_F(BatchCli, FatalSortErrorRemovesTemporaryFiles) {
-  // More individuals than the sort's 140 blocks can list.
   std::string text = "0 HEAD\r\n";
-  for (int k = 1; k <= 42000; ++k) text += "0 @I" + std::to_string(k) + "@ INDI\r\n";
+  for (int k = 1; k <= 2000; ++k) text += "0 @I" + std::to_string(k) + "@ INDI\r\n";
   writeFile("many.ged", text + "0 TRLR\r\n");
-  BatchRun r = batch("trees many.ged");
+  // No file may grow past 10 KB: the unsorted report lines (150 KB) cannot all be
+  // written, and the end removes every temporary file.
+  BatchRun r = batch("trees many.ged", "trap '' XFSZ; ulimit -f 20; ");
   EXPECT_EQ(r.status, 255);
-  EXPECT_EQ(r.err, "Number of blocks greater than MAX_BLOCKS\n");
+  EXPECT_EQ(r.err, "fwrite error in efwrite\n");
   EXPECT_EQ(files(), (std::vector<std::string>{"many.ged", "splitall.in", "tree.out"}));
 }
 

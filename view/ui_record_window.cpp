@@ -51,7 +51,7 @@ FPoint classicOrigin(const finalcut::FWidget* window) {
 TRecordScroller::TRecordScroller(finalcut::FWidget* parent, finalcut::FScrollbar* hbar,
                                  finalcut::FScrollbar* vbar, const char* xref)
     : TGedScroller{parent, hbar, vbar} {
-  uint32_t offset = 0;
+  uint64_t offset = 0;  // the index's offsets are 64-bit
   bool atRecord = xref != nullptr && xref[0] != '\0';
   if (atRecord) offset = currentIndex != nullptr ? gedhash_lookup_offset(currentIndex, xref) : GEDHASH_NO_OFFSET;
   // A lookup puts the index on the record's volume, whose file the window then reads; without
