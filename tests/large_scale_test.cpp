@@ -1,0 +1,93 @@
+// Real sizes, made at test time: an index of three million records that finds
+// every key (its first records in the xref map, the rest in a bucket file that
+// grows), and a file past 4 GiB whose record beyond the mark is indexed and
+// listed. Labelled "large": a few seconds each.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "core/errors.h"
+#include "index/ged_file.h"
+#include "index/hash_table.h"
+#include "index/index_builder.h"
+#include "index/xref_map.h"
+#include "trees/tree_report.h"
+#include "trees_test_support.h"
+
+namespace {
+
+using namespace trees_test;
+namespace fs = std::filesystem;
+
+class LargeScale : public TreesTest {};
+
+// Keys of record n: individuals and families alternate, as in an export.
+std::string keyOf(uint32_t n) { return (n % 2 ? "F" : "I") + std::to_string(n); }
+
+TEST_F(LargeScale, IndexOfThreeMillionRecordsFindsEveryKey) {
+  constexpr uint32_t kRecords = 3000000;
+  std::vector<uint64_t> offsets(kRecords);
+  {
+    FILE* out = std::fopen("big.ged", "wb");
+    ASSERT_NE(out, nullptr);
+    std::string text = "0 HEAD\r\n";
+    uint64_t at = text.size();
+    std::fputs(text.c_str(), out);
+    for (uint32_t n = 0; n < kRecords; ++n) {
+      text = "0 @" + keyOf(n) + (n % 2 ? "@ FAM\r\n" : "@ INDI\r\n");
+      offsets[n] = at;
+      at += text.size();
+      std::fputs(text.c_str(), out);
+    }
+    std::fputs("0 TRLR\r\n", out);
+    ASSERT_EQ(std::fclose(out), 0);
+  }
+  GedFile file("big.ged", 201);
+  GedHashTable* t = file.table();
+  EXPECT_EQ(t->entry_count, kRecords);
+  ASSERT_NE(t->xrefs, nullptr);
+  // More records than the xref map's memory holds: the rest went to a bucket file, whose
+  // buckets grew with them.
+  EXPECT_GT(t->xrefs->size(), 0u);
+  EXPECT_GT(gedhash_own_count(t), 0u);
+  EXPECT_NE(t->index_handle, 0);
+  EXPECT_LE(gedhash_own_count(t), uint64_t(t->bucket_count) * GEDHASH_GROW_LOAD);
+  for (uint32_t n = 0; n < kRecords; ++n) {
+    std::string key = keyOf(n);
+    ASSERT_EQ(file.lookup(key.c_str()), offsets[n]) << key;
+  }
+  EXPECT_EQ(file.lookup("I3000000"), GEDHASH_NO_OFFSET);
+  EXPECT_EQ(file.lookup("F0"), GEDHASH_NO_OFFSET);
+}
+
+// A file of 4 GiB and a little more, almost all of it a hole: a header whose note line runs
+// on (as NUL bytes) past the 4 GiB mark, then an individual and the trailer.
+TEST_F(LargeScale, RecordPastFourGibIsIndexedAndListed) {
+  const uint64_t kMark = uint64_t(1) << 32;
+  const std::string head = "0 HEAD\r\n1 NOTE ";
+  const std::string tail = "\r\n0 @I1@ INDI\r\n1 NAME Past /Mark/\r\n0 TRLR\r\n";
+  const uint64_t recordAt = kMark + 100 + 2;
+  {
+    int fd = ::open("huge.ged", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, head.data(), head.size(), 0), ssize_t(head.size()));
+    ASSERT_EQ(::pwrite(fd, tail.data(), tail.size(), off_t(kMark + 100)), ssize_t(tail.size()));
+    ASSERT_EQ(::close(fd), 0);
+  }
+  ASSERT_GT(fs::file_size("huge.ged"), kMark);
+  GedFile file("huge.ged", 201);
+  EXPECT_EQ(file.table()->entry_count, 1u);
+  EXPECT_EQ(file.lookup("I1"), recordAt);
+  ASSERT_TRUE(createTreeReport("huge.ged", "tree.out", file));
+  std::string report = readFile("tree.out");
+  EXPECT_NE(report.find("       1                   I1                         Past /Mark/\n"), std::string::npos)
+      << report;
+  EXPECT_EQ(readFile("splitall.in"), "1\r\n@I1@ INDI\r\n");
+  EXPECT_TRUE(screen.errors.empty());
+}
+
+}  // namespace
