@@ -393,8 +393,7 @@ int gedhash_insert(GedHashTable* table, const void* key, uint16_t key_len, const
 
 int gedhash_insert_xref(GedHashTable* table, const void* key, uint16_t key_len, uint64_t place) {
   if (!table || !key || key_len == 0) return 0;
-  if (table->xrefs && table->xrefs->find(key, key_len) == GED_XREF_NONE &&
-      gedhash_own_count(table) == 0) {
+  if (table->xrefs && gedhash_own_count(table) == 0) {
     int result = table->xrefs->insert(key, key_len, place);
     if (result == 1) ++table->entry_count;
     if (result != 0) return result;

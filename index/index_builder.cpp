@@ -45,6 +45,7 @@ class IndexBuilder {
       if (n < 0) return kGedReadFailed;
       for (long k = 0; k < n; ++k) {
         if (state_ == kRestTag || state_ == kRestXref) k = lineEnd(k, n);
+        if (state_ == kInXref) k = xrefRun(k, n);
         if (k < n && step(static_cast<unsigned char>(chunk_[k]), base_ + uint64_t(k))) {
           fseeko(t_->ged_stream, static_cast<off_t>(base_ + uint64_t(k) + 1), SEEK_SET);
           return nullptr;
@@ -60,11 +61,33 @@ class IndexBuilder {
   // The next chunk of the current volume at base_: bytes read, 0 at its end, -1 on a read error.
   long readChunk() {
     size_t want = chunk_.size();
+    skipHole();
     long n;
     do {
       n = ::pread(fileno(t_->ged_stream), chunk_.data(), want, static_cast<off_t>(base_));
     } while (n < 0 && errno == EINTR);
     return n;
+  }
+
+  // Passes over a hole of the file (a sparse file's unwritten bytes, which read as NULs) in a
+  // state on which NULs have no effect, without reading it.
+  void skipHole() {
+    if (state_ == kInXref || state_ == kTrailerTag) return;
+    off_t data = ::lseek(fileno(t_->ged_stream), static_cast<off_t>(base_), SEEK_DATA);
+    if (data > static_cast<off_t>(base_)) base_ = static_cast<uint64_t>(data);
+  }
+
+  // Takes the characters of an xref in chunk_[from, n) up to its closing "@" (405 for each one
+  // past the 11th); the index of that "@", or n.
+  long xrefRun(long from, long n) {
+    const char* p = chunk_.data();
+    const void* at = std::memchr(p + from, '@', static_cast<size_t>(n - from));
+    long end = at ? static_cast<const char*>(at) - p : n;
+    size_t run = static_cast<size_t>(end - from);
+    if (xref_len_ < kXrefKept) xref_.append(p + from, std::min<size_t>(run, kXrefKept - xref_len_));
+    for (size_t i = 0; i < run; ++i)
+      if (++xref_len_ > kXrefQuiet) ged_error(kErrLongXref, nullptr);
+    return end;
   }
 
   // Index of the first line end in chunk_[from, n), or n.

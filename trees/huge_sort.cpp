@@ -10,12 +10,15 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <numeric>
 #include <queue>
 #include <vector>
 
 #include "core/cleanup.h"
 #include "core/screen.h"
+#include "trees/large_buffer.h"
 #include "trees/temp_file.h"
 #include "trees/tree_output.h"
 
@@ -179,7 +182,7 @@ void sortCheckDiskSpace(const char* path, long long length) {
   fatalError(text);
 }
 
-void hugeSort(const char* fileName, uint16_t recordSize, SortCompare compare) {
+void hugeSort(const char* fileName, uint16_t recordSize, SortCompare compare, SortKey keyOf) {
   int input = open(fileName, O_RDONLY | O_CLOEXEC);
   if (input < 0 || recordSize == 0) {
     char text[256];
@@ -196,37 +199,45 @@ void hugeSort(const char* fileName, uint16_t recordSize, SortCompare compare) {
     return;
   }
   uint64_t perBlock = std::max<uint32_t>(1, blockLimit / recordSize);
-  std::vector<char> buffer;
-  try {
-    buffer.resize(static_cast<size_t>(std::min<uint64_t>(perBlock, recordCount)) * recordSize);
-  } catch (const std::bad_alloc&) {
-    fatalError("Memory Allocation Error\n");
-  }
+  size_t blockBytes = static_cast<size_t>(std::min<uint64_t>(perBlock, recordCount)) * recordSize;
+  TreeLargeBuffer buffer = treeLargeBuffer(blockBytes);
+  TreeLargeBuffer sorted = treeLargeBuffer(blockBytes);
+  TreeLargeBuffer keys = keyOf ? treeLargeBuffer(blockBytes) : nullptr;
+  if (!buffer || !sorted || (keyOf && !keys)) fatalError("Memory Allocation Error\n");
   std::string runPath;
   FILE* runFile = fdopen(treeCreateTemp(sortPath, "tempsort", &runPath), "w+b");
   if (!runFile) fatalError("Error opening tempsort");
   // Block phase: each block sorted in memory into a run of its own.
   std::vector<SortRun> runs;
   std::vector<uint32_t> order;
-  std::vector<char> sorted(buffer.size());
   for (uint64_t start = 0; start < recordCount; start += perBlock) {
     uint64_t records = std::min(perBlock, recordCount - start);
     size_t bytes = static_cast<size_t>(records) * recordSize;
-    if (readAt(input, buffer.data(), bytes, start * recordSize) < bytes)
+    if (readAt(input, buffer.get(), bytes, start * recordSize) < bytes)
       fatalError("Error reading block in sortOneBlock\n");
     order.resize(records);
     std::iota(order.begin(), order.end(), 0u);
-    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-      return compare(buffer.data() + size_t(a) * recordSize, buffer.data() + size_t(b) * recordSize) < 0;
-    });
+    if (keyOf) {
+      for (size_t i = 0; i < records; ++i)
+        keyOf(buffer.get() + i * recordSize, keys.get() + i * recordSize);
+      std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        return std::memcmp(keys.get() + size_t(a) * recordSize, keys.get() + size_t(b) * recordSize,
+                           recordSize) < 0;
+      });
+    } else {
+      std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        return compare(buffer.get() + size_t(a) * recordSize, buffer.get() + size_t(b) * recordSize) < 0;
+      });
+    }
     for (size_t i = 0; i < records; ++i)
-      std::memcpy(sorted.data() + i * recordSize, buffer.data() + size_t(order[i]) * recordSize, recordSize);
-    efwrite(runFile, sorted.data(), bytes);
+      std::memcpy(sorted.get() + i * recordSize, buffer.get() + size_t(order[i]) * recordSize, recordSize);
+    efwrite(runFile, sorted.get(), bytes);
     runs.push_back(SortRun{start * recordSize, records});
   }
   close(input);
-  std::vector<char>().swap(buffer);
-  std::vector<char>().swap(sorted);
+  buffer.reset();
+  sorted.reset();
+  keys.reset();
   std::vector<uint32_t>().swap(order);
   finalSort(runs, runFile, runPath, sortPath, recordSize, compare);
   if (std::remove(sortPath.c_str()) != 0) {

@@ -18,12 +18,16 @@ constexpr uint32_t SORT_RUN_READ_AHEAD = 64u << 10;
 constexpr long long SORT_SPARE_BYTES = 10000;
 
 using SortCompare = int (*)(const void* a, const void* b);
+// Writes a record's key (as many bytes as the record): keys in byte order are the records in
+// the order of the comparison.
+using SortKey = void (*)(const void* record, void* key);
 
 namespace stirpex {
 
 // Sorts the named file of recordSize-byte records in place; every failure is fatal.
-// Bytes past the last whole record are dropped.
-void hugeSort(const char* fileName, uint16_t recordSize, SortCompare compare);
+// Bytes past the last whole record are dropped. key, when given, makes the blocks' sort
+// faster (the merge uses compare).
+void hugeSort(const char* fileName, uint16_t recordSize, SortCompare compare, SortKey key = nullptr);
 // The disk space test of a sort of length bytes beside path: the two boxes, and the end of
 // the run, when 2 x length does not fit in the free space less SORT_SPARE_BYTES.
 void sortCheckDiskSpace(const char* path, long long length);

@@ -7,26 +7,39 @@ namespace stirpex {
 
 namespace {
 
-// Appends text right-aligned in width columns, cut to its first width characters ("%*.*s").
-void appendField(std::string& line, const char* text, int width) {
+// Writes text right-aligned in width columns at out, cut to its first width characters
+// ("%*.*s"); the byte after them.
+char* putField(char* out, const char* text, int width) {
   size_t n = strnlen(text, static_cast<size_t>(width));
-  line.append(static_cast<size_t>(width) - n, ' ');
-  line.append(text, n);
+  std::memset(out, ' ', static_cast<size_t>(width) - n);
+  std::memcpy(out + (width - n), text, n);
+  return out + width;
 }
 
 }  // namespace
 
-std::string reportLine(const char* tree, const char* xref, const char* name) {
+void reportFormatLine(char* out, const char* tree, const char* xref, const char* name) {
   // As REPORT_LINE_PATTERN with width and precision the columns' widths.
-  std::string line;
-  line.reserve(REPORT_LINE_SIZE);
-  appendField(line, tree, REPORT_TREE_WIDTH);
-  line.push_back(' ');
-  appendField(line, xref, REPORT_XREF_WIDTH);
-  line.push_back(' ');
-  appendField(line, name, REPORT_NAME_WIDTH);
-  line.append("\r\n");
+  out = putField(out, tree, REPORT_TREE_WIDTH);
+  *out++ = ' ';
+  out = putField(out, xref, REPORT_XREF_WIDTH);
+  *out++ = ' ';
+  out = putField(out, name, REPORT_NAME_WIDTH);
+  out[0] = '\r';
+  out[1] = '\n';
+}
+
+std::string reportLine(const char* tree, const char* xref, const char* name) {
+  std::string line(REPORT_LINE_SIZE, ' ');
+  reportFormatLine(line.data(), tree, xref, name);
   return line;
+}
+
+void reportFormatSortRecord(char* out, const char* tree, const char* xref, const char* name,
+                            uint64_t place) {
+  reportFormatLine(out, tree, xref, name);
+  for (size_t i = 0; i < REPORT_SORT_PLACE_SIZE; ++i)
+    out[REPORT_LINE_SIZE + i] = static_cast<char>(place >> (8 * (REPORT_SORT_PLACE_SIZE - 1 - i)));
 }
 
 std::string reportHeading() {
@@ -65,6 +78,13 @@ std::string reportSortRecord(const std::string& line, uint64_t place) {
   record.resize(REPORT_LINE_SIZE, ' ');
   for (int i = REPORT_SORT_PLACE_SIZE - 1; i >= 0; --i) record.push_back(static_cast<char>(place >> (8 * i)));
   return record;
+}
+
+void sortKeyReportRecord(const void* record, void* key) {
+  const auto* from = static_cast<const unsigned char*>(record);
+  auto* to = static_cast<unsigned char*>(key);
+  for (size_t i = 0; i < REPORT_LINE_SIZE; ++i) to[i] = foldTable.fold[from[i]];
+  std::memcpy(to + REPORT_LINE_SIZE, from + REPORT_LINE_SIZE, REPORT_SORT_PLACE_SIZE);
 }
 
 int sortCompareReportRecords(const void* a, const void* b) {

@@ -36,6 +36,8 @@ namespace stirpex {
 
 // The 67-byte line of the three texts.
 std::string reportLine(const char* tree, const char* xref, const char* name);
+// The same into out (REPORT_LINE_SIZE bytes, no NUL).
+void reportFormatLine(char* out, const char* tree, const char* xref, const char* name);
 // The heading line.
 std::string reportHeading();
 // The sort order of two report lines (REPORT_LINE_SIZE bytes each): their bytes with the
@@ -43,7 +45,13 @@ std::string reportHeading();
 int sortCompareReportLines(const void* a, const void* b);
 // The record sorted for a line (REPORT_LINE_SIZE bytes) of the record at place.
 std::string reportSortRecord(const std::string& line, uint64_t place);
+// The same into out (REPORT_SORT_RECORD_SIZE bytes) for a line of the three texts.
+void reportFormatSortRecord(char* out, const char* tree, const char* xref, const char* name,
+                            uint64_t place);
 // The order of two such records: their lines as above, then their places.
 int sortCompareReportRecords(const void* a, const void* b);
+// A record's sort key (REPORT_SORT_RECORD_SIZE bytes): its bytes with A to Z as lower case,
+// so that keys in byte order are records in the order above.
+void sortKeyReportRecord(const void* record, void* key);
 
 }  // namespace stirpex

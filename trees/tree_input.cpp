@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <filesystem>
 
 #include "core/screen.h"
@@ -14,6 +16,7 @@
 #include "index/file_ops.h"
 #include "index/hash_table.h"
 #include "index/volumes.h"
+#include "trees/large_buffer.h"
 #include "trees/tree_line.h"
 
 namespace {
@@ -21,6 +24,7 @@ namespace {
 constexpr uint64_t kPageSize = TREE_INPUT_PAGE_SIZE;
 
 }  // namespace
+
 
 bool treeSamePath(const char* a, const char* b) {
   std::error_code error;
@@ -71,7 +75,8 @@ bool treeIsVolumeOf(const char* path, const char* gedFileName) {
 TreeInput::TreeInput(const char* path) : basePath_(path), pages_(TREE_INPUT_PAGES) {
   file_ = gedhash_fopen(path, "rb");
   if (file_) fd_ = fileno(file_);
-  bytes_.resize(TREE_INPUT_PAGES * kPageSize);
+  bytes_ = treeLargeBuffer(TREE_INPUT_PAGES * kPageSize);
+  if (!bytes_) throw std::bad_alloc();
 }
 
 TreeInput::~TreeInput() {
@@ -121,7 +126,7 @@ const TreeInput::Page* TreeInput::pageAt(uint64_t offset) {
   if (page->number == number) return last_ = page;
   uint64_t start = number * kPageSize;  // pages never cross a volume's end (2^48 bytes apart)
   int fd = volumeDescriptor(treePlaceVolume(start));
-  char* bytes = bytes_.data() + (page - pages_.data()) * kPageSize;
+  char* bytes = bytes_.get() + (page - pages_.data()) * kPageSize;
   ssize_t got = 0;
   if (fd >= 0) {
     do {
@@ -157,6 +162,29 @@ uint64_t TreeInput::lineStart(uint64_t place) {
 }
 
 size_t TreeInput::readLine(char* line) {
+  // Most lines lie inside one page, behind a line end in it: read at once.
+  const Page* page = pageAt(pos_);
+  uint64_t in = pos_ - page->number * kPageSize;
+  if (in > 0 && in < page->length) {
+    const char* bytes = pageBytes(page);
+    const char* p = bytes + in;
+    size_t avail = page->length - in;
+    size_t limit = std::min<size_t>(avail, TREE_LINE_MAX);
+    const void* lf = std::memchr(p, '\n', limit);
+    size_t i = lf ? static_cast<size_t>(static_cast<const char*>(lf) - p) : limit;
+    if (const void* cr = std::memchr(p, '\r', i)) i = static_cast<size_t>(static_cast<const char*>(cr) - p);
+    size_t n = i + 1;
+    if (i < limit && p[i] == '\r' && n < TREE_LINE_MAX && n < avail && p[n] == '\n') ++n;
+    // Past the page's end the line may go on (or a CR have its LF), and the end of a page
+    // may be the end of a volume: those go the general way below.
+    if (i < limit && n < avail) {
+      piece_ = bytes[in - 1] != '\n' && bytes[in - 1] != '\r';
+      std::memcpy(line, p, n);
+      line[n] = '\0';
+      pos_ += n;
+      return n;
+    }
+  }
   piece_ = false;
   if (treePlaceOffset(pos_) > 0) {
     const Page* before = pageAt(pos_ - 1);

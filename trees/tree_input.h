@@ -8,10 +8,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "index/index_entry.h"
+#include "trees/large_buffer.h"
 
 // A place in the GEDCOM file (see ged_place): the volumes read as one file joined in their
 // order: reading on at the end of a volume goes on at the start of the next, and no position
@@ -85,10 +87,12 @@ class TreeInput {
   uint64_t pos_ = 0;
   bool piece_ = false;
   std::vector<Page> pages_;
-  std::vector<char> bytes_;  // the pages' bytes, page i at i * TREE_INPUT_PAGE_SIZE
+  // The pages' bytes, page i at i * TREE_INPUT_PAGE_SIZE (left unset: memory is taken only
+  // as pages are read).
+  TreeLargeBuffer bytes_;
   Page* last_ = nullptr;     // the page used last
   // Bytes of page slot i.
   const char* pageBytes(const Page* page) const {
-    return bytes_.data() + (page - pages_.data()) * TREE_INPUT_PAGE_SIZE;
+    return bytes_.get() + (page - pages_.data()) * TREE_INPUT_PAGE_SIZE;
   }
 };

@@ -58,6 +58,12 @@ void copySortedLines(const std::string& tempPath, FILE* report) {
     out.clear();
     for (size_t r = 0; r < got; ++r) {
       const char* line = buffer.data() + r * REPORT_SORT_RECORD_SIZE;
+      constexpr size_t kText = REPORT_LINE_SIZE - 2;
+      if (!pendingCr && line[kText] == '\r' && line[kText + 1] == '\n' && !std::memchr(line, '\r', kText)) {
+        out.append(line, kText);  // the usual line: its CR LF becomes LF
+        out.push_back('\n');
+        continue;
+      }
       for (size_t i = 0; i < REPORT_LINE_SIZE; ++i) {
         char c = line[i];
         if (pendingCr && c != '\n') out.push_back('\r');
@@ -80,8 +86,11 @@ class ReportLines {
   }
   const std::string& path() const { return path_; }
   void add(int32_t tree, const char* key, uint64_t place, const std::string& name) {
-    std::string line = reportLine(std::to_string(tree).c_str(), key, name.c_str());
-    treeWrite(file_, reportSortRecord(line, place));
+    char number[16];
+    std::snprintf(number, sizeof number, "%d", tree);
+    char record[REPORT_SORT_RECORD_SIZE];
+    reportFormatSortRecord(record, number, key, name.c_str(), place);
+    treeWrite(file_, record, sizeof record);
   }
   void close() { closeOrDie(file_); }
 
@@ -128,7 +137,7 @@ void listUnclaimed(TreeInput& input, TreeVisitedSet* visited, GedHashTable* inde
 }
 
 void sortAndCopy(const std::string& tempPath, FILE* report) {
-  hugeSort(tempPath.c_str(), REPORT_SORT_RECORD_SIZE, sortCompareReportRecords);
+  hugeSort(tempPath.c_str(), REPORT_SORT_RECORD_SIZE, sortCompareReportRecords, sortKeyReportRecord);
   std::string heading = reportHeading();
   treeWrite(report, heading);
   copySortedLines(tempPath, report);

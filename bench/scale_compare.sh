@@ -1,0 +1,144 @@
+#!/usr/bin/env bash
+# Real sizes side by side, run by hand (never in CI): stirpex-batch against the
+# Python yardstick on the same files, made by our generator and, when ../shared
+# is there, by its gen_gedcom.py too, with --trees 20 / 40 / 40.
+#
+#   bench/scale_compare.sh [-b BUILD_DIR] [-s "SIZES"] [-i "INDEX_RECORDS"] [-k]
+#
+#   -b  the build folder holding stirpex-batch and stirpex-gen (default: build)
+#   -s  individuals of the files (default "30000 200000 1000000")
+#   -i  records of the index-only files for the index build (default "100000 1000000 10000000")
+#   -k  keep the generated files (they go to a fresh folder under /tmp)
+#
+# Jobs, each with wall seconds and peak resident memory (/usr/bin/time):
+#   trees      stirpex-batch trees FILE, and yardstick_trees.py --brief FILE
+#   split      one split of the file's largest tree, --generations 2000
+#   split-all  stirpex-batch split-all FILE (the tree report, then every tree)
+#   index      stirpex-batch show FILE I1: the index build of a file of N records and one lookup
+# Then the ratios the targets name: yardstick / trees, split / yardstick, split-all / trees,
+# and the growth of trees and of the index build from the smaller sizes to the larger.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=$here/build
+sizes="30000 200000 1000000"
+index_sizes="100000 1000000 10000000"
+keep=0
+while getopts "b:s:i:k" opt; do
+  case $opt in
+    b) build=$(cd "$OPTARG" && pwd) ;;
+    s) sizes=$OPTARG ;;
+    i) index_sizes=$OPTARG ;;
+    k) keep=1 ;;
+    *) sed -n '2,19p' "$0"; exit 2 ;;
+  esac
+done
+batch=$build/stirpex-batch
+gen=$build/stirpex-gen
+shared=${STIRPEX_SHARED:-$here/../shared}
+yardstick=$shared/tools/yardstick_trees.py
+pygen=$shared/tools/gen_gedcom.py
+grammar=$here/data/RECORD.GRM
+[ -x "$batch" ] && [ -x "$gen" ] || { echo "build stirpex-batch and stirpex-gen first ($build)" >&2; exit 2; }
+[ -x /usr/bin/time ] || { echo "needs /usr/bin/time (Debian package time)" >&2; exit 2; }
+have_shared=0
+if [ -f "$yardstick" ] && [ -f "$pygen" ]; then have_shared=1; else echo "SKIP: yardstick and gen_gedcom.py: no ../shared beside the repository"; fi
+
+work=$(mktemp -d /tmp/stirpex-scale.XXXXXX)
+[ "$keep" = 1 ] || trap 'rm -rf "$work"' EXIT
+results=$work/results.txt
+: >"$results"
+
+# measure NAME KEY COMMAND...: runs the command in a fresh folder; records "KEY seconds kb rc".
+measure() {
+  local key=$1
+  shift
+  local dir=$work/run
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  set +e
+  local t0 t1
+  t0=$(date +%s%N)
+  (cd "$dir" && /usr/bin/time -f "%M" -o "$work/time.log" "$@" >"$work/out.log" 2>&1)
+  local rc=$?
+  t1=$(date +%s%N)
+  set -e
+  local kb secs
+  read -r kb <"$work/time.log"
+  secs=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", (b - a) / 1e9 }')
+  echo "$key $secs $kb $rc" >>"$results"
+  printf '%-34s %9s s %9s KB  exit %s\n' "$key" "$secs" "$kb" "$rc"
+}
+
+trees_of() {  # gen n: the --trees of a size
+  case $1 in 30000) echo 20 ;; *) echo 40 ;; esac
+}
+
+# The first individual of the file's largest tree, from the report and tree list left in run/.
+largest_start() {
+  local tree
+  tree=$(awk 'NR > 1 { n[$1]++ } END { for (t in n) if (n[t] > best) { best = n[t]; pick = t }; print pick }' \
+    "$work/run/tree.out")
+  awk -v t="$tree" 'found { sub(/\r$/, ""); sub(/^@/, ""); sub(/@.*/, ""); print; exit } $0 + 0 == t && /^[0-9]+\r?$/ { found = 1 }' \
+    "$work/run/splitall.in"
+}
+
+for maker in stirpex-gen gen_gedcom.py; do
+  [ "$maker" = gen_gedcom.py ] && [ "$have_shared" = 0 ] && continue
+  for n in $sizes; do
+    ged=$work/$maker-$n.ged
+    if [ "$maker" = stirpex-gen ]; then
+      "$gen" --individuals "$n" --trees "$(trees_of "$n")" -o "$ged"
+    else
+      python3 "$pygen" -n "$n" --trees "$(trees_of "$n")" -o "$ged"
+    fi
+    echo "== $maker, $n individuals, $(( $(stat -c %s "$ged") / 1048576 )) MB"
+    measure "$maker/$n/trees" "$batch" trees "$ged"
+    start=$(largest_start)
+    [ "$have_shared" = 1 ] && measure "$maker/$n/yardstick" python3 "$yardstick" --brief "$ged"
+    measure "$maker/$n/split" "$batch" split "$ged" "$start" --generations 2000 --output largest.ged
+    [ "$n" -le 200000 ] && measure "$maker/$n/split-all" "$batch" split-all "$ged"
+    [ "$keep" = 1 ] || rm -f "$ged"
+  done
+done
+
+echo "== index build alone: files of N records"
+for n in $index_sizes; do
+  ged=$work/index-$n.ged
+  awk -v n="$n" 'BEGIN { printf "0 HEAD\r\n"; for (i = 1; i <= n; i++) printf "0 @I%d@ INDI\r\n1 NAME Person %d\r\n", i, i; printf "0 TRLR\r\n" }' >"$ged"
+  measure "index/$n" "$batch" show "$ged" I1 --grammar "$grammar"
+  [ "$keep" = 1 ] || rm -f "$ged"
+done
+
+echo
+echo "== ratios"
+secs() { awk -v k="$1" '$1 == k { print $2 }' "$results"; }
+ratio() {  # label a b: a / b
+  local a b
+  a=$(secs "$2")
+  b=$(secs "$3")
+  [ -n "$a" ] && [ -n "$b" ] && awk -v l="$1" -v a="$a" -v b="$b" 'BEGIN { if (b > 0) printf "%-48s %8.2f\n", l, a / b }'
+  return 0
+}
+for maker in stirpex-gen gen_gedcom.py; do
+  for n in $sizes; do
+    ratio "$maker $n: yardstick / trees (target >= 10)" "$maker/$n/yardstick" "$maker/$n/trees"
+    ratio "$maker $n: split of the largest tree / yardstick (<= 0.2)" "$maker/$n/split" "$maker/$n/yardstick"
+    ratio "$maker $n: split-all / trees (<= 3)" "$maker/$n/split-all" "$maker/$n/trees"
+  done
+  set -- $sizes
+  while [ $# -ge 2 ]; do
+    ratio "$maker: trees $2 / trees $1" "$maker/$2/trees" "$maker/$1/trees"
+    shift
+  done
+done
+set -- $index_sizes
+while [ $# -ge 2 ]; do
+  ratio "index build $2 / $1 records (<= 12 for 10x)" "index/$2" "index/$1"
+  shift
+done
+echo
+echo "peak memory of every job on the largest files (target <= 65536 KB):"
+awk '{ print $1, $3 " KB" }' "$results" | grep -E "/${sizes##* }/|index/${index_sizes##* }" || true
+[ "$keep" = 1 ] && echo "files kept in $work"
+exit 0
