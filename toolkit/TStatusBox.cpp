@@ -68,6 +68,11 @@ TStatusBox::~TStatusBox() {
 }
 
 void TStatusBox::tick() {
+  // A long job ticks for every record: the box shows the next frame only when a few
+  // milliseconds have passed, so that drawing it never slows the job down.
+  auto now = std::chrono::steady_clock::now();
+  if (now - lastDraw_ < kTickInterval) return;
+  lastDraw_ = now;
   int old = position_;
   position_ = position_ < kFrameCount - 1 ? position_ + 1 : 0;
   dialog_->turn(old, position_);

@@ -4,6 +4,7 @@
 // first slow step; it leaves the screen when destroyed.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,8 +22,9 @@ class TStatusBox final : public GedStatusBox {
   TStatusBox(const TStatusBox&) = delete;
   TStatusBox& operator=(const TStatusBox&) = delete;
 
-  // Shows the next spinner frame.
+  // Shows the next spinner frame, unless the last one was shown less than kTickInterval ago.
   void tick() override;
+  static constexpr std::chrono::milliseconds kTickInterval{2};
   // Index of the frame now shown (0 to 7).
   int position() const { return position_; }
 
@@ -30,6 +32,7 @@ class TStatusBox final : public GedStatusBox {
   finalcut::FWidget* previous_;  // the window in front before the box
   std::unique_ptr<TStatusDialog> dialog_;
   int position_{0};
+  std::chrono::steady_clock::time_point lastDraw_{};
 };
 
 // Rectangle of a box with no bounds given: 40 by 10, centred on a desktop of that size.

@@ -207,7 +207,7 @@ ESCAPE = re.compile(rb"\x1b\[[0-9;?]*[ -/]*[@-~]|\x1b[()][0-9A-Za-z]|\x1b[=>78]"
 class LongJobTest(unittest.TestCase):
     def test_spinner_turns_during_the_report_and_an_overlong_report_is_refused(self):
         with Session() as s:
-            # 40,000 people: a report of more than 32,765 lines, and a job of some seconds.
+            # 40,000 people: a report of more than 32,765 lines.
             generate(s, "BIG.GED", "--individuals", "40000")
             open_file(s, "BIG.GED")
             s.record_output("terminal.out")
@@ -229,12 +229,13 @@ class LongJobTest(unittest.TestCase):
             s.wait_for("Too many lines in file")
             # What the program wrote to the terminal, however fast the screen was read:
             # frames drawn one after another in their order (slash, hyphen, backslash, bar),
-            # many full turns while the box was up.
+            # full turns while the box was up (a frame every few milliseconds at most, and the
+            # job takes a fraction of a second).
             with open(s.path("terminal.out"), "rb") as f:
                 written = ESCAPE.sub(b"", f.read()).decode("utf-8", "replace")
             job = written[written.find("Please wait...creating tree report"):written.find("Too many lines")]
             turns = job.count("/-\\|/")
-            self.assertGreaterEqual(turns, 10, job[:2000])
+            self.assertGreaterEqual(turns, 2, job[:2000])
             s.keys("Enter")
             s.wait_gone("Too many lines in file")
             self.assertNotIn("TREE NO", s.text())  # the window was refused
