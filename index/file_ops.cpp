@@ -4,7 +4,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstring>
+
+#include "core/cleanup.h"
 #include "core/errors.h"
+#include "core/file_names.h"
 #include "index/hash_table.h"
 
 int gedhash_op_result = 1;
@@ -76,4 +80,24 @@ int gedhash_close_file(int handle) {
   int r = ::close(handle);
   if (r == -1) fail(kErrClose);
   return r;
+}
+
+int gedhash_create_temp(std::string* path) {
+  static const char kTemplate[] = "GDHXXXXXX";
+  char name[sizeof kTemplate];
+  std::memcpy(name, kTemplate, sizeof kTemplate);
+  int fd = ::mkostemp(name, O_CLOEXEC);
+  if (fd == 0) {  // 0 means memory mode in a table record: move the handle
+    int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    ::close(fd);
+    fd = moved;
+  }
+  if (fd < 0) {
+    fail(kErrOpen);
+    if (name[3] != 'X') ::unlink(name);
+    return -1;
+  }
+  *path = ged_absolute_path(name);
+  ged_temp_track(*path);
+  return fd;
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 // Outcome of the running disk operation, shared by these operations (which clear
 // it on failure) and the bucket store: 1 at the start of a disk operation, 2 after
@@ -26,5 +27,9 @@ long gedhash_pread(int handle, void* buffer, size_t count, uint32_t offset);
 long gedhash_pwrite(int handle, const void* buffer, size_t count, uint32_t offset);
 // lseek(2): 1, or -1 on failure (401).
 int gedhash_seek(int handle, long offset, int origin);
+// Creates an index file of our own exclusively under a fresh name "GDH......" in the current
+// directory, tracked for removal at a fatal end; its handle (never 0) and absolute path, or
+// -1 (409).
+int gedhash_create_temp(std::string* path);
 // close(2) (416 on -1).
 int gedhash_close_file(int handle);

@@ -20,6 +20,7 @@
 #include "index/file_ops.h"
 #include "index/index_entry.h"
 #include "index/volumes.h"
+#include "index/xref_disk.h"
 #include "index/xref_map.h"
 
 namespace {
@@ -34,7 +35,6 @@ constexpr int32_t kEntryCharge = 16;
 constexpr uint32_t kSpillBucketsMax = 400;
 // Most buckets a table on disk grows to (the file's offsets are 32-bit).
 constexpr uint32_t kGrowBucketsMax = 3000000;
-constexpr char kTempTemplate[] = "GDHXXXXXX";
 
 bool onDisk(const GedHashTable* t) { return t->index_handle != 0; }
 
@@ -120,27 +120,6 @@ uint16_t copyOut(void* buf, size_t size, const void* src, uint16_t len) {
   return static_cast<uint16_t>(n);
 }
 
-// Creates the index file exclusively under a fresh name; its handle (never 0) or -1 (409).
-int createIndexFile(std::string* path) {
-  char name[sizeof kTempTemplate];
-  std::memcpy(name, kTempTemplate, sizeof kTempTemplate);
-  int fd = ::mkostemp(name, O_CLOEXEC);
-  if (fd == 0) {  // 0 means memory mode in the table record: move the handle
-    int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
-    ::close(fd);
-    fd = moved;
-  }
-  if (fd < 0) {
-    ged_error(kErrOpen, nullptr);
-    gedhash_op_result = 0;
-    if (name[3] != 'X') ::unlink(name);
-    return -1;
-  }
-  *path = ged_absolute_path(name);
-  ged_temp_track(*path);
-  return fd;
-}
-
 // Closes and removes an index file that is given up, leaving the table in memory mode.
 void discardIndexFile(GedHashTable* t) {
   if (t->index_handle > 0) {
@@ -161,26 +140,48 @@ void discardIndexFile(GedHashTable* t) {
 // file step failed: destination's file is then gone and source is as it was.
 bool moveInto(GedHashTable* destination, GedHashTable* source) {
   GedXrefMap* map = source->xrefs;
-  uint32_t mapped = map ? map->size() : 0;
+  GedXrefDisk* disk = source->xref_disk;
+  uint32_t mapped = static_cast<uint32_t>(source->entry_count - gedhash_own_count(source));
   destination->pool = nullptr;
   destination->buckets = nullptr;
   destination->iter_entry = nullptr;
   destination->xrefs = nullptr;
+  destination->xref_disk = nullptr;
   destination->entry_count = 0;
   destination->failure_is_fatal = false;  // until the file holds the pairs they are safe in source
   source->xrefs = nullptr;
+  source->xref_disk = nullptr;
   source->entry_count -= mapped;
   bool ok = gedhash_init_file(destination) && gedhash_copy(destination, source);
   source->xrefs = map;
+  source->xref_disk = disk;
   source->entry_count += mapped;
   if (!ok) {
     discardIndexFile(destination);
     return false;
   }
   destination->xrefs = map;
+  destination->xref_disk = disk;
   destination->entry_count += mapped;
   destination->failure_is_fatal = source->failure_is_fatal;
   return true;
+}
+
+
+// The pair of key among the xrefs on disk, as gedhash_find gives it.
+void* findOnXrefDisk(GedHashTable* table, const void* key, uint16_t key_len, void* data,
+                     uint16_t* data_len, int16_t* status, size_t data_size) {
+  uint64_t place = table->xref_disk->find(key, key_len);
+  if (place == UINT64_MAX) {
+    *status = -1;
+    if (onDisk(table) && data && data_size > 0) static_cast<uint8_t*>(data)[0] = 0;
+    return onDisk(table) ? data : nullptr;
+  }
+  uint8_t bytes[GED_INDEX_DATA_SIZE];
+  ged_index_entry_encode(GedIndexEntry{ged_place_offset(place), ged_place_volume(place)}, bytes);
+  *data_len = copyOut(data, data_size, bytes, sizeof bytes);
+  *status = 1;
+  return data;
 }
 
 }  // namespace
@@ -242,7 +243,7 @@ GedHashTable* gedhash_create(GedHashTable* table, uint32_t bucket_request, int32
 
 int gedhash_init_file(GedHashTable* t) {
   gedhash_op_result = 1;
-  int fd = createIndexFile(&t->index_path);
+  int fd = gedhash_create_temp(&t->index_path);
   t->disk_aid = gedhash_aid_new(t->bucket_count);
   for (uint32_t h = 0; h < t->bucket_count; ++h) t->disk_aid->ends[h] = {gedhash_home_offset(h), 0};
   t->index_handle = fd;
@@ -337,8 +338,22 @@ int gedhash_grow(GedHashTable* table) {
 
 uint32_t gedhash_own_count(const GedHashTable* table) {
   if (!table) return 0;
-  uint32_t mapped = table->xrefs ? table->xrefs->size() : 0;
-  return table->entry_count > mapped ? table->entry_count - mapped : 0;
+  uint64_t mapped = (table->xrefs ? table->xrefs->size() : 0) +
+                    (table->xref_disk ? table->xref_disk->size() : 0);
+  return table->entry_count > mapped ? static_cast<uint32_t>(table->entry_count - mapped) : 0;
+}
+
+bool gedhash_all_mapped(const GedHashTable* table) {
+  return table && table->xrefs && gedhash_own_count(table) == 0 &&
+         (!table->xref_disk || table->xref_disk->size() == 0);
+}
+
+void gedhash_seal_xrefs(GedHashTable* table) {
+  if (!table || !table->xref_disk || table->xref_disk->sealed()) return;
+  table->xref_disk->seal(table->xrefs, [table]() {
+    --table->entry_count;
+    ged_error(406, nullptr);
+  });
 }
 
 FILE* gedhash_attach(GedHashTable* table, const char* path, const char* mode) {
@@ -379,6 +394,11 @@ int gedhash_insert(GedHashTable* table, const void* key, uint16_t key_len, const
       replacing = true;
     }
   }
+  if (table->xref_disk && table->xref_disk->sealed() && table->xref_disk->erase(key, key_len)) {
+    // The table takes the key from the xrefs on disk.
+    --table->entry_count;
+    replacing = true;
+  }
   if (!onDisk(table) && !table->stays_in_memory &&
       table->remaining - (int32_t(key_len) + data_len + kEntryCharge) < 1)
     gedhash_spill(table);
@@ -393,10 +413,23 @@ int gedhash_insert(GedHashTable* table, const void* key, uint16_t key_len, const
 
 int gedhash_insert_xref(GedHashTable* table, const void* key, uint16_t key_len, uint64_t place) {
   if (!table || !key || key_len == 0) return 0;
-  if (table->xrefs && gedhash_own_count(table) == 0) {
-    int result = table->xrefs->insert(key, key_len, place);
+  if (table->xrefs) {
+    // While the map has room every xref goes there; after that it takes only new places of
+    // its own keys, and the rest go to disk.
+    // (A key of the map entered again then is found when the build ends.)
+    bool full = table->xref_disk || gedhash_own_count(table) > 0;
+    int result = full ? 0 : table->xrefs->insert(key, key_len, place);
     if (result == 1) ++table->entry_count;
     if (result != 0) return result;
+    if (GedXrefDisk::fits(key_len)) {
+      if (!table->xref_disk) table->xref_disk = new GedXrefDisk;
+      if (!table->xref_disk->sealed()) {
+        // A key entered twice here is found when the build ends (gedhash_seal_xrefs).
+        table->xref_disk->add(key, key_len, place);
+        ++table->entry_count;
+        return 1;
+      }
+    }
   }
   uint8_t data[GED_INDEX_DATA_SIZE];
   ged_index_entry_encode(GedIndexEntry{ged_place_offset(place), ged_place_volume(place)}, data);
@@ -427,8 +460,14 @@ void* gedhash_find(GedHashTable* table, const void* key, uint16_t key_len, void*
       return data;
     }
   }
-  if (onDisk(table)) return gedhash_disk_find(table, key, key_len, data, data_len, status, data_size);
+  if (table->xref_disk && gedhash_own_count(table) == 0) return findOnXrefDisk(table, key, key_len, data, data_len, status, data_size);
+  if (onDisk(table)) {
+    void* found = gedhash_disk_find(table, key, key_len, data, data_len, status, data_size);
+    if (*status == 1 || !table->xref_disk) return found;
+    return findOnXrefDisk(table, key, key_len, data, data_len, status, data_size);
+  }
   GedHashEntry* e = table->buckets ? memFind(table, key, key_len, nullptr) : nullptr;
+  if (!e && table->xref_disk) return findOnXrefDisk(table, key, key_len, data, data_len, status, data_size);
   if (!e) {
     *status = -1;
     return nullptr;
@@ -466,6 +505,8 @@ int gedhash_delete(GedHashTable* table, const void* key, uint16_t key_len) {
       result = 1;
     }
   }
+  // A key is kept in one place only (an insert takes it off the xrefs on disk).
+  if (result == 0 && table->xref_disk && table->xref_disk->erase(key, key_len)) result = 1;
   if (result == 1 && table->entry_count > 0) --table->entry_count;
   return result;
 }
@@ -475,6 +516,7 @@ void gedhash_rewind(GedHashTable* table) {
   table->iter_bucket = 0;
   table->iter_position = 0;
   table->iter_xref = 0;
+  table->iter_disk = 0;
   table->iter_entry = !onDisk(table) && table->buckets ? table->buckets[0] : nullptr;
 }
 
@@ -497,6 +539,17 @@ int gedhash_next(GedHashTable* table, void* key, uint16_t* key_len, void* data,
     *key_len = copyOut(key, key_size, k.data(), static_cast<uint16_t>(k.size()));
     *data_len = copyOut(data, data_size, bytes, sizeof bytes);
     return 1;
+  }
+  if (table->xref_disk) {
+    std::string k;
+    uint64_t place = 0;
+    if (table->xref_disk->entry(&table->iter_disk, &k, &place)) {
+      uint8_t bytes[GED_INDEX_DATA_SIZE];
+      ged_index_entry_encode(GedIndexEntry{ged_place_offset(place), ged_place_volume(place)}, bytes);
+      *key_len = copyOut(key, key_size, k.data(), static_cast<uint16_t>(k.size()));
+      *data_len = copyOut(data, data_size, bytes, sizeof bytes);
+      return 1;
+    }
   }
   if (onDisk(table) && !gedhash_failed(table)) {
     int more = gedhash_disk_next(table, key, key_len, data, data_len, key_size, data_size);
@@ -535,6 +588,8 @@ int gedhash_destroy(GedHashTable* table) {
   int result = 1;
   delete table->xrefs;
   table->xrefs = nullptr;
+  delete table->xref_disk;
+  table->xref_disk = nullptr;
   if (!onDisk(table)) {
     destroyPool(table);
   } else {

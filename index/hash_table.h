@@ -17,6 +17,7 @@
 struct GedPool;
 struct GedHashDiskAid;
 class GedXrefMap;
+class GedXrefDisk;
 
 // One memory-mode entry; its key and then its data bytes follow it in the same pool allocation.
 struct GedHashEntry {
@@ -51,6 +52,8 @@ struct GedHashTable {
   uint32_t entry_count = 0;              // pairs, those of the xref map included
   GedXrefMap* xrefs = nullptr;           // a cross-reference index: its first xrefs, in memory
   uint32_t iter_xref = 0;                // iteration: next ordinal of the xref map
+  GedXrefDisk* xref_disk = nullptr;      // a cross-reference index: the xrefs past its map
+  uint64_t iter_disk = 0;                // iteration: next position in xref_disk
   bool grows = true;                     // disk mode: more buckets are made as entries grow
   GedHashDiskAid* disk_aid = nullptr;    // disk mode: in-memory helpers of the index file
   bool stays_in_memory = false;          // the spill could not carry every pair: none is tried again
@@ -83,7 +86,8 @@ FILE* gedhash_attach(GedHashTable* table, const char* path, const char* mode);
 int gedhash_insert(GedHashTable* table, const void* key, uint16_t key_len, const void* data,
                    uint16_t data_len);
 // Enters an xref of a GEDCOM file with the place of its record (index_entry.h): into the xref
-// map while it has room and the table holds nothing of its own, else into the table.
+// map while it has room, then into the xrefs on disk (up to gedhash_seal_xrefs; a key too
+// long for them into the table).
 // 1 new key, 2 place replaced, 0 nothing stored.
 int gedhash_insert_xref(GedHashTable* table, const void* key, uint16_t key_len, uint64_t place);
 // Copies at most data_size bytes of the key's data into data; status 1 found, -1 missing,
@@ -136,5 +140,10 @@ int gedhash_close(GedHashTable* table);
 // Disk mode: moves the pairs into a new index file of more buckets; 1, or 0 when a file step
 // failed (the table then stays as it was, and grows no more).
 int gedhash_grow(GedHashTable* table);
-// Pairs of the table itself, without those of its xref map.
+// Pairs of the table itself, without those of its xref map and its xrefs on disk.
 uint32_t gedhash_own_count(const GedHashTable* table);
+// True when every pair of the table is in its xref map.
+bool gedhash_all_mapped(const GedHashTable* table);
+// Ends the build of a cross-reference index: its xrefs on disk are sorted into their pages
+// (406 for each xref entered twice there).
+void gedhash_seal_xrefs(GedHashTable* table);

@@ -193,6 +193,7 @@ GedHashTable* gedhash_build_index(GedHashTable* destination, const char* path,
   gedhash_attach(&table, path, "rb");
   if (xrefBudget > 0) table.xrefs = new GedXrefMap(xrefBudget, table.key_range);
   if (const char* failure = IndexBuilder(&table).run()) fatalError(failure);
+  gedhash_seal_xrefs(&table);
   if (destination) *destination = table;
   return destination;
 }

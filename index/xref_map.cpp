@@ -49,7 +49,7 @@ bool GedXrefMap::holds(const Record& r, const void* key, size_t length) const {
 size_t GedXrefMap::slotOf(const void* key, size_t length, uint64_t hash) const {
   size_t mask = slots_.size() - 1;
   uint32_t tag = slotTag(hash);
-  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+  for (size_t i = home(hash, slots_.size());; i = (i + 1) & mask) {
     uint32_t s = slots_[i];
     if (s == 0) return i;
     if ((s & kTagMask) == tag && holds(record((s & kOrdinalMask) - 1), key, length)) return i;
@@ -57,7 +57,7 @@ size_t GedXrefMap::slotOf(const void* key, size_t length, uint64_t hash) const {
 }
 
 uint32_t GedXrefMap::find(const void* key, size_t length) const {
-  size_t i = slotOf(key, length, ged_fnv1a(key, length));
+  size_t i = slotOf(key, length, ged_xref_hash(key, length));
   uint32_t s = slots_[i] & kOrdinalMask;
   if (s == 0 || place(s - 1) == GED_XREF_ERASED) return GED_XREF_NONE;
   return s - 1;
@@ -68,12 +68,13 @@ bool GedXrefMap::growSlots() {
   if (bytes_ + size * sizeof(uint32_t) > budget_) return false;
   std::vector<uint32_t> slots(size, 0);
   size_t mask = size - 1;
-  for (uint32_t s : slots_) {
-    if (s == 0) continue;
-    std::string_view k = key((s & kOrdinalMask) - 1);
-    size_t i = ged_fnv1a(k.data(), k.size()) & mask;
+  // By ordinal: the records are read in order, one after another.
+  for (uint32_t ordinal = 0; ordinal < count_; ++ordinal) {
+    std::string_view k = key(ordinal);
+    uint64_t hash = ged_xref_hash(k.data(), k.size());
+    size_t i = home(hash, size);
     while (slots[i] != 0) i = (i + 1) & mask;
-    slots[i] = s;
+    slots[i] = (ordinal + 1) | slotTag(hash);
   }
   bytes_ += (size - slots_.size()) * sizeof(uint32_t);
   slots_.swap(slots);
@@ -99,7 +100,7 @@ bool GedXrefMap::addChunks(size_t keyBytes) {
 
 int GedXrefMap::insert(const void* key, size_t length, uint64_t place) {
   if (length > 0xFFFF) return 0;
-  uint64_t hash = ged_fnv1a(key, length);
+  uint64_t hash = ged_xref_hash(key, length);
   size_t i = slotOf(key, length, hash);
   if (uint32_t s = slots_[i] & kOrdinalMask) {
     uint64_t& stored = record(s - 1).place;

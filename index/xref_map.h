@@ -15,8 +15,23 @@
 #include <utility>
 #include <vector>
 
+#include "core/fnv_hash.h"
+
 // No ordinal (a key that is not in the map).
 constexpr uint32_t GED_XREF_NONE = UINT32_MAX;
+// The hash of an xref key in the map and in the xrefs on disk: FNV-1a, whose top bits vary
+// little between keys that differ in their last letters, with its bits mixed (the finaliser of
+// MurmurHash3), so that its top bits can choose a slot.
+inline uint64_t ged_xref_hash(const void* key, size_t length) {
+  uint64_t h = ged_fnv1a(key, length);
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdull;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ull;
+  h ^= h >> 33;
+  return h;
+}
+
 // Budget of the map of a GEDCOM file's cross-reference index, in bytes.
 constexpr size_t GED_XREF_MEMORY_BUDGET = size_t(40) << 20;
 
@@ -75,7 +90,13 @@ class GedXrefMap {
   // 8 more bits of the key's hash above them, so that most other keys are passed unread.
   static constexpr uint32_t kOrdinalMask = (1u << 24) - 1;
   static constexpr uint32_t kTagMask = ~kOrdinalMask;
-  static uint32_t slotTag(uint64_t hash) { return static_cast<uint32_t>(hash >> 32) & kTagMask; }
+  static uint32_t slotTag(uint64_t hash) { return static_cast<uint32_t>(hash << 24) & kTagMask; }
+  // The first slot a key of this hash may take in slots of a power-of-two size: the hash's
+  // top bits, so that keys looked up in the order of their hashes go through the slots in
+  // order (the xrefs on disk do when they are sealed).
+  static size_t home(uint64_t hash, size_t size) {
+    return static_cast<size_t>(hash >> (64 - __builtin_ctzll(size)));
+  }
   // Slot of the key: its ordinal + 1 there, or the free slot (0) where it would go.
   size_t slotOf(const void* key, size_t length, uint64_t hash) const;
   bool growSlots();

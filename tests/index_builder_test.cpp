@@ -23,6 +23,7 @@
 #include "core/pool.h"
 #include "core/reader.h"
 #include "index/bucket_format.h"
+#include "index/xref_disk.h"
 #include "index/xref_map.h"
 #include "index/bucket_io.h"
 #include "index/ged_file.h"
@@ -341,6 +342,63 @@ TEST_F(BuilderTest, HeaderThatCannotBeWrittenAtDestroyEndsNothing) {
   EXPECT_EQ(reported, std::vector<int16_t>{408});
   EXPECT_EQ(indexFiles(), 0);
   if (t.ged_stream) std::fclose(t.ged_stream);
+}
+
+// An xref map with room for some ten thousands of keys: the xrefs past it go to disk. Keys entered twice
+// (both on disk, or first in the map and again on disk) report 406 once each and keep their
+// last place; a key too long for the disk goes to the table; every pair is iterated once,
+// and a key on disk is deleted like any other.
+TEST_F(BuilderTest, XrefsPastTheMapGoToDiskWithTheSameAnswers) {
+  constexpr int kRecords = 70000;
+  gedhash_set_xref_budget(size_t(2) << 20);
+  std::ostringstream text;
+  std::map<std::string, uint32_t> expected;
+  text << "0 HEAD\r\n";
+  auto record = [&](const std::string& key) {
+    expected[key] = uint32_t(text.tellp());
+    text << "0 @" << key << "@ INDI\r\n";
+  };
+  for (int i = 0; i < kRecords; ++i) record("I" + std::to_string(i));
+  record("I5");                          // in the map, again on disk
+  record("I69000");                      // on disk twice
+  record("ABCDEFGHIJKLMNOPQRSTUVWXYZ");  // too long for the disk: the table
+  text << "0 TRLR\r\n";
+  std::ofstream("many.ged", std::ios::binary) << text.str();
+  reported.clear();
+  GedHashTable t;
+  gedhash_build_index(&t, "many.ged", 201, GED_INDEX_BUDGET);
+  EXPECT_EQ(count(406), 2);
+  EXPECT_EQ(count(405), 15);
+  ASSERT_NE(t.xref_disk, nullptr);
+  EXPECT_GT(t.xrefs->size(), 10000u);
+  EXPECT_LT(t.xrefs->size(), 69000u);
+  EXPECT_EQ(t.xrefs->size() + t.xref_disk->size(), uint64_t(kRecords));
+  EXPECT_EQ(gedhash_own_count(&t), 1u);
+  EXPECT_EQ(t.entry_count, expected.size());
+  for (auto& [key, offset] : expected) ASSERT_EQ(gedhash_lookup_offset(&t, key.c_str()), offset) << key;
+  EXPECT_EQ(gedhash_lookup_offset(&t, "I70000"), GEDHASH_NO_OFFSET);
+  std::map<std::string, uint32_t> iterated;
+  char key[64];
+  uint8_t data[GED_INDEX_DATA_SIZE];
+  uint16_t key_len = 0, data_len = 0;
+  gedhash_rewind(&t);
+  while (gedhash_next(&t, key, &key_len, data, &data_len, sizeof key, sizeof data)) {
+    std::optional<GedIndexEntry> e = ged_index_entry_decode({reinterpret_cast<char*>(data), data_len});
+    ASSERT_TRUE(e);
+    EXPECT_TRUE(iterated.emplace(std::string(key, key_len), uint32_t(e->offset)).second) << key;
+  }
+  EXPECT_EQ(iterated, expected);
+  EXPECT_EQ(gedhash_delete(&t, "I69999", 6), 1);
+  EXPECT_EQ(gedhash_delete(&t, "I69999", 6), 0);
+  EXPECT_EQ(gedhash_lookup_offset(&t, "I69999"), GEDHASH_NO_OFFSET);
+  EXPECT_EQ(t.entry_count, expected.size() - 1);
+  // Data that is no index entry takes a key off the disk into the table.
+  EXPECT_EQ(gedhash_insert(&t, "I69998", 6, "abc", 3), 2);
+  EXPECT_EQ(gedhash_find_value(&t, "I69998", 6), std::optional<std::string>("abc"));
+  EXPECT_EQ(t.entry_count, expected.size() - 1);
+  std::fclose(t.ged_stream);
+  gedhash_destroy(&t);
+  EXPECT_EQ(indexFiles(), 0);
 }
 
 // Offsets of every "n @X@" line in text, as the builder is meant to find them.

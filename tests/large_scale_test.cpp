@@ -1,7 +1,7 @@
 // Real sizes, made at test time: an index of three million records that finds
-// every key (its first records in the xref map, the rest in a bucket file that
-// grows), and a file past 4 GiB whose record beyond the mark is indexed and
-// listed. Labelled "large": a few seconds each.
+// every key (its first records in the xref map, the rest on disk), and a file
+// past 4 GiB whose record beyond the mark is indexed and listed. Labelled
+// "large": a few seconds each.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -14,6 +14,7 @@
 #include "index/ged_file.h"
 #include "index/hash_table.h"
 #include "index/index_builder.h"
+#include "index/xref_disk.h"
 #include "index/xref_map.h"
 #include "trees/tree_report.h"
 #include "trees_test_support.h"
@@ -50,12 +51,10 @@ TEST_F(LargeScale, IndexOfThreeMillionRecordsFindsEveryKey) {
   GedHashTable* t = file.table();
   EXPECT_EQ(t->entry_count, kRecords);
   ASSERT_NE(t->xrefs, nullptr);
-  // More records than the xref map's memory holds: the rest went to a bucket file, whose
-  // buckets grew with them.
+  // More records than the xref map's memory holds: the rest went to disk.
+  ASSERT_NE(t->xref_disk, nullptr);
   EXPECT_GT(t->xrefs->size(), 0u);
-  EXPECT_GT(gedhash_own_count(t), 0u);
-  EXPECT_NE(t->index_handle, 0);
-  EXPECT_LE(gedhash_own_count(t), uint64_t(t->bucket_count) * GEDHASH_GROW_LOAD);
+  EXPECT_EQ(t->xrefs->size() + t->xref_disk->size(), uint64_t(kRecords));
   for (uint32_t n = 0; n < kRecords; ++n) {
     std::string key = keyOf(n);
     ASSERT_EQ(file.lookup(key.c_str()), offsets[n]) << key;

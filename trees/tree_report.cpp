@@ -282,7 +282,7 @@ bool createTreeReport(const char* gedFileName, const char* reportFileName, GedFi
     if (!family) lines.add(tree, key, place, name);
   };
   TreeScan scan{input, *walk, list, *status};
-  if (index->xrefs && gedhash_own_count(index) == 0)
+  if (gedhash_all_mapped(index))
     scan.overIndex(*index->xrefs);
   else
     scan.overFile();
