@@ -12,8 +12,7 @@
 #   -k  keep the generated files (they go to a fresh folder under /tmp)
 #
 # The index build is timed as "show FILE I1" (build the index, render one record).
-# The report is limited by the external sort to 140 blocks of 298 lines (41,720
-# records), so its files hold one tree of at most 30,000 individuals.
+# The report's files hold one tree each (bench/scale_compare.sh has the larger sizes).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)

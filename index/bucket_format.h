@@ -14,6 +14,14 @@
 //   4  4  span: bytes of the slot behind these 8; a link's next-bucket offset
 //   8  key bytes, then data bytes
 // A zero-filled bucket reads as empty; an end marker is written as 4 bytes only.
+//
+// A table that moves to disk gets buckets for the entries it expects (its key range, the
+// GEDCOM file's records estimated from its length, GEDHASH_DISK_LOAD a bucket), and when it
+// holds more than GEDHASH_GROW_LOAD a bucket its pairs move into a new file of more buckets,
+// so that chains stay short however many entries come. The data of a cross-reference index
+// entry is 10 bytes (index_entry.h). A GEDCOM file's xrefs are mostly not in this file at all:
+// they are in the index's xref map (xref_map.h) and, past its budget, in the xrefs on disk
+// (xref_disk.h); this file holds what else is entered into the index.
 #pragma once
 
 #include <cstddef>

@@ -6,6 +6,7 @@
 //   index_builder.h  the one pass that fills the index
 //   index_entry.h    the data of an index entry (offset and volume), places
 //   xref_map.h       the xrefs in memory, with an ordinal each
+//   xref_disk.h      the xrefs past the map's budget, on disk
 //   volumes.h        the continuation volumes NAME.G00, NAME.G01...
 //   hash_table.h     GedHashTable in memory, and the choice of memory or disk side
 //   bucket_store.h   the disk side: records in the buckets of the index file
