@@ -67,6 +67,25 @@ void readAll(int fd, uint8_t* bytes, size_t n, uint64_t at) {
   }
 }
 
+// A record of a partition in the sort: its hash and its place among the partition's records.
+struct Sorted {
+  uint64_t hash;
+  uint32_t index;
+};
+
+// Sorts by hash, stably, a byte at a time from the lowest (the top byte is the partition's).
+void radixSortByHash(std::vector<Sorted>& items, std::vector<Sorted>& scratch) {
+  scratch.resize(items.size());
+  for (int shift = 0; shift < 56; shift += 8) {
+    size_t counts[257] = {};
+    for (const Sorted& s : items) ++counts[((s.hash >> shift) & 0xFF) + 1];
+    if (counts[((items.empty() ? 0 : items[0].hash >> shift) & 0xFF) + 1] == items.size()) continue;
+    for (int b = 0; b < 256; ++b) counts[b + 1] += counts[b];
+    for (const Sorted& s : items) scratch[counts[(s.hash >> shift) & 0xFF]++] = s;
+    items.swap(scratch);
+  }
+}
+
 }  // namespace
 
 GedXrefDisk::~GedXrefDisk() { removeFiles(); }
@@ -93,16 +112,18 @@ void GedXrefDisk::add(const void* key, size_t length, uint64_t place) {
     parts_.resize(GED_XREF_DISK_PARTS);
     spill_ = makeFile(&spillPath_);
   }
-  uint8_t record[GED_XREF_DISK_RECORD] = {};
   uint64_t h = hashOf(key, length);
+  Partition& part = parts_[h >> 56];
+  if (part.pending.capacity() == 0) part.pending.reserve(GED_XREF_DISK_CHUNK * GED_XREF_DISK_RECORD);
+  size_t at = part.pending.size();
+  part.pending.resize(at + GED_XREF_DISK_RECORD);
+  uint8_t* record = part.pending.data() + at;
   putHash(record + kHashAt, h);
   ged_put64(record + kPlaceAt, place);
   ged_put32(record + kSequenceAt, sequence_++);
   record[kLengthAt] = static_cast<uint8_t>(length);
   std::memcpy(record + kKeyAt, key, length);
-  Partition& part = parts_[h >> 56];
-  if (part.pending.capacity() == 0) part.pending.reserve(GED_XREF_DISK_CHUNK * GED_XREF_DISK_RECORD);
-  part.pending.insert(part.pending.end(), record, record + sizeof record);
+  std::memset(record + kKeyAt + length, 0, GED_XREF_DISK_KEY - length);
   if (part.pending.size() >= GED_XREF_DISK_CHUNK * GED_XREF_DISK_RECORD) {
     writeAll(spill_, part.pending.data(), part.pending.size(), spillLength_);
     part.chunks.push_back(spillLength_);
@@ -119,11 +140,7 @@ void GedXrefDisk::seal(GedXrefMap* map, const std::function<void()>& duplicate) 
   sorted_ = makeFile(&sortedPath_);
   constexpr size_t kChunkBytes = GED_XREF_DISK_CHUNK * GED_XREF_DISK_RECORD;
   std::vector<uint8_t> records, page(GED_XREF_DISK_PAGE, 0);
-  struct Sorted {
-    uint64_t hash;
-    uint32_t index;
-  };
-  std::vector<Sorted> order;
+  std::vector<Sorted> order, scratch;
   size_t inPage = 0;
   uint64_t written = 0, kept = 0;
   auto flushPage = [&]() {
@@ -149,13 +166,17 @@ void GedXrefDisk::seal(GedXrefMap* map, const std::function<void()>& duplicate) 
                          base + size_t(b) * GED_XREF_DISK_RECORD + kLengthAt,
                          GED_XREF_DISK_RECORD - kLengthAt);
     };
-    std::sort(order.begin(), order.end(), [&](const Sorted& a, const Sorted& b) {
-      if (a.hash != b.hash) return a.hash < b.hash;
-      int c = sameKeyOf(a.index, b.index);
-      if (c != 0) return c < 0;
-      return ged_get32(base + size_t(a.index) * GED_XREF_DISK_RECORD + kSequenceAt) <
-             ged_get32(base + size_t(b.index) * GED_XREF_DISK_RECORD + kSequenceAt);
-    });
+    // The records stand in the order they were added; a stable sort by hash keeps that order
+    // among equal hashes, and only runs of one hash need their keys sorted.
+    radixSortByHash(order, scratch);
+    for (size_t run = 0; run < n;) {
+      size_t end = run + 1;
+      while (end < n && order[end].hash == order[run].hash) ++end;
+      if (end - run > 1)
+        std::stable_sort(order.begin() + long(run), order.begin() + long(end),
+                         [&](const Sorted& a, const Sorted& b) { return sameKeyOf(a.index, b.index) < 0; });
+      run = end;
+    }
     for (size_t i = 0; i < n; ++i) {
       const uint8_t* r = base + size_t(order[i].index) * GED_XREF_DISK_RECORD;
       if (i + 1 < n && order[i + 1].hash == order[i].hash && sameKeyOf(order[i].index, order[i + 1].index) == 0) {
@@ -163,7 +184,7 @@ void GedXrefDisk::seal(GedXrefMap* map, const std::function<void()>& duplicate) 
         continue;
       }
       // A key the map holds (entered before the map was full) takes its new place there.
-      if (map && map->find(r + kKeyAt, r[kLengthAt]) != GED_XREF_NONE) {
+      if (map && map->findHashed(r + kKeyAt, r[kLengthAt], order[i].hash) != GED_XREF_NONE) {
         map->insert(r + kKeyAt, r[kLengthAt], ged_get64(r + kPlaceAt));
         duplicate();
         continue;

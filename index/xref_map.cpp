@@ -57,7 +57,11 @@ size_t GedXrefMap::slotOf(const void* key, size_t length, uint64_t hash) const {
 }
 
 uint32_t GedXrefMap::find(const void* key, size_t length) const {
-  size_t i = slotOf(key, length, ged_xref_hash(key, length));
+  return findHashed(key, length, ged_xref_hash(key, length));
+}
+
+uint32_t GedXrefMap::findHashed(const void* key, size_t length, uint64_t hash) const {
+  size_t i = slotOf(key, length, hash);
   uint32_t s = slots_[i] & kOrdinalMask;
   if (s == 0 || place(s - 1) == GED_XREF_ERASED) return GED_XREF_NONE;
   return s - 1;

@@ -45,6 +45,8 @@ class GedXrefMap {
 
   // Ordinal of the key, or GED_XREF_NONE (also for a key erased).
   uint32_t find(const void* key, size_t length) const;
+  // The same for a key whose ged_xref_hash is hash.
+  uint32_t findHashed(const void* key, size_t length, uint64_t hash) const;
   // Adds the key at place, or gives a key that is there the new place: 1 new, 2 replaced,
   // 0 not stored (the budget is spent, or the key is longer than 65535 bytes).
   int insert(const void* key, size_t length, uint64_t place);
