@@ -45,27 +45,23 @@ bool sameKey(const uint8_t* record, const void* key, size_t length) {
   std::abort();
 }
 
-void writeAll(int fd, const uint8_t* bytes, size_t n, uint64_t at) {
+// Reads (or writes) all n bytes at at; a step that fails ends the program.
+void transfer(int fd, uint8_t* bytes, size_t n, uint64_t at, bool write) {
   while (n > 0) {
-    ssize_t w = ::pwrite(fd, bytes, n, static_cast<off_t>(at));
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) fail(kErrWrite);
-    bytes += w;
-    n -= static_cast<size_t>(w);
-    at += static_cast<uint64_t>(w);
+    ssize_t done = write ? ::pwrite(fd, bytes, n, static_cast<off_t>(at))
+                         : ::pread(fd, bytes, n, static_cast<off_t>(at));
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) fail(write ? kErrWrite : kErrRead);
+    bytes += done;
+    n -= static_cast<size_t>(done);
+    at += static_cast<uint64_t>(done);
   }
 }
 
-void readAll(int fd, uint8_t* bytes, size_t n, uint64_t at) {
-  while (n > 0) {
-    ssize_t r = ::pread(fd, bytes, n, static_cast<off_t>(at));
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) fail(kErrRead);
-    bytes += r;
-    n -= static_cast<size_t>(r);
-    at += static_cast<uint64_t>(r);
-  }
+void writeAll(int fd, const uint8_t* bytes, size_t n, uint64_t at) {
+  transfer(fd, const_cast<uint8_t*>(bytes), n, at, true);
 }
+void readAll(int fd, uint8_t* bytes, size_t n, uint64_t at) { transfer(fd, bytes, n, at, false); }
 
 // A record of a partition in the sort: its hash and its place among the partition's records.
 struct Sorted {

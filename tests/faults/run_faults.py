@@ -674,31 +674,29 @@ def hangup_during_split(c):
                       signal.SIGHUP, outputs=("new.ged",))
 
 
-@case
-def report_at_most_blocks(c):
-    """41,720 report lines filled the old sort's 140 blocks exactly: all are reported."""
+def report_of_loners(c, loners):
+    """A report of one line per lone individual, sorted in the old sort's blocks: complete."""
     c.source = os.path.join(c.cwd, GED)
-    write_loners(c.source, MAX_REPORT_LINES)
+    write_loners(c.source, loners)
     c.seams = SMALL_SORT_BLOCKS
     c.run(["trees", GED], outputs=TREES_OUT, status=0)
     with open(os.path.join(c.cwd, "tree.out"), "rb") as f:
         lines = f.read().count(b"\n")
-    if lines != MAX_REPORT_LINES + 1:
-        c.problems.append(f"{lines} report lines, expected {MAX_REPORT_LINES + 1}")
+    if lines != loners + 1:
+        c.problems.append(f"{lines} report lines, expected {loners + 1}")
+
+
+@case
+def report_at_most_blocks(c):
+    """41,720 report lines filled the old sort's 140 blocks exactly: all are reported."""
+    report_of_loners(c, MAX_REPORT_LINES)
 
 
 @case
 def report_over_most_blocks(c):
     """One line more needed a 141st block, which stopped the old sort: now it is merged
     like the others, and the sort leaves no file of its own."""
-    c.source = os.path.join(c.cwd, GED)
-    write_loners(c.source, MAX_REPORT_LINES + 1)
-    c.seams = SMALL_SORT_BLOCKS
-    c.run(["trees", GED], outputs=TREES_OUT, status=0)
-    with open(os.path.join(c.cwd, "tree.out"), "rb") as f:
-        lines = f.read().count(b"\n")
-    if lines != MAX_REPORT_LINES + 2:
-        c.problems.append(f"{lines} report lines, expected {MAX_REPORT_LINES + 2}")
+    report_of_loners(c, MAX_REPORT_LINES + 1)
 
 
 @case
