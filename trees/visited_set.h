@@ -18,7 +18,7 @@
 
 // Entries of keys outside the xref map that the memory table holds before further ones go
 // to a GedHashTable only.
-constexpr uint32_t TREE_VISITED_MEMORY_ENTRIES = 1u << 20;
+constexpr uint32_t TREE_VISITED_MEMORY_ENTRIES = 1u << 18;
 // Buckets and memory budget of the overflow table.
 constexpr uint32_t TREE_VISITED_OVERFLOW_BUCKETS = 4099;
 constexpr int32_t TREE_VISITED_OVERFLOW_BUDGET = 60000;
