@@ -9,6 +9,7 @@
 #   -s  individuals of the files (default "30000 200000 1000000")
 #   -i  records of the index-only files for the index build (default "100000 1000000 10000000")
 #   -k  keep the generated files (they go to a fresh folder under /tmp)
+#   RUNS=N in the environment: runs of each job (default 3; the least time counts)
 #
 # Jobs, each with wall seconds and peak resident memory (/usr/bin/time):
 #   trees      stirpex-batch trees FILE, and yardstick_trees.py --brief FILE
@@ -49,25 +50,32 @@ work=$(mktemp -d /tmp/stirpex-scale.XXXXXX)
 results=$work/results.txt
 : >"$results"
 
-# measure NAME KEY COMMAND...: runs the command in a fresh folder; records "KEY seconds kb rc".
+# measure KEY COMMAND...: runs the command in a fresh folder, RUNS times; records
+# "KEY seconds kb rc": the least wall time (the machine's other work only adds to it) and the
+# most peak memory of the runs.
+RUNS=${RUNS:-3}
 measure() {
   local key=$1
   shift
-  local dir=$work/run
-  rm -rf "$dir"
-  mkdir -p "$dir"
-  set +e
-  local t0 t1
-  t0=$(date +%s%N)
-  (cd "$dir" && /usr/bin/time -f "%M" -o "$work/time.log" "$@" >"$work/out.log" 2>&1)
-  local rc=$?
-  t1=$(date +%s%N)
-  set -e
-  local kb secs
-  read -r kb <"$work/time.log"
-  secs=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", (b - a) / 1e9 }')
-  echo "$key $secs $kb $rc" >>"$results"
-  printf '%-34s %9s s %9s KB  exit %s\n' "$key" "$secs" "$kb" "$rc"
+  local dir=$work/run best="" most=0 rc=0 r
+  for ((r = 0; r < RUNS; r++)); do
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    set +e
+    local t0 t1
+    t0=$(date +%s%N)
+    (cd "$dir" && /usr/bin/time -f "%M" -o "$work/time.log" "$@" >"$work/out.log" 2>&1)
+    rc=$?
+    t1=$(date +%s%N)
+    set -e
+    local kb secs
+    read -r kb <"$work/time.log"
+    secs=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", (b - a) / 1e9 }')
+    best=$(awk -v a="$secs" -v b="$best" 'BEGIN { print (b == "" || a < b) ? a : b }')
+    [ "$kb" -gt "$most" ] && most=$kb
+  done
+  echo "$key $best $most $rc" >>"$results"
+  printf '%-34s %9s s %9s KB  exit %s\n' "$key" "$best" "$most" "$rc"
 }
 
 trees_of() {  # gen n: the --trees of a size
@@ -92,6 +100,7 @@ for maker in stirpex-gen gen_gedcom.py; do
     else
       python3 "$pygen" -n "$n" --trees "$(trees_of "$n")" -o "$ged"
     fi
+    sync
     echo "== $maker, $n individuals, $(( $(stat -c %s "$ged") / 1048576 )) MB"
     measure "$maker/$n/trees" "$batch" trees "$ged"
     start=$(largest_start)
@@ -106,6 +115,7 @@ echo "== index build alone: files of N records"
 for n in $index_sizes; do
   ged=$work/index-$n.ged
   awk -v n="$n" 'BEGIN { printf "0 HEAD\r\n"; for (i = 1; i <= n; i++) printf "0 @I%d@ INDI\r\n1 NAME Person %d\r\n", i, i; printf "0 TRLR\r\n" }' >"$ged"
+  sync
   measure "index/$n" "$batch" show "$ged" I1 --grammar "$grammar"
   [ "$keep" = 1 ] || rm -f "$ged"
 done
