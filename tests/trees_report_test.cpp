@@ -49,6 +49,24 @@ TEST_F(TreeReport, KeysSortByLengthThenAlphabetically) {
                      "       1                  I10                                 Ten\n");
 }
 
+// Lines equal but for case (here: the same name, xrefs that differ in case only) keep the
+// order of their records in the file, whichever record the walk reaches first.
+TEST_F(TreeReport, LinesEqualButForCaseKeepTheOrderOfTheirRecords) {
+  for (bool upperFirst : {true, false}) {
+    SCOPED_TRACE(upperFirst);
+    std::vector<std::string> upper = {"0 @AB@ INDI", "1 NAME Ann /Lee/", "1 FAMS @F1@"};
+    std::vector<std::string> lower = {"0 @ab@ INDI", "1 NAME ANN /LEE/", "1 FAMS @F1@"};
+    std::vector<std::string> text = {"0 HEAD", "0 @F1@ FAM", "1 WIFE @ab@", "1 WIFE @AB@"};
+    for (const auto& l : upperFirst ? upper : lower) text.push_back(l);
+    for (const auto& l : upperFirst ? lower : upper) text.push_back(l);
+    text.push_back("0 TRLR");
+    writeFile("case.ged", lines(text));
+    std::string ab = "       1                   AB                           Ann /Lee/\n";
+    std::string lowerAb = "       1                   ab                           ANN /LEE/\n";
+    EXPECT_EQ(report("case.ged"), std::string(kHeading) + (upperFirst ? ab + lowerAb : lowerAb + ab));
+  }
+}
+
 TEST_F(TreeReport, FileWithoutIndividualsGivesTheHeadingOnly) {
   writeFile("none.ged", lines({"0 HEAD", "0 @N1@ NOTE x", "1 SOUR @S1@", "0 @S1@ SOUR", "0 TRLR"}));
   EXPECT_EQ(report("none.ged"), kHeading);
