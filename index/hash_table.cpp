@@ -417,17 +417,22 @@ int gedhash_insert_xref(GedHashTable* table, const void* key, uint16_t key_len, 
     // While the map has room every xref goes there; after that it takes only new places of
     // its own keys, and the rest go to disk.
     // (A key of the map entered again then is found when the build ends.)
-    bool full = table->xref_disk || gedhash_own_count(table) > 0;
+    bool full = table->xref_disk || table->xrefs_stay || gedhash_own_count(table) > 0;
     int result = full ? 0 : table->xrefs->insert(key, key_len, place);
     if (result == 1) ++table->entry_count;
     if (result != 0) return result;
-    if (GedXrefDisk::fits(key_len)) {
+    if (GedXrefDisk::fits(key_len) && !table->xrefs_stay) {
       if (!table->xref_disk) table->xref_disk = new GedXrefDisk;
-      if (!table->xref_disk->sealed()) {
-        // A key entered twice here is found when the build ends (gedhash_seal_xrefs).
-        table->xref_disk->add(key, key_len, place);
+      // A key entered twice here is found when the build ends (gedhash_seal_xrefs).
+      if (!table->xref_disk->sealed() && table->xref_disk->add(key, key_len, place)) {
         ++table->entry_count;
         return 1;
+      }
+      // Where no file can be made the rest go to the table, which can live in memory.
+      if (table->xref_disk->empty()) {
+        delete table->xref_disk;
+        table->xref_disk = nullptr;
+        table->xrefs_stay = true;
       }
     }
   }

@@ -54,6 +54,7 @@ struct GedHashTable {
   uint32_t iter_xref = 0;                // iteration: next ordinal of the xref map
   GedXrefDisk* xref_disk = nullptr;      // a cross-reference index: the xrefs past its map
   uint64_t iter_disk = 0;                // iteration: next position in xref_disk
+  bool xrefs_stay = false;               // no xref_disk could be made: the table takes the rest
   bool grows = true;                     // disk mode: more buckets are made as entries grow
   GedHashDiskAid* disk_aid = nullptr;    // disk mode: in-memory helpers of the index file
   bool stays_in_memory = false;          // the spill could not carry every pair: none is tried again

@@ -103,10 +103,11 @@ int GedXrefDisk::makeFile(std::string* path) {
   return fd;
 }
 
-void GedXrefDisk::add(const void* key, size_t length, uint64_t place) {
+bool GedXrefDisk::add(const void* key, size_t length, uint64_t place) {
   if (parts_.empty()) {
+    // No file can be made here (409, reported): the caller keeps the keys elsewhere.
+    if (spill_ < 0 && (spill_ = gedhash_create_temp(&spillPath_)) < 0) return false;
     parts_.resize(GED_XREF_DISK_PARTS);
-    spill_ = makeFile(&spillPath_);
   }
   uint64_t h = hashOf(key, length);
   Partition& part = parts_[h >> 56];
@@ -127,6 +128,7 @@ void GedXrefDisk::add(const void* key, size_t length, uint64_t place) {
     part.pending.clear();
   }
   ++count_;
+  return true;
 }
 
 void GedXrefDisk::seal(GedXrefMap* map, const std::function<void()>& duplicate) {

@@ -48,8 +48,11 @@ class GedXrefDisk {
   // True when keys of this length can be kept here.
   static bool fits(size_t length) { return length > 0 && length <= GED_XREF_DISK_KEY; }
   // Adds key at place while the index is built (a key added again replaces the earlier one
-  // when sealed). A file step that fails ends the program.
-  void add(const void* key, size_t length, uint64_t place);
+  // when sealed); false, with 409 reported, when the first key finds that no file can be
+  // made. A file step that fails later ends the program.
+  bool add(const void* key, size_t length, uint64_t place);
+  // True while nothing was added.
+  bool empty() const { return parts_.empty(); }
   // Ends the build: the keys sorted into pages; duplicate() once for every key added more
   // than once, and for every key that map holds (map then takes its last place). Entries
   // added, less the duplicates: size().

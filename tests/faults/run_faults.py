@@ -593,6 +593,17 @@ def cwd_readonly_trees(c):
 
 
 @case
+def cwd_readonly_xrefs_past_memory(c):
+    """The xrefs past the index's memory cannot go to disk in a read-only folder: they go
+    to the index's table, which lives in memory, and the split is what it would be."""
+    c.seams = {"STIRPEX_INDEX_MEMORY": "1000"}
+    c.gedcom()
+    c.run(["split", GED, "I1", "--output", "../elsewhere/new.ged"], faults={"RO_DIR": c.cwd},
+          outputs=("elsewhere/new.ged",), says=gedhash(409) * 2,
+          injected="(open|mkstemp)", repeats=10)
+
+
+@case
 def cwd_readonly_small_trees(c):
     """The index fits in memory, but the tree list must go to the current folder."""
     c.gedcom(SMALL)
