@@ -44,8 +44,15 @@ class IndexBuilder {
       long n = readChunk();
       if (n < 0) return kGedReadFailed;
       for (long k = 0; k < n; ++k) {
-        if (state_ == kRestTag || state_ == kRestXref) k = lineEnd(k, n);
-        if (state_ == kInXref) k = xrefRun(k, n);
+        // Runs of bytes that change nothing in their state are passed at once.
+        if (state_ == kRestTag || state_ == kRestXref)
+          k = lineEnd(k, n);
+        else if (state_ == kInXref)
+          k = xrefRun(k, n);
+        else if (state_ == kSeekLevel)
+          k = levelRun(k, n);
+        else if (state_ == kAfterLevel)
+          k = fieldRun(k, n);
         if (k < n && step(static_cast<unsigned char>(chunk_[k]), base_ + uint64_t(k))) {
           fseeko(t_->ged_stream, static_cast<off_t>(base_ + uint64_t(k) + 1), SEEK_SET);
           return nullptr;
@@ -75,6 +82,23 @@ class IndexBuilder {
     if (state_ == kInXref || state_ == kTrailerTag) return;
     off_t data = ::lseek(fileno(t_->ged_stream), static_cast<off_t>(base_), SEEK_DATA);
     if (data > static_cast<off_t>(base_)) base_ = static_cast<uint64_t>(data);
+  }
+
+  // Index of the first digit in chunk_[from, n), or n.
+  long levelRun(long from, long n) const {
+    const char* p = chunk_.data();
+    while (from < n && !(p[from] >= '0' && p[from] <= '9')) ++from;
+    return from;
+  }
+
+  // Index of the first "@" or letter in chunk_[from, n), or n.
+  long fieldRun(long from, long n) const {
+    const char* p = chunk_.data();
+    for (; from < n; ++from) {
+      unsigned char c = static_cast<unsigned char>(p[from]);
+      if (c == '@' || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z')) break;
+    }
+    return from;
   }
 
   // Takes the characters of an xref in chunk_[from, n) up to its closing "@" (405 for each one
