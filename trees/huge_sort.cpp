@@ -202,7 +202,7 @@ void hugeSort(const char* fileName, uint16_t recordSize, SortCompare compare, So
   size_t blockBytes = static_cast<size_t>(std::min<uint64_t>(perBlock, recordCount)) * recordSize;
   TreeLargeBuffer buffer = treeLargeBuffer(blockBytes);
   TreeLargeBuffer sorted = treeLargeBuffer(blockBytes);
-  TreeLargeBuffer keys = keyOf ? treeLargeBuffer(blockBytes) : nullptr;
+  TreeLargeBuffer keys = keyOf ? treeLargeBuffer(blockBytes) : TreeLargeBuffer();
   if (!buffer || !sorted || (keyOf && !keys)) fatalError("Memory Allocation Error\n");
   std::string runPath;
   FILE* runFile = fdopen(treeCreateTemp(sortPath, "tempsort", &runPath), "w+b");

@@ -3,19 +3,67 @@
 #include <sys/mman.h>
 
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
 constexpr size_t kHugePage = size_t(2) << 20;
 
+// The last large buffer given back.
+struct Spare {
+  char* bytes = nullptr;
+  size_t size = 0;
+  ~Spare() {
+    std::free(bytes);
+    bytes = nullptr;
+    size = 0;
+  }
+};
+Spare spare;
+
 }  // namespace
 
-void TreeLargeBufferFree::operator()(char* p) const { std::free(p); }
+TreeLargeBuffer::TreeLargeBuffer(TreeLargeBuffer&& other) noexcept
+    : bytes_(std::exchange(other.bytes_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+
+TreeLargeBuffer& TreeLargeBuffer::operator=(TreeLargeBuffer&& other) noexcept {
+  if (this != &other) {
+    reset();
+    bytes_ = std::exchange(other.bytes_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+  }
+  return *this;
+}
+
+void TreeLargeBuffer::reset() {
+  if (!bytes_) return;
+  if (size_ >= kHugePage && size_ > spare.size) {
+    std::free(spare.bytes);
+    spare.bytes = std::exchange(bytes_, nullptr);
+    spare.size = std::exchange(size_, 0);
+    return;
+  }
+  std::free(std::exchange(bytes_, nullptr));
+  size_ = 0;
+}
 
 TreeLargeBuffer treeLargeBuffer(size_t bytes) {
-  if (bytes < kHugePage) return TreeLargeBuffer(static_cast<char*>(std::malloc(bytes ? bytes : 1)));
+  TreeLargeBuffer buffer;
+  if (bytes < kHugePage) {
+    buffer.bytes_ = static_cast<char*>(std::malloc(bytes ? bytes : 1));
+    buffer.size_ = bytes;
+    return buffer;
+  }
   size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-  auto* p = static_cast<char*>(std::aligned_alloc(kHugePage, rounded));
-  if (p) ::madvise(p, rounded, MADV_HUGEPAGE);
-  return TreeLargeBuffer(p);
+  if (spare.bytes && spare.size >= rounded) {
+    buffer.bytes_ = std::exchange(spare.bytes, nullptr);
+    buffer.size_ = std::exchange(spare.size, 0);
+    return buffer;
+  }
+  buffer.bytes_ = static_cast<char*>(std::aligned_alloc(kHugePage, rounded));
+  if (buffer.bytes_) {
+    ::madvise(buffer.bytes_, rounded, MADV_HUGEPAGE);
+    buffer.size_ = rounded;
+  }
+  return buffer;
 }

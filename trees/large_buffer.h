@@ -1,15 +1,31 @@
 // Large working buffers of the engine (the input's page cache, the sort's
 // blocks): uninitialised, and in huge pages where the system lends them, so
-// that filling one costs a few page faults instead of one per 4 KiB.
+// that filling one costs a few page faults instead of one per 4 KiB. The last
+// one given back is kept for the next (split all makes the same buffers one
+// split after another), so that a job of many small steps zeroes no pages again.
 #pragma once
 
 #include <cstddef>
-#include <memory>
 
-struct TreeLargeBufferFree {
-  void operator()(char* p) const;
+class TreeLargeBuffer {
+ public:
+  TreeLargeBuffer() = default;
+  TreeLargeBuffer(TreeLargeBuffer&& other) noexcept;
+  TreeLargeBuffer& operator=(TreeLargeBuffer&& other) noexcept;
+  TreeLargeBuffer(const TreeLargeBuffer&) = delete;
+  TreeLargeBuffer& operator=(const TreeLargeBuffer&) = delete;
+  ~TreeLargeBuffer() { reset(); }
+
+  char* get() const { return bytes_; }
+  explicit operator bool() const { return bytes_ != nullptr; }
+  // Gives the buffer back.
+  void reset();
+
+ private:
+  friend TreeLargeBuffer treeLargeBuffer(size_t bytes);
+  char* bytes_ = nullptr;
+  size_t size_ = 0;  // bytes allocated
 };
-using TreeLargeBuffer = std::unique_ptr<char, TreeLargeBufferFree>;
 
-// A buffer of at least bytes; null when there is no memory for it.
+// A buffer of at least bytes; empty when there is no memory for it.
 TreeLargeBuffer treeLargeBuffer(size_t bytes);

@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <memory>
-#include <vector>
 
 #include "core/screen.h"
 #include "index/file_ops.h"

@@ -80,7 +80,7 @@ void copySortedLines(const std::string& tempPath, FILE* report) {
 // The unsorted report records, written as the records are listed.
 class ReportLines {
  public:
-  ReportLines(const char* reportFileName) {
+  explicit ReportLines(const char* reportFileName) {
     file_ = createTempTree(reportFileName, &path_);
     std::setvbuf(file_, buffer_.data(), _IOFBF, buffer_.size());
   }
@@ -106,8 +106,8 @@ struct ScanPlace {
   uint32_t ordinal;
 };
 
-// Where the scan for individuals looks, in file order: every line of the xref map (a
-// duplicated xref at each of its places).
+// Every place of the xrefs that the file defines more than once, in file order: the scan
+// looks at each of them, as a scan of the whole file would.
 std::vector<ScanPlace> duplicatePlaces(const GedXrefMap& map) {
   std::vector<ScanPlace> out;
   for (const auto& [ordinal, place] : map.superseded()) out.push_back({place, ordinal});
@@ -121,7 +121,7 @@ std::vector<ScanPlace> duplicatePlaces(const GedXrefMap& map) {
   return out;
 }
 
-
+// Lists the records of the set that no walk listed: read again at their indexed places.
 void listUnclaimed(TreeInput& input, TreeVisitedSet* visited, GedHashTable* index, ReportLines& lines) {
   char line[TREE_LINE_SIZE];
   visited->forEach([&](const char* key, int32_t tree, uint64_t offset, bool claimed) {
@@ -136,6 +136,7 @@ void listUnclaimed(TreeInput& input, TreeVisitedSet* visited, GedHashTable* inde
   });
 }
 
+// Sorts the records of the temporary file and writes their lines under the heading.
 void sortAndCopy(const std::string& tempPath, FILE* report) {
   hugeSort(tempPath.c_str(), REPORT_SORT_RECORD_SIZE, sortCompareReportRecords, sortKeyReportRecord);
   std::string heading = reportHeading();
@@ -215,6 +216,7 @@ struct TreeScan {
     for (; next < duplicates.size(); ++next) look(duplicates[next].place, duplicates[next].ordinal);
   }
 };
+
 }  // namespace
 
 namespace stirpex {

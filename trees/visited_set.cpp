@@ -24,6 +24,42 @@ TreeVisitedSet::~TreeVisitedSet() {
   if (hasOverflow_) gedhash_destroy(&overflow_);
 }
 
+int32_t TreeVisitedSet::mappedValue(uint32_t ordinal, bool* claimed) const {
+  if (!dense_.empty()) {
+    if (ordinal >= dense_.size()) return -1;
+    if (claimed) *claimed = denseClaimed_[ordinal];
+    return dense_[ordinal];
+  }
+  auto it = sparse_.find(ordinal);
+  if (it == sparse_.end()) return -1;
+  if (claimed) *claimed = it->second.claimed;
+  return it->second.value;
+}
+
+void TreeVisitedSet::claimMapped(uint32_t ordinal) {
+  if (!dense_.empty())
+    denseClaimed_[ordinal] = true;
+  else
+    sparse_[ordinal].claimed = true;
+}
+
+void TreeVisitedSet::addMapped(uint32_t ordinal, int32_t value) {
+  if (dense_.empty() && sparse_.size() + 1 > index_->xrefs->ordinals() / TREE_VISITED_DENSE_SHARE) {
+    // Many of the file's records: a place for each record of the file, by ordinal.
+    dense_.assign(index_->xrefs->ordinals(), -1);
+    denseClaimed_.assign(index_->xrefs->ordinals(), false);
+    for (const auto& [o, entry] : sparse_) {
+      dense_[o] = entry.value;
+      denseClaimed_[o] = entry.claimed;
+    }
+    std::unordered_map<uint32_t, MappedEntry>().swap(sparse_);
+  }
+  if (!dense_.empty())
+    dense_[ordinal] = value;
+  else
+    sparse_.emplace(ordinal, MappedEntry{value, false});
+}
+
 uint32_t TreeVisitedSet::ordinalOf(const char* key, size_t length, uint32_t known) const {
   if (!index_ || !index_->xrefs || length == 0) return GED_XREF_NONE;
   if (known != TREE_ORDINAL_UNKNOWN) return known;
@@ -78,7 +114,7 @@ void TreeVisitedSet::grow() {
 int32_t TreeVisitedSet::find(const char* key, uint32_t known) {
   size_t length = std::strlen(key);
   uint32_t ordinal = ordinalOf(key, length, known);
-  if (ordinal != GED_XREF_NONE) return ordinal < values_.size() ? values_[ordinal] : -1;
+  if (ordinal != GED_XREF_NONE) return mappedValue(ordinal);
   long n = lookup(key, keyHash(key, length), length);
   if (n >= 0) return entries_[n].value;
   int32_t value = -1;
@@ -90,12 +126,8 @@ bool TreeVisitedSet::insert(const char* key, int32_t value, uint64_t offset, uin
   size_t length = std::strlen(key);
   uint32_t ordinal = ordinalOf(key, length, known);
   if (ordinal != GED_XREF_NONE) {
-    if (values_.empty()) {
-      values_.assign(index_->xrefs->ordinals(), -1);
-      claimed_.assign(index_->xrefs->ordinals(), false);
-    }
-    if (ordinal >= values_.size() || values_[ordinal] != -1 || value < 0) return false;
-    values_[ordinal] = value;
+    if (ordinal >= index_->xrefs->ordinals() || value < 0 || mappedValue(ordinal) >= 0) return false;
+    addMapped(ordinal, value);
     ++count_;
     return true;
   }
@@ -132,11 +164,11 @@ int32_t TreeVisitedSet::claim(const char* key, uint64_t offset, uint32_t expecte
                index_->xrefs->key(expected) == std::string_view(key, length);
   uint32_t ordinal = known ? expected : ordinalOf(key, length);
   if (ordinal != GED_XREF_NONE) {
-    if (ordinal >= values_.size() || values_[ordinal] < 0 || claimed_[ordinal] ||
-        index_->xrefs->place(ordinal) != offset)
-      return -1;
-    claimed_[ordinal] = true;
-    return values_[ordinal];
+    bool claimed = false;
+    int32_t value = mappedValue(ordinal, &claimed);
+    if (value < 0 || claimed || index_->xrefs->place(ordinal) != offset) return -1;
+    claimMapped(ordinal);
+    return value;
   }
   long n = lookup(key, keyHash(key, length), length);
   if (n < 0 || entries_[n].claimed || entries_[n].offset != offset) return -1;
@@ -177,13 +209,25 @@ void TreeVisitedSet::forEach(const std::function<void(const char*, int32_t, uint
   };
   size_t next = 0;
   std::string key;
-  for (uint32_t ordinal = 0; ordinal < values_.size(); ++ordinal) {
-    if (values_[ordinal] < 0) continue;
+  // The map's entries by ordinal, which is the order of the file: all ordinals in turn once
+  // they are many, else those of the set sorted.
+  std::vector<uint32_t> ordinals;
+  if (dense_.empty()) {
+    ordinals.reserve(sparse_.size());
+    for (const auto& [ordinal, entry] : sparse_) ordinals.push_back(ordinal);
+    std::sort(ordinals.begin(), ordinals.end());
+  }
+  size_t count = dense_.empty() ? ordinals.size() : dense_.size();
+  for (size_t at = 0; at < count; ++at) {
+    uint32_t ordinal = dense_.empty() ? ordinals[at] : static_cast<uint32_t>(at);
+    bool claimed = false;
+    int32_t value = mappedValue(ordinal, &claimed);
+    if (value < 0) continue;
     uint64_t place = index_->xrefs->place(ordinal);
     for (; next < others.size() && others[next].offset < place; ++next)
       visit(keyText(others[next].keyAt), others[next].value, others[next].offset, others[next].claimed);
     key.assign(index_->xrefs->key(ordinal));
-    visit(key.c_str(), values_[ordinal], place, claimed_[ordinal]);
+    visit(key.c_str(), value, place, claimed);
   }
   for (; next < others.size(); ++next)
     visit(keyText(others[next].keyAt), others[next].value, others[next].offset, others[next].claimed);

@@ -1,6 +1,7 @@
 // The records a walk has collected: xref key -> visit value (the tree number of
 // the tree report, 0 for a split). A record of the index's xref map is kept by
-// its ordinal in a plain array (4 bytes a record, whatever the size of the tree);
+// its ordinal (in a plain array of 4 bytes a record of the file once the set is
+// large, so that a whole file costs no more);
 // any other key in a compact table in process memory that also keeps each
 // record's offset, and past a fixed number of those in an overflow GedHashTable.
 // The entries are listed in the order of their records in the file.
@@ -12,10 +13,14 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "index/hash_table.h"
 
+// The set keeps its entries of the xref map's keys in an array of one entry for each record
+// of the file once it holds more than this share of them.
+constexpr uint32_t TREE_VISITED_DENSE_SHARE = 16;
 // Entries of keys outside the xref map that the memory table holds before further ones go
 // to a GedHashTable only.
 constexpr uint32_t TREE_VISITED_MEMORY_ENTRIES = 1u << 18;
@@ -80,8 +85,21 @@ class TreeVisitedSet {
 
   GedHashTable* index_;
   uint32_t count_ = 0;
-  std::vector<int32_t> values_;  // by ordinal: the value, -1 absent
-  std::vector<bool> claimed_;    // by ordinal
+  // Entries of keys of the xref map: by ordinal in a table of their own while they are few
+  // (a small tree of a large file), in arrays with a place for every record of the file past
+  // that (values, -1 for none, and claimed flags).
+  struct MappedEntry {
+    int32_t value = -1;  // -1: absent
+    bool claimed = false;
+  };
+  // The value of ordinal's entry, or -1; its claimed flag into *claimed when given.
+  int32_t mappedValue(uint32_t ordinal, bool* claimed = nullptr) const;
+  // Sets ordinal's entry claimed.
+  void claimMapped(uint32_t ordinal);
+  void addMapped(uint32_t ordinal, int32_t value);
+  std::unordered_map<uint32_t, MappedEntry> sparse_;
+  std::vector<int32_t> dense_;
+  std::vector<bool> denseClaimed_;
   bool hasOverflow_ = false;     // overflow_ was made
   GedHashTable overflow_;
   uint32_t overflowCount_ = 0;
