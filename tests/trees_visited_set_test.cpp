@@ -129,4 +129,22 @@ TEST_F(IndexedSet, KeysOfTheMapAndOtherKeysListTogetherInFileOrder) {
   EXPECT_EQ(set.find("X1"), 3);
 }
 
+// A set of a few of the file's records keeps them apart from the array of all records, and
+// answers and lists them the same.
+TEST_F(IndexedSet, FewKeysOfTheMapAnswerAndListInFileOrder) {
+  TreeVisitedSet set(&index_);
+  for (int n : {200, 7, kMapped + 3, 3})
+    ASSERT_TRUE(set.insert(keyOf(n).c_str(), n, placeOf(n))) << n;
+  EXPECT_FALSE(set.insert(keyOf(7).c_str(), 1, placeOf(7)));
+  EXPECT_EQ(set.find(keyOf(200).c_str()), 200);
+  EXPECT_EQ(set.find(keyOf(8).c_str()), -1);
+  EXPECT_EQ(set.claim(keyOf(7).c_str(), placeOf(7)), 7);
+  EXPECT_EQ(set.claim(keyOf(7).c_str(), placeOf(7)), -1);
+  // (I253, in the table, stands between I3 and I7 in the file.)
+  EXPECT_EQ(listAll(set), (std::vector<Listed>{{keyOf(3), 3, placeOf(3), false},
+                                               {keyOf(kMapped + 3), kMapped + 3, placeOf(kMapped + 3), false},
+                                               {keyOf(7), 7, placeOf(7), true},
+                                               {keyOf(200), 200, placeOf(200), false}}));
+}
+
 }  // namespace
