@@ -84,7 +84,8 @@ void showReport(const char* name, int columns, int rows, int x, int y) {
 }
 
 // The split-all step: options dialog, split, list window and completion notice.
-void splitAll(GedFile& file, const std::string& path) {
+// treeList: the tree list the report of this flow wrote (null: "splitall.in" is read).
+void splitAll(GedFile& file, const std::string& path, FILE* treeList) {
   std::unique_ptr<TCreateGedDialog> dialog = makeCreateGedDialog();
   CreateGedData data{};
   createGedSplitAllDefaults(data);
@@ -94,7 +95,7 @@ void splitAll(GedFile& file, const std::string& path) {
   createGedForceSplitAll(data);
   dialog->setData(data);
   if (!validateCreateGedDialog(data, *dialog)) return;
-  splitAllTrees(file, path.c_str(), data);
+  splitAllTrees(file, path.c_str(), data, treeList);
   showReport(kSplitAllList, 75, 8, 0, 15);
   messageBox(kSplitAllDone, mfOKButton);
 }
@@ -132,8 +133,9 @@ void TGedApp::openGed() {
     return;
   }
   std::string report = ged_field_text(actionData.reportName, sizeof actionData.reportName);
-  createTreeReport(gedFileName.c_str(), report.c_str(), *gedFile);
+  GedFileHandle treeList;
+  createTreeReport(gedFileName.c_str(), report.c_str(), *gedFile, &treeList);
   showReport(report.c_str(), 75, 14, 0, 0);
-  if (actionData.options == ACTION_AUTO_SPLIT) splitAll(*gedFile, gedFileName);
+  if (actionData.options == ACTION_AUTO_SPLIT) splitAll(*gedFile, gedFileName, treeList.get());
   helpCtx = hcRecordWindow;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "core/cleanup.h"
 #include "toolkit/TGedWindow.h"
 #include "toolkit/TStatusLine.h"
 #include "toolkit/commands.h"
@@ -100,6 +101,10 @@ void TGedDesktop::dispatch(int command) {
   } catch (const std::bad_alloc&) {
     // A window or dialog that could not be made: the command is dropped.
     outOfMemory();
+  } catch (const GedJobStopped&) {
+    // The user stopped a long job: it has unwound, its temporary files are gone and earlier
+    // outputs are as they were; the program goes on.
+    redraw();
   }
   refreshStatus();
 }

@@ -9,6 +9,7 @@
 
 #include "core/cleanup.h"
 #include "core/errors.h"
+#include "core/low_memory.h"
 #include "core/reader.h"
 
 namespace {
@@ -25,11 +26,11 @@ void writeMessage(const char* text) {
   std::fflush(stderr);
 }
 
-// Spinner on one terminal line, redrawn at most every 50 ms.
+// Spinner on one terminal line with how far the job is, redrawn at most every 50 ms.
 class TerminalStatus : public GedStatusBox {
  public:
   explicit TerminalStatus(const char* text) : text_(text) {
-    statusWidth = text_.size() + 2;
+    statusWidth = text_.size() + 2 + kProgressWidth;
     draw();
   }
   ~TerminalStatus() override {
@@ -38,26 +39,32 @@ class TerminalStatus : public GedStatusBox {
     statusWidth = 0;
   }
   void tick() override {
+    ged_stop_check();
     ++frame_;
     auto now = std::chrono::steady_clock::now();
     if (now - lastDraw_ < std::chrono::milliseconds(50)) return;
     draw();
   }
+  void progress(uint64_t done, uint64_t total) override { progress_ = ged_progress_text(done, total); }
 
  private:
+  // Columns kept for the progress text.
+  static constexpr size_t kProgressWidth = 16;
   void draw() {
     static const char frames[] = "|/-\\";
-    std::fprintf(stderr, "\r%s %c", text_.c_str(), frames[frame_ % 4]);
+    std::fprintf(stderr, "\r%s %c %-*.*s", text_.c_str(), frames[frame_ % 4], int(kProgressWidth) - 2,
+                 int(kProgressWidth) - 2, progress_.c_str());
     std::fflush(stderr);
     lastDraw_ = std::chrono::steady_clock::now();
   }
   std::string text_;
+  std::string progress_;
   unsigned frame_ = 0;
   std::chrono::steady_clock::time_point lastDraw_{};
 };
 
 struct SilentStatus : GedStatusBox {
-  void tick() override {}
+  void tick() override { ged_stop_check(); }
 };
 
 BatchScreen batchScreen;
@@ -97,6 +104,9 @@ std::unique_ptr<GedStatusBox> BatchScreen::openStatus(const char* text, const ch
 }
 
 void batchInstallScreen() {
+  ged_install_memory_handler();
+  ged_install_signal_cleanup();
+  ged_set_interrupt_stops_jobs(true);
   ged_mode = 0;
   ged_set_screen(&batchScreen);
   ged_set_error_handler(batchErrorHandler);

@@ -1,6 +1,9 @@
 // The batch companion: the engine without the screen, for scripts.
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+
+#include "core/cleanup.h"
 
 #include "tools/batch/batch_commands.h"
 #include "tools/batch/batch_screen.h"
@@ -19,10 +22,15 @@ int main(int argc, char** argv) {
   batchInstallScreen();
   int rest = argc - 2;
   char** words = argv + 2;
-  if (!std::strcmp(command, "trees")) return batchTrees(rest, words);
-  if (!std::strcmp(command, "split")) return batchSplit(rest, words);
-  if (!std::strcmp(command, "split-all")) return batchSplitAll(rest, words);
-  if (!std::strcmp(command, "show")) return batchShow(rest, words);
+  try {
+    if (!std::strcmp(command, "trees")) return batchTrees(rest, words);
+    if (!std::strcmp(command, "split")) return batchSplit(rest, words);
+    if (!std::strcmp(command, "split-all")) return batchSplitAll(rest, words);
+    if (!std::strcmp(command, "show")) return batchShow(rest, words);
+  } catch (const GedJobStopped&) {
+    // Interrupted: the job has unwound, its files are gone; end as the interrupt would have.
+    ged_end_by_signal(SIGINT);
+  }
   std::fprintf(stderr, "stirpex-batch: unknown command %s\n%s", command, batchUsage());
   return BATCH_USAGE;
 }
