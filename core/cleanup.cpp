@@ -126,10 +126,7 @@ void ged_set_interrupt_stops_jobs(bool on) { interruptStops = on ? 1 : 0; }
 
 void ged_job_begin() { jobsRunning = jobsRunning + 1; }
 
-void ged_job_end() {
-  jobsRunning = jobsRunning - 1;
-  if (jobsRunning == 0) stopPending = 0;  // a request that came too late for the job
-}
+void ged_job_end() { jobsRunning = jobsRunning - 1; }
 
 void ged_request_stop() { stopPending = 1; }
 

@@ -24,6 +24,8 @@ constexpr uint32_t kXrefQuiet = 11;
 // Characters of an overlong xref that are still kept in its key.
 constexpr uint32_t kXrefKept = 512;
 constexpr size_t kReadChunk = 256 * 1024;
+// Bytes scanned between two ticks of the status box.
+constexpr long kTickBytes = 16 * 1024;
 constexpr uint64_t kMaxVolumeBytes = uint64_t(1) << 32;
 constexpr char kTrailer[] = "TRLR";
 
@@ -68,10 +70,11 @@ class IndexBuilder {
     for (;;) {
       long n = readChunk();
       if (n < 0) return ged_failure("reading", t_->ged_path, errno);
-      done_ += static_cast<uint64_t>(n);
-      status_->progress(done_, total_);
-      status_->tick();
       for (long k = 0; k < n; ++k) {
+        if (k % kTickBytes == 0) {
+          status_->progress(done_ + static_cast<uint64_t>(k), total_);
+          status_->tick();
+        }
         if (state_ == kRestTag || state_ == kRestXref) k = lineEnd(k, n);
         if (k < n && step(static_cast<unsigned char>(chunk_[k]), static_cast<uint32_t>(base_ + uint64_t(k)))) {
           std::fseek(t_->ged_stream, static_cast<long>(base_) + k + 1, SEEK_SET);
@@ -79,6 +82,7 @@ class IndexBuilder {
         }
       }
       base_ += static_cast<uint64_t>(n);
+      done_ += static_cast<uint64_t>(n);
       if (n > 0) continue;
       if (!nextVolume()) return "";
     }

@@ -100,6 +100,7 @@ bool TreeOutput::open(const std::string& path) {
   discard();
   path_ = path;
   direct_ = false;
+  finished_ = false;
   int fd = -1;
   struct stat st {};
   bool exists = ::lstat(path.c_str(), &st) == 0;
@@ -126,11 +127,13 @@ bool TreeOutput::open(const std::string& path) {
 
 FILE* TreeOutput::reader() {
   if (!stream_ || direct_ || temp_.empty()) return nullptr;
-  if (std::fflush(stream_) != 0) return nullptr;
   int fd = ::open(temp_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  FILE* file = ::fdopen(fd, "rb");
-  if (!file) ::close(fd);
+  FILE* file = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
+  if (!file) {
+    int err = errno;
+    if (fd >= 0) ::close(fd);
+    ged_error_because(kErrOpen, ged_failure("opening", path_, err));
+  }
   return file;
 }
 
@@ -138,20 +141,26 @@ void TreeOutput::finish() {
   FILE* file = stream_;
   stream_ = nullptr;
   if (!file) return;
-  if (!direct_ && !std::ferror(file) && std::fflush(file) == 0 && ::fsync(fileno(file)) != 0 &&
-      errno != EINVAL) {
-    int err = errno;
-    forget(file);
-    std::fclose(file);
-    treeFail(kMsgClose, "writing", path_, err);
+  int err = 0;
+  const char* verb = "writing";
+  if (std::ferror(file))
+    err = EIO;
+  else if (std::fflush(file) != 0)
+    err = errno;
+  else if (!direct_ && ::fsync(fileno(file)) != 0 && errno != EINVAL)
+    err = errno;
+  forget(file);
+  if (std::fclose(file) != 0 && err == 0) {
+    err = errno;
+    verb = "closing";
   }
-  treeClose(file);
+  if (err != 0) treeFail(kMsgClose, verb, path_, err);
+  finished_ = true;
 }
 
 void TreeOutput::commit() {
-  if (!stream_) return;
   finish();
-  if (direct_) return;
+  if (!finished_ || direct_ || temp_.empty()) return;
   if (::rename(temp_.c_str(), path_.c_str()) != 0) {
     int err = errno;
     treeFail(TREE_MSG_RENAME, "renaming", path_ + temp_.substr(temp_.rfind('.')) + " to " + path_, err);
@@ -162,8 +171,8 @@ void TreeOutput::commit() {
 
 std::string TreeOutput::commitFree(const std::function<std::string(long)>& nameOf, long* next,
                                    long count) {
-  if (!stream_ || direct_) return "";
   finish();
+  if (!finished_ || direct_ || temp_.empty()) return "";
   for (; *next < count; ++*next) {
     std::string name = nameOf(*next);
     struct stat st {};

@@ -35,24 +35,27 @@ class TreeOutput {
   // The name the output is to have.
   const std::string& path() const { return path_; }
   // A new stream that reads the file from its start, even after the output is committed and
-  // its name taken by another file; null when it is written directly or cannot be read.
+  // its name taken by another file; null when it is written directly, or after error 410 with
+  // what failed when it cannot be opened.
   FILE* reader();
-  // Flushes, syncs and closes the file, then gives it its name, replacing what had it.
+  // Flushes, syncs and closes the file ("Fatal error closing a file" and what failed, fatal,
+  // when that fails); it is then complete, but has not its name yet.
+  void finish();
+  // Finishes the file, then gives it its name, replacing what had it.
   void commit();
   // As commit, but takes the first name nameOf(*next), nameOf(*next + 1)... below count that
   // nothing has, never replacing anything; *next ends past it. The name, or "" when none is free.
   std::string commitFree(const std::function<std::string(long)>& nameOf, long* next, long count);
 
  private:
-  // Flushes, syncs and closes the stream ("Fatal error closing a file" when that fails).
-  void finish();
   // Removes the temporary file, if any.
   void discard();
 
   std::string path_;  // the name the output is to have
   std::string temp_;  // absolute path of the temporary file; empty when written directly
   FILE* stream_ = nullptr;
-  bool direct_ = false;  // written into path itself (a device or a pipe)
+  bool direct_ = false;    // written into path itself (a device or a pipe)
+  bool finished_ = false;  // flushed and closed whole
 };
 
 // Writes length bytes; "fwrite error in efwrite\n" and what failed (fatal) when fewer are stored.

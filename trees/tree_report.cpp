@@ -168,6 +168,9 @@ bool createTreeReport(const char* gedFileName, const char* reportFileName, GedFi
   }
   writeTreeReport(input, report.stream(), &visited, walk->index, reportFileName);
   if (treeList) treeList->reset(list.reader());
+  // Both are complete before either takes its name.
+  report.finish();
+  list.finish();
   report.commit();
   list.commit();
   return true;

@@ -32,18 +32,49 @@ TIMEOUT = 60
 
 GED = "family.ged"
 
-# What the program says for the failures provoked here, each the whole of a line.
+# What the program says for the failures provoked here: the first line of each, as it
+# stands, is followed by a line that says which file and why.
 MSG_OPEN = "Could Not Open A File.\n"
 MSG_READ = "Could not read the GEDCOM file.\n"
 MSG_EFWRITE = "fwrite error in efwrite\n"
 MSG_EFSEEK = "fseek error in efseek\n"
 MSG_CLOSE = "Fatal error closing a file\n"
+MSG_MEMORY = "GEDCOM ERROR:  Memory Error Number 3 has occurred\n"
 MSG_SPLIT_ALL = "All trees split into separated GEDCOM files Splitall.out shows the names of these files.\n"
+
+FULL = "No space left on device"
+EIO = "Input/output error"
+EROFS = "Read-only file system"
+EACCES = "Permission denied"
+ENOENT = "No such file or directory"
+
+# The six random characters of a temporary name.
+RANDOM = r"[A-Za-z0-9]{6}"
 
 
 def gedhash(code):
     """The message of a numbered index error."""
     return f"GEDCOM ERROR:  GEDHASH Error Number {code} has occurred\n"
+
+
+def why(first, what, reason):
+    """A message as a regex: its first line as it stands, then what failed (a regex, such as
+    "writing tree\\.out") and the reason."""
+    return re.escape(first) + what + re.escape(f": {reason}\n")
+
+
+def on_index(c, code, verb, reason):
+    """A numbered error of the index file in the case's folder, with what failed."""
+    return why(gedhash(code), re.escape(f"{verb} the index file {c.cwd}/GDH") + RANDOM, reason)
+
+
+def message(*parts):
+    """The whole of what the program says: the regex parts one after the other."""
+    return re.compile("".join(parts), re.S)
+
+
+def plain(text):
+    return re.escape(text)
 
 
 # The free-space test before the sort: both boxes, with the bytes free and those needed.
@@ -148,12 +179,17 @@ class Case:
         self.problems = []
 
     def gedcom(self, families=BIG, **kw):
-        """Writes the source GEDCOM file, and user files beside it and in the other
-        folder whose names resemble the program's temporary files."""
+        """Writes the source GEDCOM file, user files beside it and in the other folder whose
+        names resemble the program's temporary files, and earlier outputs of every name the
+        cases write, which a failed or stopped run must leave exactly as they are."""
         self.source = os.path.join(self.cwd, GED)
         write_gedcom(self.source, families, **kw)
         for where in (self.cwd, self.other):
             with_decoys(self, where)
+        for name in EARLIER_OUTPUTS:
+            self.put(name, f"an earlier {name}\n")
+        for name in EARLIER_OUTPUTS_ELSEWHERE:
+            self.put(name, f"an earlier {name}\n", self.other)
         return self.source
 
     def put(self, name, text="keep me\n", where=None):
@@ -205,7 +241,7 @@ class Case:
             shutil.rmtree(copy, ignore_errors=True)
 
     def run(self, args, faults=None, outputs=(), status=None, says="", injected=None,
-            repeats=None, refuse=False, expected=None):
+            repeats=None, refuse=False, expected=None, finished=()):
         """Runs the program with the given fault settings and checks the result.
 
         outputs: globs (base names, or paths relative to the case root) of files the
@@ -218,10 +254,13 @@ class Case:
         repeats: most times one message line may be repeated (a box each in the program);
         refuse: the command must be refused: a message, and nothing written at all;
         expected: digests of the outputs a successful run must write, in place of a
-          run without faults."""
+          run without faults;
+        finished: globs of outputs that a job of the command finishes before the fault
+          comes (split-all's report): a failed run leaves them as a run without faults
+          writes them; every other output stays as it was."""
         batch = self._program()
         env = self._env(faults)
-        if expected is None and status is None and not refuse:
+        if expected is None and (status is None or finished) and not refuse:
             expected = self.reference(args, outputs)
         dirs = [self.cwd, self.other]
         before = snapshot(dirs)
@@ -271,6 +310,8 @@ class Case:
             self.problems.append("the source GEDCOM file is gone")
         elif digest(self.source) != source_digest:
             self.problems.append("the source GEDCOM file changed")
+        if rc != 0:
+            self._check_outputs_kept(before, after, outputs, finished, expected)
         self._check_files(before, after, outputs)
         if injected:
             log = open(self.log).read() if os.path.exists(self.log) else ""
@@ -310,6 +351,25 @@ class Case:
         if digest(self.source) != source_digest:
             self.problems.append("the source GEDCOM file changed")
         self._check_files(before, snapshot(dirs), outputs)
+
+    def _check_outputs_kept(self, before, after, outputs, finished=(), expected=None):
+        """After a failed or stopped run: every output that existed is as it was, and no new
+        file stands under an output's name but a whole split-all file (the trees split before
+        the failure keep theirs) and the finished outputs, as a run without faults writes them."""
+        for p in sorted(after):
+            if not self._allowed(p, outputs):
+                continue
+            rel = os.path.relpath(p, self.root)
+            if self._allowed(p, finished):
+                if expected is not None and after[p] != expected.get(rel):
+                    self.problems.append(f"a finished output is not what a run without faults writes: {rel}")
+            elif p in before:
+                if after[p] != before[p]:
+                    self.problems.append(f"an earlier output changed by a failed run: {rel}")
+            elif not fnmatch.fnmatchcase(os.path.basename(p), "Comp??.???"):
+                self.problems.append(f"an output left by a failed run: {rel}")
+            elif not open(p, "rb").read().endswith(b"0 TRLR\r\n"):
+                self.problems.append(f"a split-all file left without its trailer: {rel}")
 
     def _allowed(self, path, outputs):
         """True when path matches an output glob and no "!"-glob (a file to spare)."""
@@ -361,6 +421,10 @@ class Case:
 # Outputs of each command (base-name globs).
 TREES_OUT = ("tree.out", "splitall.in")
 SPLIT_ALL_OUT = ("tree.out", "splitall.in", "splitall.out", "Comp??.???")
+
+# Earlier outputs every case starts with, in its folder and in the other one.
+EARLIER_OUTPUTS = ("tree.out", "splitall.in", "splitall.out", "new.ged")
+EARLIER_OUTPUTS_ELSEWHERE = ("tree.out", "list.txt", "new.ged")
 
 
 # ---------------------------------------------------------------------------
@@ -423,7 +487,7 @@ def index_disk_full_at_creation(c):
     """The index file cannot even be laid out: GEDHASH 408, and no wrong report."""
     c.gedcom()
     c.run(["trees", GED], faults={"WRITE": "GDH*"}, outputs=TREES_OUT,
-          says=gedhash(408), injected="write", repeats=10)
+          says=message(on_index(c, 408, "writing", FULL)), injected="write", repeats=10)
 
 
 @case
@@ -431,7 +495,8 @@ def index_disk_full_while_filling(c):
     """The disk fills up while buckets are written during the build."""
     c.gedcom()
     c.run(["trees", GED], faults={"WRITE": "GDH*", "WRITE_AFTER": 420000},
-          outputs=TREES_OUT, says=gedhash(408), injected="write", repeats=10)
+          outputs=TREES_OUT, says=message(on_index(c, 408, "writing", FULL)), injected="write",
+          repeats=10)
 
 
 @case
@@ -439,15 +504,16 @@ def index_disk_full_split(c):
     c.gedcom()
     c.run(["split", GED, "I1", "--output", "new.ged"],
           faults={"WRITE": "GDH*", "WRITE_AFTER": 420000}, outputs=("new.ged",),
-          says=gedhash(408), injected="write", repeats=10)
+          says=message(on_index(c, 408, "writing", FULL)), injected="write", repeats=10)
 
 
 @case
 def report_disk_full(c):
     """Writing the report itself fails: a message, not a silently short report."""
     c.gedcom()
-    c.run(["trees", GED], faults={"WRITE": "tree.out", "WRITE_AFTER": 5000},
-          outputs=TREES_OUT, says=MSG_EFWRITE, injected="write")
+    c.run(["trees", GED], faults={"WRITE": "tree.out.*", "WRITE_AFTER": 5000},
+          outputs=TREES_OUT, says=message(why(MSG_EFWRITE, "writing tree\\.out", FULL)),
+          injected="write")
 
 
 @case
@@ -455,28 +521,34 @@ def report_temp_disk_full(c):
     """The unsorted report lines cannot be written: the report must not come out short."""
     c.gedcom()
     c.run(["trees", GED], faults={"WRITE": "temptree*", "WRITE_AFTER": 20000},
-          outputs=TREES_OUT, says=MSG_EFWRITE, injected="write")
+          outputs=TREES_OUT,
+          says=message(why(MSG_EFWRITE, plain(f"writing {c.cwd}/temptree") + RANDOM + r"\.out", FULL)),
+          injected="write")
 
 
 @case
 def report_close_fails(c):
     c.gedcom()
-    c.run(["trees", GED], faults={"CLOSE": "tree.out"}, outputs=TREES_OUT, status=255,
-          says=MSG_CLOSE, injected="close")
+    c.run(["trees", GED], faults={"CLOSE": "tree.out.*"}, outputs=TREES_OUT, status=255,
+          says=message(why(MSG_CLOSE, "closing tree\\.out", EIO)), injected="close")
 
 
 @case
 def sort_disk_full_block_phase(c):
     c.gedcom()
     c.run(["trees", GED], faults={"WRITE": "tempsort*", "WRITE_AFTER": 30000},
-          outputs=TREES_OUT, status=255, says=MSG_EFWRITE, injected="write")
+          outputs=TREES_OUT, status=255,
+          says=message(why(MSG_EFWRITE, plain(f"writing {c.cwd}/tempsort") + RANDOM + r"\.out", FULL)),
+          injected="write")
 
 
 @case
 def sort_disk_full_merge(c):
     c.gedcom()
     c.run(["trees", GED], faults={"WRITE": "out*", "WRITE_AFTER": 30000},
-          outputs=TREES_OUT, status=255, says=MSG_EFWRITE, injected="write")
+          outputs=TREES_OUT, status=255,
+          says=message(why(MSG_EFWRITE, plain(f"writing {c.cwd}/out") + RANDOM + r"\.out", FULL)),
+          injected="write")
 
 
 @case
@@ -485,7 +557,9 @@ def sort_read_error_block_phase(c):
     block a seek lands in, so the positioning is the step that fails."""
     c.gedcom()
     c.run(["trees", GED], faults={"READ": "temptree*", "READ_AFTER": 50000}, outputs=TREES_OUT,
-          status=255, says=MSG_EFSEEK, injected="read")
+          status=255,
+          says=message(why(MSG_EFSEEK, plain(f"reading {c.cwd}/temptree") + RANDOM + r"\.out", EIO)),
+          injected="read")
 
 
 @case
@@ -493,7 +567,9 @@ def sort_read_error_merge(c):
     """Reading the sorted blocks back during the merge fails (at a seek, as above)."""
     c.gedcom()
     c.run(["trees", GED], faults={"READ": "tempsort*", "READ_AFTER": 3000}, outputs=TREES_OUT,
-          status=255, says=MSG_EFSEEK, injected="read")
+          status=255,
+          says=message(why(MSG_EFSEEK, plain(f"reading {c.cwd}/tempsort") + RANDOM + r"\.out", EIO)),
+          injected="read")
 
 
 @case
@@ -509,8 +585,8 @@ def split_disk_full(c):
     c.gedcom()
     c.put("new.ged", "an older version of the output\n")
     c.run(["split", GED, "I1", "--output", "new.ged"],
-          faults={"WRITE": "new.ged", "WRITE_AFTER": 3000}, outputs=("new.ged",),
-          says=MSG_EFWRITE, injected="write")
+          faults={"WRITE": "new.ged.*", "WRITE_AFTER": 3000}, outputs=("new.ged",),
+          says=message(why(MSG_EFWRITE, "writing new\\.ged", FULL)), injected="write")
 
 
 @case
@@ -522,11 +598,13 @@ def split_disk_full_at_each_stage(c):
     c.run(["split", GED, "I1", "--output", "ref.ged"], outputs=("ref.ged",), status=0)
     whole = os.path.getsize(os.path.join(c.cwd, "ref.ged"))
     os.remove(os.path.join(c.cwd, "ref.ged"))
-    for after, says in ((0, MSG_EFWRITE), (1, MSG_EFWRITE), (40, MSG_EFWRITE),
-                        (whole // 2, MSG_EFWRITE), (whole - 8, MSG_CLOSE), (whole - 1, MSG_CLOSE)):
+    write = why(MSG_EFWRITE, "writing new\\.ged", FULL)
+    close = why(MSG_CLOSE, "writing new\\.ged", FULL)
+    for after, says in ((0, write), (1, write), (40, write),
+                        (whole // 2, write), (whole - 8, close), (whole - 1, close)):
         c.run(["split", GED, "I1", "--output", "new.ged"],
-              faults={"WRITE": "new.ged", "WRITE_AFTER": after}, outputs=("new.ged",),
-              says=says, injected="write")
+              faults={"WRITE": "new.ged.*", "WRITE_AFTER": after}, outputs=("new.ged",),
+              says=message(says), injected="write")
 
 
 @case
@@ -534,31 +612,34 @@ def report_disk_full_at_each_stage(c):
     """The same for the report: at its heading, inside the lines, at its last byte."""
     c.gedcom()
     size = 67 + 66 * 2104  # heading and one line per listed record
-    for after, says in ((0, MSG_EFWRITE), (30, MSG_EFWRITE), (67, MSG_EFWRITE),
-                        (100000, MSG_EFWRITE), (size - 1, MSG_CLOSE)):
-        c.run(["trees", GED], faults={"WRITE": "tree.out", "WRITE_AFTER": after},
-              outputs=TREES_OUT, says=says, injected="write")
+    write = why(MSG_EFWRITE, "writing tree\\.out", FULL)
+    close = why(MSG_CLOSE, "writing tree\\.out", FULL)
+    for after, says in ((0, write), (30, write), (67, write), (100000, write), (size - 1, close)):
+        c.run(["trees", GED], faults={"WRITE": "tree.out.*", "WRITE_AFTER": after},
+              outputs=TREES_OUT, says=message(says), injected="write")
 
 
 @case
 def split_all_disk_full(c):
     c.gedcom(SMALL)
     c.run(["split-all", GED], faults={"WRITE": "Comp*", "WRITE_AFTER": 300},
-          outputs=SPLIT_ALL_OUT, says=MSG_CLOSE, injected="write")
+          outputs=SPLIT_ALL_OUT, finished=TREES_OUT, says=message(why(MSG_CLOSE, "writing CompAA\\.AAA", FULL)),
+          injected="write")
 
 
 @case
 def gedcom_unreadable_trees(c):
     c.gedcom()
     c.run(["trees", GED], faults={"OPEN": GED, "OPEN_MODE": "read"}, outputs=TREES_OUT,
-          status=255, says=MSG_OPEN, injected="open")
+          status=255, says=message(why(MSG_OPEN, "opening family\\.ged", EACCES)), injected="open")
 
 
 @case
 def gedcom_unreadable_split(c):
     c.gedcom()
     c.run(["split", GED, "I1", "--output", "new.ged"], faults={"OPEN": GED, "OPEN_MODE": "read"},
-          outputs=("new.ged",), status=255, says=MSG_OPEN, injected="open")
+          outputs=("new.ged",), status=255, says=message(why(MSG_OPEN, "opening family\\.ged", EACCES)),
+          injected="open")
 
 
 @case
@@ -566,7 +647,7 @@ def gedcom_read_error(c):
     """The disk gives a read error half-way through the GEDCOM file."""
     c.gedcom()
     c.run(["trees", GED], faults={"READ": GED, "READ_AFTER": 60000}, outputs=TREES_OUT,
-          says=MSG_READ, injected="read")
+          says=message(why(MSG_READ, "reading family\\.ged", EIO)), injected="read")
 
 
 @case
@@ -575,7 +656,9 @@ def cwd_readonly_trees(c):
     c.gedcom()
     c.run(["trees", GED, "../elsewhere/tree.out"], faults={"RO_DIR": c.cwd},
           outputs=("elsewhere/tree.out",),
-          says=gedhash(409) + MSG_OPEN, injected="(open|mkstemp)", repeats=10)
+          says=message(why(gedhash(409), plain(f"creating the index file {c.cwd}/GDHXXXXXX"), EROFS),
+                       why(MSG_OPEN, "creating splitall\\.in", EROFS)),
+          injected="(open|mkstemp)", repeats=10)
 
 
 @case
@@ -583,7 +666,8 @@ def cwd_readonly_small_trees(c):
     """The index fits in memory, but the tree list must go to the current folder."""
     c.gedcom(SMALL)
     c.run(["trees", GED, "../elsewhere/tree.out"], faults={"RO_DIR": c.cwd},
-          outputs=("elsewhere/tree.out",), status=255, says=MSG_OPEN, injected="open")
+          outputs=("elsewhere/tree.out",), status=255,
+          says=message(why(MSG_OPEN, "creating splitall\\.in", EROFS)), injected="open")
 
 
 @case
@@ -598,8 +682,9 @@ def cwd_readonly_small_split(c):
 def cwd_readonly_split(c):
     c.gedcom()
     c.run(["split", GED, "I1", "--output", "../elsewhere/new.ged"], faults={"RO_DIR": c.cwd},
-          outputs=("elsewhere/new.ged",), says=gedhash(409), injected="(open|mkstemp)",
-          repeats=10)
+          outputs=("elsewhere/new.ged",),
+          says=message(why(gedhash(409), plain(f"creating the index file {c.cwd}/GDHXXXXXX"), EROFS)),
+          injected="(open|mkstemp)", repeats=10)
 
 
 @case
@@ -607,29 +692,33 @@ def report_folder_readonly(c):
     """The report's folder is read-only: neither the report nor its temporary file can be made."""
     c.gedcom()
     c.run(["trees", GED, "../elsewhere/tree.out"], faults={"RO_DIR": c.other},
-          outputs=("splitall.in",), status=255, says=MSG_OPEN, injected="open")
+          outputs=("splitall.in",), status=255,
+          says=message(why(MSG_OPEN, "creating \\.\\./elsewhere/tree\\.out", EROFS)), injected="open")
 
 
 @case
 def tree_list_disk_full(c):
     """The tree list cannot be written whole: no silently short list for split all."""
     c.gedcom()
-    c.run(["trees", GED], faults={"WRITE": "splitall.in", "WRITE_AFTER": 20}, outputs=TREES_OUT,
-          says=MSG_CLOSE, injected="write")
+    c.run(["trees", GED], faults={"WRITE": "splitall.in.*", "WRITE_AFTER": 20}, outputs=TREES_OUT,
+          says=message(why(MSG_CLOSE, "writing splitall\\.in", FULL)), injected="write")
 
 
 @case
 def split_all_tree_list_unreadable(c):
+    """The tree list just written cannot be read back: an end before any tree is split."""
     c.gedcom(SMALL)
-    c.run(["split-all", GED], faults={"OPEN": "splitall.in", "OPEN_MODE": "read"},
-          outputs=SPLIT_ALL_OUT, status=255, says=MSG_OPEN, injected="open")
+    c.run(["split-all", GED], faults={"OPEN": "splitall.in.*", "OPEN_MODE": "read"},
+          outputs=SPLIT_ALL_OUT, status=255, says=message(why(MSG_OPEN, "opening splitall\\.in", EACCES)),
+          injected="open")
 
 
 @case
 def split_all_list_disk_full(c):
     c.gedcom(SMALL)
-    c.run(["split-all", GED], faults={"WRITE": "splitall.out", "WRITE_AFTER": 100},
-          outputs=SPLIT_ALL_OUT, says=MSG_CLOSE, injected="write")
+    c.run(["split-all", GED], faults={"WRITE": "splitall.out.*", "WRITE_AFTER": 100},
+          outputs=SPLIT_ALL_OUT, finished=TREES_OUT, says=message(why(MSG_CLOSE, "writing splitall\\.out", FULL)),
+          injected="write")
 
 
 @case
@@ -710,14 +799,14 @@ def batch_field_limits(c):
 def report_folder_missing(c):
     c.gedcom()
     c.run(["trees", GED, "no/such/folder/tree.out"], outputs=("splitall.in",), status=255,
-          says=MSG_OPEN)
+          says=message(why(MSG_OPEN, "creating no/such/folder/tree\\.out", ENOENT)))
 
 
 @case
 def split_folder_missing(c):
     c.gedcom()
     c.run(["split", GED, "I1", "--output", "no/such/folder/new.ged"], status=255,
-          says=MSG_OPEN)
+          says=message(why(MSG_OPEN, "creating no/such/folder/new\\.ged", ENOENT)))
 
 
 def split_into_volumes(c):
@@ -746,6 +835,8 @@ def volumes_read_whole(c):
         subprocess.run([c._program()] + args, cwd=joined, capture_output=True, timeout=TIMEOUT)
     want = {f"work/{n}": digest(os.path.join(joined, n)) for n in ("tree.out", "splitall.in")}
     want_split = {"work/new.ged": digest(os.path.join(joined, "new.ged"))}
+    for name, into in (("tree.out", want), ("new.ged", want_split)):  # the other folder's stay
+        into[f"elsewhere/{name}"] = digest(os.path.join(c.other, name))
     shutil.rmtree(joined)
     split_into_volumes(c)
     c.run(["trees", "FAMILY.GED"], outputs=TREES_OUT, expected=want)
@@ -759,7 +850,7 @@ def volume_unreadable(c):
     c.gedcom()
     split_into_volumes(c)
     c.run(["trees", "FAMILY.GED"], faults={"OPEN": "*.G00", "OPEN_MODE": "read"},
-          outputs=TREES_OUT, says=MSG_OPEN, injected="open")
+          outputs=TREES_OUT, says=message(why(MSG_OPEN, "opening FAMILY\\.G00", EACCES)), injected="open")
 
 
 @case
@@ -767,15 +858,19 @@ def volume_read_error(c):
     c.gedcom()
     split_into_volumes(c)
     c.run(["trees", "FAMILY.GED"], faults={"READ": "*.G00", "READ_AFTER": 1000},
-          outputs=TREES_OUT, says=MSG_READ, injected="read")
+          outputs=TREES_OUT, says=message(why(MSG_READ, "reading FAMILY\\.G00", EIO)), injected="read")
 
 
 @case
-def gedcom_is_a_folder(c):
-    """A folder given as the GEDCOM file: opening works, reading fails (EISDIR)."""
+def gedcom_is_a_folder_or_a_pipe(c):
+    """A folder or a pipe given as the GEDCOM file: the message says which, and a pipe
+    without a writer is not waited for."""
     c.gedcom()
     os.mkdir(os.path.join(c.cwd, "folder.ged"))
-    c.run(["trees", "folder.ged"], outputs=TREES_OUT, says=MSG_READ)
+    os.mkfifo(os.path.join(c.cwd, "pipe.ged"))
+    for name, kind in (("folder.ged", "folder"), ("pipe.ged", "pipe")):
+        c.run(["trees", name], outputs=TREES_OUT, status=255,
+              says=message(plain(f"{MSG_READ}{name} is a {kind}\n")))
 
 
 def mounted(c, options):
@@ -799,18 +894,22 @@ def real_disk_full(c):
     mounted(c, "size=420k")
     try:
         c.gedcom()
-        c.run(["trees", GED], outputs=TREES_OUT, says=re.compile(re.escape(gedhash(408)) + NO_SPACE.pattern), repeats=10)
+        c.run(["trees", GED], outputs=TREES_OUT,
+              says=message(on_index(c, 408, "writing", FULL), NO_SPACE.pattern), repeats=10)
     finally:
         unmount(c)
 
 
 @case
 def real_disk_full_split(c):
-    mounted(c, "size=240k")
+    mounted(c, "size=256k")
     try:
         c.gedcom()
         c.run(["split", GED, "I1", "--generations", "2000", "--output", "new.ged"],
-              outputs=("new.ged",), says=gedhash(408) * 2 + MSG_EFWRITE, repeats=10)
+              outputs=("new.ged",),
+              says=message(on_index(c, 408, "writing", FULL), on_index(c, 408, "writing", FULL),
+                           why(MSG_EFWRITE, "writing new\\.ged", FULL)),
+              repeats=10)
     finally:
         unmount(c)
 
@@ -826,7 +925,9 @@ def real_readonly_folder(c):
             print("skipped: cannot remount read-only")
             sys.exit(SKIP)
         c.run(["trees", GED, "../elsewhere/tree.out"], outputs=("elsewhere/tree.out",),
-              says=gedhash(409) + MSG_OPEN, repeats=10)
+              says=message(why(gedhash(409), plain(f"creating the index file {c.cwd}/GDHXXXXXX"), EROFS),
+                           why(MSG_OPEN, "creating splitall\\.in", EROFS)),
+              repeats=10)
     finally:
         unmount(c)
 

@@ -22,15 +22,24 @@ int main(int argc, char** argv) {
   batchInstallScreen();
   int rest = argc - 2;
   char** words = argv + 2;
+  int status = BATCH_USAGE;
   try {
-    if (!std::strcmp(command, "trees")) return batchTrees(rest, words);
-    if (!std::strcmp(command, "split")) return batchSplit(rest, words);
-    if (!std::strcmp(command, "split-all")) return batchSplitAll(rest, words);
-    if (!std::strcmp(command, "show")) return batchShow(rest, words);
+    if (!std::strcmp(command, "trees")) {
+      status = batchTrees(rest, words);
+    } else if (!std::strcmp(command, "split")) {
+      status = batchSplit(rest, words);
+    } else if (!std::strcmp(command, "split-all")) {
+      status = batchSplitAll(rest, words);
+    } else if (!std::strcmp(command, "show")) {
+      status = batchShow(rest, words);
+    } else {
+      std::fprintf(stderr, "stirpex-batch: unknown command %s\n%s", command, batchUsage());
+    }
   } catch (const GedJobStopped&) {
-    // Interrupted: the job has unwound, its files are gone; end as the interrupt would have.
+    // Interrupted: the job has unwound and its files are gone.
     ged_end_by_signal(SIGINT);
   }
-  std::fprintf(stderr, "stirpex-batch: unknown command %s\n%s", command, batchUsage());
-  return BATCH_USAGE;
+  // An interrupt that came when the last job had no step left still ends the run as one.
+  if (ged_stop_requested()) ged_end_by_signal(SIGINT);
+  return status;
 }
