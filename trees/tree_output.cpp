@@ -138,9 +138,10 @@ FILE* TreeOutput::reader() {
 }
 
 void TreeOutput::finish() {
+  if (!stream_) return;
+  ged_stop_check();  // an interrupted job places no output
   FILE* file = stream_;
   stream_ = nullptr;
-  if (!file) return;
   int err = 0;
   const char* verb = "writing";
   if (std::ferror(file))

@@ -39,7 +39,8 @@ class TreeOutput {
   // what failed when it cannot be opened.
   FILE* reader();
   // Flushes, syncs and closes the file ("Fatal error closing a file" and what failed, fatal,
-  // when that fails); it is then complete, but has not its name yet.
+  // when that fails); it is then complete, but has not its name yet. Throws GedJobStopped
+  // first when a stop was requested (ged_stop_check).
   void finish();
   // Finishes the file, then gives it its name, replacing what had it.
   void commit();

@@ -57,6 +57,7 @@ void copySortedLines(const std::string& tempPath, FILE* report) {
       if (!pendingCr) out.push_back(c);
     }
     treeWrite(report, out);
+    ged_status_tick();
   }
   if (pendingCr) treeWrite(report, "\r", 1);
   treeClose(sorted);

@@ -20,6 +20,7 @@ import fnmatch
 import hashlib
 import os
 import re
+import resource
 import shutil
 import signal
 import subprocess
@@ -241,7 +242,7 @@ class Case:
             shutil.rmtree(copy, ignore_errors=True)
 
     def run(self, args, faults=None, outputs=(), status=None, says="", injected=None,
-            repeats=None, refuse=False, expected=None, finished=()):
+            repeats=None, refuse=False, expected=None, finished=(), memory_kb=None):
         """Runs the program with the given fault settings and checks the result.
 
         outputs: globs (base names, or paths relative to the case root) of files the
@@ -257,7 +258,8 @@ class Case:
           run without faults;
         finished: globs of outputs that a job of the command finishes before the fault
           comes (split-all's report): a failed run leaves them as a run without faults
-          writes them; every other output stays as it was."""
+          writes them; every other output stays as it was;
+        memory_kb: the program's address space is limited to so many KiB (ulimit -v)."""
         batch = self._program()
         env = self._env(faults)
         if expected is None and (status is None or finished) and not refuse:
@@ -267,9 +269,12 @@ class Case:
         source_digest = digest(self.source)
         if os.path.exists(self.log):
             os.remove(self.log)  # the faults of this run only
+        def limit():
+            if memory_kb:
+                resource.setrlimit(resource.RLIMIT_AS, (memory_kb * 1024, memory_kb * 1024))
         try:
             proc = subprocess.run([batch] + args, cwd=self.cwd, env=env, capture_output=True,
-                                  timeout=TIMEOUT)
+                                  timeout=TIMEOUT, preexec_fn=limit)
         except subprocess.TimeoutExpired:
             self.problems.append(f"hang: no end within {TIMEOUT} s")
             return None
@@ -319,9 +324,12 @@ class Case:
                 self.problems.append(f"no {injected} fault was injected (the case proves nothing)")
         return proc
 
-    def run_interrupted(self, args, faults, sig, outputs=()):
-        """Starts the program, sends it sig once the shim reports a slowed file open,
-        and checks that it leaves nothing behind but its outputs."""
+    def run_interrupted(self, args, faults, sig, outputs=(), finished=()):
+        """Starts the program, sends it sig once the shim reports a slowed write, and checks
+        that it ends as that signal ends a program (128 + its number in the shell), saying
+        nothing, and leaves nothing behind: no temporary file, every earlier output as it was
+        (finished: as in run)."""
+        expected = self.reference(args, outputs) if finished else None
         env = self._env(faults)
         dirs = [self.cwd, self.other]
         before = snapshot(dirs)
@@ -344,13 +352,15 @@ class Case:
             out, _ = proc.communicate()
             self.problems.append("hang after the signal")
         self.output = out.decode("latin-1")
-        if proc.returncode == 0:
-            self.problems.append("exit status 0 after an interruption")
-        if re.search(r"AddressSanitizer|runtime error:", self.output):
-            self.problems.append("sanitizer report in the output")
+        if proc.returncode != -sig:
+            self.problems.append(f"exit status {proc.returncode}, expected the end by signal {int(sig)}")
+        if self.output:
+            self.problems.append(f"the program said {self.output[:300]!r} when interrupted")
         if digest(self.source) != source_digest:
             self.problems.append("the source GEDCOM file changed")
-        self._check_files(before, snapshot(dirs), outputs)
+        after = snapshot(dirs)
+        self._check_outputs_kept(before, after, outputs, finished, expected)
+        self._check_files(before, after, outputs)
 
     def _check_outputs_kept(self, before, after, outputs, finished=(), expected=None):
         """After a failed or stopped run: every output that existed is as it was, and no new
@@ -743,6 +753,194 @@ def hangup_during_split(c):
     c.gedcom()
     c.run_interrupted(["split", GED, "I1", "--output", "new.ged"], {"SLOW": "GDH*", "SLOW_US": 2000},
                       signal.SIGHUP, outputs=("new.ged",))
+
+
+@case
+def interrupted_during_sort(c):
+    """Ctrl-C while the sort writes its blocks stops the job at the sort's next step."""
+    c.gedcom()
+    c.run_interrupted(["trees", GED], {"SLOW": "tempsort*", "SLOW_US": 20000}, signal.SIGINT,
+                      outputs=TREES_OUT)
+
+
+@case
+def interrupted_while_writing_the_report(c):
+    """Ctrl-C while the report itself is written: it never takes its name."""
+    c.gedcom()
+    c.run_interrupted(["trees", GED], {"SLOW": "tree.out.*", "SLOW_US": 100000}, signal.SIGINT,
+                      outputs=TREES_OUT)
+
+
+@case
+def interrupted_split_all(c):
+    """Ctrl-C while split all writes its files: the tree being written goes, the list of new
+    files stays as it was; the trees split before keep their whole files."""
+    c.gedcom(SMALL, trees=6)
+    c.run_interrupted(["split-all", GED], {"SLOW": "Comp*", "SLOW_US": 100000}, signal.SIGINT,
+                      outputs=SPLIT_ALL_OUT, finished=TREES_OUT)
+
+
+@case
+def terminated_split_all(c):
+    c.gedcom(SMALL, trees=6)
+    c.run_interrupted(["split-all", GED], {"SLOW": "Comp*", "SLOW_US": 100000}, signal.SIGTERM,
+                      outputs=SPLIT_ALL_OUT, finished=TREES_OUT)
+
+
+@case
+def outputs_named_by_links(c):
+    """An output's name that is a symbolic link (to a file elsewhere, dangling, to a folder)
+    is replaced by the output itself: nothing is written where the link points. A split-all
+    name that is a link is skipped like any name that exists."""
+    c.gedcom(SMALL)
+    for name in EARLIER_OUTPUTS:
+        os.remove(os.path.join(c.cwd, name))
+    want_trees = c.reference(["trees", GED], TREES_OUT)
+    want_split = c.reference(["split", GED, "I1", "--output", "new.ged"], ("new.ged",))
+    want_list = c.reference(["trees", GED, "list.out"], ("list.out", "splitall.in"))
+    victim = c.put("victim.txt", "the user's own file\n", c.other)
+
+    def link(name, target):
+        path = os.path.join(c.cwd, name)
+        if os.path.lexists(path):
+            os.remove(path)
+        os.symlink(target, path)
+
+    def regular(name, want):
+        path = os.path.join(c.cwd, name)
+        if os.path.islink(path) or not os.path.isfile(path):
+            c.problems.append(f"{name} is still not a file of its own")
+        elif want is not None and digest(path) != want:
+            c.problems.append(f"{name} does not hold the output")
+
+    link("tree.out", "../elsewhere/victim.txt")
+    link("splitall.in", "../elsewhere/ghost.txt")
+    c.run(["trees", GED], outputs=TREES_OUT, status=0)
+    regular("tree.out", want_trees["work/tree.out"])
+    regular("splitall.in", want_trees["work/splitall.in"])
+    link("list.out", "../elsewhere")
+    c.run(["trees", GED, "list.out"], outputs=("list.out", "splitall.in"), status=0)
+    regular("list.out", want_list["work/list.out"])
+    link("new.ged", "../elsewhere/made.ged")
+    c.run(["split", GED, "I1", "--output", "new.ged"], outputs=("new.ged",), status=0)
+    regular("new.ged", want_split["work/new.ged"])
+    link("CompAA.AAA", "../elsewhere/comp.ged")
+    link("splitall.out", "../elsewhere/victim.txt")
+    c.run(["split-all", GED], outputs=SPLIT_ALL_OUT + ("!CompAA.AAA",), status=0, says=MSG_SPLIT_ALL)
+    regular("splitall.out", None)
+    if not os.path.islink(os.path.join(c.cwd, "CompAA.AAA")):
+        c.problems.append("the split-all name that was a link was taken")
+    with open(os.path.join(c.cwd, "splitall.out")) as f:
+        if "CompAA.AAB" not in f.read():
+            c.problems.append("the first new file is not CompAA.AAB")
+    # (the victim, the folder and the targets that did not exist are checked by every run)
+    if open(victim).read() != "the user's own file\n":
+        c.problems.append("the file a link pointed to changed")
+
+
+def reference_in(c, source, args, names):
+    """The named outputs (bytes) of a run alone on a copy of source in a folder of its own."""
+    folder = tempfile.mkdtemp(prefix=f"stirpex-faults-{c.name}-alone-")
+    try:
+        shutil.copy(source, folder)
+        subprocess.run([c._program()] + args, cwd=folder, capture_output=True, timeout=TIMEOUT)
+        out = {}
+        for name in os.listdir(folder):
+            if any(fnmatch.fnmatchcase(name, n) for n in names):
+                with open(os.path.join(folder, name), "rb") as f:
+                    out[name] = f.read()
+        return out
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def run_together(c, commands):
+    """Starts the commands at once in the case's folder; (status, output) of each."""
+    procs = [subprocess.Popen([c._program()] + args, cwd=c.cwd, stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT, env=c._env(None)) for args in commands]
+    results = []
+    for p in procs:
+        try:
+            out, _ = p.communicate(timeout=TIMEOUT)
+        except subprocess.TimeoutExpired:
+            p.kill()
+            out, _ = p.communicate()
+            c.problems.append("hang of a concurrent run")
+        results.append((p.returncode, out.decode("latin-1")))
+    return results
+
+
+def read(c, name):
+    with open(os.path.join(c.cwd, name), "rb") as f:
+        return f.read()
+
+
+@case
+def concurrent_reports_in_one_folder(c):
+    """Two lists of trees of different files at once in one folder: each output is one run's
+    whole output, never one's followed by the tail of the other's."""
+    c.gedcom(BIG)
+    second = os.path.join(c.cwd, "second.ged")
+    write_gedcom(second, BIG // 2, trees=7)
+    alone = [reference_in(c, path, ["trees", os.path.basename(path)], TREES_OUT)
+             for path in (c.source, second)]
+    names = set(os.listdir(c.cwd))
+    for _ in range(4):
+        for status, out in run_together(c, (["trees", GED], ["trees", "second.ged"])):
+            if status != 0 or out:
+                c.problems.append(f"a concurrent run ended {status}, saying {out[:200]!r}")
+        for name in TREES_OUT:
+            if read(c, name) not in (alone[0][name], alone[1][name]):
+                c.problems.append(f"{name} is no run's whole output")
+    left = sorted(set(os.listdir(c.cwd)) - names)
+    if left:
+        c.problems.append(f"left behind: {left}")
+
+
+@case
+def concurrent_split_all_in_one_folder(c):
+    """Two splits of all trees of different files at once in one folder: each reads the tree
+    list of its own report, no new file replaces another, and splitall.out is one run's whole
+    list, naming that run's trees."""
+    c.gedcom(SMALL, trees=6)
+    second = os.path.join(c.cwd, "second.ged")
+    write_gedcom(second, 14, trees=7)
+    alone = []
+    for path in (c.source, second):
+        out = reference_in(c, path, ["split-all", os.path.basename(path)], ("Comp??.???",))
+        alone.append([out[n] for n in sorted(out)])
+    results = run_together(c, (["split-all", GED], ["split-all", "second.ged"]))
+    for status, out in results:
+        if status != 0 or out != MSG_SPLIT_ALL:
+            c.problems.append(f"a concurrent run ended {status}, saying {out[:200]!r}")
+    names = sorted(n for n in os.listdir(c.cwd) if fnmatch.fnmatchcase(n, "Comp??.???"))
+    if sorted(read(c, n) for n in names) != sorted(alone[0] + alone[1]):
+        c.problems.append("the new files are not the trees of both runs, each once and whole")
+    listed = re.findall(r"^\s*\d+\s+(Comp\w\w\.\w\w\w)\r$", read(c, "splitall.out").decode(), re.M)
+    if [read(c, n) for n in listed] not in alone:
+        c.problems.append("splitall.out does not list one run's trees in order")
+
+
+@case
+def low_memory(c):
+    """Under ulimit -v 8192 and 16384 each command does its work or takes the memory-error
+    path: error 3's message, exit status 255, no temporary file, earlier outputs as they were."""
+    c.gedcom()
+    ran_out = 0
+    for kb in (8192, 16384):
+        for args, outputs, done in ((["trees", GED], TREES_OUT, ""),
+                                    (["split", GED, "I1", "--output", "new.ged"], ("new.ged",), ""),
+                                    (["split-all", GED], SPLIT_ALL_OUT, MSG_SPLIT_ALL)):
+            proc = c.run(args, outputs=outputs, memory_kb=kb,
+                         says=message("(" + plain(done) + "|" + plain(MSG_MEMORY) + ")"))
+            if proc and proc.returncode not in (0, 255):
+                c.problems.append(f"{args[0]} under {kb} KiB: exit status {proc.returncode}")
+            elif proc and (proc.returncode == 0) != (c.output == done):
+                c.problems.append(f"{args[0]} under {kb} KiB: exit status {proc.returncode} "
+                                  f"with {c.output!r}")
+            ran_out += proc is not None and proc.returncode == 255
+    if ran_out == 0:
+        c.problems.append("memory never ran out (the case proves nothing)")
 
 
 @case
