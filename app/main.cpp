@@ -20,5 +20,7 @@ int main() {
   finalcut::FWidget::setMainWidget(&app);
   gedInstallScreen();
   app.show();
+  // FINAL CUT 0.8.0 puts its own signal handlers in while the first widget is shown.
+  gedInstallSignalCleanup();
   return toolkit.exec();
 }

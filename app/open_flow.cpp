@@ -5,6 +5,7 @@
 #include "app/TGedApp.h"
 #include "app/VFileViewer.h"
 #include "app/dialog_records.h"
+#include "core/cleanup.h"
 #include "index/ged_file.h"
 #include "toolkit/commands.h"
 #include "toolkit/left_button.h"
@@ -134,7 +135,12 @@ void TGedApp::openGed() {
   }
   std::string report = ged_field_text(actionData.reportName, sizeof actionData.reportName);
   GedFileHandle treeList;
-  createTreeReport(gedFileName.c_str(), report.c_str(), *gedFile, &treeList);
+  try {
+    createTreeReport(gedFileName.c_str(), report.c_str(), *gedFile, &treeList);
+  } catch (const GedJobStopped&) {
+    closeFile();  // a flow stopped before anything was shown leaves nothing open
+    throw;
+  }
   showReport(report.c_str(), 75, 14, 0, 0);
   if (actionData.options == ACTION_AUTO_SPLIT) splitAll(*gedFile, gedFileName, treeList.get());
   helpCtx = hcRecordWindow;

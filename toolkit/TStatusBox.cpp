@@ -41,15 +41,15 @@ class TStatusDialog final : public TGedWindow {
     const int h = r.by - r.ay;
     gedPlace(this, r);
     gedPlaceChild(&message_, GedRect{3, 2, w - 2, h - 3});
+    // The spinner is centred in row 5 between columns 3 and w - 2; each frame takes its one
+    // cell there, so that the progress text beside it shows.
+    const int spinner = 3 + (w - 5 - 1) / 2;
     for (size_t i = 0; i < frames_.size(); ++i) {
       frames_[i] = std::make_unique<TGedLabel>(kFrames[i], this);
-      gedPlaceChild(frames_[i].get(), GedRect{3, 5, w - 2, 6});
-      frames_[i]->setAlignment(finalcut::Align::Center);
+      gedPlaceChild(frames_[i].get(), GedRect{spinner, 5, spinner + 1, 6});
       frames_[i]->hide();
     }
     message_.setText(finalcut::FString{message});
-    // Right of the spinner, which is centred in the same row.
-    const int spinner = 3 + (w - 5 - 1) / 2;
     gedPlaceChild(&progress_, GedRect{spinner + 2, 5, w - 2, 6});
   }
   // Shows text beside the spinner.

@@ -57,6 +57,7 @@ void gedInstallScreen() {
   ged_set_screen(&toolkitScreen);
   ged_set_terminal_restore(&gedRestoreTerminal);
   ged_set_error_handler(&ged_screen_error_handler);
-  // After the toolkit's own: FINAL CUT 0.8.0 ends SIGTERM and SIGINT through an abort.
-  ged_install_signal_cleanup();
 }
+
+// Over the toolkit's own: FINAL CUT 0.8.0 ends SIGTERM and SIGINT through an abort.
+void gedInstallSignalCleanup() { ged_install_signal_cleanup(); }

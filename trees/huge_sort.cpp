@@ -150,7 +150,8 @@ void finalSort(std::vector<SortBlock>& blocks, TreeTempFile& tempsort, SortCompa
     uint32_t i = slots.top();
     slots.pop();
     efwrite(out, recordOf(blocks[i], sources[i]), 1);
-    if (++merged % kMergeTickRecords == 0) ged_status_tick();
+    // Progress counts every record twice: once sorted in its block, once merged.
+    if (++merged % kMergeTickRecords == 0) ged_status_progress(state.recordCount + merged, 2ull * state.recordCount);
     if (++blocks[i].taken >= blocks[i].records) {
       blocks[i].active = 0;
       continue;
@@ -217,10 +218,12 @@ void hugeSort(const char* fileName, uint16_t recordSize, SortCompare compare) {
   }
   TreeTempFile tempsort(state.sortPath, "tempsort");
   FILE* sorted = tempsort.stream("w+b");
+  uint64_t sortedRecords = 0;
   for (const SortBlock& block : state.blocks) {
     sortOneBlock(buffer.data(), block, input.fd, compare);
     efwrite(sorted, buffer.data(), block.records);
-    ged_status_tick();
+    sortedRecords += block.records;
+    ged_status_progress(sortedRecords, 2ull * state.recordCount);
   }
   finalSort(state.blocks, tempsort, compare);
   // The sorted file replaces the input in one rename.

@@ -201,6 +201,8 @@ class SplitTest(unittest.TestCase):
 
 
 SPINNER = ("|", "/", "-", "\\")
+# How far the job is, beside the spinner.
+PROGRESS = re.compile(r"\d+ records?|\d+%")
 ESCAPE = re.compile(rb"\x1b\[[0-9;?]*[ -/]*[@-~]|\x1b[()][0-9A-Za-z]|\x1b[=>78]")
 
 
@@ -223,15 +225,19 @@ class LongJobTest(unittest.TestCase):
                         frames.append(frame)
                 if "Too many lines in file" in text:
                     break
-            # The box was seen with its spinner, and only spinner frames stood under the message.
+            # The box was seen with its spinner, and under the message stood only spinner frames,
+            # each with how far the job is beside it.
             self.assertTrue(frames, "no spinner frame seen")
-            self.assertTrue(set(frames) <= set(SPINNER), frames)
+            for frame in frames:
+                self.assertIn(frame[0], SPINNER, frames)
+                self.assertRegex(frame[1:], r"^( (\d+ records?|\d+%))?$", frames)
+            self.assertTrue(any(PROGRESS.search(f) for f in frames), frames)
             s.wait_for("Too many lines in file")
             # What the program wrote to the terminal, however fast the screen was read:
             # frames drawn one after another in their order (slash, hyphen, backslash, bar),
             # many full turns while the box was up.
             with open(s.path("terminal.out"), "rb") as f:
-                written = ESCAPE.sub(b"", f.read()).decode("utf-8", "replace")
+                written = PROGRESS.sub("", ESCAPE.sub(b"", f.read()).decode("utf-8", "replace"))
             job = written[written.find("Please wait...creating tree report"):written.find("Too many lines")]
             turns = job.count("/-\\|/")
             self.assertGreaterEqual(turns, 10, job[:2000])

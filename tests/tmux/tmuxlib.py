@@ -94,9 +94,10 @@ class Session:
     """One run of the program in a detached tmux session of 80 by 25."""
 
     def __init__(self, files=None, copy=(), data=("RECORD.GRM", "STIRPHLP.HLP"), width=80, height=25,
-                 program=None, stderr=""):
+                 program=None, stderr="", env=None):
         """stderr: what the program may write to its standard error, a text or a compiled
-        regex that must match all of it; None: anything."""
+        regex that must match all of it; None: anything. env: further environment variables
+        of the program."""
         _start_server()
         self.dir = tempfile.mkdtemp(prefix="session-", dir=RUN_DIR)
         self.name = "stirpex-" + uuid.uuid4().hex[:12]
@@ -114,7 +115,8 @@ class Session:
             with open(os.path.join(self.dir, name), mode) as f:
                 f.write(content)
         program = program or BIN
-        command = (f"cd {shq(self.dir)} && env TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 "
+        extra = "".join(f"{k}={shq(v)} " for k, v in (env or {}).items())
+        command = (f"cd {shq(self.dir)} && env TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 {extra}"
                    f"{shq(program)} 2> {shq(self.stderr_file)}; echo $? > {shq(self.rc_file)}; sleep 600")
         tmux("new-session", "-d", "-s", self.name, "-x", str(width), "-y", str(height), command)
 
@@ -214,6 +216,15 @@ class Session:
         return last
 
     # -- end -------------------------------------------------------------
+    def pid(self):
+        """The program's process id (the child of the pane's shell), or None once it has ended."""
+        shell = tmux("display-message", "-p", "-t", self.name, "#{pane_pid}", check=False).stdout.strip()
+        out = subprocess.run(["ps", "-o", "pid=", "--ppid", shell], capture_output=True, text=True).stdout
+        for word in out.split():
+            if os.path.exists(f"/proc/{word}/exe") and os.path.realpath(f"/proc/{word}/exe").endswith("stirpex"):
+                return int(word)
+        return None
+
     def exit_status(self):
         """The exit status, or None while the program runs."""
         try:
