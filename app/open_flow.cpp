@@ -142,6 +142,6 @@ void TGedApp::openGed() {
     throw;
   }
   showReport(report.c_str(), 75, 14, 0, 0);
+  helpCtx = hcRecordWindow;  // also when the split of all trees is stopped: the list is shown
   if (actionData.options == ACTION_AUTO_SPLIT) splitAll(*gedFile, gedFileName, treeList.get());
-  helpCtx = hcRecordWindow;
 }

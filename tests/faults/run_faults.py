@@ -151,6 +151,18 @@ SMALL = 10   # families: the index stays in memory
 # ---------------------------------------------------------------------------
 # Running and checking
 
+def wait_output(c, proc, hang):
+    """What the started program says until it ends; killed, with the problem hang, when it
+    does not end in time."""
+    try:
+        out, _ = proc.communicate(timeout=TIMEOUT)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        out, _ = proc.communicate()
+        c.problems.append(hang)
+    return out.decode("latin-1")
+
+
 def digest(path):
     with open(path, "rb") as f:
         return hashlib.sha256(f.read()).hexdigest()
@@ -345,13 +357,7 @@ class Case:
         if proc.poll() is not None:
             self.problems.append("the program ended before it could be interrupted")
         proc.send_signal(sig)
-        try:
-            out, _ = proc.communicate(timeout=TIMEOUT)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            out, _ = proc.communicate()
-            self.problems.append("hang after the signal")
-        self.output = out.decode("latin-1")
+        self.output = wait_output(self, proc, "hang after the signal")
         if proc.returncode != -sig:
             self.problems.append(f"exit status {proc.returncode}, expected the end by signal {int(sig)}")
         if self.output:
@@ -731,60 +737,40 @@ def split_all_list_disk_full(c):
           injected="write")
 
 
-@case
-def interrupted_index_build(c):
-    """Ctrl-C while the index file is being filled leaves no index file behind."""
-    c.gedcom()
-    c.run_interrupted(["trees", GED], {"SLOW": "GDH*", "SLOW_US": 2000}, signal.SIGINT,
-                      outputs=TREES_OUT)
+# Signals during each stage of a job: (command, writes slowed so that the signal comes
+# during them, microseconds each, signal, outputs, outputs an earlier job finished).
+INTERRUPTS = [
+    (["trees", GED], "GDH*", 2000, signal.SIGINT, TREES_OUT, ()),  # the index build
+    (["trees", GED], "tempsort*", 20000, signal.SIGTERM, TREES_OUT, ()),  # the sort
+    (["trees", GED], "tempsort*", 20000, signal.SIGINT, TREES_OUT, ()),  # a stop at its next step
+    (["trees", GED], "tree.out.*", 100000, signal.SIGINT, TREES_OUT, ()),  # the report itself
+    (["split", GED, "I1", "--output", "new.ged"], "GDH*", 2000, signal.SIGHUP, ("new.ged",), ()),
+    (["split-all", GED], "Comp*", 100000, signal.SIGINT, SPLIT_ALL_OUT, TREES_OUT),
+    (["split-all", GED], "Comp*", 100000, signal.SIGTERM, SPLIT_ALL_OUT, TREES_OUT),
+]
 
 
 @case
-def terminated_during_sort(c):
-    """SIGTERM while the sort writes its files leaves none of them behind."""
-    c.gedcom()
-    c.run_interrupted(["trees", GED], {"SLOW": "tempsort*", "SLOW_US": 20000}, signal.SIGTERM,
-                      outputs=TREES_OUT)
-
-
-@case
-def hangup_during_split(c):
-    """A closed terminal (SIGHUP) during a split's index build: no index file stays."""
-    c.gedcom()
-    c.run_interrupted(["split", GED, "I1", "--output", "new.ged"], {"SLOW": "GDH*", "SLOW_US": 2000},
-                      signal.SIGHUP, outputs=("new.ged",))
-
-
-@case
-def interrupted_during_sort(c):
-    """Ctrl-C while the sort writes its blocks stops the job at the sort's next step."""
-    c.gedcom()
-    c.run_interrupted(["trees", GED], {"SLOW": "tempsort*", "SLOW_US": 20000}, signal.SIGINT,
-                      outputs=TREES_OUT)
-
-
-@case
-def interrupted_while_writing_the_report(c):
-    """Ctrl-C while the report itself is written: it never takes its name."""
-    c.gedcom()
-    c.run_interrupted(["trees", GED], {"SLOW": "tree.out.*", "SLOW_US": 100000}, signal.SIGINT,
-                      outputs=TREES_OUT)
-
-
-@case
-def interrupted_split_all(c):
-    """Ctrl-C while split all writes its files: the tree being written goes, the list of new
-    files stays as it was; the trees split before keep their whole files."""
+def interrupted_at_every_stage(c):
+    """Ctrl-C (a stop at the job's next step), SIGTERM and SIGHUP at each stage of each job:
+    the end by that signal, no temporary file left, every earlier output as it was; a split
+    of all trees keeps the whole files of the trees split before."""
     c.gedcom(SMALL, trees=6)
-    c.run_interrupted(["split-all", GED], {"SLOW": "Comp*", "SLOW_US": 100000}, signal.SIGINT,
-                      outputs=SPLIT_ALL_OUT, finished=TREES_OUT)
-
-
-@case
-def terminated_split_all(c):
-    c.gedcom(SMALL, trees=6)
-    c.run_interrupted(["split-all", GED], {"SLOW": "Comp*", "SLOW_US": 100000}, signal.SIGTERM,
-                      outputs=SPLIT_ALL_OUT, finished=TREES_OUT)
+    big = os.path.join(c.root, "big.ged")
+    write_gedcom(big, BIG)
+    small = os.path.join(c.root, "small.ged")
+    shutil.copy(c.source, small)
+    for args, glob, micros, sig, outputs, finished in INTERRUPTS:
+        # The index and the report must be long enough to be slowed; split all many trees.
+        shutil.copy(small if args[0] == "split-all" else big, c.source)
+        before = len(c.problems)
+        c.run_interrupted(args, {"SLOW": glob, "SLOW_US": micros}, sig, outputs=outputs,
+                          finished=finished)
+        c.problems[before:] = [f"{' '.join(args[:1])} during {glob}, {sig.name}: {p}"
+                               for p in c.problems[before:]]
+        for name in os.listdir(c.cwd):
+            if fnmatch.fnmatchcase(name, "Comp??.???"):
+                os.remove(os.path.join(c.cwd, name))
 
 
 @case
@@ -858,16 +844,8 @@ def run_together(c, commands):
     """Starts the commands at once in the case's folder; (status, output) of each."""
     procs = [subprocess.Popen([c._program()] + args, cwd=c.cwd, stdout=subprocess.PIPE,
                               stderr=subprocess.STDOUT, env=c._env(None)) for args in commands]
-    results = []
-    for p in procs:
-        try:
-            out, _ = p.communicate(timeout=TIMEOUT)
-        except subprocess.TimeoutExpired:
-            p.kill()
-            out, _ = p.communicate()
-            c.problems.append("hang of a concurrent run")
-        results.append((p.returncode, out.decode("latin-1")))
-    return results
+    outputs = [wait_output(c, p, "hang of a concurrent run") for p in procs]
+    return [(p.returncode, out) for p, out in zip(procs, outputs)]
 
 
 def read(c, name):
