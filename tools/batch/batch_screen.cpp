@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -16,6 +17,17 @@ namespace {
 
 // Width of the spinner line on the terminal, while one is shown.
 size_t statusWidth = 0;
+
+// What blanks the spinner line, made ready for a signal that ends the run (written with
+// write(2) alone); its length 0 while no spinner is shown.
+char blankLine[512];
+volatile sig_atomic_t blankLength = 0;
+
+void blankStatusLine() {
+  if (blankLength == 0) return;
+  ssize_t ignored = write(STDERR_FILENO, blankLine, static_cast<size_t>(blankLength));
+  (void)ignored;
+}
 
 // Writes text as stored, with a line feed after it unless it ends with one.
 void writeMessage(const char* text) {
@@ -31,9 +43,12 @@ class TerminalStatus : public GedStatusBox {
  public:
   explicit TerminalStatus(const char* text) : text_(text) {
     statusWidth = text_.size() + 2 + kProgressWidth;
+    int n = std::snprintf(blankLine, sizeof blankLine, "\r%*s\r", static_cast<int>(statusWidth), "");
+    blankLength = n > 0 && static_cast<size_t>(n) < sizeof blankLine ? n : 0;
     draw();
   }
   ~TerminalStatus() override {
+    blankLength = 0;
     std::fprintf(stderr, "\r%*s\r", static_cast<int>(statusWidth), "");
     std::fflush(stderr);
     statusWidth = 0;
@@ -107,6 +122,7 @@ void batchInstallScreen() {
   ged_install_memory_handler();
   ged_install_signal_cleanup();
   ged_set_interrupt_stops_jobs(true);
+  ged_set_terminal_restore(blankStatusLine);
   ged_mode = 0;
   ged_set_screen(&batchScreen);
   ged_set_error_handler(batchErrorHandler);
