@@ -16,7 +16,7 @@ namespace {
 // ending signals blocked, read by the handler.
 char slots[GED_TEMP_SLOTS][GED_TEMP_PATH_MAX];
 
-constexpr int kEndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+constexpr int kEndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE};
 bool signalsInstalled = false;
 
 void (*terminalRestore)() = nullptr;

@@ -1,6 +1,6 @@
 // Process-wide record of the program's temporary files, so that every way out
 // of the program leaves none of them behind: a fatal error, and the signals
-// that end it (hang-up, interrupt, quit, termination).
+// that end it (hang-up, interrupt, quit, termination, a closed pipe).
 //
 // The signal handler does only what is safe in a handler: it unlinks the
 // names of a fixed table (changed with those signals blocked), gives the

@@ -69,7 +69,7 @@ void makeTracked(const fs::path& dir) {
 
 TEST(SignalCleanup, EndingSignalsRemoveTrackedFilesGiveTheTerminalBackAndEndByTheSignal) {
   ScratchDir dir("stirpex-cleanup-");
-  for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
+  for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE}) {
     auto [status, restored] = inChild([&] {
       ged_install_signal_cleanup();
       makeTracked(dir.path());

@@ -51,13 +51,19 @@ TEST_F(Output, EarlierFileStaysUntilTheNewOneIsCompleteAndWhenItIsAbandoned) {
   EXPECT_EQ(readFile("tree.out"), "the new report\n");
 }
 
-TEST_F(Output, NewFileHasTheUsualPermissions) {
+// A new file gets the usual permissions (not a temporary file's), a replaced one keeps its own.
+TEST_F(Output, PermissionsAreTheUsualOnesOrTheReplacedFilesOwn) {
   mode_t old = umask(022);
   write("new.ged", "0 TRLR\r\n");
+  writeFile("kept.ged", "an earlier one\n");
+  ASSERT_EQ(chmod("kept.ged", 0640), 0);
+  write("kept.ged", "0 TRLR\r\n");
   umask(old);
   struct stat st {};
   ASSERT_EQ(stat("new.ged", &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0644u);
+  ASSERT_EQ(stat("kept.ged", &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
 TEST_F(Output, NameThatIsALinkIsReplacedNeverFollowed) {

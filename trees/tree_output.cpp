@@ -111,6 +111,8 @@ bool TreeOutput::open(const std::string& path) {
     direct_ = true;
   } else {
     fd = ged_temp_create(ged_absolute_path(path) + ".", "", 0666, &temp_);
+    // The file that is replaced keeps its permissions.
+    if (fd >= 0 && exists && S_ISREG(st.st_mode)) (void)::fchmod(fd, st.st_mode & 0777);
   }
   if (fd >= 0) stream_ = ::fdopen(fd, "wb");
   if (!stream_) {
