@@ -12,7 +12,7 @@ GedNode* gedhash_fetch_record(GedHashTable* table, const char* xref, int32_t buf
   if (offset == GEDHASH_NO_OFFSET || !table->ged_stream) return nullptr;
   if (std::fseek(table->ged_stream, static_cast<long>(offset), SEEK_SET) != 0) return nullptr;
   int16_t status = GED_READ_NONE;
-  GedNode* record = ged_read_record(table->ged_stream, &status, buffer_size);
+  GedNode* record = ged_read_record_whole(table->ged_stream, &status, buffer_size);
   // Nothing but white space from the offset on (a file changed since it was indexed).
   return status == GED_READ_NONE ? nullptr : record;
 }

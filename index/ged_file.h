@@ -23,8 +23,8 @@ struct GedNode;
 // Budget of a GEDCOM file's cross-reference index in memory, in bytes.
 constexpr int32_t GED_INDEX_BUDGET = 20000;
 // The record of xref ("@I1@", "I1@" or "I1") through the table's own stream: lookup, seek,
-// ged_read_record into a buffer of buffer_size bytes from the current pool. Root, or null
-// when there is no such record.
+// ged_read_record_whole into a buffer of at least buffer_size bytes from the current pool
+// (a larger record gets a larger one). Root, or null when there is no such record.
 GedNode* gedhash_fetch_record(GedHashTable* table, const char* xref, int32_t buffer_size);
 
 class GedFile final {

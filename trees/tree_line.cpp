@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/pointer.h"
 #include "core/screen.h"
 #include "core/text.h"
 
@@ -18,15 +19,6 @@ const char* skipLineLead(const char* p) {
   return p;
 }
 
-// The text after the level number and its blank or tab, or null.
-const char* lineText(const char* line) {
-  const char* p = skipLineLead(line);
-  if (*p < '0' || *p > '9') return nullptr;
-  while (*p >= '0' && *p <= '9') ++p;
-  if (!ged_is_blank(*p)) return nullptr;
-  return p + 1;
-}
-
 const char* skipSpace(const char* p) {
   while (ged_is_space(*p)) ++p;
   return p;
@@ -36,7 +28,7 @@ const char* skipSpace(const char* p) {
 
 TreeLineFields treeLineFields(const char* line) {
   TreeLineFields f;
-  const char* text = lineText(line);
+  const char* text = ged_line_text(line);
   if (!text) return f;
   f.hasText = true;
   const char* p = skipSpace(text);
@@ -95,7 +87,7 @@ void stripXref(char* destination, const char* text) {
 
 const char* xrefLine(const char* line) {
   TreeLineFields f = treeLineFields(line);
-  if (!f.hasText || f.value[0] != '@' || f.value[1] == '#') return nullptr;
+  if (!f.hasText || !ged_is_pointer(f.value)) return nullptr;
   return f.value;
 }
 

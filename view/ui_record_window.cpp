@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/charset.h"
+#include "core/pointer.h"
 #include "index/ged_file.h"
 #include "toolkit/TGedScroller.h"
 #include "toolkit/VFileLines.h"
@@ -133,8 +134,7 @@ void TRecordScroller::onMouseDown(finalcut::FMouseEvent* ev) {
   uint32_t total = lines_->count(true);
   uint32_t index = row < 0 ? 0 : std::min(static_cast<uint32_t>(row), total - 1);
   std::string line = lines_->at(index);
-  size_t at = line.find('@');
-  if (at != std::string::npos) openRecordWindow(line.c_str() + at);
+  if (const char* target = ged_line_target(line.c_str())) openRecordWindow(target);
 }
 
 void TRecordScroller::jump() {
