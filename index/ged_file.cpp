@@ -1,5 +1,6 @@
 #include "index/ged_file.h"
 
+#include "core/operation.h"
 #include "core/reader.h"
 #include "index/index_builder.h"
 
@@ -18,6 +19,7 @@ GedNode* gedhash_fetch_record(GedHashTable* table, const char* xref, int32_t buf
 }
 
 GedFile::GedFile(const char* path, uint32_t bucket_request) {
+  GedOperation indexing;  // each warning of the build once
   gedhash_build_index(&table_, path, bucket_request, GED_INDEX_BUDGET);
 }
 

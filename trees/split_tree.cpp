@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/operation.h"
 #include "core/screen.h"
 #include "index/file_ops.h"
 #include "index/ged_file.h"
@@ -158,6 +159,7 @@ bool splitTreeTo(const char* gedFileName, GedFile& gedFile, const CreateGedData&
 }
 
 bool splitTree(const char* gedFileName, GedFile& gedFile, const CreateGedData& data) {
+  GedOperation operation;  // each warning of the split once
   char fileName[sizeof data.fileName + 1] = {};
   std::memcpy(fileName, data.fileName, sizeof data.fileName);
   return splitTreeTo(gedFileName, gedFile, data, [&]() -> FILE* {

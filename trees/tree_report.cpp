@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/cleanup.h"
+#include "core/operation.h"
 #include "core/screen.h"
 #include "index/file_ops.h"
 #include "index/ged_file.h"
@@ -114,6 +115,7 @@ void writeTreeReport(TreeInput& input, FILE* report, TreeVisitedSet* visited, Ge
 }  // namespace stirpex
 
 bool createTreeReport(const char* gedFileName, const char* reportFileName, GedFile& gedFile) {
+  GedOperation operation;  // each warning of the report once
   // The report sorts its lines, so the set's order does not matter: it is kept in memory.
   TreeVisitedSet visited;
   if (treeSameFile(reportFileName, gedFileName)) {

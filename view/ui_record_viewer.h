@@ -10,6 +10,7 @@
 
 #include "core/charset.h"
 #include "core/file_handle.h"
+#include "core/operation.h"
 
 class GedFile;
 struct GedNode;
@@ -34,6 +35,7 @@ class RecordViewer final {
     void operator()(GedPool* pool) const;
   };
 
+  GedOperation viewing_;                                  // each warning once while the file is viewed
   GedFileHandle grammarStream_;                           // open while the grammar is loaded
   std::unique_ptr<GedPool, GrammarPoolFree> grammarPool_;  // the loaded grammar's pool
   std::unique_ptr<TRecordViewDialog> recordView_;         // the Record View dialog while the grammar is loaded

@@ -8,6 +8,7 @@
 #include "core/cleanup.h"
 #include "core/errors.h"
 #include "core/node.h"
+#include "core/operation.h"
 #include "core/pool.h"
 #include "core/reader.h"
 #include "core/screen.h"
@@ -91,7 +92,10 @@ int batchShow(int argc, char** argv) {
     grammar_set_charset(charset_detect_path(args.file));
     GrammarGrid grid;
     grammar_set_surface(&grid);
-    render_record(line.c_str());
+    {
+      GedOperation rendering;  // each warning once
+      render_record(line.c_str());
+    }
     for (const std::string& row : grid.rows()) std::printf("%s\n", row.c_str());
     grammar_set_surface(nullptr);
     grammar_set_root(nullptr);
