@@ -18,7 +18,7 @@ GedNode* gedhash_fetch_record(GedHashTable* table, const char* xref, int32_t buf
   return status == GED_READ_NONE ? nullptr : record;
 }
 
-GedFile::GedFile(const char* path, uint32_t bucket_request) {
+GedFile::GedFile(const char* path, uint32_t bucket_request) : charset_(charset_detect_path(path)) {
   GedOperation indexing;  // each warning of the build once
   gedhash_build_index(&table_, path, bucket_request, GED_INDEX_BUDGET);
 }

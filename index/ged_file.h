@@ -15,6 +15,7 @@
 
 #include <cstdint>
 
+#include "core/charset.h"
 #include "index/hash_table.h"
 #include "index/index_entry.h"
 
@@ -42,9 +43,12 @@ class GedFile final {
   GedNode* fetch(const char* xref, int32_t buffer_size);
   // The index.
   GedHashTable* table() { return &table_; }
+  // The character set its texts are shown in (from its header).
+  GedCharset charset() const { return charset_; }
 
  private:
   GedHashTable table_;
+  GedCharset charset_;
 };
 
 // The GEDCOM file opened last and its index; null while none is open. Set by the application.

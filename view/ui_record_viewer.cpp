@@ -68,8 +68,7 @@ RecordViewer::RecordViewer(GedFile* file) {
   ++viewerGeneration;
   // A new file starts with an empty Record View, so its first record must be rendered.
   lastXref[0] = '\0';
-  std::string path = currentIndex != nullptr ? currentIndex->ged_base_path : std::string();
-  grammar_set_charset(charset_detect_path(path.c_str()));
+  grammar_set_charset(file != nullptr ? file->charset() : GedCharset::Undeclared);
   // The application registers the actions at start; a viewer never runs without them.
   if (grammar_lookup("field") == grammar_keyword_count()) grammar_register_actions();
   loadGrammar();

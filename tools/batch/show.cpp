@@ -89,7 +89,7 @@ int batchShow(int argc, char** argv) {
   } else {
     GedPool* grammarPool = nullptr;
     grammar_set_root(grammar_load(grammarStream, &grammarPool));
-    grammar_set_charset(charset_detect_path(args.file));
+    grammar_set_charset(file.charset());
     GrammarGrid grid;
     grammar_set_surface(&grid);
     {
