@@ -18,9 +18,14 @@ GedNode* gedhash_fetch_record(GedHashTable* table, const char* xref, int32_t buf
   return status == GED_READ_NONE ? nullptr : record;
 }
 
-GedFile::GedFile(const char* path, uint32_t bucket_request) : charset_(charset_detect_path(path)) {
+GedFile::GedFile(const char* path, uint32_t bucket_request)
+    : source_(path), charset_(charset_detect_path(source_.readPath().c_str())) {
+  if (!source_.ok()) {
+    gedhash_create(&table_, bucket_request, GED_INDEX_BUDGET);
+    return;
+  }
   GedOperation indexing;  // each warning of the build once
-  gedhash_build_index(&table_, path, bucket_request, GED_INDEX_BUDGET);
+  gedhash_build_index(&table_, source_.readPath().c_str(), bucket_request, GED_INDEX_BUDGET);
 }
 
 GedFile::~GedFile() {

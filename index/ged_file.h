@@ -3,6 +3,7 @@
 //
 // The index layer, one header per source file from the top down:
 //   ged_file.h       the open file, its index and the record fetch
+//   ged_source.h     the file as opened: a UTF-16 file read through a UTF-8 copy
 //   index_builder.h  the one pass that fills the index
 //   index_entry.h    the data of an index entry (offset and volume)
 //   volumes.h        the continuation volumes NAME.G00, NAME.G01...
@@ -16,6 +17,7 @@
 #include <cstdint>
 
 #include "core/charset.h"
+#include "index/ged_source.h"
 #include "index/hash_table.h"
 #include "index/index_entry.h"
 
@@ -30,7 +32,9 @@ GedNode* gedhash_fetch_record(GedHashTable* table, const char* xref, int32_t buf
 
 class GedFile final {
  public:
-  // Builds the index of path with the given bucket request and GED_INDEX_BUDGET.
+  // Opens path as a GedSource (a UTF-16 file is transcoded) and builds the index of what
+  // it reads with the given bucket request and GED_INDEX_BUDGET; when the source cannot be
+  // had, the index stays empty and problem() says why.
   GedFile(const char* path, uint32_t bucket_request);
   // Destroys the index (removing any index file) and closes the GEDCOM stream.
   ~GedFile();
@@ -45,8 +49,13 @@ class GedFile final {
   GedHashTable* table() { return &table_; }
   // The character set its texts are shown in (from its header).
   GedCharset charset() const { return charset_; }
+  // The file as opened, what the engine reads of it, and how its splits are written.
+  const GedSource& source() const { return source_; }
+  // Why the file could not be opened (naming it), or "".
+  const std::string& problem() const { return source_.problem(); }
 
  private:
+  GedSource source_;
   GedHashTable table_;
   GedCharset charset_;
 };

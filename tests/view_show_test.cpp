@@ -92,8 +92,13 @@ TEST(BatchShow, Failures) {
   ShowRun missing = show("'" + kFixtures + "family.ged' I404 --grammar '" + kShippedGrammar + "'");
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.out, "Record Not Found\n");
-  EXPECT_EQ(show("'" + kFixtures + "family.ged' I1 --grammar /nonexistent/g.grm").status, 2);
-  EXPECT_EQ(show("/nonexistent/x.ged I1").status, 2);
+  // A grammar file that is missing is nothing done, not a wrong command line.
+  ShowRun noGrammar = show("'" + kFixtures + "family.ged' I1 --grammar /nonexistent/g.grm");
+  EXPECT_EQ(noGrammar.status, 1);
+  EXPECT_EQ(noGrammar.out, "stirpex-batch: cannot open grammar /nonexistent/g.grm\n");
+  ShowRun noFile = show("/nonexistent/x.ged I1 --grammar '" + kShippedGrammar + "'");
+  EXPECT_EQ(noFile.status, 1);
+  EXPECT_EQ(noFile.out, "stirpex-batch: cannot open /nonexistent/x.ged\n");
   EXPECT_EQ(show("'" + kFixtures + "family.ged'").status, 2);
 }
 

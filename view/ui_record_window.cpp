@@ -225,7 +225,7 @@ bool TRecordWindow::handleCommand(int command) {
 }
 
 std::string recordWindowTitle() {
-  std::string path = currentIndex != nullptr ? currentIndex->ged_base_path : std::string();
+  std::string path = currentGedFile != nullptr ? currentGedFile->source().path() : std::string();
   size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
