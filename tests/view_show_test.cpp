@@ -61,6 +61,26 @@ TEST(BatchShow, ShippedGrammarMatchesExpectedGrids) {
   }
 }
 
+// Real exports' records as the Record View shows them: names in every declared set (a CR-only
+// header read as well as any), escape sequences as visible signs, a record of 50 KB whole with
+// its relatives, a UTF-16 file through its transcoding, GEDCOM 7's @VOID@ parents skipped.
+TEST(BatchShow, ExportsShowTheirTextsDecoded) {
+  const std::string exports = STIRPEX_TEST_FIXTURES "/exports/";
+  const GridCase cases[] = {
+      {"mac_cr_utf8.ged", "I1", "mac_cr_utf8_I1.grid"},   {"mac_cr_ansel.ged", "I1", "mac_cr_ansel_I1.grid"},
+      {"ansi_1252.ged", "I1", "ansi_1252_I1.grid"},       {"ibmpc_437.ged", "I1", "ibmpc_437_I1.grid"},
+      {"macintosh.ged", "I1", "macintosh_I1.grid"},       {"escapes.ged", "I1", "escapes_I1.grid"},
+      {"big_record.ged", "I1", "big_record_I1.grid"},     {"utf16le_bom.ged", "I2", "utf16le_bom_I2.grid"},
+      {"gedcom7.ged", "I1", "gedcom7_I1.grid"},
+  };
+  for (const auto& c : cases) {
+    ShowRun run = show("'" + exports + c.file + "' " + c.xref + " --grammar '" + kShippedGrammar + "'");
+    EXPECT_EQ(run.status, 0) << c.file;
+    EXPECT_EQ(run.out, readFile(exports + "show/" + c.expected)) << c.file << " " << c.xref;
+    for (unsigned char b : run.out) EXPECT_TRUE(b >= 0x20 || b == '\n') << c.file << ": control byte " << int(b);
+  }
+}
+
 TEST(BatchShow, GridHasItsRowsAndViewsAtTheirColumns) {
   ShowRun run = show("'" + kFixtures + "family.ged' I2 --grammar '" + kFixtures + "layout.grm'");
   ASSERT_EQ(run.status, 0);
