@@ -12,7 +12,30 @@ std::vector<GedOperation*>& running() {
   return operations;
 }
 
+// Warnings kept while a hold lives, and the number of holds living.
+std::vector<std::string> kept;
+int holds = 0;
+
+void show(const char* text) {
+  if (holds > 0)
+    kept.push_back(text);
+  else
+    ged_screen().errorMessage(text, true);
+}
+
 }  // namespace
+
+GedWarningHold::GedWarningHold() { ++holds; }
+
+GedWarningHold::~GedWarningHold() {
+  if (--holds == 0) kept.clear();
+}
+
+std::vector<std::string> GedWarningHold::take() {
+  std::vector<std::string> out;
+  out.swap(kept);
+  return out;
+}
 
 GedOperation::GedOperation() { running().push_back(this); }
 
@@ -36,8 +59,8 @@ void GedOperation::showHeld() {
 
 void ged_warn_once(const char* text) {
   auto& ops = running();
-  if (ops.empty()) return ged_screen().errorMessage(text, true);
-  if (ops.back()->count(text) && !ged_screen().holdsWarnings()) ged_screen().errorMessage(text, true);
+  if (ops.empty()) return show(text);
+  if (ops.back()->count(text) && !ged_screen().holdsWarnings()) show(text);
 }
 
 void ged_operations_show_held() {

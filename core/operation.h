@@ -34,8 +34,20 @@ class GedOperation {
   size_t shown_ = 0;        // seen_[0, shown_) were shown as held warnings
 };
 
+// While one lives, the warnings that would be shown now are kept instead, for a screen that
+// cannot show a box in the middle of drawing: it shows them once the drawing is done.
+class GedWarningHold {
+ public:
+  GedWarningHold();
+  ~GedWarningHold();
+  GedWarningHold(const GedWarningHold&) = delete;
+  GedWarningHold& operator=(const GedWarningHold&) = delete;
+  // The warnings kept so far, in the order raised; they are the caller's to show.
+  std::vector<std::string> take();
+};
+
 // Shows text in an error box that lets the program go on: once per running operation,
-// every time outside one.
+// every time outside one (kept while a GedWarningHold lives).
 void ged_warn_once(const char* text);
 // Shows what every running operation holds back (before a fatal message ends the program).
 void ged_operations_show_held();

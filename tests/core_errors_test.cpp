@@ -197,6 +197,27 @@ TEST_F(ScreenErrorTest, WarningsOncePerOperation) {
   EXPECT_EQ(screen_.boxes, (std::vector<std::string>{w405, w406, w405, w405, w405}));
 }
 
+// While a hold lives, a warning due now is kept for its caller (a drawing screen) instead of
+// shown; it still counts for its operation.
+TEST_F(ScreenErrorTest, HeldWarningsAreTheCallersToShow) {
+  GedOperation viewing;
+  std::vector<std::string> kept;
+  {
+    GedWarningHold hold;
+    ged_error(202, nullptr);
+    ged_error(202, nullptr);
+    ged_error(303, nullptr);
+    kept = hold.take();
+  }
+  EXPECT_EQ(kept, (std::vector<std::string>{"GEDCOM ERROR:  Bad GEDCOM Error Number 202 has occurred",
+                                            "GEDCOM ERROR:  GEDPROC Error Number 303 has  occurred"}));
+  EXPECT_TRUE(screen_.boxes.empty());
+  ged_error(202, nullptr);
+  EXPECT_TRUE(screen_.boxes.empty()) << "already raised in this operation";
+  ged_error(204, nullptr);
+  EXPECT_EQ(screen_.boxes, std::vector<std::string>{"GEDCOM ERROR:  Bad GEDCOM Error Number 204 has occurred"});
+}
+
 // A screen that holds warnings: one line per warning when the operation ends, with its
 // count; a fatal message shows the held ones first.
 class HoldingScreen : public BoxScreen {
