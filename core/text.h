@@ -26,6 +26,8 @@ int ged_word_cmp(const char* a, const char* b);
 // ged_word_cmp of the two nodes' tags.
 int ged_tag_cmp(GedNode* a, GedNode* b);
 
+// A raw GEDCOM line past a UTF-8 byte-order mark and the blanks and tabs before its level.
+const char* ged_line_lead(const char* line);
 // The text of a raw GEDCOM line after a UTF-8 byte-order mark, the blanks and tabs before
 // the level number, the level number and the one blank or tab after it; null when the line
 // has no level number followed by a blank or tab.

@@ -10,15 +10,6 @@ namespace stirpex {
 
 namespace {
 
-// Past a UTF-8 byte-order mark and the blanks and tabs before the level number.
-const char* skipLineLead(const char* p) {
-  if (static_cast<unsigned char>(p[0]) == 0xEF && static_cast<unsigned char>(p[1]) == 0xBB &&
-      static_cast<unsigned char>(p[2]) == 0xBF)
-    p += 3;
-  while (ged_is_blank(*p)) ++p;
-  return p;
-}
-
 const char* skipSpace(const char* p) {
   while (ged_is_space(*p)) ++p;
   return p;
@@ -47,7 +38,7 @@ TreeLineFields treeLineFields(const char* line) {
 
 bool zeroLine(const char* line) {
   if (!line || !*line) fatalError("Error: NULL line in zeroLine()\n");
-  return *skipLineLead(line) == '0';
+  return *ged_line_lead(line) == '0';
 }
 
 std::string trimmedValue(const char* line) {
