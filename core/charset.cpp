@@ -312,14 +312,15 @@ GedCharset charset_detect(FILE* stream) {
   if (afterBom(bytes, head.size()) > 0) return GedCharset::Utf8;
   // The header is the first record; its CHAR line is one level below it. Lines end in
   // CR, LF or CR LF, as the walk reads them.
-  size_t start = 0;
-  for (bool first = true; start < head.size(); first = false) {
+  bool inHeader = false;
+  for (size_t start = 0; start < head.size();) {
     size_t end = head.find_first_of("\r\n", start);
     if (end == std::string::npos) end = head.size();
     std::string text;
     int level = headerLevel(head.substr(start, end - start), &text);
     start = end + 1;
-    if (level == 0 && !first) break;
+    if (level == 0 && inHeader) break;
+    inHeader = inHeader || level >= 0;
     if (level == 1 && text.compare(0, 4, "CHAR") == 0 && (text.size() == 4 || text[4] == ' ' || text[4] == '\t'))
       return charset_from_name(text.c_str() + 4);
   }

@@ -107,6 +107,7 @@ TEST(Charset, NamesAndHeaderDetection) {
     EXPECT_EQ(detect("\xEF\xBB\xBF" "0 HEAD" + e + "1 CHAR ANSEL" + e + "0 TRLR" + e), GedCharset::Utf8);
   }
   EXPECT_EQ(detect("0 HEAD\n1 SOUR X\n0 TRLR\n"), GedCharset::Undeclared);
+  EXPECT_EQ(detect("\r\n\r\n0 HEAD\r\n1 CHAR IBMPC\r\n0 TRLR\r\n"), GedCharset::Cp437);  // blank lines first
 }
 
 TEST(Charset, ColumnsCountSpacingCharacters) {
