@@ -122,11 +122,21 @@ void TGedApp::openGed() {
   if (front) gedRestoreActive(front);
   refreshStatus();
   if (path.empty()) return;
+  // A file that is not GEDCOM is not opened: its box, and the desktop as it was.
+  if (std::string problem = ged_source_problem(path); !problem.empty()) {
+    messageBox(problem.c_str(), mfError | mfOKButton);
+    return;
+  }
   gedFileName = path;
   const bool chosen = runActionDialog(actionData);
   if (front) gedRestoreActive(front);
   if (!chosen) return;
   gedFile = std::make_unique<GedFile>(gedFileName.c_str(), kBucketCount);
+  if (!gedFile->problem().empty()) {
+    messageBox(gedFile->problem().c_str(), mfError | mfOKButton);
+    closeFile();
+    return;
+  }
   currentGedFile = gedFile.get();
   currentIndex = gedFile->table();
   if (actionData.action == ACTION_VIEW) {
@@ -136,7 +146,8 @@ void TGedApp::openGed() {
   std::string report = ged_field_text(actionData.reportName, sizeof actionData.reportName);
   GedFileHandle treeList;
   try {
-    createTreeReport(gedFileName.c_str(), report.c_str(), *gedFile, &treeList);
+    // A report refused, or a file without individuals, has had its message and shows nothing.
+    if (!createTreeReport(gedFileName.c_str(), report.c_str(), *gedFile, &treeList)) return;
   } catch (const GedJobStopped&) {
     closeFile();  // a flow stopped before anything was shown leaves nothing open
     throw;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/charset.h"
 #include "core/node.h"
 
 namespace {
@@ -85,5 +86,6 @@ int16_t ged_error_because(int16_t code, const std::string& reason) {
 const std::string& ged_error_reason() { return reasonSlot; }
 
 std::string ged_failure(const char* verb, const std::string& what, int err) {
-  return std::string(verb) + " " + what + ": " + std::strerror(err);
+  // A name with control characters shows them as signs: none reaches the terminal.
+  return std::string(verb) + " " + charset_decode(what.c_str(), GedCharset::Utf8) + ": " + std::strerror(err);
 }

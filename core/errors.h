@@ -26,7 +26,8 @@ int16_t ged_error(int16_t code, GedNode* node);
 int16_t ged_error_because(int16_t code, const std::string& reason);
 // The second line of the error being reported, or "" (set while its handler runs).
 const std::string& ged_error_reason();
-// "verb what: the text of err", e.g. "writing tree.out: No space left on device".
+// "verb what: the text of err", e.g. "writing tree.out: No space left on device"; control
+// characters of what made visible.
 std::string ged_failure(const char* verb, const std::string& what, int err);
 
 // What the program does with a numbered error: the message to show (the code filled

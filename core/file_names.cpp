@@ -11,6 +11,8 @@
 #include <chrono>
 #include <vector>
 
+#include "core/charset.h"
+
 namespace {
 
 // dir and name joined by one slash ("" and a dir ending in "/" take none).
@@ -99,6 +101,15 @@ int ged_create_unique(const std::string& prefix, const std::string& suffix, mode
   }
   errno = EEXIST;
   return -1;
+}
+
+std::string ged_unreadable_kind(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return "";
+  std::string shown = charset_decode(path.c_str(), GedCharset::Utf8);
+  if (S_ISDIR(st.st_mode)) return shown + " is a folder";
+  if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) return shown + " is a pipe";
+  return "";
 }
 
 std::string ged_folder_of(const std::string& path) {

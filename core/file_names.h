@@ -23,5 +23,8 @@ std::string ged_data_path(const char* name);
 // errno set when it cannot be made.
 int ged_create_unique(const std::string& prefix, const std::string& suffix, mode_t mode,
                       std::string* path);
+// Why path cannot be read as a file, told before it is opened: "NAME is a folder", or
+// "NAME is a pipe" (whose opening would wait for a writer); "" for anything else.
+std::string ged_unreadable_kind(const std::string& path);
 // The folder part of path ("." for a bare name, "/" for a name in the root).
 std::string ged_folder_of(const std::string& path);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/file_names.h"
 #include "core/screen.h"
 #include "index/hash_table.h"
 #include "index/index_entry.h"
@@ -46,16 +47,6 @@ uint64_t bytesOfAllVolumes(const std::string& base) {
     if (::stat(gedhash_volume_path(base, int16_t(v)).c_str(), &st) == 0) total += static_cast<uint64_t>(st.st_size);
   }
   return total;
-}
-
-// Why the file at path cannot be read as a GEDCOM file before it is opened (a folder; a pipe,
-// whose opening would wait for a writer), or "".
-std::string unreadableKind(const char* path) {
-  struct stat st {};
-  if (::stat(path, &st) != 0) return "";
-  if (S_ISDIR(st.st_mode)) return std::string(path) + " is a folder";
-  if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) return std::string(path) + " is a pipe";
-  return "";
 }
 
 class IndexBuilder {
@@ -196,7 +187,7 @@ class IndexBuilder {
 
 GedHashTable* gedhash_build_index(GedHashTable* destination, const char* path,
                                   uint32_t bucket_request, int32_t budget) {
-  std::string kind = path ? unreadableKind(path) : "";
+  std::string kind = path ? ged_unreadable_kind(path) : "";
   if (!kind.empty()) fatalError((std::string(kGedReadFailed) + "\n" + kind).c_str());
   GedHashTable table;
   gedhash_create(&table, bucket_request, budget);

@@ -8,6 +8,7 @@
 
 #include "core/errors.h"
 #include "core/file_handle.h"
+#include "core/operation.h"
 #include "core/screen.h"
 #include "core/text.h"
 #include "index/file_ops.h"
@@ -68,6 +69,7 @@ bool splitAllRefusesSource(const char* gedFileName) {
 }
 
 void splitAllTrees(GedFile& gedFile, const char* gedFileName, CreateGedData& data, FILE* treeList) {
+  GedOperation operation;  // each warning once for all the trees
   if (splitAllRefusesSource(gedFileName)) return;
   GedFileHandle opened;
   if (!treeList) {

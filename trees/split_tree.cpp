@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/operation.h"
 #include "core/screen.h"
 #include "index/file_ops.h"
 #include "index/ged_file.h"
@@ -133,10 +134,11 @@ bool splitTreeTo(const char* gedFileName, GedFile& gedFile, const CreateGedData&
   GedHashTable* index = gedFile.table();
   std::string start = startKey(index, data, gedFileName);
   if (start.empty()) return false;
-  TreeInput input(gedFileName);
+  TreeInput input(gedFile.source().readPath().c_str());
   if (!input.ok()) return false;
   TreeOutput* made = openOutput();
-  if (!made) return false;
+  // A UTF-16 source gets its split back in UTF-16.
+  if (!made || !made->encodeWith([&](FILE* out) { return gedFile.source().encodeOutput(out); })) return false;
   FILE* output = made->stream();
   auto status = ged_screen().openStatus(SPLIT_STATUS_TEXT, SPLIT_STATUS_TITLE);
   status->tick();
@@ -161,6 +163,7 @@ bool splitTreeTo(const char* gedFileName, GedFile& gedFile, const CreateGedData&
 }
 
 bool splitTree(const char* gedFileName, GedFile& gedFile, const CreateGedData& data) {
+  GedOperation operation;  // each warning of the split once
   char fileName[sizeof data.fileName + 1] = {};
   std::memcpy(fileName, data.fileName, sizeof data.fileName);
   TreeOutput output;

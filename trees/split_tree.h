@@ -22,6 +22,8 @@ inline constexpr char SPLIT_STATUS_TITLE[] = "Status";
 
 // Writes the tree of data.xref from the GEDCOM file into data.fileName, whole or not at all.
 // False, with the missing-record warning and no file made, when the start is not in the file.
+// gedFileName is the file as the user named it; what is read is gedFile's source (the
+// UTF-8 copy of a UTF-16 file, whose splits are written back in UTF-16).
 bool splitTree(const char* gedFileName, GedFile& gedFile, const CreateGedData& data);
 // As splitTree into an output that the caller makes and names: openOutput is called once
 // the start record is known to exist and returns the output opened for the new file, or

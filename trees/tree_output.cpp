@@ -100,6 +100,7 @@ bool TreeOutput::open(const std::string& path) {
   discard();
   path_ = path;
   direct_ = false;
+  encoded_ = false;
   finished_ = false;
   int fd = -1;
   struct stat st {};
@@ -127,6 +128,24 @@ bool TreeOutput::open(const std::string& path) {
   return true;
 }
 
+bool TreeOutput::encodeWith(const std::function<FILE*(FILE*)>& encode) {
+  if (!stream_) return false;
+  FILE* file = stream_;
+  FILE* encoder = encode(file);
+  if (encoder == file) return true;
+  forget(file);
+  stream_ = encoder;
+  if (!encoder) {
+    discard();
+    return false;
+  }
+  encoded_ = true;
+  syncFd_ = temp_.empty() ? -1 : ::open(temp_.c_str(), O_RDONLY | O_CLOEXEC);
+  std::setvbuf(encoder, nullptr, _IOFBF, kBufferBytes);
+  treeNameStream(encoder, path_);
+  return true;
+}
+
 FILE* TreeOutput::reader() {
   if (!stream_ || direct_ || temp_.empty()) return nullptr;
   int fd = ::open(temp_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -150,13 +169,17 @@ void TreeOutput::finish() {
     err = EIO;
   else if (std::fflush(file) != 0)
     err = errno;
-  else if (!direct_ && ::fsync(fileno(file)) != 0 && errno != EINVAL)
+  else if (!direct_ && !encoded_ && ::fsync(fileno(file)) != 0 && errno != EINVAL)
     err = errno;
   forget(file);
   if (std::fclose(file) != 0 && err == 0) {
-    err = errno;
-    verb = "closing";
+    err = errno ? errno : EIO;
+    verb = encoded_ ? "writing" : "closing";  // an encoder's close writes what it holds
   }
+  // Behind an encoder the file is complete only once the encoder is closed.
+  if (syncFd_ >= 0 && err == 0 && ::fsync(syncFd_) != 0 && errno != EINVAL) err = errno;
+  if (syncFd_ >= 0) ::close(syncFd_);
+  syncFd_ = -1;
   if (err != 0) treeFail(kMsgClose, verb, path_, err);
   finished_ = true;
 }
@@ -200,6 +223,8 @@ void TreeOutput::discard() {
     std::fclose(stream_);
     stream_ = nullptr;
   }
+  if (syncFd_ >= 0) ::close(syncFd_);
+  syncFd_ = -1;
   if (!temp_.empty()) {
     ::unlink(temp_.c_str());
     ged_temp_untrack(temp_);

@@ -34,6 +34,11 @@ class TreeOutput {
   FILE* stream() const { return stream_; }
   // The name the output is to have.
   const std::string& path() const { return path_; }
+  // Puts an encoding stream in front of the file: encode is given the file's stream, which
+  // it closes with its own, and returns the stream to write (the one given when there is
+  // nothing to encode), or null, the file's stream closed, when it cannot. False then, and
+  // the output is given up.
+  bool encodeWith(const std::function<FILE*(FILE*)>& encode);
   // A new stream that reads the file from its start, even after the output is committed and
   // its name taken by another file; null when it is written directly, or after error 410 with
   // what failed when it cannot be opened.
@@ -55,7 +60,9 @@ class TreeOutput {
   std::string path_;  // the name the output is to have
   std::string temp_;  // absolute path of the temporary file; empty when written directly
   FILE* stream_ = nullptr;
+  int syncFd_ = -1;  // the file's own descriptor while an encoding stream is in front
   bool direct_ = false;    // written into path itself (a device or a pipe)
+  bool encoded_ = false;   // an encoding stream stands in front of the file
   bool finished_ = false;  // flushed and closed whole
 };
 

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "core/charset.h"
 #include "core/cleanup.h"
+#include "core/operation.h"
 #include "core/screen.h"
 #include "index/file_ops.h"
 #include "index/ged_file.h"
@@ -78,6 +80,21 @@ bool findTagLine(TreeInput& input, char* line, const char* tag) {
   }
 }
 
+bool hasIndividual(TreeInput& input, GedHashTable* index) {
+  char line[TREE_LINE_SIZE];
+  char key[TREE_LINE_SIZE];
+  bool found = false;
+  while (!found && findTagLine(input, line, "INDI")) {
+    input.readLine(line);
+    const char* xref = levelZeroLine(line) ? recordXref(line) : nullptr;
+    if (!xref || emptyXrefKey(xref)) continue;
+    stripXref(key, xref);
+    found = indexOffset(index, key) != TREE_NO_PLACE;
+  }
+  input.seek(0);
+  return found;
+}
+
 void writeTreeReport(TreeInput& input, FILE* report, TreeVisitedSet* visited, GedHashTable* index,
                      const char* reportFileName) {
   TreeTempFile tempTree(reportFileName, TREE_REPORT_TEMP_NAME);
@@ -115,6 +132,7 @@ void writeTreeReport(TreeInput& input, FILE* report, TreeVisitedSet* visited, Ge
 
 bool createTreeReport(const char* gedFileName, const char* reportFileName, GedFile& gedFile,
                       GedFileHandle* treeList) {
+  GedOperation operation;  // each warning of the report once
   // The report sorts its lines, so the set's order does not matter: it is kept in memory.
   TreeVisitedSet visited;
   if (treeSameFile(reportFileName, gedFileName)) {
@@ -133,8 +151,14 @@ bool createTreeReport(const char* gedFileName, const char* reportFileName, GedFi
     ged_screen().notice("The tree list splitall.in must not be the open GEDCOM file\n");
     return false;
   }
-  TreeInput input(gedFileName);
+  TreeInput input(gedFile.source().readPath().c_str());
   if (!input.ok()) return false;
+  if (!hasIndividual(input, gedFile.table())) {
+    std::string text = charset_decode(gedFileName, GedCharset::Utf8) +
+                       " holds no individual (no INDI record): it has no family tree to list.";
+    ged_screen().errorMessage(text.c_str(), true);
+    return false;
+  }
   TreeOutput report, list;
   if (!report.open(reportFileName) || !list.open(SPLITALL_IN_NAME)) return false;
   auto status = ged_screen().openStatus(TREE_REPORT_STATUS_TEXT, "Status");

@@ -4,12 +4,14 @@
 #include <vector>
 
 #include "core/byte_order.h"
+#include "core/charset.h"
 #include "core/screen.h"
 #include "index/index_entry.h"
 #include "trees/tree_input.h"
 
 std::string missingRecordText(const char* key, const std::string& gedFileName) {
-  return std::string(TREE_MSG_SEEK_JUMP) + "no record " + key + " in " + gedFileName + "\n";
+  return std::string(TREE_MSG_SEEK_JUMP) + "no record " + charset_decode(key, GedCharset::Utf8) + " in " +
+         charset_decode(gedFileName.c_str(), GedCharset::Utf8) + "\n";
 }
 
 namespace stirpex {
