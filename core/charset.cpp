@@ -265,6 +265,10 @@ std::string charset_utf8_or_latin1(const char* text, size_t len) {
   return text == nullptr ? std::string() : decodeUtf8(reinterpret_cast<const unsigned char*>(text), len);
 }
 
+uint32_t charset_utf8_next(const std::string& utf8, size_t* i) { return nextCodePoint(utf8, i); }
+
+bool charset_is_combining(uint32_t cp) { return isCombining(cp); }
+
 size_t charset_utf8_length(const std::string& utf8) {
   size_t count = 0;
   for (size_t i = 0; i < utf8.size();)

@@ -1,5 +1,6 @@
 #include "toolkit/TGedWindow.h"
 
+#include <algorithm>
 #include <string>
 
 #include "toolkit/TGedDesktop.h"
@@ -187,6 +188,7 @@ void TGedWindow::draw() {
 void gedPlace(finalcut::FWidget* window, GedRect r, int extraRows) {
   window->setGeometry(FPoint{r.ax + 1, r.ay + 1},
                       FSize{static_cast<size_t>(r.bx - r.ax), static_cast<size_t>(r.by - r.ay + extraRows)});
+  gedKeepInside(window);
 }
 
 void gedPlaceChild(finalcut::FWidget* child, GedRect r) {
@@ -196,6 +198,46 @@ void gedPlaceChild(finalcut::FWidget* child, GedRect r) {
 
 void gedMoveTo(finalcut::FWidget* window, int x, int y) {
   window->setPos(FPoint{x + 1, y + 1});
+  gedKeepInside(window);
+}
+
+GedRect gedScaled(GedRect r) {
+  const int w = gedDesktopWidth();
+  const int h = gedDesktopHeight();
+  if (w > GED_CLASSIC_WIDTH) {
+    r.ax = r.ax * w / GED_CLASSIC_WIDTH;
+    r.bx = r.bx * w / GED_CLASSIC_WIDTH;
+  }
+  if (h > GED_CLASSIC_HEIGHT) {
+    r.ay = r.ay * h / GED_CLASSIC_HEIGHT;
+    r.by = r.by * h / GED_CLASSIC_HEIGHT;
+  }
+  return r;
+}
+
+void gedKeepInside(finalcut::FWidget* window) {
+  const int deskW = gedDesktopWidth();
+  const int deskH = gedDesktopHeight();
+  if (deskW < 1 || deskH < 1) return;
+  auto* asWindow = dynamic_cast<finalcut::FWindow*>(window);
+  if (asWindow && asWindow->isZoomed()) {  // a zoomed window covers the desktop, whatever its size
+    window->setGeometry(FPoint{1, 1}, FSize{static_cast<size_t>(deskW), static_cast<size_t>(deskH)});
+    return;
+  }
+  const int w = std::min(static_cast<int>(window->getWidth()), deskW);
+  const int h = std::min(static_cast<int>(window->getHeight()), deskH);
+  if (w != static_cast<int>(window->getWidth()) || h != static_cast<int>(window->getHeight()))
+    window->setSize(FSize{static_cast<size_t>(w), static_cast<size_t>(h)});
+  const int x = std::clamp(window->getX(), 1, deskW - static_cast<int>(window->getWidth()) + 1);
+  const int y = std::clamp(window->getY(), 1, deskH - static_cast<int>(window->getHeight()) + 1);
+  if (x != window->getX() || y != window->getY()) window->setPos(FPoint{x, y});
+}
+
+void gedKeepAllInside() {
+  auto* list = finalcut::FVTerm::getWindowList();
+  if (!list) return;
+  for (auto* window : *list)
+    if (auto* dialog = dynamic_cast<finalcut::FDialog*>(window)) gedKeepInside(dialog);
 }
 
 int gedDesktopWidth() {

@@ -127,11 +127,22 @@ void gedFocus(finalcut::FWidget* widget);
 TGedWindow* gedWindowOf(finalcut::FWidget* widget);
 
 // Places a window on the desktop by its classic desktop corners; extraRows adds rows at the bottom.
+// The window is kept inside the desktop.
 void gedPlace(finalcut::FWidget* window, GedRect r, int extraRows = 0);
 // Places a control inside a window by its classic corners relative to the window.
 void gedPlaceChild(finalcut::FWidget* child, GedRect r);
-// Moves a window to desktop column x, row y (classic coordinates).
+// Moves a window to desktop column x, row y (classic coordinates), keeping it inside the desktop.
 void gedMoveTo(finalcut::FWidget* window, int x, int y);
+// Width and height of the classic desktop that the classic rectangles are made for.
+constexpr int GED_CLASSIC_WIDTH = 80;
+constexpr int GED_CLASSIC_HEIGHT = 23;
+// A classic rectangle on a desktop larger than the classic one: scaled to it, never below the
+// classic size, so new windows use the room.
+GedRect gedScaled(GedRect r);
+// Moves the window, and shrinks it where it is larger than the desktop, so that it lies inside it.
+void gedKeepInside(finalcut::FWidget* window);
+// Keeps every window inside the desktop (the terminal was resized).
+void gedKeepAllInside();
 // Width and height of the desktop between the menu bar and the status line.
 int gedDesktopWidth();
 int gedDesktopHeight();

@@ -1,133 +1,135 @@
 #include "toolkit/VFileLines.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/screen.h"
 
 namespace {
 
-constexpr char kEndOfFile = 26;
-
-// Reads one line of at most maxChars characters into line (without its newline);
-// returns the bytes consumed, newline included, or 0 at the end of the file.
-size_t readLine(FILE* f, int maxChars, std::string* line) {
-  line->clear();
-  size_t used = 0;
-  int c;
-  while (static_cast<int>(line->size()) < maxChars && (c = std::fgetc(f)) != EOF) {
-    ++used;
-    if (c == '\n') return used;
-    line->push_back(static_cast<char>(c));
-  }
-  // A full line consumes a newline that follows it at once, as a line reader would.
-  if (static_cast<int>(line->size()) == maxChars) {
-    c = std::fgetc(f);
-    if (c == '\n')
-      ++used;
-    else if (c != EOF)
-      std::ungetc(c, f);
-  }
-  return used;
-}
+constexpr uint32_t kBlockLines = VLineIndex::kBlockLines;
+// Bytes a block load reads at a time.
+constexpr size_t kLoadChunk = size_t{64} << 10;
 
 // The line as shown: cut at its first carriage return, newline or end-of-file mark.
-void cutControls(std::string* line) {
-  size_t cut = line->find_first_of(std::string("\r\n\x1a", 3));
-  if (cut != std::string::npos) line->resize(cut);
+std::string shownText(const char* text, size_t len) {
+  static constexpr char kCut[] = {'\r', '\n', 26};
+  const char* end = std::find_first_of(text, text + len, std::begin(kCut), std::end(kCut));
+  return std::string(text, end);
 }
 
 }  // namespace
 
-VLineCollection::VLineCollection(int capacity) {
-  if (capacity > 0) items_.reserve(static_cast<size_t>(capacity));
-}
-
-VFileLines::VFileLines(int capacity, const char* fileName, int blockSize, uint32_t startOffset)
-    : VLineCollection{capacity},
-      blockSize_{blockSize > kMinBlockSize ? blockSize : kMinBlockSize},
-      fileName_{fileName} {
-  blockIndex_.reserve(50);
-  stream_.reset(std::fopen(fileName, "rb"));
-  if (!stream_ || !scan(startOffset)) {
+VFileLines::VFileLines(const char* fileName, uint64_t startOffset, uint32_t maxLines) : fileName_{fileName} {
+  index_ = VLineIndex::open(fileName_, maxLines);
+  if (!index_) {
     ged_screen().errorMessage("Invalid drive or directory", true);
     valid_ = false;
     return;
   }
-  if (total_ > kMaxLines) {
-    ged_screen().errorMessage("Too many lines in file ", true);
-    valid_ = false;
-  }
-  loadBlock(currentBlock_);
-  setBounds();
+  index_->scanToOffset(kOpenScanBytes);
+  topLine = startOffset == 0 ? 0 : lineOfOffset(startOffset);
+  checkOverflow();
 }
 
-bool VFileLines::scan(uint32_t startOffset) {
-  FILE* f = std::fopen(fileName_, "rb");
-  if (!f) return false;
-  blockIndex_.push_back(0);
-  blockOffset_.push_back(0);
-  uint32_t offset = 0;
-  uint32_t block = 0;
-  bool topFound = false;
-  std::string line;
-  size_t used;
-  while ((used = readLine(f, kLineChars, &line)) > 0) {
-    ++total_;
-    const uint32_t start = offset;
-    offset += static_cast<uint32_t>(used);
-    const uint32_t quotient = offset / static_cast<uint32_t>(blockSize_);
-    if (quotient != block) {
-      blockIndex_.push_back(total_);
-      blockOffset_.push_back(offset);
-    }
-    if (!topFound && start >= startOffset) {
-      topFound = true;
-      topLine = total_ - 1;
-      currentBlock_ = start / static_cast<uint32_t>(blockSize_);
-    }
-    block = quotient;
-  }
-  std::fclose(f);
-  if (currentBlock_ >= blockIndex_.size()) currentBlock_ = static_cast<uint32_t>(blockIndex_.size() - 1);
-  return true;
+void VFileLines::checkOverflow() {
+  if (overflowShown_ || !index_ || !index_->overflowed()) return;
+  overflowShown_ = true;
+  valid_ = false;
+  ged_screen().errorMessage("Too many lines in file ", true);
 }
 
-void VFileLines::loadBlock(uint32_t k) {
+uint32_t VFileLines::count(bool all) {
+  if (!all) {
+    size_t held = 0;
+    for (const VLineCollection& b : held_) held += b.items.size();
+    return static_cast<uint32_t>(held);
+  }
+  if (!index_) return 0;
+  index_->scanAll();
+  checkOverflow();
+  return index_->lines();
+}
+
+bool VFileLines::scanFor(std::chrono::milliseconds budget) {
+  if (!index_) return false;
+  const bool more = index_->scanFor(budget);
+  checkOverflow();
+  return more;
+}
+
+bool VFileLines::has(uint32_t i) {
+  if (!index_) return false;
+  if (i >= index_->lines() && !index_->scanned()) {
+    index_->scanToLine(i);
+    checkOverflow();
+  }
+  return i < index_->lines();
+}
+
+std::string VFileLines::at(uint32_t i) {
+  if (!has(i)) {
+    if (!index_ || index_->lines() == 0) return {};
+    i = index_->lines() - 1;
+  }
+  const VLineCollection& b = block(i / kBlockLines);
+  const size_t local = i % kBlockLines;
+  return local < b.items.size() ? b.items[local] : std::string();
+}
+
+uint32_t VFileLines::lineOfOffset(uint64_t offset) {
+  if (!index_) return 0;
+  index_->scanToOffset(offset);
+  if (index_->lines() == 0) return 0;
+  const uint32_t k = index_->blockOfOffset(offset);
+  const VLineCollection& b = block(k);
+  for (size_t j = 0; j < b.starts.size(); ++j)
+    if (b.starts[j] >= offset) return k * kBlockLines + static_cast<uint32_t>(j);
+  // Every line of the block starts before offset: the answer is the next line, if there is one.
+  const uint32_t next = k * kBlockLines + static_cast<uint32_t>(b.items.size());
+  return has(next) ? next : index_->lines() - 1;
+}
+
+const VLineCollection& VFileLines::block(uint32_t k) {
+  const uint32_t want = std::min(kBlockLines, index_->lines() - k * kBlockLines);
+  auto it = std::find_if(held_.begin(), held_.end(), [&](const VLineCollection& b) { return b.block == k; });
+  if (it != held_.end() && it->items.size() >= want) {
+    std::rotate(it, it + 1, held_.end());  // now the most recently used
+    return held_.back();
+  }
+  if (it != held_.end()) held_.erase(it);  // loaded while the scan was inside it: more lines now
+  if (held_.size() >= kHeldBlocks) held_.erase(held_.begin());
+
   ++blockLoads_;
-  // The scan noted where the block's first line starts, so a line begun in the
-  // block before (even one taken as several) is never read twice.
-  std::clearerr(stream_.get());
-  if (k >= blockOffset_.size() || std::fseek(stream_.get(), static_cast<long>(blockOffset_[k]), SEEK_SET) != 0) return;
-  std::string line;
-  long bytes = 0;
-  size_t used;
-  while ((used = readLine(stream_.get(), kLineChars, &line)) > 0) {
-    bytes += static_cast<long>(used);
-    cutControls(&line);
-    append(line);
-    if (bytes > blockSize_) break;
-  }
-}
-
-void VFileLines::setBounds() {
-  firstLine_ = blockIndex_.empty() ? 0 : blockIndex_[currentBlock_];
-  nextFirstLine_ = currentBlock_ + 1 < blockIndex_.size() ? blockIndex_[currentBlock_ + 1] : 0;
-}
-
-const std::string& VFileLines::at(uint32_t i) {
-  if (total_ == 0 || blockIndex_.empty()) return empty_;
-  if (i >= total_) i = total_ - 1;
-  if (i < firstLine_ || (nextFirstLine_ != 0 && i >= nextFirstLine_)) {
-    if (i >= firstLine_) {
-      while (currentBlock_ + 1 < blockIndex_.size() && blockIndex_[currentBlock_ + 1] <= i) ++currentBlock_;
-    } else {
-      while (currentBlock_ > 0 && blockIndex_[currentBlock_] > i) --currentBlock_;
+  VLineCollection b;
+  b.block = k;
+  std::vector<char> buffer(kLoadChunk);
+  uint64_t at = index_->blockStart(k);  // file offset of buffer[0]
+  size_t have = 0;
+  size_t pos = 0;
+  bool eof = false;
+  while (b.items.size() < want) {
+    const VLineSpan span = VLineIndex::splitLine(buffer.data() + pos, have - pos, eof);
+    if (span.taken == 0) {
+      if (eof) break;
+      std::memmove(buffer.data(), buffer.data() + pos, have - pos);
+      have -= pos;
+      at += pos;
+      pos = 0;
+      const size_t n = index_->read(at + have, buffer.data() + have, buffer.size() - have);
+      if (n == 0) eof = true;
+      have += n;
+      continue;
     }
-    setBounds();
-    freeAll();
-    loadBlock(currentBlock_);
+    b.starts.push_back(at + pos);
+    b.items.push_back(shownText(buffer.data() + pos, span.text));
+    pos += span.taken;
   }
-  const uint32_t local = i - firstLine_;
-  if (local >= size()) return size() ? item(size() - 1) : empty_;
-  return item(local);
+  // A file cut short since it was scanned: the lines it no longer has show empty.
+  while (b.items.size() < want) {
+    b.starts.push_back(at + pos);
+    b.items.emplace_back();
+  }
+  held_.push_back(std::move(b));
+  return held_.back();
 }

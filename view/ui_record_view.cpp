@@ -36,7 +36,7 @@ void TColorText::resetColors() {
 TRecordViewDialog::TRecordViewDialog() : TGedWindow{"Record View"} {
   helpCtx = hcRecordView;
   setResizeable(false);
-  gedPlace(this, kRecordViewRect, 0);
+  gedPlace(this, gedScaled(kRecordViewRect), 0);
 }
 
 TRecordViewDialog::~TRecordViewDialog() {
