@@ -33,19 +33,43 @@ std::string rightAligned(const std::string& utf8, int width) {
   return std::string(static_cast<size_t>(width - columns), ' ') + utf8;
 }
 
-// A line of the list of trees with its fields placed by display columns; other lines as they are.
-std::string alignedReportLine(const std::string& utf8Fields, const std::string& raw) {
+// Length of bytes without a UTF-8 character cut short at its end (the report cuts its fields
+// by bytes). A lone Latin-1 letter at the end stays, unless the field shows it is UTF-8.
+size_t withoutCutCharacter(const std::string& bytes) {
+  size_t lead = bytes.size();
+  int continuation = 0;
+  while (lead > 0 && continuation < 3 && (static_cast<unsigned char>(bytes[lead - 1]) & 0xC0) == 0x80) {
+    --lead;
+    ++continuation;
+  }
+  if (lead == 0) return bytes.size();
+  const auto c = static_cast<unsigned char>(bytes[lead - 1]);
+  const int needed = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC2 ? 1 : -1;
+  if (needed <= continuation) return bytes.size();  // complete, or no lead byte at all
+  bool utf8Before = false;
+  for (size_t i = 0; i + 1 < lead && !utf8Before;) {
+    const size_t at = i;
+    const uint32_t cp = charset_utf8_next(bytes, &i);
+    utf8Before = cp >= 0x80 && i - at > 1;
+  }
+  return continuation > 0 || utf8Before ? lead - 1 : bytes.size();
+}
+
+}  // namespace
+
+std::string gedTreeListLine(const std::string& raw) {
   if (raw.size() < REPORT_EOL_AT || raw[REPORT_XREF_AT - 1] != ' ' || raw[REPORT_NAME_AT - 1] != ' ')
-    return utf8Fields;
+    return charset_utf8_or_latin1(raw.data(), raw.size());
   auto field = [&](size_t at, int width) {
     std::string bytes = reportField(raw, at, width);
-    return charset_utf8_or_latin1(bytes.data(), bytes.size());
+    return rightAligned(charset_utf8_or_latin1(bytes.data(), withoutCutCharacter(bytes)), width);
   };
-  return rightAligned(field(REPORT_TREE_AT, REPORT_TREE_WIDTH), REPORT_TREE_WIDTH) + ' ' +
-         rightAligned(field(REPORT_XREF_AT, REPORT_XREF_WIDTH), REPORT_XREF_WIDTH) + ' ' +
-         rightAligned(field(REPORT_NAME_AT, REPORT_NAME_WIDTH), REPORT_NAME_WIDTH) +
+  return field(REPORT_TREE_AT, REPORT_TREE_WIDTH) + ' ' + field(REPORT_XREF_AT, REPORT_XREF_WIDTH) + ' ' +
+         field(REPORT_NAME_AT, REPORT_NAME_WIDTH) +
          charset_utf8_or_latin1(raw.data() + REPORT_EOL_AT, raw.size() - REPORT_EOL_AT);
 }
+
+namespace {
 
 // The file's canonical path, or the name as given when it cannot be resolved.
 std::string canonical(const std::string& name) {
@@ -74,8 +98,7 @@ void VFileViewer::onShow(finalcut::FShowEvent* ev) {
 
 std::string VFileViewer::lineText(uint32_t index) {
   const std::string raw = lines_->at(index);
-  std::string text = charset_utf8_or_latin1(raw.data(), raw.size());
-  return kind_ == VFileKind::TreeList ? alignedReportLine(text, raw) : text;
+  return kind_ == VFileKind::TreeList ? gedTreeListLine(raw) : charset_utf8_or_latin1(raw.data(), raw.size());
 }
 
 bool VFileViewer::reload() {

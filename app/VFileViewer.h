@@ -78,5 +78,8 @@ void gedPlaceReport(finalcut::FWidget* window, GedRect classic);
 // A run wrote the report file anew from the GEDCOM file: windows open on it show the new
 // content under the new title.
 void gedReportWritten(const std::string& report, const std::string& gedPath);
+// A line of the list of trees as drawn: its fields, right-aligned by bytes in the file, aligned
+// by display columns (a character cut short at a field's end left out); other lines as they are.
+std::string gedTreeListLine(const std::string& raw);
 // Title of a report window: the report's name as given, and the GEDCOM file's name without its folder.
 std::string gedReportTitle(const std::string& report, const std::string& gedPath);

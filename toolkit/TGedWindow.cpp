@@ -185,7 +185,23 @@ void TGedWindow::draw() {
   finalcut::FDialog::draw();
 }
 
+namespace {
+
+// Windows made smaller than they were placed because the desktop was: the size they
+// were placed with, and the size they were given.
+struct Shrunk {
+  FSize wanted;
+  FSize given;
+};
+std::unordered_map<const finalcut::FWidget*, Shrunk>& shrunkWindows() {
+  static std::unordered_map<const finalcut::FWidget*, Shrunk> windows;
+  return windows;
+}
+
+}  // namespace
+
 void gedPlace(finalcut::FWidget* window, GedRect r, int extraRows) {
+  shrunkWindows().erase(window);  // placed anew: no earlier size to come back to
   window->setGeometry(FPoint{r.ax + 1, r.ay + 1},
                       FSize{static_cast<size_t>(r.bx - r.ax), static_cast<size_t>(r.by - r.ay + extraRows)});
   gedKeepInside(window);
@@ -224,10 +240,17 @@ void gedKeepInside(finalcut::FWidget* window) {
     window->setGeometry(FPoint{1, 1}, FSize{static_cast<size_t>(deskW), static_cast<size_t>(deskH)});
     return;
   }
-  const int w = std::min(static_cast<int>(window->getWidth()), deskW);
-  const int h = std::min(static_cast<int>(window->getHeight()), deskH);
-  if (w != static_cast<int>(window->getWidth()) || h != static_cast<int>(window->getHeight()))
-    window->setSize(FSize{static_cast<size_t>(w), static_cast<size_t>(h)});
+  // A window made smaller for a smaller desktop, and left so, grows back as far as there is room.
+  FSize size = window->getSize();
+  auto& shrunk = shrunkWindows();
+  if (auto it = shrunk.find(window); it != shrunk.end()) {
+    if (it->second.given == size) size = it->second.wanted;
+    shrunk.erase(it);
+  }
+  const FSize fitted{std::min(size.getWidth(), static_cast<size_t>(deskW)),
+                     std::min(size.getHeight(), static_cast<size_t>(deskH))};
+  if (fitted != size) shrunk[window] = Shrunk{size, fitted};
+  if (fitted != window->getSize()) window->setSize(fitted);
   const int x = std::clamp(window->getX(), 1, deskW - static_cast<int>(window->getWidth()) + 1);
   const int y = std::clamp(window->getY(), 1, deskH - static_cast<int>(window->getHeight()) + 1);
   if (x != window->getX() || y != window->getY()) window->setPos(FPoint{x, y});
@@ -236,18 +259,22 @@ void gedKeepInside(finalcut::FWidget* window) {
 void gedKeepAllInside() {
   auto* list = finalcut::FVTerm::getWindowList();
   if (!list) return;
+  // Windows gone since they were made smaller are forgotten.
+  auto& shrunk = shrunkWindows();
+  for (auto it = shrunk.begin(); it != shrunk.end();)
+    it = std::find(list->begin(), list->end(), it->first) == list->end() ? shrunk.erase(it) : std::next(it);
   for (auto* window : *list)
     if (auto* dialog = dynamic_cast<finalcut::FDialog*>(window)) gedKeepInside(dialog);
 }
 
 int gedDesktopWidth() {
   finalcut::FWidget* desk = gedDesktop();
-  return desk ? static_cast<int>(desk->getDesktopWidth()) : 80;
+  return desk ? static_cast<int>(desk->getDesktopWidth()) : GED_CLASSIC_WIDTH;
 }
 
 int gedDesktopHeight() {
   finalcut::FWidget* desk = gedDesktop();
-  return desk ? static_cast<int>(desk->getDesktopHeight()) - 2 : 23;
+  return desk ? static_cast<int>(desk->getDesktopHeight()) - 2 : GED_CLASSIC_HEIGHT;
 }
 
 void gedInsertWindow(finalcut::FDialog* window) {
