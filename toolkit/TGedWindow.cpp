@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_set>
 
 #include "toolkit/TGedDesktop.h"
 #include "toolkit/TStatusLine.h"
@@ -18,6 +19,7 @@ TGedWindow::TGedWindow(const finalcut::FString& title, finalcut::FWidget* parent
 }
 
 TGedWindow::~TGedWindow() {
+  gedForgetPlacement(this);
   // FINAL CUT 0.8.0: closing a modal dialog may activate another window than the one on top,
   // and may do so again once the dialog is gone: the desktop brings the front window back then.
   if (modalPrevious_ && gedDesktop()) gedDesktop()->keepInFront(modalPrevious_);
@@ -102,6 +104,7 @@ void TGedWindow::onKeyPress(finalcut::FKeyEvent* ev) {
 
 void TGedWindow::onShow(finalcut::FShowEvent* ev) {
   finalcut::FDialog::onShow(ev);
+  gedFitShadow(this);
   // FINAL CUT 0.8.0: a new dialog holds the focus itself; its first control takes it.
   takeFocus();
   if (gedDesktop()) gedDesktop()->refreshStatus();
@@ -187,6 +190,12 @@ void TGedWindow::draw() {
 
 namespace {
 
+// Windows whose shadow was taken away because they stood on the desktop's last row.
+std::unordered_set<const finalcut::FWidget*>& shadowless() {
+  static std::unordered_set<const finalcut::FWidget*> windows;
+  return windows;
+}
+
 // Windows made smaller than they were placed because the desktop was: the size they
 // were placed with, and the size they were given.
 struct Shrunk {
@@ -254,15 +263,35 @@ void gedKeepInside(finalcut::FWidget* window) {
   const int x = std::clamp(window->getX(), 1, deskW - static_cast<int>(window->getWidth()) + 1);
   const int y = std::clamp(window->getY(), 1, deskH - static_cast<int>(window->getHeight()) + 1);
   if (x != window->getX() || y != window->getY()) window->setPos(FPoint{x, y});
+  gedFitShadow(window);
+}
+
+void gedFitShadow(finalcut::FWidget* window) {
+  // FINAL CUT 0.8.0 draws a window's shadow over whatever lies below it, the status line
+  // too, and draws the row below a window whatever shadow size it is given: a window on
+  // the desktop's last row casts no shadow.
+  auto* asWindow = dynamic_cast<finalcut::FWindow*>(window);
+  if (!asWindow) return;
+  const bool onLastRow = window->getY() + static_cast<int>(window->getHeight()) - 1 >= gedDesktopHeight();
+  if (onLastRow && asWindow->hasShadow())
+    asWindow->unsetShadow();
+  else if (!onLastRow && !asWindow->hasShadow() && shadowless().count(window) != 0)
+    asWindow->setShadow();
+  if (onLastRow) shadowless().insert(window);
+}
+
+void gedForgetPlacement(const finalcut::FWidget* window) {
+  shrunkWindows().erase(window);
+  shadowless().erase(window);
 }
 
 void gedKeepAllInside() {
   auto* list = finalcut::FVTerm::getWindowList();
   if (!list) return;
-  // Windows gone since they were made smaller are forgotten.
-  auto& shrunk = shrunkWindows();
-  for (auto it = shrunk.begin(); it != shrunk.end();)
-    it = std::find(list->begin(), list->end(), it->first) == list->end() ? shrunk.erase(it) : std::next(it);
+  // Windows gone since they were placed are forgotten (windows of the toolkit's own among them).
+  auto gone = [&](const finalcut::FWidget* w) { return std::find(list->begin(), list->end(), w) == list->end(); };
+  std::erase_if(shrunkWindows(), [&](const auto& entry) { return gone(entry.first); });
+  std::erase_if(shadowless(), gone);
   for (auto* window : *list)
     if (auto* dialog = dynamic_cast<finalcut::FDialog*>(window)) gedKeepInside(dialog);
 }

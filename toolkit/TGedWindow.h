@@ -141,6 +141,10 @@ constexpr int GED_CLASSIC_HEIGHT = 23;
 GedRect gedScaled(GedRect r);
 // Moves the window, and shrinks it where it is larger than the desktop, so that it lies inside it.
 void gedKeepInside(finalcut::FWidget* window);
+// A window on the desktop's last row casts no shadow below it (over the status line).
+void gedFitShadow(finalcut::FWidget* window);
+// Forgets what the placement noted of a window that goes.
+void gedForgetPlacement(const finalcut::FWidget* window);
 // Keeps every window inside the desktop (the terminal was resized).
 void gedKeepAllInside();
 // Width and height of the desktop between the menu bar and the status line.

@@ -57,8 +57,6 @@ TStatusLine::TStatusLine(finalcut::FWidget* parent) : TLeftButtonOnly<finalcut::
   // A window of its own, as the toolkit's mouse reaches only windows and their
   // controls; it never takes the focus, so the context it shows stays put.
   unsetFocusable();
-  // Above every window, so no window's shadow ever draws over it.
-  setAlwaysOnTop();
   addTimer(100);
 }
 
