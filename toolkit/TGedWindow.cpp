@@ -8,6 +8,7 @@
 #include "toolkit/TStatusLine.h"
 #include "toolkit/commands.h"
 #include "toolkit/dialog_controls.h"
+#include "toolkit/screen_text.h"
 
 using finalcut::FKey;
 using finalcut::FPoint;
@@ -322,7 +323,7 @@ finalcut::FString gedLiteral(const char* text) {
     if (*p == '&') out += '&';
     out += *p;
   }
-  return finalcut::FString{out};
+  return gedScreenText(out);
 }
 
 finalcut::FString gedHotText(const char* text) {
@@ -339,7 +340,7 @@ finalcut::FString gedHotText(const char* text) {
     if (*p == '&') out += '&';
     out += *p;
   }
-  return finalcut::FString{out};
+  return gedScreenText(out);
 }
 
 TGedWindow* gedWindowOf(finalcut::FWidget* widget) {

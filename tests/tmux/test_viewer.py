@@ -104,6 +104,14 @@ class WideTextTest(unittest.TestCase):
             expected = ["Wang /???/", "Zo? /?imkov?/", "? /?/", "Karl /Weber/", re.compile(r"I5 +\?{11} ")]
             for row, name in zip(range(4, 9), expected):
                 self.assertRegex(s.row(row), name if isinstance(name, re.Pattern) else re.escape(name))
+            # The record windows and the Record View as well.
+            open_view(s, "wide.ged")
+            s.keys("M-r")
+            s.wait_for("Enter An XRef Value")
+            s.type("I2")
+            s.keys("Enter")
+            s.wait_for("1 NAME Zo? /?imkov?/")
+            s.wait_for(re.compile(r"Name: +Zo\? /\?imkov\?/"))
         with Session(locale="C") as s:
             generate(s, "MANY.GED", "--individuals", "60")
             list_trees(s, "MANY.GED")

@@ -324,7 +324,7 @@ def open_view(s, name, expect="Record View"):
     open_file(s, name)
     s.wait_for("Action For GEDCOM File")
     s.keys("M-v")
-    s.wait_for("(•) View GEDCOM file")
+    s.wait_for(re.compile(r"\([•`]\) View GEDCOM file"))  # the mark is ` where the locale has no •
     s.keys("Enter")
     if expect:
         s.wait_for(expect)
