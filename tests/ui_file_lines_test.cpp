@@ -145,30 +145,95 @@ TEST_F(FileLinesTest, StartOffsetSelectsTheTopLine) {
   EXPECT_TRUE(screen_.errors.empty());
 }
 
+TEST_F(FileLinesTest, AFarStartOffsetShowsItsLinesAtOnceAndTheirNumbersBecomeExact) {
+  // About 45 MB: far more than opening scans.
+  std::vector<uint64_t> starts;
+  std::vector<std::string> expected = writeNumbered(1000000, &starts);
+  const uint32_t record = 900000;
+  VFileLines lines(path_.c_str(), starts[record]);
+  ASSERT_TRUE(lines.valid());
+  ASSERT_TRUE(lines.provisional());
+  const uint32_t top = lines.topLine;  // an estimate
+  EXPECT_NEAR(double(top), double(record), 20000.0);
+  EXPECT_EQ(lines.provisionalFrom(), top - VFileLines::kLinesBefore);
+  // The record's lines, a few before it and many after it, without the scan having come there.
+  for (int d : {0, 1, -1, -255, -256, 5000, 99999})
+    EXPECT_EQ(lines.at(top + static_cast<uint32_t>(d)), expected[record + static_cast<uint32_t>(d)]) << d;
+  EXPECT_FALSE(lines.has(top + 100000));
+  EXPECT_EQ(lines.at(top + 200000), expected.back());  // beyond the end: the last line
+  EXPECT_EQ(lines.at(10), expected[10]);               // the start keeps its exact numbers
+  EXPECT_EQ(lines.takeShift(), 0);
+  EXPECT_TRUE(lines.provisional());
+  // The scan comes by: the numbers are exact, moved by the estimate's error.
+  while (lines.scanFor(std::chrono::milliseconds{0})) {
+  }
+  EXPECT_FALSE(lines.provisional());
+  EXPECT_EQ(int64_t{top} + lines.takeShift(), int64_t{record});
+  EXPECT_EQ(lines.at(record), expected[record]);
+  EXPECT_EQ(lines.count(true), 1000000u);
+
+  // Asked for a line before the far part that has no number yet, the store makes them exact.
+  VFileLines second(path_.c_str(), starts[record]);
+  EXPECT_FALSE(second.provisional());  // the first store's scan is shared: exact at once
+  EXPECT_EQ(second.topLine, record);
+}
+
+TEST_F(FileLinesTest, LinesBeforeAFarPartHaveTheirNumbersMadeExactWhenAskedFor) {
+  std::vector<uint64_t> starts;
+  std::vector<std::string> expected = writeNumbered(1000000, &starts);
+  struct Case {
+    uint32_t record;
+    int64_t asked;  // from the far part's first line
+  };
+  for (Case c : {Case{700000, -1}, Case{999999, -40}}) {
+    std::remove(path_.c_str());  // a new file each time, so no scan is shared
+    writeNumbered(1000000);
+    VFileLines lines(path_.c_str(), starts[c.record]);
+    ASSERT_TRUE(lines.provisional()) << c.record;
+    EXPECT_EQ(lines.at(lines.topLine), expected[c.record]);
+    const int64_t first = lines.provisionalFrom();
+    EXPECT_TRUE(lines.has(static_cast<uint32_t>(first + c.asked)));
+    EXPECT_FALSE(lines.provisional());
+    const int64_t exactFirst = first + lines.takeShift();
+    EXPECT_EQ(exactFirst, int64_t{c.record} - VFileLines::kLinesBefore);
+    EXPECT_EQ(lines.at(static_cast<uint32_t>(exactFirst + c.asked)),
+              expected[static_cast<size_t>(exactFirst + c.asked)]);
+  }
+}
+
 TEST_F(FileLinesTest, OffsetsBeyondFourGigabytes) {
   // A sparse file: lines, a hole of zero bytes past 4 GiB (taken as lines of 999 zero
-  // bytes, which show empty), lines again.
+  // bytes, which show empty), 300 lines, the record.
   const std::string head = "0 HEAD\n1 CHAR UTF-8\n";
+  std::string before;
+  for (int i = 0; i < 300; ++i) before += "yyyyyyyyy\n";
   const std::string tail = "0 @I1@ INDI\n1 NAME Far /Away/\n0 TRLR\n";
   const uint64_t at = (uint64_t{9} << 29) + 5;  // 4.5 GiB and a bit
   {
     int fd = ::open(path_.c_str(), O_WRONLY | O_TRUNC);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::pwrite(fd, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
+    ASSERT_EQ(::pwrite(fd, before.data(), before.size(), static_cast<off_t>(at - before.size())),
+              static_cast<ssize_t>(before.size()));
     ASSERT_EQ(::pwrite(fd, tail.data(), tail.size(), static_cast<off_t>(at)), static_cast<ssize_t>(tail.size()));
     ::close(fd);
   }
-  // The hole starts at the head's end; every piece of 999 bytes counts as a line, the last
-  // shorter piece runs into "0 @I1@ INDI".
-  const uint64_t hole = at - head.size();
-  const uint32_t holeLines = static_cast<uint32_t>(hole / VLineIndex::kLineChars);
   VFileLines lines(path_.c_str(), at);
   ASSERT_TRUE(lines.valid());
-  EXPECT_EQ(lines.topLine, 2 + holeLines + 1);  // the line after the one the record's start is in
-  EXPECT_EQ(lines.at(lines.topLine), "1 NAME Far /Away/");
-  EXPECT_EQ(lines.at(lines.topLine + 1), "0 TRLR");
+  ASSERT_TRUE(lines.provisional());  // read from a little before the record, at once
+  const uint32_t top = lines.topLine;
+  EXPECT_EQ(lines.at(top), "0 @I1@ INDI");
+  EXPECT_EQ(lines.at(top + 1), "1 NAME Far /Away/");
+  EXPECT_EQ(lines.at(top - 1), "yyyyyyyyy");
   EXPECT_EQ(lines.at(1), "1 CHAR UTF-8");
-  EXPECT_EQ(lines.count(true), lines.topLine + 2);
+  // Made exact: the hole counts one line for every 999 bytes; its rest runs into the first "y" line.
+  const uint64_t hole = at - before.size() - head.size();
+  const uint64_t rest = hole % VLineIndex::kLineChars + 9;
+  const uint64_t record = 2 + hole / VLineIndex::kLineChars + (rest + VLineIndex::kLineChars - 1) / VLineIndex::kLineChars + 299;
+  EXPECT_EQ(lines.count(true), record + 3);
+  EXPECT_EQ(int64_t{top} + lines.takeShift(), static_cast<int64_t>(record));
+  EXPECT_EQ(lines.lineOfOffset(at), record);
+  EXPECT_EQ(lines.at(static_cast<uint32_t>(record) + 2), "0 TRLR");
 }
 
 TEST_F(FileLinesTest, LineLimit) {

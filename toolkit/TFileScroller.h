@@ -2,7 +2,9 @@
 // record windows stand on it. The scroll limit follows the file's scan, which
 // goes on between events after the first lines are shown: until it is done
 // the vertical bar is sized by the count projected from the part scanned, and
-// End finds the exact last line at once.
+// End finds the exact last line at once. A window opened far into a file that
+// is not scanned so far shows its lines under estimated numbers at once; when
+// they become exact the view moves with them, so the same lines stay in view.
 //
 // How to use it: derive, call openLines(path, offset) (false when the file
 // cannot be shown; its message was given), implement lineText(i) by decoding
@@ -29,6 +31,13 @@ class TFileScroller : public TGedScroller {
   int lastLine() override;
   // Scans on for a moment and lets the limit follow.
   bool work() override;
+  // A view that moved from lines of estimated numbers to lines before them has them made
+  // exact; one that moved to lines whose numbers are exact gives the estimated ones up.
+  void scrolled() override;
 
   std::unique_ptr<VFileLines> lines_;
+
+ private:
+  // Takes over the lines' new numbering and count.
+  void followLines();
 };

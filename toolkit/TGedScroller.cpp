@@ -30,6 +30,11 @@ void TGedScroller::setLimit(int columns, int lines) {
   if (isShown()) redraw();
 }
 
+void TGedScroller::renumber(int shift, int lines) {
+  limitY_ = std::max(lines, 0);
+  moveTo(deltaX_, deltaY_ + shift);
+}
+
 void TGedScroller::scrollTo(int x, int y) {
   if (!moveTo(x, y)) return;
   scrolled();

@@ -64,6 +64,9 @@ class TGedScroller : public TLeftButtonOnly<finalcut::FWidget> {
   void onTimer(finalcut::FTimerEvent* ev) override;
   // Called after the delta changed, before the redraw.
   virtual void scrolled() {}
+  // The lines were numbered anew: the same line is shift lines further, of lines in all.
+  // Sets the delta and the bars only (no scrolled(), no redraw).
+  void renumber(int shift, int lines);
   int rows() const { return static_cast<int>(getHeight()); }
   int columns() const { return static_cast<int>(getWidth()); }
 

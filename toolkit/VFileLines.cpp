@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "core/screen.h"
 
@@ -10,6 +11,8 @@ namespace {
 constexpr uint32_t kBlockLines = VLineIndex::kBlockLines;
 // Bytes a block load reads at a time.
 constexpr size_t kLoadChunk = size_t{64} << 10;
+// Bytes read back from a far start offset to find the lines before it.
+constexpr size_t kReadBack = size_t{VFileLines::kLinesBefore} * 1024;
 
 // The line as shown: cut at its first carriage return, newline or end-of-file mark.
 std::string shownText(const char* text, size_t len) {
@@ -28,9 +31,52 @@ VFileLines::VFileLines(const char* fileName, uint64_t startOffset, uint32_t maxL
     return;
   }
   index_->scanToOffset(kOpenScanBytes);
-  topLine = startOffset == 0 ? 0 : lineOfOffset(startOffset);
+  const bool far = !index_->scanned() && startOffset >= index_->scannedTo() + kFarOffset;
+  if (startOffset != 0 && !(far && openFar(startOffset))) topLine = lineOfOffset(startOffset);
   checkOverflow();
 }
+
+bool VFileLines::openFar(uint64_t startOffset) {
+  // The part starts on a line of its own kLinesBefore lines back, or on the first line that
+  // starts within the bytes read back.
+  const size_t n = static_cast<size_t>(std::min<uint64_t>(kReadBack, startOffset));
+  std::vector<char> back(n);
+  if (index_->read(startOffset - n, back.data(), n) != n) return false;
+  size_t from = n;  // no line start found yet
+  uint32_t seen = 0;
+  for (size_t i = n; i-- > 0;) {
+    if (back[i] != '\n') continue;
+    from = i + 1;
+    if (++seen > kLinesBefore) break;
+  }
+  if (from == n && (n == 0 || back[n - 1] != '\n')) return false;  // one line longer than all that was read
+  far_ = VLineIndex::openFrom(fileName_, VFileLines::kMaxLines, startOffset - n + from);
+  if (!far_) return false;
+  // Numbered on from the part scanned, as many lines a byte as there.
+  const uint64_t scanned = index_->scannedTo();
+  const uint64_t before = index_->lines() + (far_->scanStart() - scanned) * index_->lines() / std::max<uint64_t>(scanned, 1);
+  farFirst_ = static_cast<uint32_t>(std::min<uint64_t>(before, kMaxLines / 2));
+  topLine = farFirst_ + lineAtOrAfter(true, startOffset);
+  return true;
+}
+
+void VFileLines::settle() {
+  if (!far_) return;
+  const uint64_t from = far_->scanStart();
+  dropFar();
+  const uint32_t exact = lineAtOrAfter(false, from);  // the part starts on a line: its own number
+  shift_ += static_cast<int64_t>(exact) - static_cast<int64_t>(farFirst_);
+  checkOverflow();
+}
+
+void VFileLines::dropFar() {
+  if (!far_) return;
+  far_.reset();
+  held_.erase(std::remove_if(held_.begin(), held_.end(), [](const VLineCollection& b) { return b.far; }),
+              held_.end());
+}
+
+int64_t VFileLines::takeShift() { return std::exchange(shift_, 0); }
 
 void VFileLines::checkOverflow() {
   if (overflowShown_ || !index_ || !index_->overflowed()) return;
@@ -46,53 +92,89 @@ uint32_t VFileLines::count(bool all) {
     return static_cast<uint32_t>(held);
   }
   if (!index_) return 0;
+  settle();
   index_->scanAll();
   checkOverflow();
   return index_->lines();
 }
 
+uint32_t VFileLines::estimatedCount() const {
+  if (!index_) return 0;
+  if (!far_) return index_->estimatedLines();
+  return static_cast<uint32_t>(std::min<uint64_t>(uint64_t{farFirst_} + far_->estimatedLines(), kMaxLines));
+}
+
 bool VFileLines::scanFor(std::chrono::milliseconds budget) {
   if (!index_) return false;
   const bool more = index_->scanFor(budget);
+  if (far_ && index_->scannedTo() > far_->scanStart()) settle();  // the scan came by: exact numbers
   checkOverflow();
   return more;
 }
 
+VFileLines::Place VFileLines::place(uint32_t i) {
+  // Lines between the part scanned and the far part have no number yet: asking for one makes
+  // them exact, and the line asked for is the one as far before the far part as it was.
+  if (far_ && i < farFirst_ && i >= index_->lines()) {
+    const int64_t before = shift_;
+    settle();
+    i = static_cast<uint32_t>(std::max<int64_t>(int64_t{i} + shift_ - before, 0));
+  }
+  if (far_ && i >= farFirst_) return {far_.get(), true, i - farFirst_};
+  return {index_.get(), false, i};
+}
+
 bool VFileLines::has(uint32_t i) {
   if (!index_) return false;
-  if (i >= index_->lines() && !index_->scanned()) {
-    index_->scanToLine(i);
+  const Place p = place(i);
+  if (p.line >= p.index->lines() && !p.index->scanned()) {
+    p.index->scanToLine(p.line);
     checkOverflow();
   }
-  return i < index_->lines();
+  return p.line < p.index->lines();
 }
 
 std::string VFileLines::at(uint32_t i) {
+  if (!index_) return {};
   if (!has(i)) {
-    if (!index_ || index_->lines() == 0) return {};
-    i = index_->lines() - 1;
+    if (far_ && i >= farFirst_ && far_->lines() > 0)
+      i = farFirst_ + far_->lines() - 1;
+    else if (!far_ && index_->lines() > 0)
+      i = index_->lines() - 1;
+    else
+      return {};
   }
-  const VLineCollection& b = block(i / kBlockLines);
-  const size_t local = i % kBlockLines;
+  const Place p = place(i);
+  const VLineCollection& b = block(p.line / kBlockLines, p.far);
+  const size_t local = p.line % kBlockLines;
   return local < b.items.size() ? b.items[local] : std::string();
 }
 
 uint32_t VFileLines::lineOfOffset(uint64_t offset) {
   if (!index_) return 0;
-  index_->scanToOffset(offset);
-  if (index_->lines() == 0) return 0;
-  const uint32_t k = index_->blockOfOffset(offset);
-  const VLineCollection& b = block(k);
+  settle();
+  return lineAtOrAfter(false, offset);
+}
+
+uint32_t VFileLines::lineAtOrAfter(bool far, uint64_t offset) {
+  VLineIndex& index = far ? *far_ : *index_;
+  index.scanToOffset(offset);
+  if (index.lines() == 0) return 0;
+  const uint32_t k = index.blockOfOffset(offset);
+  const VLineCollection& b = block(k, far);
   for (size_t j = 0; j < b.starts.size(); ++j)
     if (b.starts[j] >= offset) return k * kBlockLines + static_cast<uint32_t>(j);
   // Every line of the block starts before offset: the answer is the next line, if there is one.
   const uint32_t next = k * kBlockLines + static_cast<uint32_t>(b.items.size());
-  return has(next) ? next : index_->lines() - 1;
+  index.scanToLine(next);
+  return next < index.lines() ? next : index.lines() - 1;
 }
 
-const VLineCollection& VFileLines::block(uint32_t k) {
-  const uint32_t want = std::min(kBlockLines, index_->lines() - k * kBlockLines);
-  auto it = std::find_if(held_.begin(), held_.end(), [&](const VLineCollection& b) { return b.block == k; });
+const VLineCollection& VFileLines::block(uint32_t k, bool far) {
+  VLineIndex& index = far ? *far_ : *index_;
+  const uint32_t want = std::min(kBlockLines, index.lines() - k * kBlockLines);
+  auto it = std::find_if(held_.begin(), held_.end(),
+                         [&](const VLineCollection& b) { return b.block == k && b.far == far; });
   if (it != held_.end() && it->items.size() >= want) {
     std::rotate(it, it + 1, held_.end());  // now the most recently used
     return held_.back();
@@ -103,8 +185,9 @@ const VLineCollection& VFileLines::block(uint32_t k) {
   ++blockLoads_;
   VLineCollection b;
   b.block = k;
+  b.far = far;
   std::vector<char> buffer(kLoadChunk);
-  uint64_t at = index_->blockStart(k);  // file offset of buffer[0]
+  uint64_t at = index.blockStart(k);  // file offset of buffer[0]
   size_t have = 0;
   size_t pos = 0;
   bool eof = false;
@@ -116,7 +199,7 @@ const VLineCollection& VFileLines::block(uint32_t k) {
       have -= pos;
       at += pos;
       pos = 0;
-      const size_t n = index_->read(at + have, buffer.data() + have, buffer.size() - have);
+      const size_t n = index.read(at + have, buffer.data() + have, buffer.size() - have);
       if (n == 0) eof = true;
       have += n;
       continue;

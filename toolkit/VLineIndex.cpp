@@ -42,6 +42,16 @@ std::shared_ptr<VLineIndex> VLineIndex::open(const std::string& path, uint32_t m
     std::shared_ptr<VLineIndex> known = it->second.lock();
     if (known && exists && known->sameAs(now) && known->maxLines_ == maxLines) return known;
   }
+  std::shared_ptr<VLineIndex> index = make(path, maxLines, 0);
+  if (index) indexes[path] = index;
+  return index;
+}
+
+std::unique_ptr<VLineIndex> VLineIndex::openFrom(const std::string& path, uint32_t maxLines, uint64_t from) {
+  return make(path, maxLines, from);
+}
+
+std::unique_ptr<VLineIndex> VLineIndex::make(const std::string& path, uint32_t maxLines, uint64_t from) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return nullptr;
   struct stat st {};
@@ -49,19 +59,19 @@ std::shared_ptr<VLineIndex> VLineIndex::open(const std::string& path, uint32_t m
     ::close(fd);
     return nullptr;
   }
-  std::shared_ptr<VLineIndex> index{new VLineIndex{path, fd, st, maxLines}};
-  indexes[path] = index;
-  return index;
+  return std::unique_ptr<VLineIndex>{new VLineIndex{path, fd, st, maxLines, from}};
 }
 
-VLineIndex::VLineIndex(std::string path, int fd, const struct stat& st, uint32_t maxLines)
+VLineIndex::VLineIndex(std::string path, int fd, const struct stat& st, uint32_t maxLines, uint64_t from)
     : path_{std::move(path)},
       fd_{fd},
       dev_{st.st_dev},
       ino_{st.st_ino},
       size_{static_cast<uint64_t>(st.st_size)},
       mtimeNs_{mtimeNs(st)},
-      maxLines_{maxLines} {
+      maxLines_{maxLines},
+      base_{from},
+      lineStart_{from} {
   buffer_.resize(kScanChunk + kLineChars + 1);
 }
 
@@ -141,10 +151,12 @@ void VLineIndex::scanAll() {
 uint32_t VLineIndex::estimatedLines() const {
   if (done_) return lines_;
   uint64_t guess;
-  if (lines_ == 0 || lineStart_ == 0)
-    guess = size_ / 32 + 1;  // nothing counted yet: a line of about 32 bytes
+  const uint64_t scanned = lineStart_ - base_;
+  const uint64_t left = std::max(size_, lineStart_) - lineStart_;
+  if (lines_ == 0 || scanned == 0)
+    guess = left / 32 + 1;  // nothing counted yet: a line of about 32 bytes
   else
-    guess = lines_ + (std::max(size_, lineStart_) - lineStart_) * lines_ / lineStart_;
+    guess = lines_ + left * lines_ / scanned;
   return static_cast<uint32_t>(std::clamp<uint64_t>(guess, lines_, maxLines_));
 }
 

@@ -45,6 +45,10 @@ class VLineIndex {
   // identity (device, inode, size, modification time) is unchanged; null when
   // it cannot be opened. maxLines: the scan counts no line beyond it.
   static std::shared_ptr<VLineIndex> open(const std::string& path, uint32_t maxLines);
+  // An index of its own over the file from the line that starts at offset from on (its
+  // line 0), for a view that shows a part far beyond the shared scan; null when it cannot
+  // be opened.
+  static std::unique_ptr<VLineIndex> openFrom(const std::string& path, uint32_t maxLines, uint64_t from);
   VLineIndex(const VLineIndex&) = delete;
   VLineIndex& operator=(const VLineIndex&) = delete;
   ~VLineIndex();
@@ -75,9 +79,10 @@ class VLineIndex {
   uint32_t blocks() const { return static_cast<uint32_t>(blockStart_.size()); }
   // The block holding the line that starts at or before offset (offset within the part scanned).
   uint32_t blockOfOffset(uint64_t offset) const;
-  // Bytes of the file when it was opened, and the part scanned so far.
+  // Bytes of the file when it was opened; where the scan began and how far it has come.
   uint64_t fileSize() const { return size_; }
-  uint64_t scannedBytes() const { return lineStart_; }
+  uint64_t scanStart() const { return base_; }
+  uint64_t scannedTo() const { return lineStart_; }
 
   // Reads up to len bytes at offset; the bytes read (0 at the end or on an error).
   size_t read(uint64_t offset, char* buffer, size_t len) const;
@@ -87,7 +92,9 @@ class VLineIndex {
 
  private:
   bool sameAs(const struct stat& st) const;
-  VLineIndex(std::string path, int fd, const struct stat& st, uint32_t maxLines);
+  VLineIndex(std::string path, int fd, const struct stat& st, uint32_t maxLines, uint64_t from);
+  // Opens the file for an index (null when it cannot be opened or is a folder).
+  static std::unique_ptr<VLineIndex> make(const std::string& path, uint32_t maxLines, uint64_t from);
   // Scans one read's worth; false once the whole file is scanned.
   bool scanChunk();
   void finish();
@@ -99,6 +106,7 @@ class VLineIndex {
   uint64_t size_;
   int64_t mtimeNs_;
   uint32_t maxLines_;
+  uint64_t base_;  // where line 0 starts
 
   std::vector<uint64_t> blockStart_;  // offset of line k * kBlockLines
   uint32_t lines_{0};
