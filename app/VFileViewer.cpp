@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "core/charset.h"
+#include "index/ged_file.h"
 #include "toolkit/commands.h"
 #include "toolkit/screen_text.h"
 #include "trees/report_format.h"
@@ -57,19 +58,24 @@ size_t withoutCutCharacter(const std::string& bytes) {
 
 }  // namespace
 
-std::string gedTreeListLine(const std::string& raw) {
+std::string gedTreeListLine(const std::string& raw, GedCharset set) {
   if (raw.size() < REPORT_EOL_AT || raw[REPORT_XREF_AT - 1] != ' ' || raw[REPORT_NAME_AT - 1] != ' ')
-    return charset_utf8_or_latin1(raw.data(), raw.size());
+    return charset_decode(raw.data(), raw.size(), set);
+  // Only UTF-8 has characters of several bytes that a cut can split.
+  const bool utf8 = set == GedCharset::Utf8 || set == GedCharset::Undeclared;
   auto field = [&](size_t at, int width) {
     std::string bytes = reportField(raw, at, width);
-    return rightAligned(charset_utf8_or_latin1(bytes.data(), withoutCutCharacter(bytes)), width);
+    return rightAligned(charset_decode(bytes.data(), utf8 ? withoutCutCharacter(bytes) : bytes.size(), set), width);
   };
   return field(REPORT_TREE_AT, REPORT_TREE_WIDTH) + ' ' + field(REPORT_XREF_AT, REPORT_XREF_WIDTH) + ' ' +
          field(REPORT_NAME_AT, REPORT_NAME_WIDTH) +
-         charset_utf8_or_latin1(raw.data() + REPORT_EOL_AT, raw.size() - REPORT_EOL_AT);
+         charset_decode(raw.data() + REPORT_EOL_AT, raw.size() - REPORT_EOL_AT, set);
 }
 
 namespace {
+
+// The set of the GEDCOM file open now, whose names a report holds as they stand there.
+GedCharset openFileCharset() { return currentGedFile ? currentGedFile->charset() : GedCharset::Undeclared; }
 
 // The file's canonical path, or the name as given when it cannot be resolved.
 std::string canonical(const std::string& name) {
@@ -86,10 +92,12 @@ bool readable(const std::string& name) {
 
 VFileViewer::VFileViewer(finalcut::FWidget* parent, finalcut::FScrollbar* hBar, finalcut::FScrollbar* vBar,
                          const char* fileName, VFileKind kind)
-    : TFileScroller{parent, hBar, vBar}, fileName_{fileName}, kind_{kind} {
+    : TFileScroller{parent, hBar, vBar}, fileName_{fileName}, kind_{kind}, charset_{openFileCharset()} {
   valid_ = openLines(fileName_, 0);
   checkTimer_ = addTimer(kCheckIntervalMs);
 }
+
+void VFileViewer::followOpenFile() { charset_ = openFileCharset(); }
 
 void VFileViewer::onShow(finalcut::FShowEvent* ev) {
   TFileScroller::onShow(ev);
@@ -98,7 +106,7 @@ void VFileViewer::onShow(finalcut::FShowEvent* ev) {
 
 std::string VFileViewer::lineText(uint32_t index) {
   const std::string raw = lines_->at(index);
-  return kind_ == VFileKind::TreeList ? gedTreeListLine(raw) : charset_utf8_or_latin1(raw.data(), raw.size());
+  return kind_ == VFileKind::TreeList ? gedTreeListLine(raw, charset_) : charset_decode(raw.data(), raw.size(), charset_);
 }
 
 bool VFileViewer::reload() {
@@ -173,6 +181,7 @@ void gedReportWritten(const std::string& report, const std::string& gedPath) {
   for (auto* widget : *list) {
     auto* window = dynamic_cast<VFileWindow*>(widget);
     if (!window || canonical(window->viewer()->fileName()) != written) continue;
+    window->viewer()->followOpenFile();
     window->viewer()->reload();
     window->retitle(gedPath);
   }

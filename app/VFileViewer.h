@@ -1,9 +1,11 @@
 // The viewer of a text file (reports such as "tree.out" and "splitall.out")
 // and its window. The viewer keeps the file open and holds a few blocks of
-// lines at a time (VFileLines); lines show as UTF-8 where they are valid UTF-8
-// and as Latin-1 elsewhere. A list of trees is drawn by display columns: its
-// fields, right-aligned by bytes in the file, are aligned again by the columns
-// their names take on the screen, so accented and wide names line up.
+// lines at a time (VFileLines); lines are decoded in the character set of the
+// GEDCOM file open when the window was made (a report holds its names as they
+// stand there), in UTF-8 else, Windows-1252 where a line is not valid UTF-8.
+// A list of trees is drawn by display columns: its fields, right-aligned by
+// bytes in the file, are aligned again by the columns their names take on the
+// screen, so accented and wide names line up.
 //
 // A report window is titled with the report and the GEDCOM file it lists
 // ("tree.out — SAMPLE.GED"). When the file is written again (a later run, or
@@ -16,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "core/charset.h"
 #include "toolkit/TFileScroller.h"
 #include "toolkit/TGedWindow.h"
 
@@ -31,6 +34,8 @@ class VFileViewer final : public TFileScroller {
   const std::string& fileName() const { return fileName_; }
   // Reads the file again from its name; false (and nothing changes) when it cannot be read.
   bool reload();
+  // Decodes the lines in the set of the GEDCOM file open now (a run wrote the file from it).
+  void followOpenFile();
 
  protected:
   std::string lineText(uint32_t index) override;
@@ -42,6 +47,7 @@ class VFileViewer final : public TFileScroller {
   VFileKind kind_;
   bool valid_{true};
   int checkTimer_{0};
+  GedCharset charset_;
 };
 
 class VFileWindow final : public TGedWindow {
@@ -80,6 +86,6 @@ void gedPlaceReport(finalcut::FWidget* window, GedRect classic);
 void gedReportWritten(const std::string& report, const std::string& gedPath);
 // A line of the list of trees as drawn: its fields, right-aligned by bytes in the file, aligned
 // by display columns (a character cut short at a field's end left out); other lines as they are.
-std::string gedTreeListLine(const std::string& raw);
+std::string gedTreeListLine(const std::string& raw, GedCharset set);
 // Title of a report window: the report's name as given, and the GEDCOM file's name without its folder.
 std::string gedReportTitle(const std::string& report, const std::string& gedPath);

@@ -120,11 +120,21 @@ void TGedApp::openGed() {
   if (front) gedRestoreActive(front);
   refreshStatus();
   if (path.empty()) return;
+  // A file that is not GEDCOM is not opened: its box, and the desktop as it was.
+  if (std::string problem = ged_source_problem(path); !problem.empty()) {
+    messageBox(problem.c_str(), mfError | mfOKButton);
+    return;
+  }
   gedFileName = path;
   const bool chosen = runActionDialog(actionData);
   if (front) gedRestoreActive(front);
   if (!chosen) return;
   gedFile = std::make_unique<GedFile>(gedFileName.c_str(), kBucketCount);
+  if (!gedFile->problem().empty()) {
+    messageBox(gedFile->problem().c_str(), mfError | mfOKButton);
+    closeFile();
+    return;
+  }
   currentGedFile = gedFile.get();
   currentIndex = gedFile->table();
   if (actionData.action == ACTION_VIEW) {
@@ -132,7 +142,8 @@ void TGedApp::openGed() {
     return;
   }
   std::string report = ged_field_text(actionData.reportName, sizeof actionData.reportName);
-  createTreeReport(gedFileName.c_str(), report.c_str(), *gedFile);
+  // A report refused, or a file without individuals, has had its message and shows nothing.
+  if (!createTreeReport(gedFileName.c_str(), report.c_str(), *gedFile)) return;
   showReport(report.c_str(), gedFileName, VFileKind::TreeList, GED_TREE_LIST_RECT);
   if (actionData.options == ACTION_AUTO_SPLIT) splitAll(*gedFile, gedFileName);
   helpCtx = hcRecordWindow;

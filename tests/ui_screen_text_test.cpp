@@ -65,23 +65,26 @@ TEST_F(ScreenTextTest, TheListOfTreesIsAlignedByTheColumnsItsNamesTake) {
     std::string line = stirpex::reportLine(tree, xref, name);
     return line.substr(0, line.size() - 2);
   };
-  const std::string plain = gedTreeListLine(reportLine("1", "I4", "Karl /Weber/"));
+  const std::string plain = gedTreeListLine(reportLine("1", "I4", "Karl /Weber/"), GedCharset::Utf8);
   const int end = gedScreenWidth(plain);
   EXPECT_EQ(end, static_cast<int>(REPORT_EOL_AT));
   for (const char* name : {"Zo\u00eb /\u0160imkov\u00e1/", "Wang /\u738b\u5c0f\u660e/", "\u674e /\u674e/"}) {
-    const std::string shown = gedTreeListLine(reportLine("1", "I1", name));
+    const std::string shown = gedTreeListLine(reportLine("1", "I1", name), GedCharset::Utf8);
     EXPECT_EQ(gedScreenWidth(shown), end) << name;
     EXPECT_EQ(shown.substr(shown.size() - std::string(name).size()), name);
   }
-  // A name cut inside a character by the report's byte width loses that character only.
+  // A name cut inside a character by the report's byte width loses that character only,
+  // also in a file that declares no set.
   const std::string cjk = "\u4f50\u85e4\u82b1\u5b50\u4e2d\u6751\u7f8e\u54b2\u5c71\u672c\u967d\u83dc";
-  const std::string cut = gedTreeListLine(reportLine("2", "I5", cjk.c_str()));
-  EXPECT_EQ(cut.substr(cut.size() - 33), cjk.substr(0, 33));  // eleven whole characters
-  EXPECT_EQ(gedScreenWidth(cut), end);
-  // A Latin-1 report keeps its last letter; other lines stand as they are.
-  const std::string latin1 = gedTreeListLine(reportLine("3", "I6", "Ren\xc9"));
+  for (GedCharset set : {GedCharset::Utf8, GedCharset::Undeclared}) {
+    const std::string cut = gedTreeListLine(reportLine("2", "I5", cjk.c_str()), set);
+    EXPECT_EQ(cut.substr(cut.size() - 33), cjk.substr(0, 33));  // eleven whole characters
+    EXPECT_EQ(gedScreenWidth(cut), end);
+  }
+  // A Windows-1252 report keeps its last letter; other lines stand as they are.
+  const std::string latin1 = gedTreeListLine(reportLine("3", "I6", "Ren\xc9"), GedCharset::Windows1252);
   EXPECT_EQ(latin1.substr(latin1.size() - 5), "Ren\u00c9");
-  EXPECT_EQ(gedTreeListLine("Names of New GEDCOM Files"), "Names of New GEDCOM Files");
+  EXPECT_EQ(gedTreeListLine("Names of New GEDCOM Files", GedCharset::Utf8), "Names of New GEDCOM Files");
 }
 
 }  // namespace

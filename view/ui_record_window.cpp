@@ -4,6 +4,9 @@
 #include <cstring>
 
 #include "core/charset.h"
+#include "core/operation.h"
+#include "core/pointer.h"
+#include "core/screen.h"
 #include "index/ged_file.h"
 #include "toolkit/screen_text.h"
 #include "toolkit/commands.h"
@@ -27,11 +30,11 @@ constexpr GedRect kCascadeStep{0, 0, 7, 3};
 // Columns Ctrl-Left and Ctrl-Right scroll.
 constexpr int kWordColumns = 8;
 
-// The nine characters after the line's first "@", padded with NULs.
-void xrefChars(const std::string& line, char out[LAST_XREF_CHARS + 1]) {
-  std::memset(out, 0, LAST_XREF_CHARS + 1);
+// The xref of a record's first line: from after its first "@" to the next (whole, however
+// long: Ancestry's xrefs agree in their first nine characters and more).
+std::string lineXref(const std::string& line) {
   size_t at = line.find('@');
-  if (at != std::string::npos) std::strncpy(out, line.c_str() + at + 1, LAST_XREF_CHARS);
+  return at == std::string::npos ? std::string() : line.substr(at + 1, line.find('@', at + 1) - at - 1);
 }
 
 // Classic desktop position of a window.
@@ -61,7 +64,9 @@ TRecordScroller::TRecordScroller(finalcut::FWidget* parent, finalcut::FScrollbar
   topLine_ = lines_->topLine;
 }
 
-TRecordScroller::~TRecordScroller() = default;
+TRecordScroller::~TRecordScroller() {
+  if (warningTimer_ != 0) delTimer(warningTimer_);
+}
 
 std::string TRecordScroller::lineText(uint32_t index) { return charset_decode(lines_->at(index).c_str(), grammar_charset()); }
 
@@ -72,11 +77,17 @@ void TRecordScroller::renderTrigger() {
     if (!lines_->has(index)) break;
     const std::string line = lines_->at(index);
     if (line.empty() || line[0] != '0' || line.find('@') == std::string::npos) continue;
-    char chars[LAST_XREF_CHARS + 1];
-    xrefChars(line, chars);
-    if (std::memcmp(chars, lastXref, LAST_XREF_CHARS) != 0) {
-      std::memcpy(lastXref, chars, LAST_XREF_CHARS + 1);
-      render_record(line.c_str());
+    std::string xref = lineXref(line);
+    if (xref != lastXref) {
+      lastXref = xref;
+      {
+        // A box opened in the middle of a drawing would not show: its warnings wait for the end.
+        GedWarningHold hold;
+        render_record(line.c_str());
+        std::vector<std::string> raised = hold.take();
+        heldWarnings_.insert(heldWarnings_.end(), raised.begin(), raised.end());
+      }
+      if (!heldWarnings_.empty() && warningTimer_ == 0) warningTimer_ = addTimer(0);
       if (recordViewDialogWindow != nullptr) recordViewDialogWindow->redraw();
     }
     return;
@@ -117,8 +128,16 @@ void TRecordScroller::onMouseDown(finalcut::FMouseEvent* ev) {
   // A row below the last line acts on the last line, which at() gives for it.
   int row = ev->getY() - 1 + deltaY();
   std::string line = lines_->at(row < 0 ? 0 : static_cast<uint32_t>(row));
-  size_t at = line.find('@');
-  if (at != std::string::npos) openRecordWindow(line.c_str() + at);
+  if (const char* target = ged_line_target(line.c_str())) openRecordWindow(target);
+}
+
+void TRecordScroller::onTimer(finalcut::FTimerEvent* ev) {
+  if (ev->getTimerId() != warningTimer_) return TFileScroller::onTimer(ev);  // the file's scan
+  delTimer(warningTimer_);
+  warningTimer_ = 0;
+  std::vector<std::string> warnings;
+  warnings.swap(heldWarnings_);
+  for (const std::string& text : warnings) ged_screen().errorMessage(text.c_str(), true);
 }
 
 void TRecordScroller::jump() {
@@ -209,7 +228,7 @@ bool TRecordWindow::handleCommand(int command) {
 }
 
 std::string recordWindowTitle() {
-  std::string path = currentIndex != nullptr ? currentIndex->ged_base_path : std::string();
+  std::string path = currentGedFile != nullptr ? currentGedFile->source().path() : std::string();
   size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
