@@ -152,8 +152,27 @@ void TGedWindow::onChildFocusIn(finalcut::FFocusEvent* ev) {
 
 void TGedWindow::adjustSize() {
   finalcut::FDialog::adjustSize();
+  fitZoomed();
+  gedFitShadow(this);
   fitTitle();
   placeBars();
+}
+
+bool TGedWindow::zoomWindow() {
+  const bool done = finalcut::FDialog::zoomWindow();
+  fitZoomed();
+  adjustSize();
+  return done;
+}
+
+void TGedWindow::fitZoomed() {
+  // FINAL CUT 0.8.0 zooms a window over the whole terminal but the menu bar, the status
+  // line too: a zoomed window covers the desktop. Set without adjusting, as the toolkit
+  // sets a zoomed window's size again whenever it adjusts it.
+  if (!isZoomed()) return;
+  const FPoint pos{1, 1};
+  const FSize size{static_cast<size_t>(gedDesktopWidth()), static_cast<size_t>(gedDesktopHeight())};
+  if (getPos() != pos || getSize() != size) setGeometry(pos, size, false);
 }
 
 void TGedWindow::setText(const finalcut::FString& title) {
@@ -246,10 +265,7 @@ void gedKeepInside(finalcut::FWidget* window) {
   const int deskH = gedDesktopHeight();
   if (deskW < 1 || deskH < 1) return;
   auto* asWindow = dynamic_cast<finalcut::FWindow*>(window);
-  if (asWindow && asWindow->isZoomed()) {  // a zoomed window covers the desktop, whatever its size
-    window->setGeometry(FPoint{1, 1}, FSize{static_cast<size_t>(deskW), static_cast<size_t>(deskH)});
-    return;
-  }
+  if (asWindow && asWindow->isZoomed()) return;  // a zoomed window covers the desktop (TGedWindow::fitZoomed)
   // A window made smaller for a smaller desktop, and left so, grows back as far as there is room.
   FSize size = window->getSize();
   auto& shrunk = shrunkWindows();

@@ -97,9 +97,13 @@ class TGedWindow : public TLeftButtonOnly<finalcut::FDialog> {
   void draw() override;
   void adjustSize() override;
   void onChildFocusIn(finalcut::FFocusEvent* ev) override;
+  // Zooms to the desktop, or back to the size it had.
+  bool zoomWindow() override;
 
  private:
   void placeBars();
+  // A zoomed window covers the desktop, not the status line.
+  void fitZoomed();
   // Gives the toolkit the title bar text: the title, and the number at the bar's right end.
   void fitTitle();
   finalcut::FString title_;

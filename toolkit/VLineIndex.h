@@ -12,7 +12,7 @@
 // a character.
 //
 // How to use it:
-//   auto index = VLineIndex::open(path);      // shared while the file is unchanged; null if unreadable
+//   auto index = VLineIndex::open(path, maxLines);  // shared while the file is unchanged; null if unreadable
 //   index->scanFor(std::chrono::milliseconds{10});   // between events, until scanned()
 //   index->scanToLine(i); index->blockStart(i / kBlockLines) ...
 #pragma once

@@ -169,6 +169,22 @@ class LayoutTest(unittest.TestCase):
             self.assertEqual(s.row(2)[39], "┌")
             self.assertTrue(status_line_clear(s, 42), s.styled_row(42))
 
+    def test_a_zoomed_window_covers_the_desktop_and_leaves_the_status_line(self):
+        with Session(copy=[SAMPLE]) as s:
+            list_trees(s)
+            s.wait_for("│ TREE NO", row=3)
+            s.keys("F5")
+            s.wait_for("└◄", row=23)
+            self.assertEqual(s.row(23)[79], "┘")
+            self.assertTrue(status_line_clear(s, 24), s.styled_row(24))
+            tmux("resize-window", "-t", s.name, "-x", "100", "-y", "30")
+            s.wait_for("Alt-X Exit", row=29)
+            s.wait_for("└◄", row=28)
+            self.assertTrue(status_line_clear(s, 29), s.styled_row(29))
+            s.keys("F5")  # back to the list's own size, its shadow with it
+            s.wait_for("└◄", row=14)
+            self.assertTrue(status_line_clear(s, 29), s.styled_row(29))
+
     def test_a_small_terminal_from_the_start_keeps_the_windows_inside(self):
         with Session(copy=[SAMPLE], width=80, height=20) as s:
             s.wait_for("Alt-X Exit", row=19)
