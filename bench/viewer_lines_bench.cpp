@@ -18,13 +18,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string& generated() {
-  static std::string path = [] {
-    char tmpl[] = "/tmp/stirpex_viewer_benchXXXXXX";
-    static fs::path dir = ::mkdtemp(tmpl);
-    std::atexit([] { fs::remove_all(dir); });
-    std::string p = (dir / "million.ged").string();
-    return generateGedcom("--individuals 1000000 --tree-weights 20,40,40", p) ? p : std::string();
-  }();
+  static const std::string path = generatedGedcomFile("--individuals 1000000 --tree-weights 20,40,40", "million.ged");
   return path;
 }
 
