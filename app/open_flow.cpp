@@ -75,12 +75,12 @@ std::string chooseGedFile(finalcut::FWidget* parent) {
   return dir + name;
 }
 
-// Shows a report file in a window of columns by rows at the desktop's column x, row y.
-void showReport(const char* name, int columns, int rows, int x, int y) {
-  TGedWindow* window = gedApp()->validView(new VFileWindow{name});
+// Shows a report file made from the GEDCOM file at path in a window on the classic rectangle.
+void showReport(const char* name, const std::string& path, VFileKind kind, GedRect classic) {
+  gedReportWritten(name, path);
+  TGedWindow* window = gedApp()->validView(new VFileWindow{name, path, kind});
   if (!window) return;
-  gedGrowTo(window, columns, rows);
-  gedMoveTo(window, x, y);
+  gedPlaceReport(window, classic);
   gedInsertWindow(window);
 }
 
@@ -97,7 +97,7 @@ void splitAll(GedFile& file, const std::string& path, FILE* treeList) {
   dialog->setData(data);
   if (!validateCreateGedDialog(data, *dialog)) return;
   splitAllTrees(file, path.c_str(), data, treeList);
-  showReport(kSplitAllList, 75, 8, 0, 15);
+  showReport(kSplitAllList, path, VFileKind::Text, GED_SPLIT_LIST_RECT);
   messageBox(kSplitAllDone, mfOKButton);
 }
 
@@ -152,7 +152,7 @@ void TGedApp::openGed() {
     closeFile();  // a flow stopped before anything was shown leaves nothing open
     throw;
   }
-  showReport(report.c_str(), 75, 14, 0, 0);
+  showReport(report.c_str(), gedFileName, VFileKind::TreeList, GED_TREE_LIST_RECT);
   helpCtx = hcRecordWindow;  // also when the split of all trees is stopped: the list is shown
   if (actionData.options == ACTION_AUTO_SPLIT) splitAll(*gedFile, gedFileName, treeList.get());
 }

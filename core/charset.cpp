@@ -362,6 +362,10 @@ std::string charset_decode(const char* text, GedCharset set) {
 }
 
 
+uint32_t charset_utf8_next(const std::string& utf8, size_t* i) { return nextCodePoint(utf8, i); }
+
+bool charset_is_combining(uint32_t cp) { return isCombining(cp); }
+
 size_t charset_utf8_length(const std::string& utf8) {
   size_t count = 0;
   for (size_t i = 0; i < utf8.size();)

@@ -40,6 +40,7 @@ void TGedDesktop::adjustSize() {
   setGeometry(FPoint{1, 1}, FSize{getDesktopWidth(), getDesktopHeight()}, false);
   if (!statusLine_) return;
   statusLine_->setGeometry(FPoint{1, static_cast<int>(getHeight())}, FSize{getWidth(), 1}, false);
+  gedKeepAllInside();  // a smaller terminal: the windows come back inside
 }
 
 void TGedDesktop::onShow(finalcut::FShowEvent* ev) {
