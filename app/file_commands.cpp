@@ -12,12 +12,13 @@
 
 void runTreesCommand() {
   if (!currentGedFile || !currentIndex) return;
-  std::string gedPath = currentIndex->ged_base_path;
+  std::string gedPath = currentGedFile->source().path();
   std::string report = ged_field_text(actionData.reportName, sizeof actionData.reportName);
-  createTreeReport(gedPath.c_str(), report.c_str(), *currentGedFile);
+  if (!createTreeReport(gedPath.c_str(), report.c_str(), *currentGedFile)) return;
+  gedReportWritten(report, gedPath);
   // Shown even when unreadable: the viewer's message is followed by an empty window.
-  auto* window = new VFileWindow{report.c_str()};
-  gedGrowTo(window, 75, 14);
+  auto* window = new VFileWindow{report.c_str(), gedPath, VFileKind::TreeList};
+  gedPlaceReport(window, GED_TREE_LIST_RECT);
   gedInsertWindow(window);
 }
 
@@ -30,7 +31,7 @@ void runSplitGedCommand() {
   if (dialog->execModal() == cmCancel) return;
   dialog->getData(data);
   if (!validateCreateGedDialog(data, *dialog)) return;
-  std::string gedPath = currentIndex->ged_base_path;
+  std::string gedPath = currentGedFile->source().path();
   // A start that is not in the file has had its warning, and no file was made.
   if (splitTree(gedPath.c_str(), *currentGedFile, data)) messageBox("Family Tree Split Completed", mfOKButton);
 }

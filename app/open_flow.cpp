@@ -5,6 +5,7 @@
 #include "app/TGedApp.h"
 #include "app/VFileViewer.h"
 #include "app/dialog_records.h"
+#include "core/cleanup.h"
 #include "index/ged_file.h"
 #include "toolkit/commands.h"
 #include "toolkit/left_button.h"
@@ -74,17 +75,18 @@ std::string chooseGedFile(finalcut::FWidget* parent) {
   return dir + name;
 }
 
-// Shows a report file in a window of columns by rows at the desktop's column x, row y.
-void showReport(const char* name, int columns, int rows, int x, int y) {
-  TGedWindow* window = gedApp()->validView(new VFileWindow{name});
+// Shows a report file made from the GEDCOM file at path in a window on the classic rectangle.
+void showReport(const char* name, const std::string& path, VFileKind kind, GedRect classic) {
+  gedReportWritten(name, path);
+  TGedWindow* window = gedApp()->validView(new VFileWindow{name, path, kind});
   if (!window) return;
-  gedGrowTo(window, columns, rows);
-  gedMoveTo(window, x, y);
+  gedPlaceReport(window, classic);
   gedInsertWindow(window);
 }
 
 // The split-all step: options dialog, split, list window and completion notice.
-void splitAll(GedFile& file, const std::string& path) {
+// treeList: the tree list the report of this flow wrote (null: "splitall.in" is read).
+void splitAll(GedFile& file, const std::string& path, FILE* treeList) {
   std::unique_ptr<TCreateGedDialog> dialog = makeCreateGedDialog();
   CreateGedData data{};
   createGedSplitAllDefaults(data);
@@ -94,8 +96,8 @@ void splitAll(GedFile& file, const std::string& path) {
   createGedForceSplitAll(data);
   dialog->setData(data);
   if (!validateCreateGedDialog(data, *dialog)) return;
-  splitAllTrees(file, path.c_str(), data);
-  showReport(kSplitAllList, 75, 8, 0, 15);
+  splitAllTrees(file, path.c_str(), data, treeList);
+  showReport(kSplitAllList, path, VFileKind::Text, GED_SPLIT_LIST_RECT);
   messageBox(kSplitAllDone, mfOKButton);
 }
 
@@ -120,11 +122,21 @@ void TGedApp::openGed() {
   if (front) gedRestoreActive(front);
   refreshStatus();
   if (path.empty()) return;
+  // A file that is not GEDCOM is not opened: its box, and the desktop as it was.
+  if (std::string problem = ged_source_problem(path); !problem.empty()) {
+    messageBox(problem.c_str(), mfError | mfOKButton);
+    return;
+  }
   gedFileName = path;
   const bool chosen = runActionDialog(actionData);
   if (front) gedRestoreActive(front);
   if (!chosen) return;
   gedFile = std::make_unique<GedFile>(gedFileName.c_str(), kBucketCount);
+  if (!gedFile->problem().empty()) {
+    messageBox(gedFile->problem().c_str(), mfError | mfOKButton);
+    closeFile();
+    return;
+  }
   currentGedFile = gedFile.get();
   currentIndex = gedFile->table();
   if (actionData.action == ACTION_VIEW) {
@@ -132,8 +144,15 @@ void TGedApp::openGed() {
     return;
   }
   std::string report = ged_field_text(actionData.reportName, sizeof actionData.reportName);
-  createTreeReport(gedFileName.c_str(), report.c_str(), *gedFile);
-  showReport(report.c_str(), 75, 14, 0, 0);
-  if (actionData.options == ACTION_AUTO_SPLIT) splitAll(*gedFile, gedFileName);
-  helpCtx = hcRecordWindow;
+  GedFileHandle treeList;
+  try {
+    // A report refused, or a file without individuals, has had its message and shows nothing.
+    if (!createTreeReport(gedFileName.c_str(), report.c_str(), *gedFile, &treeList)) return;
+  } catch (const GedJobStopped&) {
+    closeFile();  // a flow stopped before anything was shown leaves nothing open
+    throw;
+  }
+  showReport(report.c_str(), gedFileName, VFileKind::TreeList, GED_TREE_LIST_RECT);
+  helpCtx = hcRecordWindow;  // also when the split of all trees is stopped: the list is shown
+  if (actionData.options == ACTION_AUTO_SPLIT) splitAll(*gedFile, gedFileName, treeList.get());
 }

@@ -18,6 +18,7 @@
 #include "index/volumes.h"
 #include "trees/large_buffer.h"
 #include "trees/tree_line.h"
+#include "trees/tree_output.h"
 
 namespace {
 
@@ -133,7 +134,11 @@ const TreeInput::Page* TreeInput::pageAt(uint64_t offset) {
       got = pread(fd, bytes, kPageSize, static_cast<off_t>(treePlaceOffset(start)));
     } while (got < 0 && errno == EINTR);
   }
-  if (got < 0) fatalError("Error reading file\n");
+  if (got < 0) {
+    int err = errno;
+    int16_t volume = treePlaceVolume(start);
+    treeFail("Error reading file\n", "reading", volume < 0 ? basePath_ : gedhash_volume_path(basePath_, volume), err);
+  }
   page->number = number;
   page->length = got > 0 ? static_cast<size_t>(got) : 0;
   return last_ = page;

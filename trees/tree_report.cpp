@@ -3,13 +3,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/charset.h"
 #include "core/cleanup.h"
+#include "core/operation.h"
 #include "core/screen.h"
 #include "index/file_ops.h"
 #include "index/ged_file.h"
@@ -27,14 +30,8 @@ using namespace stirpex;
 
 namespace {
 
-void closeOrDie(FILE* file) { treeClose(file); }
-
-// Creates the temporary file of the unsorted lines beside the report.
-FILE* createTempTree(const char* reportFileName, std::string* path) {
-  FILE* file = fdopen(treeCreateTemp(reportFileName, TREE_REPORT_TEMP_NAME, path), "w+b");
-  if (!file) fatalError(("Error opening " + path->substr(0, 182)).c_str());
-  return file;
-}
+// Report lines listed between two updates of the status box.
+constexpr uint32_t kListTickLines = 256;
 
 // The value of the record's first NAME line, without trailing blanks and line ending.
 std::string recordName(TreeInput& input, char* line) {
@@ -48,7 +45,8 @@ std::string recordName(TreeInput& input, char* line) {
 // Appends the lines of the sorted records to the report, each CR LF turned into LF.
 void copySortedLines(const std::string& tempPath, FILE* report) {
   FILE* sorted = std::fopen(tempPath.c_str(), "rb");
-  if (!sorted) fatalError(("Error opening " + tempPath.substr(0, 182)).c_str());
+  if (!sorted) treeFail(("Error opening " + tempPath.substr(0, 182)).c_str(), "reading", tempPath, errno);
+  treeNameStream(sorted, tempPath);
   constexpr size_t kRecords = 1024;
   std::vector<char> buffer(kRecords * REPORT_SORT_RECORD_SIZE);
   std::string out;
@@ -72,19 +70,20 @@ void copySortedLines(const std::string& tempPath, FILE* report) {
       }
     }
     treeWrite(report, out);
+    ged_status_tick();
   }
   if (pendingCr) treeWrite(report, "\r", 1);
-  closeOrDie(sorted);
+  treeClose(sorted);
 }
 
 // The unsorted report records, written as the records are listed.
 class ReportLines {
  public:
-  explicit ReportLines(const char* reportFileName) {
-    file_ = createTempTree(reportFileName, &path_);
+  explicit ReportLines(const char* reportFileName) : temp_(reportFileName, TREE_REPORT_TEMP_NAME) {
+    file_ = temp_.stream("w+b");
     std::setvbuf(file_, buffer_.data(), _IOFBF, buffer_.size());
   }
-  const std::string& path() const { return path_; }
+  const std::string& path() const { return temp_.path(); }
   void add(int32_t tree, const char* key, uint64_t place, const std::string& name) {
     char number[16];
     std::snprintf(number, sizeof number, "%d", tree);
@@ -92,12 +91,12 @@ class ReportLines {
     reportFormatSortRecord(record, number, key, name.c_str(), place);
     treeWrite(file_, record, sizeof record);
   }
-  void close() { closeOrDie(file_); }
+  void close() { temp_.close(); }
 
  private:
   std::vector<char> buffer_ = std::vector<char>(1 << 16);
+  TreeTempFile temp_;  // removed with the object
   FILE* file_;
-  std::string path_;
 };
 
 // One place where the scan for individuals looks: a level-0 line of the index.
@@ -124,7 +123,10 @@ std::vector<ScanPlace> duplicatePlaces(const GedXrefMap& map) {
 // Lists the records of the set that no walk listed: read again at their indexed places.
 void listUnclaimed(TreeInput& input, TreeVisitedSet* visited, GedHashTable* index, ReportLines& lines) {
   char line[TREE_LINE_SIZE];
+  uint32_t listed = 0;
+  const uint32_t total = visited->size();
   visited->forEach([&](const char* key, int32_t tree, uint64_t offset, bool claimed) {
+    if (++listed % kListTickLines == 0) ged_status_progress(listed, total);
     // A record that the walk read from its indexed line was listed then.
     if (claimed) return;
     if (offset == TREE_NO_PLACE) offset = indexOffset(index, key);
@@ -142,7 +144,6 @@ void sortAndCopy(const std::string& tempPath, FILE* report) {
   std::string heading = reportHeading();
   treeWrite(report, heading);
   copySortedLines(tempPath, report);
-  treeRemoveTemp(tempPath);
 }
 
 // The scan for individuals that start trees: each level-0 INDI line of an indexed xref
@@ -232,6 +233,21 @@ bool findTagLine(TreeInput& input, char* line, const char* tag) {
   }
 }
 
+bool hasIndividual(TreeInput& input, GedHashTable* index) {
+  char line[TREE_LINE_SIZE];
+  char key[TREE_LINE_SIZE];
+  bool found = false;
+  while (!found && findTagLine(input, line, "INDI")) {
+    input.readLine(line);
+    const char* xref = levelZeroLine(line) ? recordXref(line) : nullptr;
+    if (!xref || emptyXrefKey(xref)) continue;
+    stripXref(key, xref);
+    found = indexOffset(index, key) != TREE_NO_PLACE;
+  }
+  input.seek(0);
+  return found;
+}
+
 void writeTreeReport(TreeInput& input, FILE* report, TreeVisitedSet* visited, GedHashTable* index,
                      const char* reportFileName) {
   ReportLines lines(reportFileName);
@@ -242,7 +258,9 @@ void writeTreeReport(TreeInput& input, FILE* report, TreeVisitedSet* visited, Ge
 
 }  // namespace stirpex
 
-bool createTreeReport(const char* gedFileName, const char* reportFileName, GedFile& gedFile) {
+bool createTreeReport(const char* gedFileName, const char* reportFileName, GedFile& gedFile,
+                      GedFileHandle* treeList) {
+  GedOperation operation;  // each warning of the report once
   TreeVisitedSet visited(gedFile.table());
   if (treeSameFile(reportFileName, gedFileName)) {
     ged_screen().notice("The report file must not be the open GEDCOM file\n");
@@ -260,13 +278,16 @@ bool createTreeReport(const char* gedFileName, const char* reportFileName, GedFi
     ged_screen().notice("The tree list splitall.in must not be the open GEDCOM file\n");
     return false;
   }
-  TreeInput input(gedFileName);
-  FILE* report = input.ok() ? gedhash_fopen(reportFileName, "w+b") : nullptr;
-  FILE* list = report ? gedhash_fopen(SPLITALL_IN_NAME, "wb") : nullptr;
-  if (!list) {
-    if (report) std::fclose(report);
+  TreeInput input(gedFile.source().readPath().c_str());
+  if (!input.ok()) return false;
+  if (!hasIndividual(input, gedFile.table())) {
+    std::string text = charset_decode(gedFileName, GedCharset::Utf8) +
+                       " holds no individual (no INDI record): it has no family tree to list.";
+    ged_screen().errorMessage(text.c_str(), true);
     return false;
   }
+  TreeOutput report, list;
+  if (!report.open(reportFileName) || !list.open(SPLITALL_IN_NAME)) return false;
   // The sort needs twice its file beside it: known before the walk, from the index.
   GedHashTable* index = gedFile.table();
   sortCheckDiskSpace(reportFileName, static_cast<long long>(index->entry_count) * REPORT_SORT_RECORD_SIZE);
@@ -283,15 +304,19 @@ bool createTreeReport(const char* gedFileName, const char* reportFileName, GedFi
   walk->listing = [&](const char* key, int32_t tree, uint64_t place, bool family, const std::string& name) {
     if (!family) lines.add(tree, key, place, name);
   };
-  TreeScan scan{input, *walk, list, *status};
+  TreeScan scan{input, *walk, list.stream(), *status};
   if (gedhash_all_mapped(index))
     scan.overIndex(*index->xrefs);
   else
     scan.overFile();
   listUnclaimed(input, &visited, index, lines);
   lines.close();
-  sortAndCopy(lines.path(), report);
-  closeOrDie(report);
-  closeOrDie(list);
+  sortAndCopy(lines.path(), report.stream());
+  if (treeList) treeList->reset(list.reader());
+  // Both are complete before either takes its name.
+  report.finish();
+  list.finish();
+  report.commit();
+  list.commit();
   return true;
 }

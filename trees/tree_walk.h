@@ -25,6 +25,8 @@ class TreeInput;
 
 
 inline constexpr char TREE_MSG_SEEK_JUMP[] = "Seek error in jumpRecord\n";
+// The missing-record warning with what is missing where: "...\nno record I99 in FAMILY.GED\n".
+std::string missingRecordText(const char* key, const std::string& gedFileName);
 
 // Receives a record that a walk read from its indexed level-0 line and claimed in the visited
 // set: key, visit value, place, whether its tag is FAM, and the trimmed value of its first
@@ -67,7 +69,7 @@ bool isVisited(const char* xref, TreeVisitedSet* set);
 // when it is not new.
 void markVisited(const char* xref, TreeVisitedSet* set, int32_t value,
                  uint64_t offset = UINT64_MAX);
-// Shows the missing-record warning unless this walk has shown it already.
-void warnMissingRecord(TreeWalk& walk);
+// Shows the missing-record warning for key unless this walk has shown it already.
+void warnMissingRecord(TreeWalk& walk, const char* key);
 
 }  // namespace stirpex

@@ -8,14 +8,13 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
-#include "toolkit/TGedScroller.h"
+#include "toolkit/TFileScroller.h"
 #include "toolkit/TGedWindow.h"
 
-class VFileLines;
-
 // The window's interior: the file's lines from the scroll position on.
-class TRecordScroller final : public TGedScroller {
+class TRecordScroller final : public TFileScroller {
  public:
   // Reads the file's layout and finds the record of xref (null or empty: the file's first line).
   TRecordScroller(finalcut::FWidget* parent, finalcut::FScrollbar* hbar, finalcut::FScrollbar* vbar,
@@ -32,22 +31,24 @@ class TRecordScroller final : public TGedScroller {
   void jump();
 
  protected:
-  uint32_t lineCount() override;
   std::string lineText(uint32_t index) override;
   // The lines, then the Record View of the record at the top.
   void draw() override;
   void onKeyPress(finalcut::FKeyEvent* ev) override;
   void onMouseDown(finalcut::FMouseEvent* ev) override;
+  // Shows the warnings of the last rendering, which came in the middle of a drawing.
+  void onTimer(finalcut::FTimerEvent* ev) override;
 
  private:
   // Renders the record of the first level-0 line with an xref among the visible lines, if it changed.
   void renderTrigger();
 
+  std::vector<std::string> heldWarnings_;  // raised while rendering, shown once drawn
+  int warningTimer_{0};
   std::string jumpBuffer_;
   bool valid_{true};
-  std::string fileName_;  // outlives lines_, which refers to it
+  std::string fileName_;
   uint32_t topLine_{0};
-  std::unique_ptr<VFileLines> lines_;
 };
 
 class TRecordWindow final : public TGedWindow {
