@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -29,7 +30,14 @@ constexpr size_t kReadChunk = 256 * 1024;
 // Bytes scanned between two ticks of the status box.
 constexpr long kTickBytes = 16 * 1024;
 
-size_t xrefBudget = GED_XREF_MEMORY_BUDGET;
+// The budget of the xref map: GED_XREF_MEMORY_BUDGET, or, as a seam for tests and benchmarks
+// (not for users), the bytes in STIRPEX_INDEX_MEMORY (0: every xref in the index's table).
+size_t initialXrefBudget() {
+  const char* bytes = std::getenv("STIRPEX_INDEX_MEMORY");
+  return bytes && *bytes ? static_cast<size_t>(std::strtoull(bytes, nullptr, 10)) : GED_XREF_MEMORY_BUDGET;
+}
+
+size_t xrefBudget = initialXrefBudget();
 constexpr char kTrailer[] = "TRLR";
 
 // A build stopped by a read error would leave an incomplete index: the program ends instead.

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -44,7 +45,14 @@ long long statvfsFreeSpace(const char* path) {
 }
 
 SortFreeSpaceProbe freeSpaceProbe = statvfsFreeSpace;
-uint32_t blockLimit = SORT_BLOCK_LIMIT;
+// SORT_BLOCK_LIMIT, or, as a seam for tests (not for users), the bytes in STIRPEX_SORT_BLOCK.
+uint32_t initialBlockLimit() {
+  const char* bytes = std::getenv("STIRPEX_SORT_BLOCK");
+  unsigned long n = bytes && *bytes ? std::strtoul(bytes, nullptr, 10) : 0;
+  return n > 0 && n <= UINT32_MAX ? static_cast<uint32_t>(n) : SORT_BLOCK_LIMIT;
+}
+
+uint32_t blockLimit = initialBlockLimit();
 uint32_t fanIn = SORT_FAN_IN;
 
 // Reads size bytes at offset of the file name; the bytes got.
@@ -186,7 +194,7 @@ void sortSetFreeSpaceProbe(SortFreeSpaceProbe probe) {
   freeSpaceProbe = probe ? probe : statvfsFreeSpace;
 }
 
-void sortSetBlockLimit(uint32_t bytes) { blockLimit = bytes ? bytes : SORT_BLOCK_LIMIT; }
+void sortSetBlockLimit(uint32_t bytes) { blockLimit = bytes ? bytes : initialBlockLimit(); }
 void sortSetFanIn(uint32_t runs) { fanIn = runs >= 2 ? runs : SORT_FAN_IN; }
 
 void sortCheckDiskSpace(const char* path, long long length) {
@@ -215,11 +223,13 @@ void hugeSort(const char* fileName, uint16_t recordSize, SortCompare compare, So
   uint64_t perBlock = std::max<uint32_t>(1, blockLimit / recordSize);
   size_t blockBytes = static_cast<size_t>(std::min<uint64_t>(perBlock, recordCount)) * recordSize;
   TreeLargeBuffer buffer, sorted, keys;
-  {
+  try {
     GedAllocMayFail mayFail;
     buffer = treeLargeBuffer(blockBytes);
     sorted = treeLargeBuffer(blockBytes);
     if (keyOf) keys = treeLargeBuffer(blockBytes);
+  } catch (const std::bad_alloc&) {
+    fatalError("Memory Allocation Error\n");
   }
   if (!buffer || !sorted || (keyOf && !keys)) fatalError("Memory Allocation Error\n");
   TreeTempFile runFile(sortPath, "tempsort");

@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <cstdlib>
+#include <new>
 #include <utility>
 
 namespace {
@@ -43,14 +44,17 @@ void TreeLargeBuffer::reset() {
     spare.size = std::exchange(size_, 0);
     return;
   }
-  std::free(std::exchange(bytes_, nullptr));
+  if (size_ >= kHugePage)
+    std::free(std::exchange(bytes_, nullptr));
+  else
+    ::operator delete(std::exchange(bytes_, nullptr));
   size_ = 0;
 }
 
 TreeLargeBuffer treeLargeBuffer(size_t bytes) {
   TreeLargeBuffer buffer;
   if (bytes < kHugePage) {
-    buffer.bytes_ = static_cast<char*>(std::malloc(bytes ? bytes : 1));
+    buffer.bytes_ = static_cast<char*>(::operator new(bytes ? bytes : 1));
     buffer.size_ = bytes;
     return buffer;
   }
@@ -60,10 +64,15 @@ TreeLargeBuffer treeLargeBuffer(size_t bytes) {
     buffer.size_ = std::exchange(spare.size, 0);
     return buffer;
   }
-  buffer.bytes_ = static_cast<char*>(std::aligned_alloc(kHugePage, rounded));
-  if (buffer.bytes_) {
-    ::madvise(buffer.bytes_, rounded, MADV_HUGEPAGE);
-    buffer.size_ = rounded;
+  // As operator new does: the program's handler of no memory is asked (it ends the program,
+  // or throws std::bad_alloc where the caller has its own way round), and the request tried
+  // again.
+  while (!(buffer.bytes_ = static_cast<char*>(std::aligned_alloc(kHugePage, rounded)))) {
+    std::new_handler handler = std::get_new_handler();
+    if (!handler) return buffer;
+    handler();
   }
+  ::madvise(buffer.bytes_, rounded, MADV_HUGEPAGE);
+  buffer.size_ = rounded;
   return buffer;
 }

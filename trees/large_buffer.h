@@ -27,5 +27,6 @@ class TreeLargeBuffer {
   size_t size_ = 0;  // bytes allocated
 };
 
-// A buffer of at least bytes; empty when there is no memory for it.
+// A buffer of at least bytes. Without memory for it, as operator new: the program's memory
+// error, or std::bad_alloc inside a GedAllocMayFail scope.
 TreeLargeBuffer treeLargeBuffer(size_t bytes);

@@ -77,7 +77,6 @@ TreeInput::TreeInput(const char* path) : basePath_(path), pages_(TREE_INPUT_PAGE
   file_ = gedhash_fopen(path, "rb");
   if (file_) fd_ = fileno(file_);
   bytes_ = treeLargeBuffer(TREE_INPUT_PAGES * kPageSize);
-  if (!bytes_) throw std::bad_alloc();
 }
 
 TreeInput::~TreeInput() {

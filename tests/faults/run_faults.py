@@ -699,7 +699,8 @@ def cwd_readonly_xrefs_past_memory(c):
     c.gedcom()
     c.run(["split", GED, "I1", "--output", "../elsewhere/new.ged"], faults={"RO_DIR": c.cwd},
           outputs=("elsewhere/new.ged",),
-          says=message(why(gedhash(409), plain(f"creating the index file {c.cwd}/GDHXXXXXX"), EROFS)),
+          says=message(why(gedhash(409), plain(f"creating the index file {c.cwd}/GDHXXXXXX"),
+                           EROFS + " (2 times)")),
           injected="(open|mkstemp)", repeats=10)
 
 

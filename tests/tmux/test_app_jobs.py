@@ -22,6 +22,9 @@ EARLIER = b"an earlier tree.out\n"
 
 # Writes slowed in each phase, and for how long each (microseconds).
 PHASES = {"index": ("GDH*", 3000), "sort": ("tempsort*", 10000)}
+# The program's seams: every xref in the index's bucket file (which the index phase slows),
+# the sort in small blocks.
+SEAMS = {"STIRPEX_INDEX_MEMORY": "0", "STIRPEX_SORT_BLOCK": "20000"}
 
 # What the terminal gets back when the program is ended: mouse reports off, attributes
 # reset, cursor shown, the main screen again.
@@ -48,7 +51,7 @@ class LongJobs(unittest.TestCase):
         log = tempfile.mktemp(prefix="stirpex-jobs-", suffix=".log")
         self.addCleanup(lambda: os.path.exists(log) and os.remove(log))
         s = Session(env={"LD_PRELOAD": SHIM, "STIRPEX_FAULT_SLOW": glob,
-                         "STIRPEX_FAULT_SLOW_US": str(micros), "STIRPEX_FAULT_LOG": log})
+                         "STIRPEX_FAULT_SLOW_US": str(micros), "STIRPEX_FAULT_LOG": log, **SEAMS})
         s.log = log
         generate(s, GED, "--individuals", "20000", "--trees", "3")
         with open(s.path("tree.out"), "wb") as f:

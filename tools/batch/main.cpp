@@ -1,30 +1,13 @@
 // The batch companion: the engine without the screen, for scripts.
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "core/cleanup.h"
-#include "index/index_builder.h"
-#include "trees/huge_sort.h"
 
 #include "tools/batch/batch_commands.h"
 #include "tools/batch/batch_screen.h"
 #include "tools/batch/show.h"
-
-namespace {
-
-// Seams for tests and benchmarks, not for users: STIRPEX_INDEX_MEMORY, the bytes of the
-// index's in-memory xref map (0: every xref in the index's bucket table, as in a file too
-// large for that memory), and STIRPEX_SORT_BLOCK, the bytes of a sort block.
-void applySeams() {
-  if (const char* bytes = std::getenv("STIRPEX_INDEX_MEMORY"))
-    gedhash_set_xref_budget(static_cast<size_t>(std::strtoull(bytes, nullptr, 10)));
-  if (const char* bytes = std::getenv("STIRPEX_SORT_BLOCK"))
-    stirpex::sortSetBlockLimit(static_cast<uint32_t>(std::strtoul(bytes, nullptr, 10)));
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
@@ -37,7 +20,6 @@ int main(int argc, char** argv) {
     return BATCH_OK;
   }
   batchInstallScreen();
-  applySeams();
   int rest = argc - 2;
   char** words = argv + 2;
   int status = BATCH_USAGE;
