@@ -7,6 +7,7 @@
 #include "core/text.h"
 #include "index/ged_file.h"
 #include "trees/create_ged_data.h"
+#include "trees/person_index.h"
 #include "trees/split_all.h"
 #include "trees/split_tree.h"
 #include "trees/tree_report.h"
@@ -23,6 +24,7 @@ const char kUsage[] =
     "       stirpex-batch split-all FILE [--direction ancestors|descendants|all]\n"
     "                     [--spouses direct|all] [--generations N]\n"
     "       stirpex-batch show FILE XREF [--grammar GRAMMAR]\n"
+    "       stirpex-batch find FILE TEXT\n"
     "       stirpex-batch --help\n";
 
 int usageError(const char* why) {
@@ -103,4 +105,17 @@ int batchSplitAll(int argc, char** argv) {
       "files.\n",
       stderr);
   return BATCH_OK;
+}
+
+int batchFind(int argc, char** argv) {
+  if (argc != 2) return usageError("find takes FILE and TEXT");
+  GedFile file(argv[0], kIndexBuckets);
+  PersonIndex people(file.table()->ged_base_path.c_str());
+  bool any = false;
+  people.find(argv[1], [&](uint64_t, const PersonRecord& p) {
+    any = true;
+    std::printf("%s\t%s\t%s\t%s\n", p.field[PERSON_XREF].c_str(), p.field[PERSON_NAME].c_str(),
+                p.field[PERSON_BIRTH].c_str(), p.field[PERSON_DEATH].c_str());
+  });
+  return any ? BATCH_OK : BATCH_NOTHING_DONE;
 }

@@ -1,4 +1,4 @@
-// The batch companion's commands: the list of trees, one split, split all.
+// The batch companion's commands: the list of trees, one split, split all, find.
 #pragma once
 
 // Exit statuses.
@@ -10,5 +10,7 @@ constexpr int BATCH_USAGE = 2;
 int batchTrees(int argc, char** argv);
 int batchSplit(int argc, char** argv);
 int batchSplitAll(int argc, char** argv);
+// Lists the individuals whose names contain TEXT: XREF, NAME, BIRTH, DEATH per line.
+int batchFind(int argc, char** argv);
 // The usage text.
 const char* batchUsage();

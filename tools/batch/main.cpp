@@ -23,6 +23,7 @@ int main(int argc, char** argv) {
   if (!std::strcmp(command, "split")) return batchSplit(rest, words);
   if (!std::strcmp(command, "split-all")) return batchSplitAll(rest, words);
   if (!std::strcmp(command, "show")) return batchShow(rest, words);
+  if (!std::strcmp(command, "find")) return batchFind(rest, words);
   std::fprintf(stderr, "stirpex-batch: unknown command %s\n%s", command, batchUsage());
   return BATCH_USAGE;
 }

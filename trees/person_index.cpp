@@ -1,0 +1,290 @@
+#include "trees/person_index.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <queue>
+
+#include "core/charset.h"
+#include "core/screen.h"
+#include "core/name_fold.h"
+#include "trees/ged_date.h"
+#include "trees/temp_file.h"
+#include "trees/tree_input.h"
+#include "trees/tree_line.h"
+#include "trees/tree_output.h"
+
+using namespace stirpex;
+
+namespace {
+
+// Bytes a reader of the list takes from the file at a time.
+constexpr size_t kReadChunk = 1 << 16;
+// Memory charged for an entry beyond its texts.
+constexpr size_t kEntryOverhead = 64;
+
+// Reads the entries of one stretch of a work file in order.
+class EntryReader {
+ public:
+  EntryReader(int fd, uint64_t start, uint64_t end) : fd_(fd), pos_(start), end_(end) {}
+  // The next entry and the place it starts at; false at the stretch's end.
+  bool next(PersonRecord* record, uint64_t* place) {
+    unsigned char head[PERSON_ENTRY_HEAD];
+    if (pos_ + sizeof head > end_) return false;
+    *place = pos_;
+    if (!take(reinterpret_cast<char*>(head), sizeof head)) return false;
+    uint32_t length = personBodyLength(head);
+    if (pos_ + length > end_) return false;
+    body_.resize(length);
+    if (!take(body_.data(), length)) return false;
+    return personDecode(body_.data(), length, record);
+  }
+
+ private:
+  bool take(char* out, size_t length) {
+    while (length > 0) {
+      if (at_ == buffer_.size()) {
+        size_t want = static_cast<size_t>(std::min<uint64_t>(kReadChunk, end_ - pos_));
+        buffer_.resize(want);
+        ssize_t got = pread(fd_, buffer_.data(), want, static_cast<off_t>(pos_));
+        if (got <= 0) return false;
+        buffer_.resize(static_cast<size_t>(got));
+        at_ = 0;
+      }
+      size_t n = std::min(length, buffer_.size() - at_);
+      std::memcpy(out, buffer_.data() + at_, n);
+      at_ += n;
+      pos_ += n;
+      out += n;
+      length -= n;
+    }
+    return true;
+  }
+
+  int fd_;
+  uint64_t pos_;
+  uint64_t end_;
+  std::vector<char> buffer_;
+  size_t at_ = 0;
+  std::string body_;
+};
+
+// A work file that no name points to: made, then its name removed at once.
+int anonymousWorkFile() {
+  std::string created;
+  int fd = treeCreateTemp("findlist", "findlist", &created);
+  treeRemoveTemp(created);
+  return fd;
+}
+
+void writeAll(int fd, const std::string& bytes, uint64_t* end) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(*end + done));
+    if (n <= 0) fatalError("fwrite error in efwrite\n");
+    done += static_cast<size_t>(n);
+  }
+  *end += bytes.size();
+}
+
+// Level number of a line, or -1 when it has none.
+int lineLevel(const char* line) {
+  const char* p = line;
+  if (static_cast<unsigned char>(p[0]) == 0xEF && static_cast<unsigned char>(p[1]) == 0xBB &&
+      static_cast<unsigned char>(p[2]) == 0xBF)
+    p += 3;
+  while (*p == ' ' || *p == '\t') ++p;
+  if (*p < '0' || *p > '9') return -1;
+  int level = 0;
+  while (*p >= '0' && *p <= '9' && level < 1000) level = level * 10 + (*p++ - '0');
+  return level;
+}
+
+// Blanks collapsed and trimmed, slashes dropped: a NAME as a list shows it.
+std::string shownName(const std::string& name) {
+  std::string out;
+  for (char c : name) {
+    if (c == '/' || c == ' ' || c == '\t') {
+      if (!out.empty() && out.back() != ' ') out.push_back(' ');
+    } else {
+      out.push_back(c);
+    }
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+// What the scan gathers of the individual it is in.
+struct PersonScan {
+  bool active = false;
+  std::string xref;
+  std::vector<std::string> names;
+  std::string birth, death;
+  enum { NONE, BIRTH, DEATH } event = NONE;
+};
+
+}  // namespace
+
+PersonRecord personRecord(const std::string& xref, const std::vector<std::string>& names,
+                          const std::string& birth, const std::string& death) {
+  PersonRecord r;
+  std::string first = names.empty() ? std::string() : names.front();
+  size_t open = first.find('/');
+  std::string surname, given = first;
+  if (open != std::string::npos) {
+    size_t close = first.find('/', open + 1);
+    size_t end = close == std::string::npos ? first.size() : close;
+    surname = first.substr(open + 1, end - open - 1);
+    given = first.substr(0, open) + " " + (close == std::string::npos ? "" : first.substr(close + 1));
+  }
+  r.field[PERSON_SURNAME] = name_fold(surname);
+  r.field[PERSON_GIVEN] = name_fold(given);
+  for (const std::string& name : names) {
+    if (!r.field[PERSON_FOLDED].empty()) r.field[PERSON_FOLDED] += '\n';
+    r.field[PERSON_FOLDED] += name_fold(name);
+  }
+  r.field[PERSON_XREF] = xref;
+  r.field[PERSON_NAME] = shownName(first);
+  r.field[PERSON_BIRTH] = birth;
+  r.field[PERSON_DEATH] = death;
+  return r;
+}
+
+PersonIndex::PersonIndex(const char* path, size_t runBytes) { scan(path, runBytes); }
+
+PersonIndex::~PersonIndex() {
+  if (fd_ >= 0) close(fd_);
+}
+
+void PersonIndex::writeRun(std::vector<PersonRecord>& batch, int fd, uint64_t* end) {
+  std::stable_sort(batch.begin(), batch.end(), personBefore);
+  std::string bytes;
+  for (const PersonRecord& r : batch) bytes += personEncode(r);
+  writeAll(fd, bytes, end);
+  batch.clear();
+}
+
+void PersonIndex::scan(const char* path, size_t runBytes) {
+  TreeInput input(path);
+  if (!input.ok()) return;
+  GedCharset charset = charset_detect_path(path);
+  int runFd = anonymousWorkFile();
+  uint64_t runEnd = 0;
+  std::vector<PersonRecord> batch;
+  size_t batchBytes = 0;
+  PersonScan person;
+  auto finish = [&] {
+    if (!person.active) return;
+    batch.push_back(personRecord(person.xref, person.names, person.birth, person.death));
+    for (const std::string& f : batch.back().field) batchBytes += f.size();
+    batchBytes += kEntryOverhead;
+    ++count_;
+    person = PersonScan{};
+    if (batchBytes < runBytes) return;
+    uint64_t start = runEnd;
+    writeRun(batch, runFd, &runEnd);
+    runBounds_.push_back({start, runEnd});
+    batchBytes = 0;
+  };
+  char line[TREE_LINE_SIZE];
+  while (input.readLine(line) > 0) {
+    if (input.piece()) continue;
+    int level = lineLevel(line);
+    if (level == 0) {
+      finish();
+      if (!isTagInLine(line, "INDI")) continue;
+      const char* xref = recordXref(line);
+      if (!xref || emptyXrefKey(xref)) continue;
+      char key[TREE_LINE_SIZE];
+      stripXref(key, xref);
+      person.active = true;
+      person.xref = key;
+      continue;
+    }
+    if (!person.active) continue;
+    if (level == 1) {
+      person.event = PersonScan::NONE;
+      if (isTagInLine(line, "NAME")) person.names.push_back(charset_decode(trimmedValue(line).c_str(), charset));
+      if (isTagInLine(line, "BIRT")) person.event = PersonScan::BIRTH;
+      if (isTagInLine(line, "DEAT")) person.event = PersonScan::DEATH;
+    } else if (level == 2 && person.event != PersonScan::NONE && isTagInLine(line, "DATE")) {
+      std::string& year = person.event == PersonScan::BIRTH ? person.birth : person.death;
+      if (year.empty()) year = gedDateYear(trimmedValue(line));
+    }
+  }
+  finish();
+  fd_ = anonymousWorkFile();
+  uint64_t end = 0;
+  if (runBounds_.empty()) {
+    runs_ = 1;
+    writeRun(batch, fd_, &end);
+    close(runFd);
+    return;
+  }
+  if (!batch.empty()) {
+    uint64_t start = runEnd;
+    writeRun(batch, runFd, &runEnd);
+    runBounds_.push_back({start, runEnd});
+  }
+  merge(runFd);
+  close(runFd);
+}
+
+void PersonIndex::merge(int runFd) {
+  runs_ = static_cast<uint32_t>(runBounds_.size());
+  std::vector<EntryReader> readers;
+  readers.reserve(runBounds_.size());
+  for (auto [start, end] : runBounds_) readers.emplace_back(runFd, start, end);
+  struct Head {
+    PersonRecord record;
+    size_t run;
+  };
+  // Ties go to the earlier run, so entries of equal keys keep the order of the file.
+  auto later = [](const Head& a, const Head& b) {
+    if (personBefore(b.record, a.record)) return true;
+    if (personBefore(a.record, b.record)) return false;
+    return a.run > b.run;
+  };
+  std::priority_queue<Head, std::vector<Head>, decltype(later)> heads(later);
+  uint64_t place = 0;
+  for (size_t i = 0; i < readers.size(); ++i) {
+    Head h{{}, i};
+    if (readers[i].next(&h.record, &place)) heads.push(std::move(h));
+  }
+  uint64_t end = 0;
+  std::string out;
+  while (!heads.empty()) {
+    Head h = heads.top();
+    heads.pop();
+    out += personEncode(h.record);
+    if (out.size() >= kReadChunk) {
+      writeAll(fd_, out, &end);
+      out.clear();
+    }
+    if (readers[h.run].next(&h.record, &place)) heads.push(std::move(h));
+  }
+  writeAll(fd_, out, &end);
+  runBounds_.clear();
+}
+
+void PersonIndex::find(const std::string& text,
+                       const std::function<void(uint64_t, const PersonRecord&)>& found) const {
+  if (fd_ < 0) return;
+  std::string folded = name_fold(text);
+  off_t size = lseek(fd_, 0, SEEK_END);
+  EntryReader reader(fd_, 0, size < 0 ? 0 : static_cast<uint64_t>(size));
+  PersonRecord record;
+  uint64_t place = 0;
+  while (reader.next(&record, &place))
+    if (record.field[PERSON_FOLDED].find(folded) != std::string::npos) found(place, record);
+}
+
+bool PersonIndex::at(uint64_t place, PersonRecord* record) const {
+  if (fd_ < 0) return false;
+  off_t size = lseek(fd_, 0, SEEK_END);
+  if (size < 0) return false;
+  EntryReader reader(fd_, place, static_cast<uint64_t>(size));
+  uint64_t start = 0;
+  return reader.next(record, &start);
+}
