@@ -88,19 +88,6 @@ void writeAll(int fd, const std::string& bytes, uint64_t* end) {
   *end += bytes.size();
 }
 
-// Level number of a line, or -1 when it has none.
-int lineLevel(const char* line) {
-  const char* p = line;
-  if (static_cast<unsigned char>(p[0]) == 0xEF && static_cast<unsigned char>(p[1]) == 0xBB &&
-      static_cast<unsigned char>(p[2]) == 0xBF)
-    p += 3;
-  while (*p == ' ' || *p == '\t') ++p;
-  if (*p < '0' || *p > '9') return -1;
-  int level = 0;
-  while (*p >= '0' && *p <= '9' && level < 1000) level = level * 10 + (*p++ - '0');
-  return level;
-}
-
 // Blanks collapsed and trimmed, slashes dropped: a NAME as a list shows it.
 std::string shownName(const std::string& name) {
   std::string out;
@@ -190,7 +177,7 @@ void PersonIndex::scan(const char* path, size_t runBytes) {
   char line[TREE_LINE_SIZE];
   while (input.readLine(line) > 0) {
     if (input.piece()) continue;
-    int level = lineLevel(line);
+    int level = treeLineLevel(line);
     if (level == 0) {
       finish();
       if (!isTagInLine(line, "INDI")) continue;

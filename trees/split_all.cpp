@@ -76,7 +76,7 @@ bool splitAllRefusesSource(const char* gedFileName) {
   return true;
 }
 
-void splitAllTrees(GedFile& gedFile, const char* gedFileName, CreateGedData& data) {
+void splitAllTrees(GedFile& gedFile, const char* gedFileName, CreateGedData& data, TreeLivingCounts* counts) {
   if (splitAllRefusesSource(gedFileName)) return;
   FILE* in = gedhash_fopen(SPLITALL_IN_NAME, "rb");
   if (!in) return;
@@ -101,7 +101,7 @@ void splitAllTrees(GedFile& gedFile, const char* gedFileName, CreateGedData& dat
       if (!file && next >= kNameCount) fatalError("Error unique gedcom file");
       ged_copy_field(data.fileName, name.c_str());
       return file;
-    });
+    }, counts);
     if (!written) continue;
     if (first) {
       treeWrite(out, SPLITALL_OUT_TITLE);

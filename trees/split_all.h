@@ -8,6 +8,7 @@
 #include "trees/create_ged_data.h"
 
 class GedFile;
+struct TreeLivingCounts;
 
 // Bytes of the name template buffer (at most 79 characters kept).
 constexpr size_t SPLITALL_TEMPLATE_SIZE = 80;
@@ -16,8 +17,10 @@ constexpr size_t SPLITALL_TEMPLATE_SIZE = 80;
 // writes: call it before anything of the split is written.
 bool splitAllRefusesSource(const char* gedFileName);
 // Splits every tree listed in "splitall.in" (nothing when splitAllRefusesSource); data's
-// direction, spouses and generations apply.
-void splitAllTrees(GedFile& gedFile, const char* gedFileName, CreateGedData& data);
+// direction, spouses, generations and living apply; counts (when given) adds up the
+// people made private or left out.
+void splitAllTrees(GedFile& gedFile, const char* gedFileName, CreateGedData& data,
+                   TreeLivingCounts* counts = nullptr);
 // The stem of the new names: the first four bytes of the template's file-name part.
 std::string splitAllStem(const char* nameTemplate);
 // The name with the given sequence number (0 = AA.AAA) after the stem.

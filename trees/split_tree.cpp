@@ -7,6 +7,7 @@
 #include "index/file_ops.h"
 #include "index/ged_file.h"
 #include "index/hash_table.h"
+#include "trees/living_filter.h"
 #include "trees/tree_input.h"
 #include "trees/tree_output.h"
 #include "trees/tree_walk.h"
@@ -32,13 +33,6 @@ void copyLine(FILE* output, const char* line, size_t length, TreeInput& input) {
   writeLine(output, line, length);
   char last = line[length - 1];
   if (last != '\n' && last != '\r' && input.atEnd()) writeLine(output, "\r\n", 2);
-}
-
-bool omitted(GedHashTable* omit, uint64_t offset) {
-  if (!omit || omit->entry_count == 0) return false;
-  unsigned char key[TREE_OMIT_KEY_SIZE];
-  treeEncodePlace(offset, key);
-  return gedhash_find_value(omit, key, sizeof key, 0).has_value();
 }
 
 // Walks the record at the input's position again when it is a SUBM record.
@@ -103,7 +97,8 @@ std::string copyHeader(FILE* output, TreeInput& input) {
 }
 
 void writeTreeRecords(GedHashTable* index, TreeVisitedSet* visited, TreeInput& input, FILE* output,
-                      GedStatusBox* status, GedHashTable* omit, const std::string& headerSubm) {
+                      GedStatusBox* status, GedHashTable* omit, const std::string& headerSubm,
+                      TreeLivingFilter* filter) {
   char line[TREE_LINE_SIZE];
   uint32_t done = 0;
   visited->forEach([&](const char* key, int32_t, uint64_t offset, const TreeRecordNote*) {
@@ -111,11 +106,16 @@ void writeTreeRecords(GedHashTable* index, TreeVisitedSet* visited, TreeInput& i
     if (!headerSubm.empty() && headerSubm == key) return;
     if (offset == TREE_NO_PLACE) offset = indexOffset(index, key);
     if (offset == TREE_NO_PLACE) return;  // collected but not indexed: nothing to copy
+    if (filter) {
+      if (filter->writes(key))
+        filter->forKeptLines(key, offset, [&](const char* text, size_t length) { copyLine(output, text, length, input); });
+      return;
+    }
     input.seek(offset);
     size_t length = input.readLine(line);
     while (length > 0) {
       copyLine(output, line, length, input);
-      while (omitted(omit, input.tell())) input.skipRecordPart();
+      while (omitsLine(omit, input.tell())) input.skipRecordPart();
       length = input.readLine(line);
       if (length > 0 && !input.piece() && levelZeroLine(line)) break;
     }
@@ -125,7 +125,7 @@ void writeTreeRecords(GedHashTable* index, TreeVisitedSet* visited, TreeInput& i
 }  // namespace stirpex
 
 bool splitTreeTo(const char* gedFileName, GedFile& gedFile, const CreateGedData& data,
-                 const std::function<FILE*()>& openOutput) {
+                 const std::function<FILE*()>& openOutput, TreeLivingCounts* counts) {
   GedHashTable* index = gedFile.table();
   std::string start = startKey(index, data);
   if (start.empty()) return false;
@@ -151,13 +151,22 @@ bool splitTreeTo(const char* gedFileName, GedFile& gedFile, const CreateGedData&
   walk->spouses = data.spouses;
   collectTree(*walk, start);
   std::string headerSubm = copyHeader(output, input);
-  writeTreeRecords(index, walk->visited, input, output, status.get(), walk->omit, headerSubm);
+  std::unique_ptr<TreeLivingFilter> filter;
+  if (data.living == CREATE_GED_LIVING_PRIVATE || data.living == CREATE_GED_LIVING_OMIT) {
+    filter = std::make_unique<TreeLivingFilter>(data.living, input, index, walk->omit);
+    filter->prepare(*walk->visited, {start, headerSubm});
+  }
+  writeTreeRecords(index, walk->visited, input, output, status.get(), walk->omit, headerSubm, filter.get());
+  if (filter && counts) {
+    counts->privatized += filter->counts().privatized;
+    counts->omitted += filter->counts().omitted;
+  }
   writeLine(output, SPLIT_TRAILER, std::strlen(SPLIT_TRAILER));
   treeClose(output);
   return true;
 }
 
-bool splitTree(const char* gedFileName, GedFile& gedFile, const CreateGedData& data) {
+bool splitTree(const char* gedFileName, GedFile& gedFile, const CreateGedData& data, TreeLivingCounts* counts) {
   char fileName[sizeof data.fileName + 1] = {};
   std::memcpy(fileName, data.fileName, sizeof data.fileName);
   return splitTreeTo(gedFileName, gedFile, data, [&]() -> FILE* {
@@ -170,5 +179,5 @@ bool splitTree(const char* gedFileName, GedFile& gedFile, const CreateGedData& d
       return nullptr;
     }
     return gedhash_fopen(fileName, "wb");
-  });
+  }, counts);
 }

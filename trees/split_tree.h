@@ -14,6 +14,8 @@ struct GedHashTable;
 class GedStatusBox;
 class TreeVisitedSet;
 class TreeInput;
+class TreeLivingFilter;
+struct TreeLivingCounts;
 
 inline constexpr char SPLIT_TRAILER[] = "0 TRLR\r\n";
 inline constexpr char SPLIT_STATUS_TEXT[] = "Please wait...splitting trees";
@@ -21,18 +23,23 @@ inline constexpr char SPLIT_STATUS_TITLE[] = "Status";
 
 // Writes the tree of data.xref from the GEDCOM file into data.fileName. False, with
 // the missing-record warning and no file made, when the start is not in the file.
-bool splitTree(const char* gedFileName, GedFile& gedFile, const CreateGedData& data);
+// With data.living private or omit, counts (when given) grows by the people the split
+// made private or left out.
+bool splitTree(const char* gedFileName, GedFile& gedFile, const CreateGedData& data,
+               TreeLivingCounts* counts = nullptr);
 // As splitTree into output, which the caller opened (and closes). How the output is
 // made is the caller's: openOutput is called once the start record is known to exist
 // and returns the stream, or null to give up.
 bool splitTreeTo(const char* gedFileName, GedFile& gedFile, const CreateGedData& data,
-                 const std::function<FILE*()>& openOutput);
+                 const std::function<FILE*()>& openOutput, TreeLivingCounts* counts = nullptr);
 namespace stirpex {
 
 // Copies the header (and a SUBM record right behind it); returns that SUBM's key or "".
 std::string copyHeader(FILE* output, TreeInput& input);
-// Writes every collected record (but headerSubm) with the omitted pointer parts dropped.
+// Writes every collected record (but headerSubm) with the omitted pointer parts dropped;
+// with a filter, only the records and lines it keeps.
 void writeTreeRecords(GedHashTable* index, TreeVisitedSet* visited, TreeInput& input, FILE* output,
-                      GedStatusBox* status, GedHashTable* omit, const std::string& headerSubm);
+                      GedStatusBox* status, GedHashTable* omit, const std::string& headerSubm,
+                      TreeLivingFilter* filter = nullptr);
 
 }  // namespace stirpex

@@ -7,6 +7,7 @@
 #include "core/text.h"
 #include "index/ged_file.h"
 #include "trees/create_ged_data.h"
+#include "trees/living_filter.h"
 #include "trees/person_index.h"
 #include "trees/split_all.h"
 #include "trees/split_tree.h"
@@ -21,8 +22,9 @@ const char kUsage[] =
     "usage: stirpex-batch trees FILE [REPORT]\n"
     "       stirpex-batch split FILE XREF [--direction ancestors|descendants|all]\n"
     "                     [--spouses direct|all] [--generations N] [--output NEWFILE]\n"
+    "                     [--living keep|private|omit]\n"
     "       stirpex-batch split-all FILE [--direction ancestors|descendants|all]\n"
-    "                     [--spouses direct|all] [--generations N]\n"
+    "                     [--spouses direct|all] [--generations N] [--living keep|private|omit]\n"
     "       stirpex-batch show FILE XREF [--grammar GRAMMAR]\n"
     "       stirpex-batch find FILE TEXT\n"
     "       stirpex-batch --help\n";
@@ -54,6 +56,15 @@ const char* parseOptions(int argc, char** argv, int first, CreateGedData& data, 
         data.spouses = CREATE_GED_ALL_SPOUSES;
       else
         return "--spouses takes direct or all";
+    } else if (option == "--living") {
+      if (!std::strcmp(value, "keep"))
+        data.living = CREATE_GED_LIVING_KEEP;
+      else if (!std::strcmp(value, "private"))
+        data.living = CREATE_GED_LIVING_PRIVATE;
+      else if (!std::strcmp(value, "omit"))
+        data.living = CREATE_GED_LIVING_OMIT;
+      else
+        return "--living takes keep, private or omit";
     } else if (option == "--generations") {
       if (!ged_copy_field(data.generations, value)) return "--generations takes at most 8 characters";
     } else if (option == "--output" && allowOutput) {
@@ -63,6 +74,12 @@ const char* parseOptions(int argc, char** argv, int first, CreateGedData& data, 
     }
   }
   return nullptr;
+}
+
+// Says how many people a private split changed (nothing for keep).
+void reportLiving(uint16_t mode, const TreeLivingCounts& counts) {
+  std::string summary = livingSummary(mode, counts);
+  if (!summary.empty()) std::fprintf(stderr, "%s\n", summary.c_str());
 }
 
 }  // namespace
@@ -85,7 +102,9 @@ int batchSplit(int argc, char** argv) {
   if (const char* error = parseOptions(argc, argv, 2, data, true)) return usageError(error);
   if (!validateCreateGedData(data)) return BATCH_USAGE;
   GedFile file(argv[0], kIndexBuckets);
-  if (!splitTree(argv[0], file, data)) return BATCH_NOTHING_DONE;
+  TreeLivingCounts counts;
+  if (!splitTree(argv[0], file, data, &counts)) return BATCH_NOTHING_DONE;
+  reportLiving(data.living, counts);
   return BATCH_OK;
 }
 
@@ -99,11 +118,13 @@ int batchSplitAll(int argc, char** argv) {
   if (splitAllRefusesSource(argv[0])) return BATCH_NOTHING_DONE;
   GedFile file(argv[0], kIndexBuckets);
   if (!createTreeReport(argv[0], TREE_REPORT_DEFAULT_NAME, file)) return BATCH_NOTHING_DONE;
-  splitAllTrees(file, argv[0], data);
+  TreeLivingCounts counts;
+  splitAllTrees(file, argv[0], data, &counts);
   std::fputs(
       "All trees split into separated GEDCOM files Splitall.out shows the names of these "
       "files.\n",
       stderr);
+  reportLiving(data.living, counts);
   return BATCH_OK;
 }
 
