@@ -11,6 +11,7 @@
 #include "core/reader.h"
 #include "core/text.h"
 #include "index/ged_file.h"
+#include "view/grammar_list.h"
 
 namespace {
 
@@ -48,18 +49,48 @@ int grammar_lookup(const char* text) {
 
 int grammar_keyword_count() { return registryCount; }
 
+namespace {
+
+// The grammar text without its comment lines (first byte after blanks and tabs "#").
+std::string withoutComments(FILE* stream) {
+  std::string text, line;
+  int c;
+  bool start = true, comment = false;
+  while ((c = std::fgetc(stream)) != EOF) {
+    if (start && (c == ' ' || c == '\t')) {
+      line.push_back(static_cast<char>(c));
+      continue;
+    }
+    if (start) comment = c == '#';
+    start = c == '\n' || c == '\r';
+    if (!comment) line.push_back(static_cast<char>(c));
+    if (start) {
+      if (!comment) text += line;
+      line.clear();
+      comment = false;
+    }
+  }
+  if (!comment) text += line;
+  return text;
+}
+
+}  // namespace
+
 GedNode* grammar_load(FILE* stream, GedPool** pool) {
   GedPool* own = ged_pool_create(GRAMMAR_POOL_BLOCK, sizeof(GedNode));
   if (pool != nullptr) *pool = own;
   if (own == nullptr) return nullptr;
   GedPoolScope scope(own);
   GedNode* root = ged_node_new_copy("grammar", nullptr, nullptr);
+  std::string text = stream != nullptr ? withoutComments(stream) : std::string();
+  FILE* lines = text.empty() ? nullptr : fmemopen(text.data(), text.size(), "rb");
   int16_t status = GED_READ_MORE;
-  while (root != nullptr && stream != nullptr && status == GED_READ_MORE) {
-    GedNode* record = ged_read_record(stream, &status, GRAMMAR_RECORD_BUFFER);
+  while (root != nullptr && lines != nullptr && status == GED_READ_MORE) {
+    GedNode* record = ged_read_record(lines, &status, GRAMMAR_RECORD_BUFFER);
     if (status == GED_READ_NONE || record == nullptr) break;
     ged_add_children(root, record, -1);
   }
+  if (lines != nullptr) std::fclose(lines);
   return root;
 }
 
@@ -82,18 +113,19 @@ GedNode* grammar_find_next(GedNode* grammar_node, GedNode* data) {
   return nullptr;
 }
 
+int16_t grammar_run_action(GedNode* data, char* args) {
+  int entry = grammar_lookup(args);
+  if (entry >= registryCount) return ged_error(GRAMMAR_ERR_UNKNOWN_KEYWORD, data);
+  int16_t result = registry[entry].action(data, args);
+  if (result == GRAMMAR_EXIT) ged_fatal_exit();
+  return result;
+}
+
 int16_t grammar_run_actions(GedNode* list, GedNode* data, char sign) {
   int16_t result = GRAMMAR_GO_ON;
   for (GedNode* g = list; g != nullptr; g = g->next_sibling) {
     if (!isActionLine(g) || ged_tag(g)[0] != sign) continue;
-    char* args = ged_value(g);
-    int entry = grammar_lookup(args);
-    if (entry < registryCount) {
-      result = registry[entry].action(data, args);
-      if (result == GRAMMAR_EXIT) ged_fatal_exit();
-    } else {
-      result = ged_error(GRAMMAR_ERR_UNKNOWN_KEYWORD, data);
-    }
+    result = grammar_run_action(data, ged_value(g));
     if (result >= GRAMMAR_STOP) return result;
   }
   return result;
@@ -177,4 +209,5 @@ void render_record(const char* line) {
     GedNode* top = ged_node_new_copy("TOP", record, nullptr);
     if (top != nullptr && grammar_walk(top, grammarRoot->first_child) >= GRAMMAR_FATAL) ged_fatal_exit();
   }
+  grammar_lists_flush();
 }
