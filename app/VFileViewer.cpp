@@ -22,6 +22,11 @@ void VFileViewer::onShow(finalcut::FShowEvent* ev) {
 
 uint32_t VFileViewer::lineCount() { return lines_->count(true); }
 
+void VFileViewer::lineChosen(uint32_t index) {
+  std::string line = lines_->at(index);  // the dialog it opens may load another block
+  if (onChoose) onChoose(line);
+}
+
 std::string VFileViewer::lineText(uint32_t index) {
   const std::string& raw = lines_->at(index);
   return charset_utf8_or_latin1(raw.data(), raw.size());

@@ -4,6 +4,7 @@
 // as Latin-1 elsewhere.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -19,11 +20,14 @@ class VFileViewer final : public TGedScroller {
   bool valid() const { return valid_; }
   VFileLines& lines() { return *lines_; }
   const std::string& fileName() const { return fileName_; }
+  // With marking on (setMarking), called with the raw text of the line chosen.
+  std::function<void(const std::string&)> onChoose;
 
  protected:
   uint32_t lineCount() override;
   std::string lineText(uint32_t index) override;
   void onShow(finalcut::FShowEvent* ev) override;
+  void lineChosen(uint32_t index) override;
 
  private:
   std::string fileName_;

@@ -5,10 +5,14 @@
 #include "app/TGedApp.h"
 #include "app/VFileViewer.h"
 #include "app/dialog_records.h"
+#include "app/file_commands.h"
+#include "core/screen.h"
 #include "index/ged_file.h"
 #include "toolkit/commands.h"
 #include "toolkit/left_button.h"
 #include "toolkit/message_box.h"
+#include "trees/living_filter.h"
+#include "trees/person_index.h"
 #include "trees/split_all.h"
 #include "trees/tree_report.h"
 #include "view/ui_record_viewer.h"
@@ -19,6 +23,10 @@ constexpr uint32_t kBucketCount = 201;
 constexpr char kSplitAllList[] = "splitall.out";
 constexpr char kSplitAllDone[] =
     "All trees split into separated GEDCOM files Splitall.out shows the names of these files.";
+
+// The box shown while the names of the file are listed for Find Person.
+constexpr char kIndexNamesText[] = "Please wait...listing names";
+constexpr char kIndexNamesTitle[] = "Status";
 
 // FINAL CUT 0.8.0 matches the file filter case-sensitively.
 constexpr char kGedPattern[] = "*.[gG][eE][dD]";
@@ -74,9 +82,12 @@ std::string chooseGedFile(finalcut::FWidget* parent) {
   return dir + name;
 }
 
-// Shows a report file in a window of columns by rows at the desktop's column x, row y.
-void showReport(const char* name, int columns, int rows, int x, int y) {
-  TGedWindow* window = gedApp()->validView(new VFileWindow{name});
+// Shows a report file in a window of columns by rows at the desktop's column x, row y;
+// a list of trees is a list to choose a split's start from.
+void showReport(const char* name, int columns, int rows, int x, int y, bool treeList) {
+  auto* file = new VFileWindow{name};
+  if (treeList) makeTreeList(file);
+  TGedWindow* window = gedApp()->validView(file);
   if (!window) return;
   gedGrowTo(window, columns, rows);
   gedMoveTo(window, x, y);
@@ -94,15 +105,18 @@ void splitAll(GedFile& file, const std::string& path) {
   createGedForceSplitAll(data);
   dialog->setData(data);
   if (!validateCreateGedDialog(data, *dialog)) return;
-  splitAllTrees(file, path.c_str(), data);
-  showReport(kSplitAllList, 75, 8, 0, 15);
-  messageBox(kSplitAllDone, mfOKButton);
+  TreeLivingCounts counts;
+  splitAllTrees(file, path.c_str(), data, &counts);
+  showReport(kSplitAllList, 75, 8, 0, 15, false);
+  std::string summary = livingSummary(data.living, counts);
+  messageBox(summary.empty() ? std::string(kSplitAllDone) : std::string(kSplitAllDone) + "\n" + summary, mfOKButton);
 }
 
 }  // namespace
 
 void TGedApp::closeFile() {
   recordView.reset();
+  people.reset();
   if (gedFile) {
     gedFile.reset();
     currentGedFile = nullptr;
@@ -127,13 +141,17 @@ void TGedApp::openGed() {
   gedFile = std::make_unique<GedFile>(gedFileName.c_str(), kBucketCount);
   currentGedFile = gedFile.get();
   currentIndex = gedFile->table();
+  {
+    auto status = ged_screen().openStatus(kIndexNamesText, kIndexNamesTitle);
+    people = std::make_unique<PersonIndex>(currentIndex->ged_base_path.c_str());
+  }
   if (actionData.action == ACTION_VIEW) {
     recordView = std::make_unique<RecordViewer>(gedFile.get());
     return;
   }
   std::string report = ged_field_text(actionData.reportName, sizeof actionData.reportName);
   createTreeReport(gedFileName.c_str(), report.c_str(), *gedFile);
-  showReport(report.c_str(), 75, 14, 0, 0);
+  showReport(report.c_str(), 75, 14, 0, 0, true);
   if (actionData.options == ACTION_AUTO_SPLIT) splitAll(*gedFile, gedFileName);
   helpCtx = hcRecordWindow;
 }

@@ -54,12 +54,34 @@ void TGedScroller::updateBars() {
   }
 }
 
+void TGedScroller::setMarking(bool on) {
+  marking_ = on;
+  if (isShown()) redraw();
+}
+
+void TGedScroller::markLine(int index) {
+  const int last = std::max(static_cast<int>(lineCount()) - 1, 0);
+  mark_ = std::clamp(index, 0, last);
+  int y = deltaY_;
+  if (mark_ < y) y = mark_;
+  if (mark_ >= y + rows()) y = mark_ - rows() + 1;
+  if (!moveTo(deltaX_, y)) {
+    if (isShown()) redraw();
+    return;
+  }
+  scrolled();
+  if (isShown()) redraw();
+}
+
 void TGedScroller::draw() {
   const auto& theme = getColorTheme();
-  setColor(theme->dialog_fg, theme->dialog_bg);
   const auto width = static_cast<size_t>(columns());
   const uint32_t total = lineCount();
   for (int row = 0; row < rows(); ++row) {
+    if (marking_ && deltaY_ + row == mark_)
+      setColor(theme->current_element_focus_fg, theme->current_element_focus_bg);
+    else
+      setColor(theme->dialog_fg, theme->dialog_bg);
     std::string shown;
     const auto index = static_cast<uint32_t>(deltaY_ + row);
     if (index < total) shown = charset_utf8_slice(lineText(index), static_cast<size_t>(deltaX_), width);
@@ -94,6 +116,28 @@ void TGedScroller::barChanged(finalcut::FScrollbar* bar, bool vertical) {
 
 void TGedScroller::onKeyPress(finalcut::FKeyEvent* ev) {
   const int page = std::max(rows() - 1, 1);
+  if (marking_) {
+    int to = mark_;
+    switch (ev->key()) {
+      case FKey::Up: --to; break;
+      case FKey::Down: ++to; break;
+      case FKey::Page_up: to -= page; break;
+      case FKey::Page_down: to += page; break;
+      case FKey::Ctrl_page_up: to = 0; break;
+      case FKey::Ctrl_page_down: to = static_cast<int>(lineCount()); break;
+      case FKey::Enter:
+      case FKey::Return:
+        ev->accept();
+        if (static_cast<uint32_t>(mark_) < lineCount()) lineChosen(static_cast<uint32_t>(mark_));
+        return;
+      default: to = -1; break;
+    }
+    if (to != -1) {
+      ev->accept();
+      markLine(to);
+      return;
+    }
+  }
   int x = deltaX_;
   int y = deltaY_;
   switch (ev->key()) {
@@ -120,8 +164,13 @@ void TGedScroller::onWheel(finalcut::FWheelEvent* ev) {
     scrollTo(deltaX_, deltaY_ + GED_WHEEL_LINES);
 }
 
-void TGedScroller::onMouseDown(finalcut::FMouseEvent*) {
+void TGedScroller::onMouseDown(finalcut::FMouseEvent* ev) {
   if (!hasFocus()) setFocus();
+  if (!marking_ || ev->getButton() != finalcut::MouseButton::Left) return;
+  const int index = deltaY_ + ev->getY() - 1;
+  if (index < 0 || static_cast<uint32_t>(index) >= lineCount()) return;
+  markLine(index);
+  lineChosen(static_cast<uint32_t>(index));
 }
 
 // A new size keeps the delta within the limit; the toolkit draws the resized window itself.

@@ -40,6 +40,15 @@ class TGedScroller : public TLeftButtonOnly<finalcut::FWidget> {
   int limitX() const { return limitX_; }
   int limitY() const { return limitY_; }
 
+  // A list to choose from: one line is marked (drawn as the current element); Up, Down,
+  // PgUp, PgDn, Ctrl-PgUp and Ctrl-PgDn move the mark, and Enter or a click on a line
+  // chooses it (lineChosen). Off unless turned on.
+  void setMarking(bool on);
+  // The marked line (meaningful while marking is on).
+  int markedLine() const { return mark_; }
+  // Marks line index (kept within the lines) and scrolls it into view.
+  void markLine(int index);
+
  protected:
   // Number of lines there are to show.
   virtual uint32_t lineCount() = 0;
@@ -53,6 +62,8 @@ class TGedScroller : public TLeftButtonOnly<finalcut::FWidget> {
   void adjustSize() override;
   // Called after the delta changed, before the redraw.
   virtual void scrolled() {}
+  // Called when the marked line is chosen by Enter or a click (marking on).
+  virtual void lineChosen(uint32_t) {}
   int rows() const { return static_cast<int>(getHeight()); }
   int columns() const { return static_cast<int>(getWidth()); }
 
@@ -68,4 +79,6 @@ class TGedScroller : public TLeftButtonOnly<finalcut::FWidget> {
   int deltaY_{0};
   int limitX_{0};
   int limitY_{0};
+  bool marking_{false};
+  int mark_{0};
 };

@@ -76,22 +76,28 @@ uint32_t TRecordScroller::lineCount() { return lines_ ? lines_->count(true) : 0;
 
 std::string TRecordScroller::lineText(uint32_t index) { return charset_decode(lines_->at(index).c_str(), grammar_charset()); }
 
-void TRecordScroller::renderTrigger() {
-  if (!grammarLoaded || !lines_) return;
+std::string TRecordScroller::topRecordLine() {
+  if (!lines_) return "";
   for (int row = 0; row < rows(); ++row) {
     uint32_t index = static_cast<uint32_t>(row + deltaY());
     if (index >= lines_->count(true)) break;
     const std::string& line = lines_->at(index);
     if (line.empty() || line[0] != '0' || line.find('@') == std::string::npos) continue;
-    char chars[LAST_XREF_CHARS + 1];
-    xrefChars(line, chars);
-    if (std::memcmp(chars, lastXref, LAST_XREF_CHARS) != 0) {
-      std::memcpy(lastXref, chars, LAST_XREF_CHARS + 1);
-      std::string copy = line;  // the line store may reload its block while rendering
-      render_record(copy.c_str());
-      if (recordViewDialogWindow != nullptr) recordViewDialogWindow->redraw();
-    }
-    return;
+    return line;  // a copy: the line store may reload its block while the caller works
+  }
+  return "";
+}
+
+void TRecordScroller::renderTrigger() {
+  if (!grammarLoaded || !lines_) return;
+  std::string line = topRecordLine();
+  if (line.empty()) return;
+  char chars[LAST_XREF_CHARS + 1];
+  xrefChars(line, chars);
+  if (std::memcmp(chars, lastXref, LAST_XREF_CHARS) != 0) {
+    std::memcpy(lastXref, chars, LAST_XREF_CHARS + 1);
+    render_record(line.c_str());
+    if (recordViewDialogWindow != nullptr) recordViewDialogWindow->redraw();
   }
 }
 
@@ -222,6 +228,18 @@ bool TRecordWindow::handleCommand(int command) {
   if (command != cmJump) return false;
   scroller_->jump();
   return true;
+}
+
+std::string TRecordWindow::topIndividual() {
+  std::string line = scroller_ ? scroller_->topRecordLine() : std::string();
+  size_t at = line.find('@');
+  size_t close = at == std::string::npos ? std::string::npos : line.find('@', at + 1);
+  if (close == std::string::npos) return "";
+  // The level-0 line's tag follows its cross-reference: only an individual starts a split.
+  size_t tag = line.find_first_not_of(" \t", close + 1);
+  if (tag == std::string::npos) return "";
+  if (line.substr(tag, line.find_first_of(" \t\r\n", tag) - tag) != "INDI") return "";
+  return line.substr(at + 1, close - at - 1);
 }
 
 std::string recordWindowTitle() {

@@ -1,0 +1,58 @@
+// Find Person (F7, File > Find Person): asks for a text and lists, in a window
+// of their own, the individuals of the open GEDCOM file whose names contain
+// it (case- and accent-blind), sorted by surname and given names, with their
+// birth and death years. Enter or a click on a row opens a record window at
+// that person (starting the record viewer when the file was opened for its
+// trees); Alt-G in the list starts the Create GEDCOM file dialog with them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "toolkit/TGedScroller.h"
+#include "toolkit/TGedWindow.h"
+
+class PersonIndex;
+
+// Texts of the command.
+inline constexpr char FIND_DIALOG_TITLE[] = "Find Person";
+inline constexpr char FIND_NONE[] = "No individual's name contains that text.";
+
+// The rows of a search: the list's places, each drawn from the list when shown.
+class TPersonList final : public TGedScroller {
+ public:
+  TPersonList(finalcut::FWidget* parent, finalcut::FScrollbar* hBar, finalcut::FScrollbar* vBar,
+              const PersonIndex& people, std::vector<uint64_t> places);
+  // The xref key of the marked row, or "".
+  std::string markedXref();
+
+ protected:
+  uint32_t lineCount() override { return static_cast<uint32_t>(places_.size()); }
+  std::string lineText(uint32_t index) override;
+  void lineChosen(uint32_t index) override;
+
+ private:
+  const PersonIndex& people_;
+  std::vector<uint64_t> places_;
+};
+
+class TPersonListWindow final : public TGedWindow {
+ public:
+  TPersonListWindow(const std::string& text, const PersonIndex& people, std::vector<uint64_t> places);
+  TPersonList* list() { return list_.get(); }
+  // Alt-G splits from the marked person.
+  bool handleCommand(int command) override;
+
+ protected:
+  void adjustSize() override;
+
+ private:
+  std::unique_ptr<TPersonList> list_;
+};
+
+// One row: xref, name, birth and death years in their columns.
+std::string personRow(const std::string& xref, const std::string& name, const std::string& birth,
+                      const std::string& death);
+// Runs the command on the open file (nothing while none is open).
+void runFindPersonCommand();
