@@ -145,9 +145,13 @@ PersonIndex::~PersonIndex() {
 }
 
 void PersonIndex::writeRun(std::vector<PersonRecord>& batch, int fd, uint64_t* end) {
-  std::stable_sort(batch.begin(), batch.end(), personBefore);
+  // Sorted by number, not moved: a record is seven strings.
+  std::vector<uint32_t> order(batch.size());
+  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](uint32_t a, uint32_t b) { return personBefore(batch[a], batch[b]); });
   std::string bytes;
-  for (const PersonRecord& r : batch) bytes += personEncode(r);
+  for (uint32_t i : order) bytes += personEncode(batch[i]);
   writeAll(fd, bytes, end);
   batch.clear();
 }
@@ -223,33 +227,29 @@ void PersonIndex::merge(int runFd) {
   std::vector<EntryReader> readers;
   readers.reserve(runBounds_.size());
   for (auto [start, end] : runBounds_) readers.emplace_back(runFd, start, end);
-  struct Head {
-    PersonRecord record;
-    size_t run;
-  };
+  // The entry at the head of each run; the queue holds run numbers.
+  std::vector<PersonRecord> head(readers.size());
   // Ties go to the earlier run, so entries of equal keys keep the order of the file.
-  auto later = [](const Head& a, const Head& b) {
-    if (personBefore(b.record, a.record)) return true;
-    if (personBefore(a.record, b.record)) return false;
-    return a.run > b.run;
+  auto later = [&](size_t a, size_t b) {
+    if (personBefore(head[b], head[a])) return true;
+    if (personBefore(head[a], head[b])) return false;
+    return a > b;
   };
-  std::priority_queue<Head, std::vector<Head>, decltype(later)> heads(later);
+  std::priority_queue<size_t, std::vector<size_t>, decltype(later)> heads(later);
   uint64_t place = 0;
-  for (size_t i = 0; i < readers.size(); ++i) {
-    Head h{{}, i};
-    if (readers[i].next(&h.record, &place)) heads.push(std::move(h));
-  }
+  for (size_t i = 0; i < readers.size(); ++i)
+    if (readers[i].next(&head[i], &place)) heads.push(i);
   uint64_t end = 0;
   std::string out;
   while (!heads.empty()) {
-    Head h = heads.top();
+    size_t run = heads.top();
     heads.pop();
-    out += personEncode(h.record);
+    out += personEncode(head[run]);
     if (out.size() >= kReadChunk) {
       writeAll(fd_, out, &end);
       out.clear();
     }
-    if (readers[h.run].next(&h.record, &place)) heads.push(std::move(h));
+    if (readers[run].next(&head[run], &place)) heads.push(run);
   }
   writeAll(fd_, out, &end);
   runBounds_.clear();
