@@ -269,9 +269,12 @@ void PersonIndex::find(const std::string& text,
 
 bool PersonIndex::at(uint64_t place, PersonRecord* record) const {
   if (fd_ < 0) return false;
+  // One entry only: its head, then its body (a list window reads a few per row drawn).
+  unsigned char head[PERSON_ENTRY_HEAD];
+  if (pread(fd_, head, sizeof head, static_cast<off_t>(place)) != static_cast<ssize_t>(sizeof head)) return false;
   off_t size = lseek(fd_, 0, SEEK_END);
-  if (size < 0) return false;
-  EntryReader reader(fd_, place, static_cast<uint64_t>(size));
-  uint64_t start = 0;
-  return reader.next(record, &start);
+  if (size < 0 || personBodyLength(head) > static_cast<uint64_t>(size) - place - sizeof head) return false;
+  std::string body(personBodyLength(head), '\0');
+  ssize_t got = pread(fd_, body.data(), body.size(), static_cast<off_t>(place + sizeof head));
+  return got == static_cast<ssize_t>(body.size()) && personDecode(body.data(), body.size(), record);
 }
