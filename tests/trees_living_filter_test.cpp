@@ -127,6 +127,19 @@ TEST_F(LivingSplit, LongLinesAndLfEndingsOfPrivatePeople) {
   EXPECT_EQ(out, "0 HEAD\n0 @I1@ INDI\n1 NAME Living //\n1 SEX F\n0 TRLR\r\n");
 }
 
+TEST_F(LivingSplit, NotesOfTheHeadersSubmitterStay) {
+  // The header does not name its submitter: the record is written with the header all the same.
+  writeFile("subm.ged", lines({"0 HEAD", "0 @U1@ SUBM", "1 NAME Me", "1 NOTE @N1@", "0 @I1@ INDI",
+                               "1 NAME Liv /Ing/", "1 NOTE @N2@", "0 @N1@ NOTE About me", "0 @N2@ NOTE Private",
+                               "0 TRLR"}));
+  for (uint16_t mode : {CREATE_GED_LIVING_PRIVATE, CREATE_GED_LIVING_OMIT}) {
+    std::string out = split("subm.ged", "I1", mode);
+    EXPECT_EQ(danglingPointers(out), std::vector<std::string>{}) << mode;
+    EXPECT_NE(out.find("0 @N1@ NOTE About me"), std::string::npos) << mode;
+    EXPECT_EQ(out.find("Private"), std::string::npos) << mode;
+  }
+}
+
 TEST_F(LivingSplit, EveryPointerOfAGeneratedSplitNamesARecordOfItsFile) {
   ASSERT_TRUE(generateGedcom("--individuals 1500 --trees 3 --seed 11", "gen.ged"));
   for (uint16_t mode : {CREATE_GED_LIVING_PRIVATE, CREATE_GED_LIVING_OMIT}) {

@@ -236,12 +236,19 @@ void TreeLivingFilter::prepare(TreeVisitedSet& visited, const std::vector<std::s
     pending.push_back(target);
   };
   forKeptLines("", 0, reach);  // the header
+  // The start, and the submitter written with the header (which the walk may not have collected).
   for (const std::string& root : roots) {
-    uint8_t value = state(root.c_str());
-    if ((value & KIND_MASK) == KIND_DEPENDENT && !(value & REACHED)) {
-      setState(root.c_str(), value | REACHED);
-      pending.push_back(root);
+    if (root.empty()) continue;
+    uint8_t value = classify(root.c_str(), TREE_NO_PLACE);
+    if ((value & KIND_MASK) == KIND_DEPENDENT) {
+      if (!(value & REACHED)) {
+        setState(root.c_str(), value | REACHED);
+        pending.push_back(root);
+      }
+      continue;
     }
+    uint64_t place = indexOffset(index_, root.c_str());
+    if (place != TREE_NO_PLACE && !(value & DROP)) forKeptLines(root.c_str(), place, reach);
   }
   visited.forEach([&](const char* key, int32_t, uint64_t place, const TreeRecordNote*) {
     uint8_t value = state(key);
