@@ -103,7 +103,11 @@ bool TPersonListWindow::handleCommand(int command) {
 
 void runFindPersonCommand() {
   TGedApp* app = gedApp();
-  if (!app || !app->people || !app->people->ok()) return;
+  if (!app) return;
+  if (!app->people || !app->people->ok()) {
+    messageBox(FIND_NO_FILE, mfOKButton);
+    return;
+  }
   std::string text;
   {
     TFindDialog dialog;

@@ -18,6 +18,7 @@ class PersonIndex;
 // Texts of the command.
 inline constexpr char FIND_DIALOG_TITLE[] = "Find Person";
 inline constexpr char FIND_NONE[] = "No individual's name contains that text.";
+inline constexpr char FIND_NO_FILE[] = "Open a GEDCOM file first (F3).";
 
 // The rows of a search: the list's places, each drawn from the list when shown.
 class TPersonList final : public TGedScroller {
@@ -54,5 +55,5 @@ class TPersonListWindow final : public TGedWindow {
 // One row: xref, name, birth and death years in their columns.
 std::string personRow(const std::string& xref, const std::string& name, const std::string& birth,
                       const std::string& death);
-// Runs the command on the open file (nothing while none is open).
+// Runs the command on the open file (a notice while none is open).
 void runFindPersonCommand();

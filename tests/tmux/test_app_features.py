@@ -16,7 +16,8 @@ XREF_FIELD = re.compile(r"Individual's Cross Ref:\s+(\S*)")
 
 def start_xref(s):
     """The text of the Create GEDCOM file dialog's cross-reference field."""
-    m = XREF_FIELD.search(s.wait_for("Create GEDCOM file"))
+    s.wait_for("Create GEDCOM file")
+    m = XREF_FIELD.search(s.wait_for(XREF_FIELD))
     return m.group(1) if m and m.group(1) != "▼" else ""
 
 
@@ -32,8 +33,9 @@ class TreeListPickTest(unittest.TestCase):
     def test_a_click_or_enter_on_a_line_opens_the_split_dialog_with_its_xref(self):
         with Session(copy=[SAMPLE]) as s:
             list_trees(s)
-            rows = s.screen()
-            third = next(i for i, r in enumerate(rows) if re.search(r"^\S\s+1\s+I3\s", r))
+            line = re.compile(r"^\S\s+1\s+I3\s", re.M)
+            rows = s.wait_for(line).split("\n")
+            third = next(i for i, r in enumerate(rows) if line.search(r))
             s.click(30, third + 1)  # the third line of the list: tree 1, I3
             self.assertEqual(start_xref(s), "I3")
             s.keys("Escape")
@@ -48,7 +50,7 @@ class TreeListPickTest(unittest.TestCase):
             with open(s.path("Tree.ged"), "rb") as f:
                 self.assertIn(b"0 @I4@ INDI", f.read())
             # A click on the heading opens nothing.
-            heading = next(i for i, r in enumerate(s.screen()) if "TREE NO" in r)
+            heading = next(i for i, r in enumerate(s.wait_for("TREE NO").split("\n")) if "TREE NO" in r)
             s.click(30, heading + 1)
             s.settle()
             self.assertNotIn("Create GEDCOM file", s.text())
@@ -77,11 +79,12 @@ class FindPersonTest(unittest.TestCase):
             list_trees(s)  # opened for its trees: Enter starts the record viewer
             find(s, "Schäfer")
             s.wait_for("Find Person: Schäfer")
-            self.assertRegex(s.wait_for("I2 "), r"I2\s+Anna Maria Schäfer\s+1805 -")
+            s.wait_for(re.compile(r"I2\s+Anna Maria Schäfer\s+1805 -"))
             s.keys("M-F3")
             s.wait_gone("Find Person: Schäfer")
             find(s, "KOHLER")
-            self.assertRegex(s.wait_for("Find Person: KOHLER"), r"I5\s+Margarethe Köhler\s+1830")
+            s.wait_for("Find Person: KOHLER")
+            s.wait_for(re.compile(r"I5\s+Margarethe Köhler\s+1830"))
             s.keys("M-F3")
             s.wait_gone("Find Person: KOHLER")
             find(s, "schafer")
@@ -95,7 +98,8 @@ class FindPersonTest(unittest.TestCase):
         with Session(copy=[SAMPLE]) as s:
             list_trees(s)
             find(s, "weber")
-            screen = s.wait_for("Find Person: weber")
+            s.wait_for("Find Person: weber")
+            screen = s.wait_for(re.compile(r"I3\s+Karl Weber"))
             order = [m.group(1) for m in re.finditer(r"(I\d+)\s+\S+ Weber", screen)]
             self.assertEqual(order, ["I4", "I6", "I1", "I3"])  # Elisabeth, Friedrich, Johann, Karl
             s.keys("Down", "M-g")
@@ -103,6 +107,11 @@ class FindPersonTest(unittest.TestCase):
 
     def test_nothing_found_says_so_and_f1_shows_the_topic(self):
         with Session(copy=[SAMPLE]) as s:
+            s.wait_for("Alt-X")
+            s.keys("F7")  # no file open yet
+            s.wait_for("Open a GEDCOM file first (F3).")
+            s.keys("Enter")
+            s.wait_gone("Open a GEDCOM file first (F3).")
             list_trees(s)
             find(s, "Nobody")
             s.wait_for("No individual's name contains that text.")
