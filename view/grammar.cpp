@@ -1,5 +1,6 @@
 #include "view/grammar.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -51,27 +52,44 @@ int grammar_keyword_count() { return registryCount; }
 
 namespace {
 
-// The grammar text without its comment lines (first byte after blanks and tabs "#").
-std::string withoutComments(FILE* stream) {
-  std::string text, line;
-  int c;
-  bool start = true, comment = false;
-  while ((c = std::fgetc(stream)) != EOF) {
-    if (start && (c == ' ' || c == '\t')) {
-      line.push_back(static_cast<char>(c));
+// The grammar file without its comment lines (first byte after blanks and tabs "#"), in an
+// unnamed temporary file that the reader can seek in; null when none can be made.
+FILE* withoutComments(FILE* source) {
+  FILE* out = std::tmpfile();
+  if (out == nullptr) return nullptr;
+  std::string lead;  // blanks and tabs at the start of a line, until its first other byte
+  bool start = true, comment = false, afterCr = false;
+  for (int c; (c = std::fgetc(source)) != EOF;) {
+    bool ending = c == '\n' || c == '\r';
+    if (afterCr) {  // a comment line that ended with CR: an LF right after it is its ending too
+      afterCr = false;
+      if (c == '\n') continue;
+    }
+    if (comment) {
+      if (ending) {
+        comment = false;
+        start = true;
+        afterCr = c == '\r';
+      }
       continue;
     }
-    if (start) comment = c == '#';
-    start = c == '\n' || c == '\r';
-    if (!comment) line.push_back(static_cast<char>(c));
-    if (start) {
-      if (!comment) text += line;
-      line.clear();
-      comment = false;
+    if (start && (c == ' ' || c == '\t')) {
+      lead.push_back(static_cast<char>(c));
+      continue;
     }
+    if (start && c == '#') {
+      comment = true;
+      lead.clear();
+      continue;
+    }
+    std::fputs(lead.c_str(), out);
+    lead.clear();
+    std::fputc(c, out);
+    start = ending;
   }
-  if (!comment) text += line;
-  return text;
+  std::fputs(lead.c_str(), out);
+  std::rewind(out);
+  return out;
 }
 
 }  // namespace
@@ -82,8 +100,7 @@ GedNode* grammar_load(FILE* stream, GedPool** pool) {
   if (own == nullptr) return nullptr;
   GedPoolScope scope(own);
   GedNode* root = ged_node_new_copy("grammar", nullptr, nullptr);
-  std::string text = stream != nullptr ? withoutComments(stream) : std::string();
-  FILE* lines = text.empty() ? nullptr : fmemopen(text.data(), text.size(), "rb");
+  FILE* lines = stream != nullptr ? withoutComments(stream) : nullptr;
   int16_t status = GED_READ_MORE;
   while (root != nullptr && lines != nullptr && status == GED_READ_MORE) {
     GedNode* record = ged_read_record(lines, &status, GRAMMAR_RECORD_BUFFER);
