@@ -21,7 +21,8 @@ enum : uint8_t {
   KIND_INDI = 0x02,
   KIND_FAM = 0x04,
   KIND_DEPENDENT = 0x06,  // source, note, media, repository: written while something points to it
-  LIVING = 0x08,          // an individual: living; a family: holds a date that shows its age
+  LIVING = 0x08,          // an individual: living
+  DATED = 0x08,           // a family (the same bit): holds a date that shows its age
   DROP = 0x10,            // not written
   PRIVATE_FAMILY = 0x20,  // a family whose spouses are all living
   COLLECTED = 0x40,       // in the split's collection
@@ -51,6 +52,24 @@ const char* lineEnding(const char* line, size_t length) {
   if (length >= 1 && line[length - 1] == '\n') return "\n";
   if (length >= 1 && line[length - 1] == '\r') return "\r";
   return "";
+}
+
+// Calls each(line, place) for every line after the level-0 line of the record at place that
+// begins a physical line; leaves the input at the record's end.
+void forRecordLines(TreeInput& input, uint64_t place, const std::function<void(const char*, uint64_t)>& each) {
+  char line[TREE_LINE_SIZE];
+  input.seek(place);
+  if (input.readLine(line) == 0) return;
+  for (;;) {
+    uint64_t at = input.tell();
+    if (input.readLine(line) == 0) return;
+    if (input.piece()) continue;
+    if (levelZeroLine(line)) {
+      input.seek(at);
+      return;
+    }
+    each(line, at);
+  }
 }
 
 }  // namespace
@@ -100,32 +119,13 @@ bool TreeLivingFilter::oldDate(const char* line) {
 }
 
 bool TreeLivingFilter::familyHasOldDate(const char* key) {
-  return (classify(key, TREE_NO_PLACE) & (KIND_MASK | LIVING)) == (KIND_FAM | LIVING);
-}
-
-// Reads the record at place: its level-0 line into line, then calls each(line) for every
-// further line that begins a physical line. False when there is no record there.
-static bool readRecord(TreeInput& input, uint64_t place, char* line, const std::function<void(const char*)>& each) {
-  input.seek(place);
-  if (input.readLine(line) == 0) return false;
-  char next[TREE_LINE_SIZE];
-  uint64_t at = input.tell();
-  while (input.readLine(next) > 0) {
-    if (!input.piece()) {
-      if (levelZeroLine(next)) break;
-      each(next);
-    }
-    at = input.tell();
-  }
-  input.seek(at);
-  return true;
+  return (classify(key, TREE_NO_PLACE) & (KIND_MASK | DATED)) == (KIND_FAM | DATED);
 }
 
 bool TreeLivingFilter::living(uint64_t place) {
-  char first[TREE_LINE_SIZE];
   bool dead = false;
   std::vector<std::string> families;
-  readRecord(input_, place, first, [&](const char* line) {
+  forRecordLines(input_, place, [&](const char* line, uint64_t) {
     if (dead) return;
     TreeLineFields f = treeLineFields(line);
     if (tagIs(f, "DEAT") || tagIs(f, "BURI") || tagIs(f, "CREM")) dead = true;
@@ -156,10 +156,10 @@ uint8_t TreeLivingFilter::classify(const char* key, uint64_t place) {
       } else if (tagIs(f, "FAM")) {
         value = KNOWN | KIND_FAM;
         bool old = false;
-        readRecord(input_, place, line, [&](const char* l) {
+        forRecordLines(input_, place, [&](const char* l, uint64_t) {
           if (!old && tagIs(treeLineFields(l), "DATE") && oldDate(l)) old = true;
         });
-        if (old) value |= LIVING;
+        if (old) value |= DATED;
       } else if (tagIs(f, "SOUR") || tagIs(f, "NOTE") || tagIs(f, "OBJE") || tagIs(f, "REPO")) {
         value = KNOWN | KIND_DEPENDENT;
       }
@@ -170,28 +170,18 @@ uint8_t TreeLivingFilter::classify(const char* key, uint64_t place) {
 }
 
 void TreeLivingFilter::decideFamily(const char* key, uint64_t place) {
-  char first[TREE_LINE_SIZE];
   std::vector<std::pair<std::string, bool>> members;  // key, and whether the walk kept the line
   std::vector<std::string> spouses;
-  input_.seek(place);
-  uint64_t lineAt = 0;
-  // Each member line with whether the walk kept it; the line's place is taken before it is read.
-  input_.readLine(first);
-  for (;;) {
-    lineAt = input_.tell();
-    char line[TREE_LINE_SIZE];
-    if (input_.readLine(line) == 0) break;
-    if (input_.piece()) continue;
-    if (levelZeroLine(line)) break;
-    if (treeLineLevel(line) != 1) continue;
+  forRecordLines(input_, place, [&](const char* line, uint64_t at) {
+    if (treeLineLevel(line) != 1) return;
     TreeLineFields f = treeLineFields(line);
     bool spouse = tagIs(f, "HUSB") || tagIs(f, "WIFE");
-    if (!spouse && !tagIs(f, "CHIL")) continue;
+    if (!spouse && !tagIs(f, "CHIL")) return;
     std::string target = pointerKey(line);
-    if (target.empty()) continue;
+    if (target.empty()) return;
     if (spouse) spouses.push_back(target);
-    members.push_back({target, !omitsLine(omit_, lineAt)});
-  }
+    members.push_back({target, !omitsLine(omit_, at)});
+  });
   bool allLiving = true;
   for (const std::string& spouse : spouses)
     if ((classify(spouse.c_str(), TREE_NO_PLACE) & (KIND_MASK | LIVING)) != (KIND_INDI | LIVING)) allLiving = false;
