@@ -85,14 +85,22 @@ TPersonListWindow::TPersonListWindow(const std::string& text, const PersonIndex&
   gedPlace(this, GedRect{2, 1, 78, 19}, 0);
   auto* v = standardScrollBar(finalcut::Orientation::Vertical);
   auto* h = standardScrollBar(finalcut::Orientation::Horizontal);
+  heading_ = std::make_unique<TGedLabel>(gedLiteral(personRow("XREF", "NAME", "BORN", "DIED").c_str()), this);
   list_ = std::make_unique<TPersonList>(this, h, v, people, std::move(places));
-  list_->setGeometry(interior().getPos(), interior().getSize());
+  placeInterior();
   setHelpCtx(list_.get(), hcPersonList);
+}
+
+void TPersonListWindow::placeInterior() {
+  finalcut::FRect inside = interior();
+  heading_->setGeometry(inside.getPos(), finalcut::FSize{inside.getWidth(), 1});
+  list_->setGeometry(inside.getPos() + finalcut::FPoint{0, 1},
+                     finalcut::FSize{inside.getWidth(), inside.getHeight() > 1 ? inside.getHeight() - 1 : 1});
 }
 
 void TPersonListWindow::adjustSize() {
   TGedWindow::adjustSize();
-  if (list_) list_->setGeometry(interior().getPos(), interior().getSize());
+  if (list_) placeInterior();
 }
 
 bool TPersonListWindow::handleCommand(int command) {

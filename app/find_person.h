@@ -12,6 +12,7 @@
 
 #include "toolkit/TGedScroller.h"
 #include "toolkit/TGedWindow.h"
+#include "toolkit/left_button.h"
 
 class PersonIndex;
 
@@ -49,10 +50,12 @@ class TPersonListWindow final : public TGedWindow {
   void adjustSize() override;
 
  private:
+  void placeInterior();
+  std::unique_ptr<TGedLabel> heading_;  // the columns' names above the rows
   std::unique_ptr<TPersonList> list_;
 };
 
-// One row: xref, name, birth and death years in their columns.
+// One row: xref, name, birth and death years in their columns (also the heading's layout).
 std::string personRow(const std::string& xref, const std::string& name, const std::string& birth,
                       const std::string& death);
 // Runs the command on the open file (a notice while none is open).
