@@ -1,5 +1,7 @@
 #include "app/find_person.h"
 
+#include <algorithm>
+
 #include "app/TGedApp.h"
 #include "app/VFileViewer.h"
 #include "app/file_commands.h"
@@ -17,6 +19,12 @@ constexpr size_t kNameColumns = 44;
 // History list of the dialog's text.
 constexpr int kFindHistory = 68;
 constexpr int kFindTextMax = 80;
+
+// The lists of people open now: they read the list of the file open now.
+std::vector<TPersonListWindow*>& personLists() {
+  static std::vector<TPersonListWindow*> windows;
+  return windows;
+}
 
 // The text padded with blanks to columns (cut to columns - 1 and a blank when longer).
 std::string column(const std::string& text, size_t columns) {
@@ -89,6 +97,17 @@ TPersonListWindow::TPersonListWindow(const std::string& text, const PersonIndex&
   list_ = std::make_unique<TPersonList>(this, h, v, people, std::move(places));
   placeInterior();
   setHelpCtx(list_.get(), hcPersonList);
+  personLists().push_back(this);
+}
+
+TPersonListWindow::~TPersonListWindow() {
+  auto& windows = personLists();
+  windows.erase(std::remove(windows.begin(), windows.end(), this), windows.end());
+}
+
+void closePersonLists() {
+  // Each window takes itself out of the list as it goes.
+  while (!personLists().empty()) delete personLists().back();
 }
 
 void TPersonListWindow::placeInterior() {

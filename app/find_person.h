@@ -42,6 +42,7 @@ class TPersonList final : public TGedScroller {
 class TPersonListWindow final : public TGedWindow {
  public:
   TPersonListWindow(const std::string& text, const PersonIndex& people, std::vector<uint64_t> places);
+  ~TPersonListWindow() override;
   TPersonList* list() { return list_.get(); }
   // Alt-G splits from the marked person.
   bool handleCommand(int command) override;
@@ -60,3 +61,5 @@ std::string personRow(const std::string& xref, const std::string& name, const st
                       const std::string& death);
 // Runs the command on the open file (a notice while none is open).
 void runFindPersonCommand();
+// Closes every list of people found (their file is being closed).
+void closePersonLists();

@@ -6,6 +6,7 @@
 #include "app/VFileViewer.h"
 #include "app/dialog_records.h"
 #include "app/file_commands.h"
+#include "app/find_person.h"
 #include "core/screen.h"
 #include "index/ged_file.h"
 #include "toolkit/commands.h"
@@ -116,6 +117,7 @@ void splitAll(GedFile& file, const std::string& path) {
 
 void TGedApp::closeFile() {
   recordView.reset();
+  closePersonLists();
   people.reset();
   if (gedFile) {
     gedFile.reset();

@@ -105,6 +105,20 @@ class FindPersonTest(unittest.TestCase):
             s.keys("Down", "M-g")
             self.assertEqual(start_xref(s), "I6")
 
+    def test_opening_another_file_closes_the_lists_of_people(self):
+        with Session(copy=[SAMPLE]) as s:
+            list_trees(s)
+            find(s, "weber")
+            s.wait_for("Find Person: weber")
+            s.keys("F3")  # the open flow closes the file first
+            s.wait_for("Open a File")
+            s.keys("Escape")
+            s.wait_gone("Open a File")
+            s.settle()
+            self.assertNotIn("Find Person: weber", s.text())
+            s.keys("M-x")
+            self.assertEqual(s.wait_exit(), 0)
+
     def test_nothing_found_says_so_and_f1_shows_the_topic(self):
         with Session(copy=[SAMPLE]) as s:
             s.wait_for("Alt-X")
