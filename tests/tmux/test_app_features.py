@@ -155,6 +155,10 @@ class LivingPeopleTest(unittest.TestCase):
             s.type("I10")
             s.keys("M-i")  # Private
             s.wait_for("(•) Private")
+            s.keys("F1")
+            s.wait_for("you want to share")
+            s.keys("Escape")
+            s.wait_gone("you want to share")
             s.keys("Enter")
             s.wait_for("1 living person was made private.")
             self.assertIn("Family Tree Split Completed", s.text())
