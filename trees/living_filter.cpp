@@ -197,7 +197,17 @@ void TreeLivingFilter::decideFamily(const char* key, uint64_t place) {
 }
 
 void TreeLivingFilter::prepare(TreeVisitedSet& visited, const std::vector<std::string>& roots) {
-  // Every collected record: its kind, and whether an individual is living.
+  classifyCollected(visited);
+  // Families, once every person's fate is known.
+  visited.forEach([&](const char* key, int32_t, uint64_t place, const TreeRecordNote*) {
+    if ((state(key) & KIND_MASK) != KIND_FAM) return;
+    if (place == TREE_NO_PLACE) place = indexOffset(index_, key);
+    if (place != TREE_NO_PLACE) decideFamily(key, place);
+  });
+  keepReachedDependents(visited, roots);
+}
+
+void TreeLivingFilter::classifyCollected(TreeVisitedSet& visited) {
   visited.forEach([&](const char* key, int32_t, uint64_t place, const TreeRecordNote*) {
     uint8_t value = classify(key, place) | COLLECTED;
     bool livingPerson = (value & (KIND_MASK | LIVING)) == (KIND_INDI | LIVING);
@@ -209,14 +219,10 @@ void TreeLivingFilter::prepare(TreeVisitedSet& visited, const std::vector<std::s
     }
     setState(key, value);
   });
-  // Families, once every person's fate is known.
-  visited.forEach([&](const char* key, int32_t, uint64_t place, const TreeRecordNote*) {
-    if ((state(key) & KIND_MASK) != KIND_FAM) return;
-    if (place == TREE_NO_PLACE) place = indexOffset(index_, key);
-    if (place != TREE_NO_PLACE) decideFamily(key, place);
-  });
-  // Sources, notes and the like stay while a line still written points to them.
-  std::vector<std::string> pending;
+}
+
+void TreeLivingFilter::keepReachedDependents(TreeVisitedSet& visited, const std::vector<std::string>& roots) {
+  std::vector<std::string> pending;  // reached, their own lines not yet followed
   auto reach = [&](const char* text, size_t) {
     std::string target = pointerKey(text);
     if (target.empty()) return;
@@ -225,8 +231,8 @@ void TreeLivingFilter::prepare(TreeVisitedSet& visited, const std::vector<std::s
     setState(target.c_str(), value | REACHED);
     pending.push_back(target);
   };
-  forKeptLines("", 0, reach);  // the header
-  // The start, and the submitter written with the header (which the walk may not have collected).
+  // What the header and the records written whatever points to them point to.
+  forKeptLines("", 0, reach);
   for (const std::string& root : roots) {
     if (root.empty()) continue;
     uint8_t value = classify(root.c_str(), TREE_NO_PLACE);
@@ -240,6 +246,7 @@ void TreeLivingFilter::prepare(TreeVisitedSet& visited, const std::vector<std::s
     uint64_t place = indexOffset(index_, root.c_str());
     if (place != TREE_NO_PLACE && !(value & DROP)) forKeptLines(root.c_str(), place, reach);
   }
+  // What every other record written points to, then what those point to in turn.
   visited.forEach([&](const char* key, int32_t, uint64_t place, const TreeRecordNote*) {
     uint8_t value = state(key);
     if ((value & KIND_MASK) == KIND_DEPENDENT || (value & DROP)) return;

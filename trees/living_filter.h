@@ -70,16 +70,26 @@ class TreeLivingFilter {
   const TreeLivingCounts& counts() const { return counts_; }
 
  private:
+  // The state byte of a record (0 when not known).
   uint8_t state(const char* key);
   void setState(const char* key, uint8_t state);
   // The state of the record at place with this key, read and noted when not known yet.
   uint8_t classify(const char* key, uint64_t place);
+  // True when the individual at place shows no sign of having died.
   bool living(uint64_t place);
+  // True when the family of key holds a date more than LIVING_YEARS old.
   bool familyHasOldDate(const char* key);
+  // True when the line's date lies more than LIVING_YEARS before today.
   bool oldDate(const char* line);
   // Fate of a line of the record whose state is given: 0 keep, 1 drop, 2 write *text instead.
   int fate(uint8_t recordState, const char* line, bool* nameDone, std::string* text);
+  // Reduces a collected family whose spouses are all living, and in omit mode leaves out
+  // one that no member written is left in.
   void decideFamily(const char* key, uint64_t place);
+  // Notes every collected record's kind, and which individuals are living.
+  void classifyCollected(TreeVisitedSet& visited);
+  // Leaves out the sources, notes, media and repositories that no line written points to.
+  void keepReachedDependents(TreeVisitedSet& visited, const std::vector<std::string>& roots);
 
   uint16_t mode_;
   TreeInput& input_;
