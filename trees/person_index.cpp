@@ -156,6 +156,23 @@ void PersonIndex::writeRun(std::vector<PersonRecord>& batch, int fd, uint64_t* e
   batch.clear();
 }
 
+namespace {
+
+// Takes a line after the level-0 line of an individual's record into the scan.
+void notePersonLine(PersonScan& person, const char* line, int level, GedCharset charset) {
+  if (level == 1) {
+    person.event = PersonScan::NONE;
+    if (isTagInLine(line, "NAME")) person.names.push_back(charset_decode(trimmedValue(line).c_str(), charset));
+    if (isTagInLine(line, "BIRT")) person.event = PersonScan::BIRTH;
+    if (isTagInLine(line, "DEAT")) person.event = PersonScan::DEATH;
+  } else if (level == 2 && person.event != PersonScan::NONE && isTagInLine(line, "DATE")) {
+    std::string& year = person.event == PersonScan::BIRTH ? person.birth : person.death;
+    if (year.empty()) year = gedDateYear(trimmedValue(line));
+  }
+}
+
+}  // namespace
+
 void PersonIndex::scan(const char* path, size_t runBytes) {
   TreeInput input(path);
   if (!input.ok()) return;
@@ -164,6 +181,13 @@ void PersonIndex::scan(const char* path, size_t runBytes) {
   uint64_t runEnd = 0;
   std::vector<PersonRecord> batch;
   size_t batchBytes = 0;
+  // Sorts what memory holds into a run of the run file.
+  auto spill = [&] {
+    uint64_t start = runEnd;
+    writeRun(batch, runFd, &runEnd);
+    runBounds_.push_back({start, runEnd});
+    batchBytes = 0;
+  };
   PersonScan person;
   auto finish = [&] {
     if (!person.active) return;
@@ -172,53 +196,34 @@ void PersonIndex::scan(const char* path, size_t runBytes) {
     batchBytes += kEntryOverhead;
     ++count_;
     person = PersonScan{};
-    if (batchBytes < runBytes) return;
-    uint64_t start = runEnd;
-    writeRun(batch, runFd, &runEnd);
-    runBounds_.push_back({start, runEnd});
-    batchBytes = 0;
+    if (batchBytes >= runBytes) spill();
   };
   char line[TREE_LINE_SIZE];
   while (input.readLine(line) > 0) {
     if (input.piece()) continue;
     int level = treeLineLevel(line);
-    if (level == 0) {
-      finish();
-      if (!isTagInLine(line, "INDI")) continue;
-      const char* xref = recordXref(line);
-      if (!xref || emptyXrefKey(xref)) continue;
-      char key[TREE_LINE_SIZE];
-      stripXref(key, xref);
-      person.active = true;
-      person.xref = key;
+    if (level != 0) {
+      if (person.active) notePersonLine(person, line, level, charset);
       continue;
     }
-    if (!person.active) continue;
-    if (level == 1) {
-      person.event = PersonScan::NONE;
-      if (isTagInLine(line, "NAME")) person.names.push_back(charset_decode(trimmedValue(line).c_str(), charset));
-      if (isTagInLine(line, "BIRT")) person.event = PersonScan::BIRTH;
-      if (isTagInLine(line, "DEAT")) person.event = PersonScan::DEATH;
-    } else if (level == 2 && person.event != PersonScan::NONE && isTagInLine(line, "DATE")) {
-      std::string& year = person.event == PersonScan::BIRTH ? person.birth : person.death;
-      if (year.empty()) year = gedDateYear(trimmedValue(line));
-    }
+    finish();
+    const char* xref = isTagInLine(line, "INDI") ? recordXref(line) : nullptr;
+    if (!xref || emptyXrefKey(xref)) continue;
+    char key[TREE_LINE_SIZE];
+    stripXref(key, xref);
+    person.active = true;
+    person.xref = key;
   }
   finish();
   fd_ = anonymousWorkFile();
-  uint64_t end = 0;
-  if (runBounds_.empty()) {
+  if (runBounds_.empty()) {  // one run: sorted in memory, written as the list
     runs_ = 1;
+    uint64_t end = 0;
     writeRun(batch, fd_, &end);
-    close(runFd);
-    return;
+  } else {
+    if (!batch.empty()) spill();
+    merge(runFd);
   }
-  if (!batch.empty()) {
-    uint64_t start = runEnd;
-    writeRun(batch, runFd, &runEnd);
-    runBounds_.push_back({start, runEnd});
-  }
-  merge(runFd);
   close(runFd);
 }
 
