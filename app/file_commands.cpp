@@ -24,9 +24,9 @@ void makeTreeList(VFileWindow* window) {
 
 void runTreesCommand() {
   if (!currentGedFile || !currentIndex) return;
-  std::string gedPath = currentIndex->ged_base_path;
+  std::string gedPath = currentGedFile->source().path();
   std::string report = ged_field_text(actionData.reportName, sizeof actionData.reportName);
-  createTreeReport(gedPath.c_str(), report.c_str(), *currentGedFile);
+  if (!createTreeReport(gedPath.c_str(), report.c_str(), *currentGedFile)) return;
   // Shown even when unreadable: the viewer's message is followed by an empty window.
   auto* window = new VFileWindow{report.c_str()};
   makeTreeList(window);
@@ -44,7 +44,7 @@ void runSplitGedCommand(const std::string& start) {
   if (dialog->execModal() == cmCancel) return;
   dialog->getData(data);
   if (!validateCreateGedDialog(data, *dialog)) return;
-  std::string gedPath = currentIndex->ged_base_path;
+  std::string gedPath = currentGedFile->source().path();
   // A start that is not in the file has had its warning, and no file was made.
   TreeLivingCounts counts;
   if (!splitTree(gedPath.c_str(), *currentGedFile, data, &counts)) return;

@@ -136,23 +136,34 @@ void TGedApp::openGed() {
   if (front) gedRestoreActive(front);
   refreshStatus();
   if (path.empty()) return;
+  // A file that is not GEDCOM is not opened: its box, and the desktop as it was.
+  if (std::string problem = ged_source_problem(path); !problem.empty()) {
+    messageBox(problem.c_str(), mfError | mfOKButton);
+    return;
+  }
   gedFileName = path;
   const bool chosen = runActionDialog(actionData);
   if (front) gedRestoreActive(front);
   if (!chosen) return;
   gedFile = std::make_unique<GedFile>(gedFileName.c_str(), kBucketCount);
+  if (!gedFile->problem().empty()) {
+    messageBox(gedFile->problem().c_str(), mfError | mfOKButton);
+    closeFile();
+    return;
+  }
   currentGedFile = gedFile.get();
   currentIndex = gedFile->table();
   {
     auto status = ged_screen().openStatus(kIndexNamesText, kIndexNamesTitle);
-    people = std::make_unique<PersonIndex>(currentIndex->ged_base_path.c_str());
+    people = std::make_unique<PersonIndex>(gedFile->source().readPath().c_str(), gedFile->charset());
   }
   if (actionData.action == ACTION_VIEW) {
     recordView = std::make_unique<RecordViewer>(gedFile.get());
     return;
   }
   std::string report = ged_field_text(actionData.reportName, sizeof actionData.reportName);
-  createTreeReport(gedFileName.c_str(), report.c_str(), *gedFile);
+  // A report refused, or a file without individuals, has had its message and shows nothing.
+  if (!createTreeReport(gedFileName.c_str(), report.c_str(), *gedFile)) return;
   showReport(report.c_str(), 75, 14, 0, 0, true);
   if (actionData.options == ACTION_AUTO_SPLIT) splitAll(*gedFile, gedFileName);
   helpCtx = hcRecordWindow;

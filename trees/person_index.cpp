@@ -138,7 +138,9 @@ PersonRecord personRecord(const std::string& xref, const std::vector<std::string
   return r;
 }
 
-PersonIndex::PersonIndex(const char* path, size_t runBytes) { scan(path, runBytes); }
+PersonIndex::PersonIndex(const char* path, GedCharset charset, size_t runBytes) { scan(path, charset, runBytes); }
+
+PersonIndex::PersonIndex(const char* path, size_t runBytes) : PersonIndex(path, charset_detect_path(path), runBytes) {}
 
 PersonIndex::~PersonIndex() {
   if (fd_ >= 0) close(fd_);
@@ -173,10 +175,9 @@ void notePersonLine(PersonScan& person, const char* line, int level, GedCharset 
 
 }  // namespace
 
-void PersonIndex::scan(const char* path, size_t runBytes) {
+void PersonIndex::scan(const char* path, GedCharset charset, size_t runBytes) {
   TreeInput input(path);
   if (!input.ok()) return;
-  GedCharset charset = charset_detect_path(path);
   int runFd = anonymousWorkFile();
   uint64_t runEnd = 0;
   std::vector<PersonRecord> batch;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/charset.h"
 #include "trees/person_format.h"
 
 // Bytes of entries sorted in memory at a time; more are sorted in runs and merged.
@@ -23,8 +24,9 @@ constexpr size_t PERSON_SORT_RUN_BYTES = 1 << 20;
 
 class PersonIndex {
  public:
-  // Scans the GEDCOM file at path (with its continuation volumes). ok() is false when it
-  // cannot be read (its message was given).
+  // Scans the GEDCOM file at path (with its continuation volumes), its names in charset (or
+  // in the set its header names). ok() is false when it cannot be read (its message was given).
+  PersonIndex(const char* path, GedCharset charset, size_t runBytes = PERSON_SORT_RUN_BYTES);
   explicit PersonIndex(const char* path, size_t runBytes = PERSON_SORT_RUN_BYTES);
   ~PersonIndex();
   PersonIndex(const PersonIndex&) = delete;
@@ -41,7 +43,7 @@ class PersonIndex {
   bool at(uint64_t place, PersonRecord* record) const;
 
  private:
-  void scan(const char* path, size_t runBytes);
+  void scan(const char* path, GedCharset charset, size_t runBytes);
   void writeRun(std::vector<PersonRecord>& batch, int fd, uint64_t* end);
   void merge(int runFd);
 

@@ -23,8 +23,9 @@ inline constexpr char SPLIT_STATUS_TITLE[] = "Status";
 
 // Writes the tree of data.xref from the GEDCOM file into data.fileName. False, with
 // the missing-record warning and no file made, when the start is not in the file.
-// With data.living private or omit, counts (when given) grows by the people the split
-// made private or left out.
+// gedFileName is the file as the user named it; what is read is gedFile's source (the
+// UTF-8 copy of a UTF-16 file, whose splits are written back in UTF-16). With data.living
+// private or omit, counts (when given) grows by the people the split made private or left out.
 bool splitTree(const char* gedFileName, GedFile& gedFile, const CreateGedData& data,
                TreeLivingCounts* counts = nullptr);
 // As splitTree into output, which the caller opened (and closes). How the output is

@@ -12,6 +12,7 @@
 #include "core/reader.h"
 #include "core/text.h"
 #include "index/ged_file.h"
+#include "view/grammar_fetch.h"
 #include "view/grammar_list.h"
 
 namespace {
@@ -220,8 +221,7 @@ void render_record(const char* line) {
   GedPool* pool = ged_pool_create(GRAMMAR_RENDER_POOL_BLOCK, sizeof(GedNode));
   if (pool == nullptr) return;
   GedPoolScope scope(pool, true);
-  size_t at = copy.find('@');
-  GedNode* record = at == std::string::npos ? nullptr : gedhash_fetch_record(currentIndex, copy.c_str() + at + 1, GRAMMAR_DATA_BUFFER);
+  GedNode* record = grammar_fetch_labelled(copy.c_str());
   if (record != nullptr) {
     GedNode* top = ged_node_new_copy("TOP", record, nullptr);
     if (top != nullptr && grammar_walk(top, grammarRoot->first_child) >= GRAMMAR_FATAL) ged_fatal_exit();
