@@ -140,6 +140,17 @@ TEST_F(LivingSplit, NotesOfTheHeadersSubmitterStay) {
   }
 }
 
+TEST_F(LivingSplit, FamilyLinksThatNamePeopleEndTheirReading) {
+  // FAMS lines naming the person itself and another person: neither is a family to date them.
+  writeFile("loop.ged", lines({"0 HEAD", "0 @I1@ INDI", "1 NAME Self /Loop/", "1 FAMS @I1@", "1 FAMS @I2@",
+                               "0 @I2@ INDI", "1 NAME Other /Loop/", "1 FAMS @I1@", "1 BIRT", "2 DATE 1800",
+                               "0 TRLR"}));
+  std::string out = split("loop.ged", "I1", CREATE_GED_LIVING_PRIVATE);
+  EXPECT_EQ(counts.privatized, 1u);
+  EXPECT_NE(out.find("0 @I1@ INDI\r\n1 NAME Living //\r\n1 FAMS @I1@\r\n1 FAMS @I2@\r\n"), std::string::npos);
+  EXPECT_NE(out.find("Other /Loop/"), std::string::npos);
+}
+
 TEST_F(LivingSplit, EveryPointerOfAGeneratedSplitNamesARecordOfItsFile) {
   ASSERT_TRUE(generateGedcom("--individuals 1500 --trees 3 --seed 11", "gen.ged"));
   for (uint16_t mode : {CREATE_GED_LIVING_PRIVATE, CREATE_GED_LIVING_OMIT}) {

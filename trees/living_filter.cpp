@@ -152,6 +152,9 @@ uint8_t TreeLivingFilter::classify(const char* key, uint64_t place) {
       TreeLineFields f = treeLineFields(line);
       if (tagIs(f, "INDI")) {
         value = KNOWN | KIND_INDI;
+        // Noted before its families are read: a FAMS line that names a person (this one, say)
+        // finds it known and no family.
+        setState(key, static_cast<uint8_t>(value | (known & COLLECTED)));
         if (living(place)) value |= LIVING;
       } else if (tagIs(f, "FAM")) {
         value = KNOWN | KIND_FAM;
