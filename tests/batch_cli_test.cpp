@@ -114,6 +114,13 @@ TEST_F(BatchCli, FindListsMatchesAsTabSeparatedRowsInNameOrder) {
   r = batch("find people.ged Schmidt");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
+  // A UTF-16 export is searched through its UTF-8 copy; Æ folds to ae, Ł to l.
+  const std::string exports = std::string(STIRPEX_TEST_FIXTURES) + "/exports/";
+  r = batch("find " + exports + "utf16le_bom.ged aegir");
+  EXPECT_EQ(r.out, "I4\tÆgir Þórsson\t\t\n");
+  r = batch("find " + exports + "utf16le_bom.ged 'LUKASZ MULLER'");
+  EXPECT_EQ(r.out, "I3\tŁukasz Müller-Wang\t\t\n");
+  EXPECT_EQ(batch("find " + exports + "not_gedcom.ged a").status, 1);
 }
 
 TEST_F(BatchCli, LivingOptionMakesPeoplePrivateOrLeavesThemOut) {
