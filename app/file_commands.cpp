@@ -27,10 +27,11 @@ void runTreesCommand() {
   std::string gedPath = currentGedFile->source().path();
   std::string report = ged_field_text(actionData.reportName, sizeof actionData.reportName);
   if (!createTreeReport(gedPath.c_str(), report.c_str(), *currentGedFile)) return;
+  gedReportWritten(report, gedPath);
   // Shown even when unreadable: the viewer's message is followed by an empty window.
-  auto* window = new VFileWindow{report.c_str()};
+  auto* window = new VFileWindow{report.c_str(), gedPath, VFileKind::TreeList};
   makeTreeList(window);
-  gedGrowTo(window, 75, 14);
+  gedPlaceReport(window, GED_TREE_LIST_RECT);
   gedInsertWindow(window);
 }
 

@@ -30,7 +30,7 @@ class TPersonList final : public TGedScroller {
   std::string markedXref();
 
  protected:
-  uint32_t lineCount() override { return static_cast<uint32_t>(places_.size()); }
+  bool hasLine(uint32_t index) override { return index < places_.size(); }
   std::string lineText(uint32_t index) override;
   void lineChosen(uint32_t index) override;
 

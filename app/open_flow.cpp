@@ -7,6 +7,7 @@
 #include "app/dialog_records.h"
 #include "app/file_commands.h"
 #include "app/find_person.h"
+#include "core/cleanup.h"
 #include "core/screen.h"
 #include "index/ged_file.h"
 #include "toolkit/commands.h"
@@ -83,20 +84,21 @@ std::string chooseGedFile(finalcut::FWidget* parent) {
   return dir + name;
 }
 
-// Shows a report file in a window of columns by rows at the desktop's column x, row y;
+// Shows a report file made from the GEDCOM file at path in a window on the classic rectangle;
 // a list of trees is a list to choose a split's start from.
-void showReport(const char* name, int columns, int rows, int x, int y, bool treeList) {
-  auto* file = new VFileWindow{name};
-  if (treeList) makeTreeList(file);
+void showReport(const char* name, const std::string& path, VFileKind kind, GedRect classic) {
+  gedReportWritten(name, path);
+  auto* file = new VFileWindow{name, path, kind};
+  if (kind == VFileKind::TreeList) makeTreeList(file);
   TGedWindow* window = gedApp()->validView(file);
   if (!window) return;
-  gedGrowTo(window, columns, rows);
-  gedMoveTo(window, x, y);
+  gedPlaceReport(window, classic);
   gedInsertWindow(window);
 }
 
 // The split-all step: options dialog, split, list window and completion notice.
-void splitAll(GedFile& file, const std::string& path) {
+// treeList: the tree list the report of this flow wrote (null: "splitall.in" is read).
+void splitAll(GedFile& file, const std::string& path, FILE* treeList) {
   std::unique_ptr<TCreateGedDialog> dialog = makeCreateGedDialog();
   CreateGedData data{};
   createGedSplitAllDefaults(data);
@@ -107,8 +109,8 @@ void splitAll(GedFile& file, const std::string& path) {
   dialog->setData(data);
   if (!validateCreateGedDialog(data, *dialog)) return;
   TreeLivingCounts counts;
-  splitAllTrees(file, path.c_str(), data, &counts);
-  showReport(kSplitAllList, 75, 8, 0, 15, false);
+  splitAllTrees(file, path.c_str(), data, treeList, &counts);
+  showReport(kSplitAllList, path, VFileKind::Text, GED_SPLIT_LIST_RECT);
   std::string summary = livingSummary(data.living, counts);
   messageBox(summary.empty() ? std::string(kSplitAllDone) : std::string(kSplitAllDone) + "\n" + summary, mfOKButton);
 }
@@ -162,9 +164,15 @@ void TGedApp::openGed() {
     return;
   }
   std::string report = ged_field_text(actionData.reportName, sizeof actionData.reportName);
-  // A report refused, or a file without individuals, has had its message and shows nothing.
-  if (!createTreeReport(gedFileName.c_str(), report.c_str(), *gedFile)) return;
-  showReport(report.c_str(), 75, 14, 0, 0, true);
-  if (actionData.options == ACTION_AUTO_SPLIT) splitAll(*gedFile, gedFileName);
-  helpCtx = hcRecordWindow;
+  GedFileHandle treeList;
+  try {
+    // A report refused, or a file without individuals, has had its message and shows nothing.
+    if (!createTreeReport(gedFileName.c_str(), report.c_str(), *gedFile, &treeList)) return;
+  } catch (const GedJobStopped&) {
+    closeFile();  // a flow stopped before anything was shown leaves nothing open
+    throw;
+  }
+  showReport(report.c_str(), gedFileName, VFileKind::TreeList, GED_TREE_LIST_RECT);
+  helpCtx = hcRecordWindow;  // also when the split of all trees is stopped: the list is shown
+  if (actionData.options == ACTION_AUTO_SPLIT) splitAll(*gedFile, gedFileName, treeList.get());
 }

@@ -2,12 +2,15 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstring>
 
+#include "core/charset.h"
 #include "core/node.h"
 
 namespace {
 
 GedErrorHandler handlerSlot = nullptr;
+std::string reasonSlot;
 
 // The standard-error message of a code's class, or null for codes of 500 and above.
 const char* classMessage(int16_t code) {
@@ -50,6 +53,7 @@ GedErrorAction ged_error_action(int16_t code) {
       char text[96];
       std::snprintf(text, sizeof text, r.format, static_cast<int>(code));
       action.text = text;
+      if (!reasonSlot.empty()) action.text += "\n" + reasonSlot;
     }
     return action;
   }
@@ -65,6 +69,23 @@ int16_t ged_error(int16_t code, GedNode* node) {
   const char* message = classMessage(code);
   if (!message) return 1;
   std::fprintf(stderr, message, static_cast<int>(code));
+  if (!reasonSlot.empty()) std::fprintf(stderr, "%s\n", reasonSlot.c_str());
   if (node && node->text) std::fprintf(stderr, "LINE: %s\n", node->text);
   return 1;
+}
+
+int16_t ged_error_because(int16_t code, const std::string& reason) {
+  // Restored after the report: a handler may raise another error on the way.
+  std::string outer = reason;
+  reasonSlot.swap(outer);
+  int16_t result = ged_error(code, nullptr);
+  reasonSlot.swap(outer);
+  return result;
+}
+
+const std::string& ged_error_reason() { return reasonSlot; }
+
+std::string ged_failure(const char* verb, const std::string& what, int err) {
+  // A name with control characters shows them as signs: none reaches the terminal.
+  return std::string(verb) + " " + charset_decode(what.c_str(), GedCharset::Utf8) + ": " + std::strerror(err);
 }

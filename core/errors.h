@@ -21,9 +21,17 @@ void ged_set_error_handler(GedErrorHandler handler);
 GedErrorHandler ged_error_handler();
 // Reports an error: the handler's result, or the class message on stderr and 1.
 int16_t ged_error(int16_t code, GedNode* node);
+// Reports an error with a second line that says what failed and why ("writing the index
+// file GDHa1b2c3: No space left on device"); the handler finds it in ged_error_reason().
+int16_t ged_error_because(int16_t code, const std::string& reason);
+// The second line of the error being reported, or "" (set while its handler runs).
+const std::string& ged_error_reason();
+// "verb what: the text of err", e.g. "writing tree.out: No space left on device"; control
+// characters of what made visible.
+std::string ged_failure(const char* verb, const std::string& what, int err);
 
 // What the program does with a numbered error: the message to show (the code filled
-// in; empty for none), whether the program then ends with exit status 255, and the
+// in, and the reason of ged_error_because on a line of its own; empty for none), whether the program then ends with exit status 255, and the
 // result handed back to the raising site.
 struct GedErrorAction {
   std::string text;

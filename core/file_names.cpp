@@ -1,11 +1,17 @@
 #include "core/file_names.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/random.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <vector>
+
+#include "core/charset.h"
 
 namespace {
 
@@ -58,4 +64,57 @@ std::string ged_data_path(const char* name) {
 #else
   return {};
 #endif
+}
+
+namespace {
+
+// Six characters of [A-Za-z0-9] from the kernel's random source (the clock where it has none).
+std::string randomLetters() {
+  static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char bytes[6];
+  if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+    uint64_t t = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                 (static_cast<uint64_t>(::getpid()) << 32);
+    for (unsigned char& b : bytes) {
+      t = t * 6364136223846793005ull + 1442695040888963407ull;
+      b = static_cast<unsigned char>(t >> 56);
+    }
+  }
+  std::string out;
+  for (unsigned char b : bytes) out += kLetters[b % (sizeof kLetters - 1)];
+  return out;
+}
+
+}  // namespace
+
+int ged_create_unique(const std::string& prefix, const std::string& suffix, mode_t mode,
+                      std::string* path) {
+  constexpr int kAttempts = 100;
+  for (int i = 0; i < kAttempts; ++i) {
+    std::string name = prefix + randomLetters() + suffix;
+    int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd >= 0) {
+      *path = name;
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+std::string ged_unreadable_kind(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return "";
+  std::string shown = charset_decode(path.c_str(), GedCharset::Utf8);
+  if (S_ISDIR(st.st_mode)) return shown + " is a folder";
+  if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) return shown + " is a pipe";
+  return "";
+}
+
+std::string ged_folder_of(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <memory>
 #include <string>
 #include <vector>
@@ -173,6 +174,24 @@ TEST_F(ScreenErrorTest, BoxesAndResultsOfTheTable) {
 TEST_F(ScreenErrorTest, FatalCodesEndTheProgramWith255) {
   EXPECT_EXIT(ged_error(410, nullptr), ::testing::ExitedWithCode(255), "Could Not Open A File\\.");
   EXPECT_EXIT(ged_error(150, nullptr), ::testing::ExitedWithCode(255), "IO Error Number 150 has  occurred");
+}
+
+// What failed follows the table's text on a line of its own, in the box and on standard error,
+// for that report only; a text-less code stays silent.
+TEST_F(ScreenErrorTest, ReasonIsTheSecondLineOfThatReportOnly) {
+  EXPECT_EQ(ged_error_because(408, ged_failure("writing the index file", "GDHab12cd", ENOSPC)), 201);
+  EXPECT_EQ(ged_error_because(413, "no line for this one"), 1);
+  EXPECT_EQ(ged_error(408, nullptr), 201);
+  EXPECT_EQ(screen_.boxes, (std::vector<std::string>{
+                               "GEDCOM ERROR:  GEDHASH Error Number 408 has occurred\n"
+                               "writing the index file GDHab12cd: No space left on device",
+                               "GEDCOM ERROR:  GEDHASH Error Number 408 has occurred"}));
+  EXPECT_EQ(ged_error_reason(), "");
+  ged_set_error_handler(nullptr);
+  ::testing::internal::CaptureStderr();
+  ged_error_because(410, "opening a.ged: Permission denied");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "GEDCOM ERROR:  GEDHASH Error Number 410 has occurred\nopening a.ged: Permission denied\n");
 }
 
 // In an operation each warning is shown once, when first raised; outside one every time;

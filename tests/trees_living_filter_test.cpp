@@ -164,7 +164,7 @@ TEST_F(LivingSplit, EveryPointerOfAGeneratedSplitNamesARecordOfItsFile) {
     createGedForceSplitAll(data);
     data.living = mode;
     TreeLivingCounts total;
-    splitAllTrees(file, "../gen.ged", data, &total);
+    splitAllTrees(file, "../gen.ged", data, nullptr, &total);
     uint32_t livingNames = 0, individuals = 0;
     for (const char* name : {"CompAA.AAA", "CompAA.AAB", "CompAA.AAC"}) {
       std::string text = readFile(name);

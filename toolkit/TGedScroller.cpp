@@ -2,11 +2,18 @@
 
 #include <algorithm>
 
-#include "core/charset.h"
+#include "toolkit/screen_text.h"
 
 using finalcut::FKey;
 using finalcut::FPoint;
 using ScrollType = finalcut::FScrollbar::ScrollType;
+
+namespace {
+
+// Milliseconds between two pieces of work().
+constexpr int kWorkIntervalMs = 10;
+
+}  // namespace
 
 TGedScroller::TGedScroller(finalcut::FWidget* parent, finalcut::FScrollbar* hBar, finalcut::FScrollbar* vBar)
     : TLeftButtonOnly<finalcut::FWidget>{parent}, hBar_{hBar}, vBar_{vBar} {
@@ -21,6 +28,11 @@ void TGedScroller::setLimit(int columns, int lines) {
   // The extent changed: the view is drawn again even where the delta stays.
   if (moveTo(deltaX_, deltaY_)) scrolled();
   if (isShown()) redraw();
+}
+
+void TGedScroller::renumber(int shift, int lines) {
+  limitY_ = std::max(lines, 0);
+  moveTo(deltaX_, deltaY_ + shift);
 }
 
 void TGedScroller::scrollTo(int x, int y) {
@@ -60,8 +72,7 @@ void TGedScroller::setMarking(bool on) {
 }
 
 void TGedScroller::markLine(int index) {
-  const int last = std::max(static_cast<int>(lineCount()) - 1, 0);
-  mark_ = std::clamp(index, 0, last);
+  mark_ = std::clamp(index, 0, std::max(limitY_ - 1, 0));
   int y = deltaY_;
   if (mark_ < y) y = mark_;
   if (mark_ >= y + rows()) y = mark_ - rows() + 1;
@@ -73,21 +84,18 @@ void TGedScroller::markLine(int index) {
   if (isShown()) redraw();
 }
 
+// Every row is written whole, blanks included, so nothing of an earlier drawing stays.
 void TGedScroller::draw() {
   const auto& theme = getColorTheme();
-  const auto width = static_cast<size_t>(columns());
-  const uint32_t total = lineCount();
   for (int row = 0; row < rows(); ++row) {
     if (marking_ && deltaY_ + row == mark_)
       setColor(theme->current_element_focus_fg, theme->current_element_focus_bg);
     else
       setColor(theme->dialog_fg, theme->dialog_bg);
-    std::string shown;
+    std::string text;
     const auto index = static_cast<uint32_t>(deltaY_ + row);
-    if (index < total) shown = charset_utf8_slice(lineText(index), static_cast<size_t>(deltaX_), width);
-    const size_t used = charset_utf8_length(shown);
-    if (used < width) shown.append(width - used, ' ');
-    print() << FPoint{1, row + 1} << finalcut::FString{shown};
+    if (hasLine(index)) text = lineText(index);
+    print() << FPoint{1, row + 1} << gedScreenColumns(text, deltaX_, columns());
   }
 }
 
@@ -117,24 +125,31 @@ void TGedScroller::barChanged(finalcut::FScrollbar* bar, bool vertical) {
 void TGedScroller::onKeyPress(finalcut::FKeyEvent* ev) {
   const int page = std::max(rows() - 1, 1);
   if (marking_) {
-    int to = mark_;
+    // The page moves as without a mark, and the mark with it (on the same row of the view);
+    // where the page can move no further the mark moves within it.
+    int step = 0;
     switch (ev->key()) {
-      case FKey::Up: --to; break;
-      case FKey::Down: ++to; break;
-      case FKey::Page_up: to -= page; break;
-      case FKey::Page_down: to += page; break;
-      case FKey::Ctrl_page_up: to = 0; break;
-      case FKey::Ctrl_page_down: to = static_cast<int>(lineCount()); break;
+      case FKey::Up: step = -1; break;
+      case FKey::Down: step = 1; break;
+      case FKey::Page_up: step = -page; break;
+      case FKey::Page_down: step = page; break;
+      case FKey::Home:
+      case FKey::Ctrl_home:
+      case FKey::Ctrl_page_up: step = -mark_; break;
+      case FKey::End:
+      case FKey::Ctrl_end:
+      case FKey::Ctrl_page_down: step = toLastLine() - mark_; break;
       case FKey::Enter:
       case FKey::Return:
         ev->accept();
-        if (static_cast<uint32_t>(mark_) < lineCount()) lineChosen(static_cast<uint32_t>(mark_));
+        if (mark_ >= 0 && hasLine(static_cast<uint32_t>(mark_))) lineChosen(static_cast<uint32_t>(mark_));
         return;
-      default: to = -1; break;
+      default: break;
     }
-    if (to != -1) {
+    if (step != 0) {
       ev->accept();
-      markLine(to);
+      scrollTo(deltaX_, deltaY_ + step);
+      markLine(mark_ + step);
       return;
     }
   }
@@ -147,14 +162,35 @@ void TGedScroller::onKeyPress(finalcut::FKeyEvent* ev) {
     case FKey::Right: ++x; break;
     case FKey::Page_up: y -= page; break;
     case FKey::Page_down: y += page; break;
-    case FKey::Home: x = 0; break;
-    case FKey::End: x = limitX_; break;
+    case FKey::Home: x = 0, y = 0; break;
+    case FKey::End: x = 0, y = toLastLine(); break;
+    case FKey::Ctrl_home:
     case FKey::Ctrl_page_up: y = 0; break;
-    case FKey::Ctrl_page_down: y = limitY_; break;
+    case FKey::Ctrl_end:
+    case FKey::Ctrl_page_down: y = toLastLine(); break;
+    case FKey::Shift_home: x = 0; break;
+    case FKey::Shift_end: x = limitX_; break;
     default: return;  // left to the window
   }
   ev->accept();
   scrollTo(x, y);
+}
+
+int TGedScroller::toLastLine() {
+  const int last = lastLine();
+  if (last != limitY_) setLimit(limitX_, last);
+  return limitY_;
+}
+
+void TGedScroller::startWork() {
+  if (workTimer_ == 0) workTimer_ = addTimer(kWorkIntervalMs);
+}
+
+void TGedScroller::onTimer(finalcut::FTimerEvent*) {
+  if (workTimer_ != 0 && !work()) {
+    delTimer(workTimer_);
+    workTimer_ = 0;
+  }
 }
 
 void TGedScroller::onWheel(finalcut::FWheelEvent* ev) {
@@ -168,7 +204,7 @@ void TGedScroller::onMouseDown(finalcut::FMouseEvent* ev) {
   if (!hasFocus()) setFocus();
   if (!marking_ || ev->getButton() != finalcut::MouseButton::Left) return;
   const int index = deltaY_ + ev->getY() - 1;
-  if (index < 0 || static_cast<uint32_t>(index) >= lineCount()) return;
+  if (index < 0 || !hasLine(static_cast<uint32_t>(index))) return;
   markLine(index);
   lineChosen(static_cast<uint32_t>(index));
 }

@@ -21,6 +21,8 @@ enum GedCommand : int {
   cmHelp = 7,
   cmOK = 10,
   cmCancel = 11,
+  cmYes = 12,
+  cmNo = 13,
 };
 
 // Help contexts: one help topic and one status-line definition per number.

@@ -51,8 +51,11 @@ int messageBox(const std::string& text, unsigned flags) {
   while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r')) shown.pop_back();
   shown = wrapped(shown, kBoxTextWidth);
   finalcut::FWidget* previous = finalcut::FWidget::getActiveWindow();
-  Button second = (flags & mfCancelButton) ? Button::Cancel : Button::Reject;
-  TLeftButtonOnly<finalcut::FMessageBox> box{titleFor(flags), finalcut::FString{shown}, Button::Ok, second, Button::Reject,
+  const bool yesNo = (flags & mfYesButton) != 0;
+  Button first = yesNo ? Button::Yes : Button::Ok;
+  Button second = yesNo ? ((flags & mfNoButton) ? Button::No : Button::Reject)
+                        : ((flags & mfCancelButton) ? Button::Cancel : Button::Reject);
+  TLeftButtonOnly<finalcut::FMessageBox> box{titleFor(flags), finalcut::FString{shown}, first, second, Button::Reject,
                             gedDesktop()};
   if ((flags & 0x3) == mfError) {
     const auto& wc = finalcut::FWidget::getColorTheme();
@@ -62,5 +65,6 @@ int messageBox(const std::string& text, unsigned flags) {
   Button reply = box.exec();
   // FINAL CUT 0.8.0: closing a modal dialog may activate another window than the one on top.
   gedRestoreActive(previous);
+  if (yesNo) return reply == Button::Yes ? cmYes : cmNo;
   return reply == Button::Ok ? cmOK : cmCancel;
 }

@@ -10,8 +10,11 @@ enum : unsigned {
   mfInformation = 0x0002,
   mfConfirmation = 0x0003,
   mfOKButton = 0x0100,
+  mfYesButton = 0x0200,
+  mfNoButton = 0x0400,
   mfCancelButton = 0x0800,
 };
 
-// Shows text (trailing line feeds kept off the screen) modally; returns cmOK or cmCancel.
+// Shows text (trailing line feeds kept off the screen) modally; returns cmOK or cmCancel,
+// or with mfYesButton cmYes or cmNo (Esc answers No).
 int messageBox(const std::string& text, unsigned flags);

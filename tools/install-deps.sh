@@ -2,7 +2,7 @@
 # Installs the Debian packages Stirpex needs to build and test, skipping what is already there.
 set -euo pipefail
 pkgs=(g++ cmake make pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev
-      libfinal-dev libgpm-dev libicu-dev tmux python3 clang-14 libclang-rt-14-dev)
+      libfinal-dev libgpm-dev tmux python3 clang-14 libclang-rt-14-dev)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

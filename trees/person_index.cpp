@@ -72,10 +72,10 @@ class EntryReader {
 
 // A work file that no name points to: made, then its name removed at once.
 int anonymousWorkFile() {
-  std::string created;
-  int fd = treeCreateTemp("findlist", "findlist", &created);
-  treeRemoveTemp(created);
-  return fd;
+  TreeTempFile file("findlist", "findlist");
+  int fd = dup(file.descriptor());
+  if (fd < 0) fatalError("Error opening findlist");
+  return fd;  // the file's name goes with the object, the descriptor stays
 }
 
 void writeAll(int fd, const std::string& bytes, uint64_t* end) {

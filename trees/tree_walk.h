@@ -38,6 +38,8 @@ bool omitsLine(GedHashTable* omit, uint64_t place);
 
 
 inline constexpr char TREE_MSG_SEEK_JUMP[] = "Seek error in jumpRecord\n";
+// The missing-record warning with what is missing where: "...\nno record I99 in FAMILY.GED\n".
+std::string missingRecordText(const char* key, const std::string& gedFileName);
 
 struct TreeWalk {
   GedHashTable* omit = nullptr;    // offsets of pointer lines to drop, or null
@@ -74,7 +76,7 @@ bool isVisited(const char* xref, TreeVisitedSet* set);
 // when it is not new.
 void markVisited(const char* xref, TreeVisitedSet* set, int32_t value,
                  uint64_t offset = UINT64_MAX);
-// Shows the missing-record warning unless this walk has shown it already.
-void warnMissingRecord(TreeWalk& walk);
+// Shows the missing-record warning for key unless this walk has shown it already.
+void warnMissingRecord(TreeWalk& walk, const char* key);
 
 }  // namespace stirpex

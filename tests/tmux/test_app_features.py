@@ -36,11 +36,16 @@ class TreeListPickTest(unittest.TestCase):
             line = re.compile(r"^\S\s+1\s+I3\s", re.M)
             rows = s.wait_for(line).split("\n")
             third = next(i for i, r in enumerate(rows) if line.search(r))
+            # A click on the heading opens nothing.
+            heading = next(i for i, r in enumerate(rows) if "TREE NO" in r)
+            s.click(30, heading + 1)
+            s.settle()
+            self.assertNotIn("Create GEDCOM file", s.text())
             s.click(30, third + 1)  # the third line of the list: tree 1, I3
             self.assertEqual(start_xref(s), "I3")
             s.keys("Escape")
             s.wait_gone("Create GEDCOM file")
-            # The click marked that line; Down moves the mark and Enter chooses it.
+            # The click marked that line; Down moves the page and the mark with it, Enter chooses it.
             s.keys("Down", "Enter")
             self.assertEqual(start_xref(s), "I4")
             s.keys("Enter")  # OK: the split from I4 is written
@@ -49,11 +54,6 @@ class TreeListPickTest(unittest.TestCase):
             s.wait_gone("Family Tree Split Completed")
             with open(s.path("Tree.ged"), "rb") as f:
                 self.assertIn(b"0 @I4@ INDI", f.read())
-            # A click on the heading opens nothing.
-            heading = next(i for i, r in enumerate(s.wait_for("TREE NO").split("\n")) if "TREE NO" in r)
-            s.click(30, heading + 1)
-            s.settle()
-            self.assertNotIn("Create GEDCOM file", s.text())
 
     def test_alt_g_in_a_record_window_starts_with_the_person_at_its_top(self):
         with Session(copy=[SAMPLE]) as s:
