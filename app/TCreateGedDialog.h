@@ -25,9 +25,10 @@ class TCreateGedDialog final : public TGedWindow {
   finalcut::FLineEdit* fileName_;
   finalcut::FLineEdit* generations_;
   finalcut::FLineEdit* comments_;
+  TRadioCluster* living_;
 };
 
-// A new dialog with its controls (radio values All and All Spouses).
+// A new dialog with its controls (radio values All, All Spouses and Keep).
 std::unique_ptr<TCreateGedDialog> makeCreateGedDialog();
 // True once data may be used: while a check fails, its warnings are shown and the
 // dialog runs again; false when the user cancels it.

@@ -5,11 +5,16 @@
 #include "app/TGedApp.h"
 #include "app/VFileViewer.h"
 #include "app/dialog_records.h"
+#include "app/file_commands.h"
+#include "app/find_person.h"
 #include "core/cleanup.h"
+#include "core/screen.h"
 #include "index/ged_file.h"
 #include "toolkit/commands.h"
 #include "toolkit/left_button.h"
 #include "toolkit/message_box.h"
+#include "trees/living_filter.h"
+#include "trees/person_index.h"
 #include "trees/split_all.h"
 #include "trees/tree_report.h"
 #include "view/ui_record_viewer.h"
@@ -20,6 +25,10 @@ constexpr uint32_t kBucketCount = 201;
 constexpr char kSplitAllList[] = "splitall.out";
 constexpr char kSplitAllDone[] =
     "All trees split into separated GEDCOM files Splitall.out shows the names of these files.";
+
+// The box shown while the names of the file are listed for Find Person.
+constexpr char kIndexNamesText[] = "Please wait...listing names";
+constexpr char kIndexNamesTitle[] = "Status";
 
 // FINAL CUT 0.8.0 matches the file filter case-sensitively.
 constexpr char kGedPattern[] = "*.[gG][eE][dD]";
@@ -75,10 +84,13 @@ std::string chooseGedFile(finalcut::FWidget* parent) {
   return dir + name;
 }
 
-// Shows a report file made from the GEDCOM file at path in a window on the classic rectangle.
+// Shows a report file made from the GEDCOM file at path in a window on the classic rectangle;
+// a list of trees is a list to choose a split's start from.
 void showReport(const char* name, const std::string& path, VFileKind kind, GedRect classic) {
   gedReportWritten(name, path);
-  TGedWindow* window = gedApp()->validView(new VFileWindow{name, path, kind});
+  auto* file = new VFileWindow{name, path, kind};
+  if (kind == VFileKind::TreeList) makeTreeList(file);
+  TGedWindow* window = gedApp()->validView(file);
   if (!window) return;
   gedPlaceReport(window, classic);
   gedInsertWindow(window);
@@ -96,15 +108,19 @@ void splitAll(GedFile& file, const std::string& path, FILE* treeList) {
   createGedForceSplitAll(data);
   dialog->setData(data);
   if (!validateCreateGedDialog(data, *dialog)) return;
-  splitAllTrees(file, path.c_str(), data, treeList);
+  TreeLivingCounts counts;
+  splitAllTrees(file, path.c_str(), data, treeList, &counts);
   showReport(kSplitAllList, path, VFileKind::Text, GED_SPLIT_LIST_RECT);
-  messageBox(kSplitAllDone, mfOKButton);
+  std::string summary = livingSummary(data.living, counts);
+  messageBox(summary.empty() ? std::string(kSplitAllDone) : std::string(kSplitAllDone) + "\n" + summary, mfOKButton);
 }
 
 }  // namespace
 
 void TGedApp::closeFile() {
   recordView.reset();
+  closePersonLists();
+  people.reset();
   if (gedFile) {
     gedFile.reset();
     currentGedFile = nullptr;
@@ -139,6 +155,10 @@ void TGedApp::openGed() {
   }
   currentGedFile = gedFile.get();
   currentIndex = gedFile->table();
+  {
+    auto status = ged_screen().openStatus(kIndexNamesText, kIndexNamesTitle);
+    people = std::make_unique<PersonIndex>(gedFile->source().readPath().c_str(), gedFile->charset());
+  }
   if (actionData.action == ACTION_VIEW) {
     recordView = std::make_unique<RecordViewer>(gedFile.get());
     return;

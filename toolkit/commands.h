@@ -11,6 +11,7 @@ enum GedCommand : int {
   cmJump = 202,
   cmTrees = 203,
   cmSplitGed = 204,
+  cmFindPerson = 205,
   // Commands the classic library provides.
   cmQuit = 1,
   cmClose = 2,
@@ -44,4 +45,7 @@ enum GedHelpCtx : int {
   hcGenerations = 39,
   hcComments = 40,
   hcRecordView = 41,
+  hcLiving = 42,
+  hcFindText = 43,
+  hcPersonList = 44,
 };

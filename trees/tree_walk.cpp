@@ -17,6 +17,8 @@ std::string missingRecordText(const char* key, const std::string& gedFileName) {
 
 namespace stirpex {
 
+bool omitsLine(const TreePlaceSet* omit, uint64_t place) { return omit && omit->contains(place); }
+
 uint64_t indexOffset(GedHashTable* index, const char* key) {
   return ged_index_place(index, key, std::strlen(key));
 }

@@ -22,6 +22,12 @@ struct GedHashTable;
 class GedStatusBox;
 class TreeInput;
 
+namespace stirpex {
+
+// True when the pointer line at place is in the omit set (null: none is).
+bool omitsLine(const TreePlaceSet* omit, uint64_t place);
+
+}  // namespace stirpex
 
 
 inline constexpr char TREE_MSG_SEEK_JUMP[] = "Seek error in jumpRecord\n";
