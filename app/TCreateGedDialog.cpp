@@ -21,7 +21,8 @@ TCreateGedDialog::TCreateGedDialog() : TGedWindow{"Create GEDCOM file"} {
   gedLabel(this, GedRect{4, 14, 28, 15}, "~N~umber of Generations: ", generations_);
   comments_ = gedInputLine(this, GedRect{4, 17, 39, 18}, sizeof CreateGedData::comments, hcComments);
   gedHistory(this, comments_, GedRect{39, 17, 42, 18}, 30);
-  gedLabel(this, GedRect{4, 16, 15, 17}, "~C~omments: ", comments_);
+  // Alt-C is Cancel's, as in every dialog of the program.
+  gedLabel(this, GedRect{4, 16, 15, 17}, "C~o~mments: ", comments_);
   gedButton(this, GedRect{33, 6, 39, 8}, "O~K~", cmOK, true);
   gedButton(this, GedRect{33, 8, 43, 10}, "~C~ancel", cmCancel, false);
 }

@@ -8,6 +8,7 @@
 namespace {
 
 GedErrorHandler handlerSlot = nullptr;
+std::string pendingDetail;  // what failed, for the report being made
 
 // The standard-error message of a code's class, or null for codes of 500 and above.
 const char* classMessage(int16_t code) {
@@ -34,7 +35,7 @@ constexpr ActionRule kActionRules[] = {
     {200, 299, "GEDCOM ERROR:  Bad GEDCOM Error Number %d has occurred", false, 201},
     {302, 302, nullptr, false, 1},
     {300, 399, "GEDCOM ERROR:  GEDPROC Error Number %d has  occurred", false, 201},
-    {410, 410, "Could Not Open A File.", true, 0},
+    {410, 410, GED_MSG_OPEN_FAILED, true, 0},
     {412, 412, "Stirpex does not support GEDCOM files that span multiple disks.", false, 201},
     {413, 413, nullptr, false, 1},
     {400, 499, "GEDCOM ERROR:  GEDHASH Error Number %d has occurred", false, 201},
@@ -50,21 +51,32 @@ GedErrorAction ged_error_action(int16_t code) {
       char text[96];
       std::snprintf(text, sizeof text, r.format, static_cast<int>(code));
       action.text = text;
+      if (!pendingDetail.empty()) action.text += "\n" + pendingDetail;
     }
     return action;
   }
   return GedErrorAction{"", false, 201};
 }
 
+std::string ged_open_failed_text(const std::string& path, const std::string& reason) {
+  return std::string(GED_MSG_OPEN_FAILED) + "\n" + path + ": " + reason;
+}
+
 void ged_set_error_handler(GedErrorHandler handler) { handlerSlot = handler; }
 
 GedErrorHandler ged_error_handler() { return handlerSlot; }
 
+void ged_error_detail(const std::string& text) { pendingDetail = text; }
+
 int16_t ged_error(int16_t code, GedNode* node) {
+  struct ClearDetail {
+    ~ClearDetail() { pendingDetail.clear(); }
+  } clear;
   if (handlerSlot) return handlerSlot(code, node);
   const char* message = classMessage(code);
   if (!message) return 1;
   std::fprintf(stderr, message, static_cast<int>(code));
+  if (!pendingDetail.empty()) std::fprintf(stderr, "%s\n", pendingDetail.c_str());
   if (node && node->text) std::fprintf(stderr, "LINE: %s\n", node->text);
   return 1;
 }

@@ -1,10 +1,14 @@
 #include "core/file_names.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -58,4 +62,37 @@ std::string ged_data_path(const char* name) {
 #else
   return {};
 #endif
+}
+
+std::string ged_folder_of(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string ged_read_problem(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::strerror(errno);
+  ::close(fd);
+  return "";
+}
+
+std::string ged_write_problem(const std::string& path) {
+  if (path.empty()) return std::strerror(ENOENT);
+  struct stat st {};
+  // A link is replaced, not written through: only its folder matters then.
+  if (::lstat(path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
+    if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+    int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);  // not truncated
+    if (fd < 0) return std::strerror(errno);
+    ::close(fd);
+    return "";
+  }
+  if (!path.empty() && path.back() == '/') return std::strerror(EISDIR);
+  std::string probe = ged_folder_of(path) + "/.stirpex-XXXXXX";
+  int fd = ::mkstemp(probe.data());
+  if (fd < 0) return std::strerror(errno);
+  ::close(fd);
+  ::unlink(probe.c_str());
+  return "";
 }

@@ -1,7 +1,8 @@
 // File names: the absolute form of a path, the case-blind lookup of a name in
-// a directory, and where the program's data files ("RECORD.GRM",
-// "STIRPHLP.HLP") are found: the current directory first, then the installed
-// data directory.
+// a directory, where the program's data files ("RECORD.GRM", "STIRPHLP.HLP")
+// are found (the current directory first, then the installed data directory),
+// and whether a file can be opened for what the user asked, before the work
+// that needs it starts.
 #pragma once
 
 #include <string>
@@ -15,3 +16,13 @@ std::string ged_absolute_path(const std::string& path);
 std::string ged_find_in_dir(const std::string& dir, const std::string& name);
 // Path of the data file name: current directory first, then the data directory; empty when absent.
 std::string ged_data_path(const char* name);
+
+// Why path cannot be opened for reading (the system's reason), or "" when it can. Nothing is
+// read, and a pipe is not waited for.
+std::string ged_read_problem(const std::string& path);
+// Why an output file cannot be made at path (the system's reason: its folder missing or
+// closed, a folder of that name, a file that may not be written), or "" when it can. An
+// existing file is left as it is; for a new one a file is made in its folder and removed.
+std::string ged_write_problem(const std::string& path);
+// The folder part of path ("." when it has none, "/" for a file in the root).
+std::string ged_folder_of(const std::string& path);

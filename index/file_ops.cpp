@@ -4,6 +4,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <string>
+
 #include "core/errors.h"
 #include "index/hash_table.h"
 
@@ -36,7 +40,10 @@ int gedhash_open(const char* path, int access, int permissions) {
 
 FILE* gedhash_fopen(const char* path, const char* mode) {
   FILE* stream = path && mode ? std::fopen(path, mode) : nullptr;
-  if (!stream) fail(kErrStream);
+  if (!stream) {
+    if (path) ged_error_detail(std::string(path) + ": " + std::strerror(errno));
+    fail(kErrStream);
+  }
   return stream;
 }
 

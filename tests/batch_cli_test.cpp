@@ -115,7 +115,7 @@ TEST_F(BatchCli, TreesWritesTheReportAndTheTreeList) {
   EXPECT_EQ(readFile("splitall.in"), readFile(fixture("report_splitall.in")));
   r = batch("trees missing.ged");
   EXPECT_EQ(r.status, 255);
-  EXPECT_EQ(r.err, "Could Not Open A File.\n");
+  EXPECT_EQ(r.err, "Could Not Open A File.\nmissing.ged: No such file or directory\n") << "the file and the reason";
 }
 
 // Every file below the current directory: its bytes, or "-> target" for a symbolic link.

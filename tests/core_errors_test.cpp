@@ -169,6 +169,29 @@ TEST_F(ScreenErrorTest, BoxesAndResultsOfTheTable) {
   EXPECT_EQ(screen_.boxes, std::vector<std::string>{"GEDCOM ERROR:  Bad GEDCOM Error Number 201 has occurred"});
 }
 
+// What failed shows under the message of the report it was given for, and of no later one.
+TEST_F(ScreenErrorTest, DetailGoesWithOneReportOnly) {
+  ged_error_detail("tree.out: Permission denied");
+  ged_error(250, nullptr);
+  ged_error(250, nullptr);
+  ged_error_detail("ignored: no message");
+  ged_error(302, nullptr);
+  ged_error(201, nullptr);
+  EXPECT_EQ(screen_.boxes, (std::vector<std::string>{
+                               "GEDCOM ERROR:  Bad GEDCOM Error Number 250 has occurred\ntree.out: Permission denied",
+                               "GEDCOM ERROR:  Bad GEDCOM Error Number 250 has occurred",
+                               "GEDCOM ERROR:  Bad GEDCOM Error Number 201 has occurred"}));
+  ged_error_detail("no/such/x.ged: No such file or directory");
+  EXPECT_EXIT(ged_error(410, nullptr), ::testing::ExitedWithCode(255),
+              "^Could Not Open A File\\.\nno/such/x\\.ged: No such file or directory$");
+  ged_set_error_handler(nullptr);
+  ged_error_detail("GDH123456: No space left on device");
+  ::testing::internal::CaptureStderr();
+  ged_error(408, nullptr);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "GEDCOM ERROR:  GEDHASH Error Number 408 has occurred\nGDH123456: No space left on device\n");
+}
+
 TEST_F(ScreenErrorTest, FatalCodesEndTheProgramWith255) {
   EXPECT_EXIT(ged_error(410, nullptr), ::testing::ExitedWithCode(255), "Could Not Open A File\\.");
   EXPECT_EXIT(ged_error(150, nullptr), ::testing::ExitedWithCode(255), "IO Error Number 150 has  occurred");

@@ -10,8 +10,8 @@ using finalcut::FPoint;
 
 namespace {
 
-constexpr GedKey kAllKeys[] = {GedKey::F1,   GedKey::F3,    GedKey::F5,   GedKey::F6,   GedKey::F10,
-                               GedKey::AltX, GedKey::AltF3, GedKey::AltR, GedKey::AltT, GedKey::AltG};
+constexpr GedKey kAllKeys[] = {GedKey::F1,   GedKey::F3,   GedKey::F5,    GedKey::F6,   GedKey::F10, GedKey::AltX,
+                               GedKey::AltF3, GedKey::AltR, GedKey::AltT, GedKey::AltG, GedKey::Esc};
 
 // Width of an item text without its ~ markers.
 int shownWidth(const char* text) {
@@ -35,6 +35,12 @@ void forEachShown(const StatusDef* def, int width, Fn fn) {
   }
 }
 
+// The definition for what the user is in now: the focused context, modal or not.
+const StatusDef* currentDef() {
+  TGedDesktop* desk = gedDesktop();
+  return desk ? statusDefFor(desk->getHelpCtx(), desk->modalRunning()) : nullptr;
+}
+
 }  // namespace
 
 finalcut::FKey gedKeyCode(GedKey key) {
@@ -49,6 +55,7 @@ finalcut::FKey gedKeyCode(GedKey key) {
     case GedKey::AltR: return FKey::Meta_r;
     case GedKey::AltT: return FKey::Meta_t;
     case GedKey::AltG: return FKey::Meta_g;
+    case GedKey::Esc: return FKey::Escape;
   }
   return FKey::None;
 }
@@ -61,14 +68,15 @@ TStatusLine::TStatusLine(finalcut::FWidget* parent) : TLeftButtonOnly<finalcut::
 }
 
 void TStatusLine::update() {
-  if (!gedDesktop() || gedDesktop()->getHelpCtx() == drawnCtx_) return;
+  if (!gedDesktop() || (drawn_ && currentDef() == drawnDef_)) return;
   redraw();
 }
 
 void TStatusLine::draw() {
   const auto& wc = getColorTheme();
-  drawnCtx_ = gedDesktop() ? gedDesktop()->getHelpCtx() : 0;
-  const StatusDef* def = statusDefFor(drawnCtx_);
+  const StatusDef* def = currentDef();
+  drawnDef_ = def;
+  drawn_ = true;
   const int width = static_cast<int>(getWidth());
   setColor(wc->statusbar_fg, wc->statusbar_bg);
   print() << FPoint{1, 1};
@@ -98,7 +106,7 @@ bool gedHandleStatusKey(finalcut::FKey pressed) {
   if (pressed == FKey::F51) pressed = FKey::Meta_f3;
   for (GedKey k : kAllKeys) {
     if (gedKeyCode(k) != pressed) continue;
-    int command = statusCommandFor(gedDesktop()->getHelpCtx(), k);
+    int command = statusCommandFor(gedDesktop()->getHelpCtx(), k, gedDesktop()->modalRunning());
     // F10 opens the menu only where the definition binds it; elsewhere (the Record View) it is
     // taken here, so the toolkit's own menu key does not act either.
     if (command == 0) return k == GedKey::F10 && !gedDesktop()->modalRunning();
@@ -115,7 +123,7 @@ void TStatusLine::onMouseUp(finalcut::FMouseEvent* ev) {
   if (ev->getButton() != finalcut::MouseButton::Left || !gedDesktop()) return;
   const int col = ev->getX() - 1;
   int command = 0;
-  forEachShown(statusDefFor(gedDesktop()->getHelpCtx()), static_cast<int>(getWidth()),
+  forEachShown(currentDef(), static_cast<int>(getWidth()),
                [&](const StatusItem& item, int x, int w) {
                  if (col >= x && col < x + w) command = item.command;
                });

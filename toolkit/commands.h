@@ -30,6 +30,10 @@ enum GedHelpCtx : int {
   hcExit = 8,
   hcWindowMenu = 9,
   hcZoom = 11,
+  hcHelpMenu = 12,
+  hcHelpContents = 13,
+  hcAbout = 14,
+  hcHelpWindow = 15,
   hcRecordWindow = 30,
   hcJumpInput = 31,
   hcActionRadio = 32,
@@ -42,4 +46,5 @@ enum GedHelpCtx : int {
   hcGenerations = 39,
   hcComments = 40,
   hcRecordView = 41,
+  hcLastContext = 0x7fff,  // the highest number a context may have
 };

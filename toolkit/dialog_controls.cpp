@@ -147,11 +147,7 @@ TRadioCluster::TRadioCluster(TGedWindow* window, GedRect r, std::initializer_lis
   choose(0, false);
 }
 
-int TRadioCluster::value() const {
-  for (size_t i = 0; i < buttons_.size(); ++i)
-    if (buttons_[i]->isChecked()) return static_cast<int>(i);
-  return 0;
-}
+int TRadioCluster::value() const { return static_cast<int>(value_); }
 
 void TRadioCluster::setValue(int v) {
   if (v >= 0 && static_cast<size_t>(v) < buttons_.size()) choose(static_cast<size_t>(v), false);
@@ -160,7 +156,10 @@ void TRadioCluster::setValue(int v) {
 void TRadioCluster::focusValue() { gedFocus(buttons_[static_cast<size_t>(value())]); }
 
 void TRadioCluster::choose(size_t i, bool byUser) {
-  const int before = value();
+  // The value is the cluster's own: while a hot key or a click checks a button, the one
+  // checked before is still checked too.
+  const size_t before = value_;
+  value_ = i;
   changing_ = true;
   // Only the chosen button takes the focus, so the cluster is one stop of the Tab order.
   const bool hadFocus = std::any_of(buttons_.begin(), buttons_.end(), [](auto* b) { return b->hasFocus(); });
@@ -171,7 +170,7 @@ void TRadioCluster::choose(size_t i, bool byUser) {
   if (hadFocus) gedFocus(buttons_[i]);
   changing_ = false;
   redraw();
-  if (byUser && onChange && before != static_cast<int>(i)) onChange();
+  if (byUser && onChange && before != i) onChange();
 }
 
 void TRadioCluster::redraw() {

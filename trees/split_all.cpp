@@ -33,6 +33,7 @@ FILE* createNextName(const std::string& stem, long* next, std::string* name) {
     int fd = open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) {
+      ged_error_detail(*name + ": " + std::strerror(errno));
       ged_error(410, nullptr);  // the new file cannot be made
       return nullptr;
     }

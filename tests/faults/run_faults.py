@@ -33,7 +33,13 @@ TIMEOUT = 60
 GED = "family.ged"
 
 # What the program says for the failures provoked here, each the whole of a line.
-MSG_OPEN = "Could Not Open A File.\n"
+
+
+def msg_open(name, reason="Permission denied"):
+    """The message of a file that cannot be opened, with its name and the system's reason."""
+    return f"Could Not Open A File.\n{name}: {reason}\n"
+
+
 MSG_READ = "Could not read the GEDCOM file.\n"
 MSG_EFWRITE = "fwrite error in efwrite\n"
 MSG_EFSEEK = "fseek error in efseek\n"
@@ -551,14 +557,14 @@ def split_all_disk_full(c):
 def gedcom_unreadable_trees(c):
     c.gedcom()
     c.run(["trees", GED], faults={"OPEN": GED, "OPEN_MODE": "read"}, outputs=TREES_OUT,
-          status=255, says=MSG_OPEN, injected="open")
+          status=255, says=msg_open(GED), injected="open")
 
 
 @case
 def gedcom_unreadable_split(c):
     c.gedcom()
     c.run(["split", GED, "I1", "--output", "new.ged"], faults={"OPEN": GED, "OPEN_MODE": "read"},
-          outputs=("new.ged",), status=255, says=MSG_OPEN, injected="open")
+          outputs=("new.ged",), status=255, says=msg_open(GED), injected="open")
 
 
 @case
@@ -575,7 +581,7 @@ def cwd_readonly_trees(c):
     c.gedcom()
     c.run(["trees", GED, "../elsewhere/tree.out"], faults={"RO_DIR": c.cwd},
           outputs=("elsewhere/tree.out",),
-          says=gedhash(409) + MSG_OPEN, injected="(open|mkstemp)", repeats=10)
+          says=gedhash(409) + msg_open("splitall.in", "Read-only file system"), injected="(open|mkstemp)", repeats=10)
 
 
 @case
@@ -583,7 +589,7 @@ def cwd_readonly_small_trees(c):
     """The index fits in memory, but the tree list must go to the current folder."""
     c.gedcom(SMALL)
     c.run(["trees", GED, "../elsewhere/tree.out"], faults={"RO_DIR": c.cwd},
-          outputs=("elsewhere/tree.out",), status=255, says=MSG_OPEN, injected="open")
+          outputs=("elsewhere/tree.out",), status=255, says=msg_open("splitall.in", "Read-only file system"), injected="open")
 
 
 @case
@@ -607,7 +613,7 @@ def report_folder_readonly(c):
     """The report's folder is read-only: neither the report nor its temporary file can be made."""
     c.gedcom()
     c.run(["trees", GED, "../elsewhere/tree.out"], faults={"RO_DIR": c.other},
-          outputs=("splitall.in",), status=255, says=MSG_OPEN, injected="open")
+          outputs=("splitall.in",), status=255, says=msg_open("../elsewhere/tree.out", "Read-only file system"), injected="open")
 
 
 @case
@@ -622,7 +628,7 @@ def tree_list_disk_full(c):
 def split_all_tree_list_unreadable(c):
     c.gedcom(SMALL)
     c.run(["split-all", GED], faults={"OPEN": "splitall.in", "OPEN_MODE": "read"},
-          outputs=SPLIT_ALL_OUT, status=255, says=MSG_OPEN, injected="open")
+          outputs=SPLIT_ALL_OUT, status=255, says=msg_open("splitall.in"), injected="open")
 
 
 @case
@@ -710,14 +716,14 @@ def batch_field_limits(c):
 def report_folder_missing(c):
     c.gedcom()
     c.run(["trees", GED, "no/such/folder/tree.out"], outputs=("splitall.in",), status=255,
-          says=MSG_OPEN)
+          says=msg_open("no/such/folder/tree.out", "No such file or directory"))
 
 
 @case
 def split_folder_missing(c):
     c.gedcom()
     c.run(["split", GED, "I1", "--output", "no/such/folder/new.ged"], status=255,
-          says=MSG_OPEN)
+          says=msg_open("no/such/folder/new.ged", "No such file or directory"))
 
 
 def split_into_volumes(c):
@@ -759,7 +765,7 @@ def volume_unreadable(c):
     c.gedcom()
     split_into_volumes(c)
     c.run(["trees", "FAMILY.GED"], faults={"OPEN": "*.G00", "OPEN_MODE": "read"},
-          outputs=TREES_OUT, says=MSG_OPEN, injected="open")
+          outputs=TREES_OUT, says=msg_open("FAMILY.G00"), injected="open")
 
 
 @case
@@ -826,7 +832,7 @@ def real_readonly_folder(c):
             print("skipped: cannot remount read-only")
             sys.exit(SKIP)
         c.run(["trees", GED, "../elsewhere/tree.out"], outputs=("elsewhere/tree.out",),
-              says=gedhash(409) + MSG_OPEN, repeats=10)
+              says=gedhash(409) + msg_open("splitall.in", "Read-only file system"), repeats=10)
     finally:
         unmount(c)
 
