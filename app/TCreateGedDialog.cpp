@@ -4,6 +4,7 @@
 #include "toolkit/dialog_controls.h"
 
 TCreateGedDialog::TCreateGedDialog() : TGedWindow{"Create GEDCOM file"} {
+  helpCtx = hcCreateGed;  // its buttons; each field has a topic of its own
   gedPlace(this, GedRect{31, 2, 77, 22});
   xref_ = gedInputLine(this, GedRect{29, 2, 39, 3}, sizeof CreateGedData::xref, hcCrossRef);
   gedHistory(this, xref_, GedRect{39, 2, 42, 3}, 67);
@@ -41,6 +42,16 @@ void TCreateGedDialog::setData(const CreateGedData& data) {
 void TCreateGedDialog::getData(CreateGedData& data) const {
   createGedStore(data, CreateGedFields{gedText(xref_), direction_->value(), spouses_->value(), gedText(fileName_),
                                        gedText(generations_), gedText(comments_)});
+  if (splitAll_) createGedForceSplitAll(data);
+}
+
+void TCreateGedDialog::focusField(CreateGedField field) {
+  switch (field) {
+    case CreateGedField::Xref: gedFocus(xref_); break;
+    case CreateGedField::Generations: gedFocus(generations_); break;
+    case CreateGedField::FileName: gedFocus(fileName_); break;
+    case CreateGedField::None: focusFirstChild(); break;
+  }
 }
 
 std::unique_ptr<TCreateGedDialog> makeCreateGedDialog() {
@@ -49,10 +60,22 @@ std::unique_ptr<TCreateGedDialog> makeCreateGedDialog() {
   return dialog;
 }
 
-bool validateCreateGedDialog(CreateGedData& data, TCreateGedDialog& dialog) {
-  return validateCreateGedData(data, [&dialog](CreateGedData& d) {
+bool runCreateGedDialog(TCreateGedDialog& dialog, CreateGedData& data,
+                        const std::function<CreateGedField(const CreateGedData&)>& check) {
+  if (dialog.execModal() == cmCancel) return false;
+  while (true) {
+    dialog.getData(data);
+    dialog.setData(data);  // a split of all trees shows the values it forced
+    bool fieldsOk = validateCreateGedData(data, [&dialog](CreateGedData& d) {
+      dialog.focusField(createGedFirstBadField(d));
+      if (dialog.execModal() == cmCancel) return false;
+      dialog.getData(d);
+      return true;
+    });
+    if (!fieldsOk) return false;
+    CreateGedField bad = check(data);
+    if (bad == CreateGedField::None) return true;
+    dialog.focusField(bad);
     if (dialog.execModal() == cmCancel) return false;
-    dialog.getData(d);
-    return true;
-  });
+  }
 }

@@ -4,17 +4,43 @@
 #include "app/TGedApp.h"
 #include "app/VFileViewer.h"
 #include "app/dialog_records.h"
+#include "app/output_check.h"
 #include "index/ged_file.h"
 #include "toolkit/commands.h"
 #include "toolkit/message_box.h"
 #include "trees/split_tree.h"
+#include "trees/splitall_format.h"
 #include "trees/tree_report.h"
+
+namespace {
+
+constexpr char kSplitDone[] = "Family Tree Split Completed";
+
+// The checks of a split beyond the dialog's own: the start is in the file, and the new file
+// may be written where it is named. The field at fault, or None.
+CreateGedField splitMayGoAhead(const std::string& gedPath, const CreateGedData& data) {
+  if (!splitTreeStartFound(*currentGedFile, data)) return CreateGedField::Xref;
+  std::string fileName = ged_field_text(data.fileName, sizeof data.fileName);
+  if (!splitTreeOutputAllowed(gedPath.c_str(), fileName.c_str())) return CreateGedField::FileName;
+  if (!outputMayBeWritten(fileName)) return CreateGedField::FileName;
+  return CreateGedField::None;
+}
+
+}  // namespace
+
+bool reportMayBeWritten(const std::string& gedPath, const std::string& report) {
+  if (!treeReportNamesAllowed(gedPath.c_str(), report.c_str())) return false;
+  return outputCanBeMade(SPLITALL_IN_NAME) && outputMayBeWritten(report);
+}
 
 void runTreesCommand() {
   if (!currentGedFile || !currentIndex) return;
   std::string gedPath = currentIndex->ged_base_path;
   std::string report = ged_field_text(actionData.reportName, sizeof actionData.reportName);
-  createTreeReport(gedPath.c_str(), report.c_str(), *currentGedFile);
+  if (!reportMayBeWritten(gedPath, report)) return;
+  // A refused report leaves no window: one would show some other file under its name.
+  if (!createTreeReport(gedPath.c_str(), report.c_str(), *currentGedFile)) return;
+  outputWritten(report);
   // Shown even when unreadable: the viewer's message is followed by an empty window.
   auto* window = new VFileWindow{report.c_str()};
   gedGrowTo(window, 75, 14);
@@ -23,14 +49,16 @@ void runTreesCommand() {
 
 void runSplitGedCommand() {
   if (!currentGedFile || !currentIndex) return;
+  std::string gedPath = currentIndex->ged_base_path;
   std::unique_ptr<TCreateGedDialog> dialog = makeCreateGedDialog();
   CreateGedData data{};
   createGedSplitDefaults(data);
   dialog->setData(data);
-  if (dialog->execModal() == cmCancel) return;
-  dialog->getData(data);
-  if (!validateCreateGedDialog(data, *dialog)) return;
-  std::string gedPath = currentIndex->ged_base_path;
-  // A start that is not in the file has had its warning, and no file was made.
-  if (splitTree(gedPath.c_str(), *currentGedFile, data)) messageBox("Family Tree Split Completed", mfOKButton);
+  if (!runCreateGedDialog(*dialog, data, [&](const CreateGedData& d) { return splitMayGoAhead(gedPath, d); }))
+    return;
+  dialog.reset();
+  if (!splitTree(gedPath.c_str(), *currentGedFile, data)) return;
+  std::string fileName = ged_field_text(data.fileName, sizeof data.fileName);
+  outputWritten(fileName);
+  messageBox(std::string(kSplitDone) + "\nNew GEDCOM file: " + fileName, mfInformation | mfOKButton);
 }

@@ -88,8 +88,12 @@ std::string ged_write_problem(const std::string& path) {
     ::close(fd);
     return "";
   }
-  if (!path.empty() && path.back() == '/') return std::strerror(EISDIR);
-  std::string probe = ged_folder_of(path) + "/.stirpex-XXXXXX";
+  if (path.back() == '/') return std::strerror(EISDIR);
+  return ged_folder_write_problem(ged_folder_of(path));
+}
+
+std::string ged_folder_write_problem(const std::string& folder) {
+  std::string probe = (folder.empty() ? std::string(".") : folder) + "/.stirpex-XXXXXX";
   int fd = ::mkstemp(probe.data());
   if (fd < 0) return std::strerror(errno);
   ::close(fd);

@@ -24,5 +24,8 @@ std::string ged_read_problem(const std::string& path);
 // closed, a folder of that name, a file that may not be written), or "" when it can. An
 // existing file is left as it is; for a new one a file is made in its folder and removed.
 std::string ged_write_problem(const std::string& path);
+// Why no new file can be made in folder (the system's reason), or "" when one can: a file
+// is made there and removed.
+std::string ged_folder_write_problem(const std::string& folder);
 // The folder part of path ("." when it has none, "/" for a file in the root).
 std::string ged_folder_of(const std::string& path);

@@ -78,8 +78,18 @@ int TGedDesktop::getHelpCtx() const {
   if (TGedWindow* w = TGedWindow::active()) {
     int ctx = w->currentHelpCtx();
     if (ctx != 0) return ctx;
+  } else if (!boxContexts_.empty() && getActiveWindow()) {
+    return boxContexts_.back();
   }
   return helpCtx;
+}
+
+TGedDesktop::BoxContext::BoxContext(TGedDesktop* desk) : desk_{desk} {
+  if (desk_) desk_->boxContexts_.push_back(desk_->getHelpCtx());
+}
+
+TGedDesktop::BoxContext::~BoxContext() {
+  if (desk_) desk_->boxContexts_.pop_back();
 }
 
 void TGedDesktop::refreshStatus() {

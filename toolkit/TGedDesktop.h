@@ -13,6 +13,7 @@
 #include <final/final.h>
 
 #include <memory>
+#include <vector>
 
 class TGedWindow;
 class TStatusLine;
@@ -44,6 +45,19 @@ class TGedDesktop : public finalcut::FWidget {
   // Shows "Not enough memory available to complete operation." as an error box.
   void outOfMemory();
 
+  // While it lives, a window of the toolkit's own (a message box) has the help context that
+  // was focused when it was made.
+  class BoxContext {
+   public:
+    explicit BoxContext(TGedDesktop* desk);
+    ~BoxContext();
+    BoxContext(const BoxContext&) = delete;
+    BoxContext& operator=(const BoxContext&) = delete;
+
+   private:
+    TGedDesktop* desk_;
+  };
+
  protected:
   // Makes the status line on the bottom row (after the menu bar, which is made first).
   void makeStatusLine();
@@ -57,6 +71,7 @@ class TGedDesktop : public finalcut::FWidget {
 
  private:
   std::unique_ptr<TStatusLine> statusLine_;
+  std::vector<int> boxContexts_;  // of the message boxes open, the newest last
   finalcut::FWidget* pendingFront_{nullptr};  // compared with live windows only, never used when gone
   bool timerStarted_{false};
 };

@@ -11,18 +11,37 @@ using finalcut::FKey;
 using finalcut::FPoint;
 using finalcut::FSize;
 
+namespace {
+
+// Counts the windows put in front by gedInsertWindow: a modal dialog gives the front back
+// only to the window it came from, and only while no other one was put in front since.
+unsigned long windowsInserted = 0;
+
+}  // namespace
+
 TGedWindow::TGedWindow(const finalcut::FString& title, finalcut::FWidget* parent)
     : TLeftButtonOnly<finalcut::FDialog>{parent ? parent : gedDesktop()} {
   setText(title);
 }
 
 TGedWindow::~TGedWindow() {
+  // FINAL CUT 0.8.0: the dialog's destructor gives the focus back to the control the window
+  // remembers, which a derived window has destroyed by then with its members; and it
+  // switches to the window that went inactive last, even once that is gone. Without either,
+  // the front window among the others comes forward, as on the classic desktop.
+  setWindowFocusWidget(nullptr);
+  setPreviousWindow(nullptr);
   // FINAL CUT 0.8.0: closing a modal dialog may activate another window than the one on top,
   // and may do so again once the dialog is gone: the desktop brings the front window back then.
-  if (modalPrevious_ && gedDesktop()) gedDesktop()->keepInFront(modalPrevious_);
+  if (modalPrevious_ && modalEndedAt_ == windowsInserted && gedDesktop()) gedDesktop()->keepInFront(modalPrevious_);
 }
 
 void TGedWindow::setHelpCtx(const finalcut::FWidget* child, int ctx) { childCtx_[child] = ctx; }
+
+int TGedWindow::helpCtxOf(const finalcut::FWidget* child) const {
+  auto it = childCtx_.find(child);
+  return it == childCtx_.end() ? 0 : it->second;
+}
 
 int TGedWindow::currentHelpCtx() const {
   const finalcut::FWidget* w = finalcut::FWidget::getFocusWidget();
@@ -52,6 +71,7 @@ int TGedWindow::execModal() {
   unsetModal();
   if (previous != this) gedRestoreActive(previous);  // the toolkit may have activated another
   modalPrevious_ = previous != this ? previous : nullptr;
+  modalEndedAt_ = windowsInserted;
   return result_;
 }
 
@@ -209,6 +229,7 @@ int gedDesktopHeight() {
 }
 
 void gedInsertWindow(finalcut::FDialog* window) {
+  ++windowsInserted;
   if (gedDesktop()) gedDesktop()->keepInFront(nullptr);  // a new front window replaces any pending one
   window->show();
   window->activateDialog();

@@ -57,6 +57,8 @@ class TGedWindow : public TLeftButtonOnly<finalcut::FDialog> {
 
   // Gives a control of this window its own help context.
   void setHelpCtx(const finalcut::FWidget* child, int ctx);
+  // The context a control was given (0 for none).
+  int helpCtxOf(const finalcut::FWidget* child) const;
   // Context of the focused control, else the window's own (0 when neither has one).
   virtual int currentHelpCtx() const;
   // False when the window cannot be shown (its parts could not be made or read).
@@ -114,6 +116,7 @@ class TGedWindow : public TLeftButtonOnly<finalcut::FDialog> {
   finalcut::FButton* defaultButton_{nullptr};
   int result_{0};
   finalcut::FWidget* modalPrevious_{nullptr};  // the window to give the front back to after a modal run
+  unsigned long modalEndedAt_{0};             // windows put in front when that run ended
 };
 
 // Brings back the window that was in front before a modal dialog (FINAL CUT 0.8.0 may

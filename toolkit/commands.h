@@ -20,6 +20,8 @@ enum GedCommand : int {
   cmHelp = 7,
   cmOK = 10,
   cmCancel = 11,
+  cmYes = 12,
+  cmNo = 13,
 };
 
 // Help contexts: one help topic and one status-line definition per number.
@@ -34,6 +36,7 @@ enum GedHelpCtx : int {
   hcHelpContents = 13,
   hcAbout = 14,
   hcHelpWindow = 15,
+  hcCreateGed = 16,
   hcRecordWindow = 30,
   hcJumpInput = 31,
   hcActionRadio = 32,

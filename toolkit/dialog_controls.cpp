@@ -259,6 +259,7 @@ void gedRunHistoryList(finalcut::FLineEdit* line, int id) {
   if (!drop) {
     drop = new THistoryDrop{window, line};
     drop->hide();  // not drawn before it has its place
+    window->setHelpCtx(drop, window->helpCtxOf(line));  // F1 in the list: the line's topic
   }
   drop->clear();
   for (auto it = entries.rbegin(); it != entries.rend(); ++it) drop->insert(finalcut::FString{*it});

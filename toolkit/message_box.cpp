@@ -51,16 +51,30 @@ int messageBox(const std::string& text, unsigned flags) {
   while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r')) shown.pop_back();
   shown = wrapped(shown, kBoxTextWidth);
   finalcut::FWidget* previous = finalcut::FWidget::getActiveWindow();
-  Button second = (flags & mfCancelButton) ? Button::Cancel : Button::Reject;
-  TLeftButtonOnly<finalcut::FMessageBox> box{titleFor(flags), finalcut::FString{shown}, Button::Ok, second, Button::Reject,
-                            gedDesktop()};
+  const bool yesNo = (flags & mfYesButton) != 0;
+  Button first = yesNo ? Button::Yes : Button::Ok;
+  Button second = yesNo && (flags & mfNoButton) ? Button::No : (flags & mfCancelButton) ? Button::Cancel : Button::Reject;
+  // F1 in the box shows the topic of the control it was opened from.
+  TGedDesktop::BoxContext help{gedDesktop()};
+  TLeftButtonOnly<finalcut::FMessageBox> box{titleFor(flags), finalcut::FString{shown}, first, second, Button::Reject,
+                                             gedDesktop()};
   if ((flags & 0x3) == mfError) {
     const auto& wc = finalcut::FWidget::getColorTheme();
     box.setForegroundColor(wc->error_box_fg);
     box.setBackgroundColor(wc->error_box_bg);
   }
+  if (second == Button::No) box.focusLastChild();
   Button reply = box.exec();
   // FINAL CUT 0.8.0: closing a modal dialog may activate another window than the one on top.
   gedRestoreActive(previous);
-  return reply == Button::Ok ? cmOK : cmCancel;
+  switch (reply) {
+    case Button::Ok: return cmOK;
+    case Button::Yes: return cmYes;
+    case Button::No: return cmNo;
+    default: return cmCancel;
+  }
+}
+
+bool confirmBox(const std::string& text) {
+  return messageBox(text, mfConfirmation | mfYesButton | mfNoButton) == cmYes;
 }

@@ -1,5 +1,6 @@
 // Message boxes in the classic style: the class flag picks the title
-// ("Error", "Warning", ...); mfOKButton alone is titled "Warning".
+// ("Error", "Warning", "Information", "Confirm"); mfOKButton alone is titled
+// "Warning". F1 in a box shows the help of the place it was opened from.
 #pragma once
 
 #include <string>
@@ -10,8 +11,13 @@ enum : unsigned {
   mfInformation = 0x0002,
   mfConfirmation = 0x0003,
   mfOKButton = 0x0100,
+  mfYesButton = 0x0200,
+  mfNoButton = 0x0400,
   mfCancelButton = 0x0800,
 };
 
-// Shows text (trailing line feeds kept off the screen) modally; returns cmOK or cmCancel.
+// Shows text (trailing line feeds kept off the screen) modally; returns cmOK, cmYes, cmNo or
+// cmCancel (Esc). With Yes and No, No has the focus: Enter alone changes nothing.
 int messageBox(const std::string& text, unsigned flags);
+// Asks text with Yes and No; true for Yes.
+bool confirmBox(const std::string& text);

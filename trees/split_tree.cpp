@@ -157,18 +157,27 @@ bool splitTreeTo(const char* gedFileName, GedFile& gedFile, const CreateGedData&
   return true;
 }
 
+bool splitTreeStartFound(GedFile& gedFile, const CreateGedData& data) {
+  return !startKey(gedFile.table(), data).empty();
+}
+
+bool splitTreeOutputAllowed(const char* gedFileName, const char* fileName) {
+  if (treeSameFile(fileName, gedFileName)) {
+    ged_screen().notice("The new GEDCOM file must not be the open GEDCOM file\n");
+    return false;
+  }
+  if (treeIsVolumeOf(fileName, gedFileName)) {
+    ged_screen().notice("The new GEDCOM file must not be a volume of the open GEDCOM file\n");
+    return false;
+  }
+  return true;
+}
+
 bool splitTree(const char* gedFileName, GedFile& gedFile, const CreateGedData& data) {
   char fileName[sizeof data.fileName + 1] = {};
   std::memcpy(fileName, data.fileName, sizeof data.fileName);
   return splitTreeTo(gedFileName, gedFile, data, [&]() -> FILE* {
-    if (treeSameFile(fileName, gedFileName)) {
-      ged_screen().notice("The new GEDCOM file must not be the open GEDCOM file\n");
-      return nullptr;
-    }
-    if (treeIsVolumeOf(fileName, gedFileName)) {
-      ged_screen().notice("The new GEDCOM file must not be a volume of the open GEDCOM file\n");
-      return nullptr;
-    }
+    if (!splitTreeOutputAllowed(gedFileName, fileName)) return nullptr;
     return gedhash_fopen(fileName, "wb");
   });
 }

@@ -113,9 +113,7 @@ void writeTreeReport(TreeInput& input, FILE* report, TreeVisitedSet* visited, Ge
 
 }  // namespace stirpex
 
-bool createTreeReport(const char* gedFileName, const char* reportFileName, GedFile& gedFile) {
-  // The report sorts its lines, so the set's order does not matter: it is kept in memory.
-  TreeVisitedSet visited;
+bool treeReportNamesAllowed(const char* gedFileName, const char* reportFileName) {
   if (treeSameFile(reportFileName, gedFileName)) {
     ged_screen().notice("The report file must not be the open GEDCOM file\n");
     return false;
@@ -132,6 +130,13 @@ bool createTreeReport(const char* gedFileName, const char* reportFileName, GedFi
     ged_screen().notice("The tree list splitall.in must not be the open GEDCOM file\n");
     return false;
   }
+  return true;
+}
+
+bool createTreeReport(const char* gedFileName, const char* reportFileName, GedFile& gedFile) {
+  // The report sorts its lines, so the set's order does not matter: it is kept in memory.
+  TreeVisitedSet visited;
+  if (!treeReportNamesAllowed(gedFileName, reportFileName)) return false;
   TreeInput input(gedFileName);
   FILE* report = input.ok() ? gedhash_fopen(reportFileName, "w+b") : nullptr;
   FILE* list = report ? gedhash_fopen(SPLITALL_IN_NAME, "wb") : nullptr;

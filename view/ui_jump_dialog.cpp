@@ -3,6 +3,7 @@
 #include "toolkit/commands.h"
 
 TJumpDialog::TJumpDialog() : TGedWindow{"Enter An XRef Value"} {
+  helpCtx = hcJumpInput;  // its buttons too
   gedPlace(this, GedRect{23, 15, 79, 22}, 1);  // the title bar takes a row of its own
   input_.unsetShadow();
   input_.setMaxLength(JUMP_TEXT_MAX);

@@ -284,7 +284,7 @@ def generate(s, name, *options):
 
 def open_file(s, name="SAMPLE.GED"):
     """F3, then picks the named file of the session's folder in the file dialog's list and
-    opens it: waits for the list, moves down one name at a time until the Filename line
+    opens it: waits for the list, moves down one name at a time until the Name line
     shows the name (so a key taken before the list is ready costs nothing), then Enter
     and waits for the Action dialog."""
     s.wait_for("Alt-X")
@@ -295,7 +295,7 @@ def open_file(s, name="SAMPLE.GED"):
     s.wait_for(names[0] if names else "[..]")
     s.keys("Tab")
     s.settle(quiet=0.2)
-    chosen = re.compile(r"Filename\s+" + re.escape(name) + r"(\s|$)")
+    chosen = re.compile(r"Name\s+" + re.escape(name) + r"(\s|$)")
     for _ in range(names.index(name) + 4):
         if chosen.search(s.text()):
             break
