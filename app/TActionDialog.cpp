@@ -25,7 +25,7 @@ TActionDialog::TActionDialog() : TGedWindow{"Action For GEDCOM File"} {
 
 void TActionDialog::focusAction() { action_->focusValue(); }
 
-void TActionDialog::focusReportName() { gedFocus(reportName_); }
+void TActionDialog::focusReportName() { focusControl(reportName_); }
 
 ActionFields TActionDialog::fields() const {
   return ActionFields{action_->value(), autoSplit_->isChecked(), gedText(reportName_)};

@@ -47,10 +47,10 @@ void TCreateGedDialog::getData(CreateGedData& data) const {
 
 void TCreateGedDialog::focusField(CreateGedField field) {
   switch (field) {
-    case CreateGedField::Xref: gedFocus(xref_); break;
-    case CreateGedField::Generations: gedFocus(generations_); break;
-    case CreateGedField::FileName: gedFocus(fileName_); break;
-    case CreateGedField::None: focusFirstChild(); break;
+    case CreateGedField::Xref: focusControl(xref_); break;
+    case CreateGedField::Generations: focusControl(generations_); break;
+    case CreateGedField::FileName: focusControl(fileName_); break;
+    case CreateGedField::None: focusControl(xref_); break;
   }
 }
 

@@ -1,6 +1,8 @@
 #include "toolkit/TGedWindow.h"
 
+#include <algorithm>
 #include <string>
+#include <utility>
 
 #include "toolkit/TGedDesktop.h"
 #include "toolkit/TStatusLine.h"
@@ -27,13 +29,16 @@ TGedWindow::TGedWindow(const finalcut::FString& title, finalcut::FWidget* parent
 TGedWindow::~TGedWindow() {
   // FINAL CUT 0.8.0: the dialog's destructor gives the focus back to the control the window
   // remembers, which a derived window has destroyed by then with its members; and it
-  // switches to the window that went inactive last, even once that is gone. Without either,
-  // the front window among the others comes forward, as on the classic desktop.
+  // activates the window that went inactive last (even once that is gone), or else some
+  // other one than the active window. It is told the window that is to stay in front: the
+  // one a modal run gave the front back to, unless another was put in front since, or the
+  // front one of the others.
   setWindowFocusWidget(nullptr);
-  setPreviousWindow(nullptr);
-  // FINAL CUT 0.8.0: closing a modal dialog may activate another window than the one on top,
-  // and may do so again once the dialog is gone: the desktop brings the front window back then.
-  if (modalPrevious_ && modalEndedAt_ == windowsInserted && gedDesktop()) gedDesktop()->keepInFront(modalPrevious_);
+  const bool modalLast = modalPrevious_ && modalEndedAt_ == windowsInserted;
+  finalcut::FWindow* back = gedWindowAfter(this, modalLast ? modalPrevious_ : nullptr);
+  setPreviousWindow(back);
+  // It may switch once more after the window is gone: the desktop brings the front back then.
+  if (back && gedDesktop()) gedDesktop()->keepInFront(back);
 }
 
 void TGedWindow::setHelpCtx(const finalcut::FWidget* child, int ctx) { childCtx_[child] = ctx; }
@@ -122,8 +127,20 @@ void TGedWindow::onKeyPress(finalcut::FKeyEvent* ev) {
 void TGedWindow::onShow(finalcut::FShowEvent* ev) {
   finalcut::FDialog::onShow(ev);
   // FINAL CUT 0.8.0: a new dialog holds the focus itself; its first control takes it.
-  takeFocus();
+  if (showFocus_)
+    gedFocus(std::exchange(showFocus_, nullptr));
+  else
+    takeFocus();
   if (gedDesktop()) gedDesktop()->refreshStatus();
+}
+
+void TGedWindow::focusControl(finalcut::FWidget* control) {
+  // FINAL CUT 0.8.0 leaves a window that is shown again blank inside when one of its controls
+  // took the focus while it was hidden.
+  if (isShown())
+    gedFocus(control);
+  else
+    showFocus_ = control;
 }
 
 bool TGedWindow::holdsFocus() const {
@@ -284,6 +301,16 @@ void gedRestoreActive(finalcut::FWidget* previous) {
     finalcut::FApplication::setKeyboardWidget(finalcut::FWidget::getFocusWidget());
   }
   if (gedDesktop()) gedDesktop()->refreshStatus();
+}
+
+finalcut::FWindow* gedWindowAfter(const finalcut::FWidget* going, finalcut::FWidget* preferred) {
+  auto* list = finalcut::FVTerm::getWindowList();
+  // Only a window still in the list is looked at: preferred may be gone.
+  if (preferred && preferred != going && list && std::find(list->begin(), list->end(), preferred) != list->end()) {
+    auto* dialog = dynamic_cast<finalcut::FDialog*>(preferred);
+    if (dialog && dialog->isShown()) return dialog;
+  }
+  return gedFrontWindow(going);
 }
 
 finalcut::FDialog* gedFrontWindow(const finalcut::FWidget* except) {

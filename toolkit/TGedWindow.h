@@ -84,6 +84,9 @@ class TGedWindow : public TLeftButtonOnly<finalcut::FDialog> {
   bool holdsFocus() const;
   // Moves the focus into this window: its first control, else the window itself.
   void takeFocus();
+  // Puts the focus on a control of this window, at once or, while the window is hidden, when
+  // it is shown again.
+  void focusControl(finalcut::FWidget* control);
 
   // Gives an input line of this window the history list id (see gedHistory).
   void addHistoryLine(finalcut::FLineEdit* line, int id) { histories_.push_back({line, id}); }
@@ -114,6 +117,7 @@ class TGedWindow : public TLeftButtonOnly<finalcut::FDialog> {
   };
   std::vector<HistoryLine> histories_;
   finalcut::FButton* defaultButton_{nullptr};
+  finalcut::FWidget* showFocus_{nullptr};  // the control to focus when the window is shown
   int result_{0};
   finalcut::FWidget* modalPrevious_{nullptr};  // the window to give the front back to after a modal run
   unsigned long modalEndedAt_{0};             // windows put in front when that run ended
@@ -124,6 +128,9 @@ class TGedWindow : public TLeftButtonOnly<finalcut::FDialog> {
 void gedRestoreActive(finalcut::FWidget* previous);
 // The front window by stacking order among the shown, non-modal windows but except, or null.
 finalcut::FDialog* gedFrontWindow(const finalcut::FWidget* except = nullptr);
+// The window to bring back when going goes: preferred while it exists and is shown, else the
+// front one of the others (null when there is none).
+finalcut::FWindow* gedWindowAfter(const finalcut::FWidget* going, finalcut::FWidget* preferred);
 // Moves the focus to widget, and the keys still waiting to be handled with it.
 void gedFocus(finalcut::FWidget* widget);
 // The TGedWindow that holds widget, or null.

@@ -295,7 +295,7 @@ def open_file(s, name="SAMPLE.GED"):
     s.wait_for(names[0] if names else "[..]")
     s.keys("Tab")
     s.settle(quiet=0.2)
-    chosen = re.compile(r"Name\s+" + re.escape(name) + r"(\s|$)")
+    chosen = re.compile(r"[Nn]ame\s+" + re.escape(name) + r"(\s|$)")
     for _ in range(names.index(name) + 4):
         if chosen.search(s.text()):
             break
