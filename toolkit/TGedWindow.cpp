@@ -41,6 +41,16 @@ TGedWindow::~TGedWindow() {
   if (back && gedDesktop()) gedDesktop()->keepInFront(back);
 }
 
+void TGedWindow::onClose(finalcut::FCloseEvent* ev) {
+  finalcut::FDialog::onClose(ev);
+  if (!ev->isAccepted() || isModal()) return;
+  // The front one of the other windows takes over, with the keys and the status line; the
+  // toolkit is told so too, as it switches windows itself when this one hides.
+  finalcut::FWindow* back = gedWindowAfter(this, nullptr);
+  setPreviousWindow(back);
+  if (back) gedRestoreActive(back);
+}
+
 void TGedWindow::setHelpCtx(const finalcut::FWidget* child, int ctx) { childCtx_[child] = ctx; }
 
 int TGedWindow::helpCtxOf(const finalcut::FWidget* child) const {

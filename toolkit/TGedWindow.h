@@ -102,6 +102,8 @@ class TGedWindow : public TLeftButtonOnly<finalcut::FDialog> {
   void draw() override;
   void adjustSize() override;
   void onChildFocusIn(finalcut::FFocusEvent* ev) override;
+  // A window closed by the user gives the front to the front one of the others.
+  void onClose(finalcut::FCloseEvent* ev) override;
 
  private:
   void placeBars();

@@ -109,6 +109,19 @@ class TCheckItem final : public TLeftButtonOnly<finalcut::FCheckBox> {
   }
 };
 
+// A label whose hot key moves the focus to its control, and the keys typed right after it
+// there too (FINAL CUT 0.8.0 hands them to the control that had the focus before).
+class TAccelLabel final : public TGedLabel {
+ public:
+  using TGedLabel::TGedLabel;
+
+ protected:
+  void onAccel(finalcut::FAccelEvent* ev) override {
+    finalcut::FLabel::onAccel(ev);
+    finalcut::FApplication::setKeyboardWidget(finalcut::FWidget::getFocusWidget());
+  }
+};
+
 // An input line on which Down opens its history list (FINAL CUT 0.8.0 would move the focus).
 class TInputLine final : public TGedLineEdit {
  public:
@@ -203,7 +216,7 @@ finalcut::FLineEdit* gedInputLine(TGedWindow* window, GedRect r, int maxLength, 
 }
 
 finalcut::FLabel* gedLabel(TGedWindow* window, GedRect r, const char* text, finalcut::FWidget* link) {
-  auto* label = new TGedLabel{gedHotText(text), window};
+  auto* label = new TAccelLabel{gedHotText(text), window};
   gedPlaceChild(label, GedRect{r.ax, r.ay, r.bx, r.ay + 1});
   if (link) label->setAccelWidget(link);
   return label;
@@ -263,8 +276,19 @@ void gedRunHistoryList(finalcut::FLineEdit* line, int id) {
   }
   drop->clear();
   for (auto it = entries.rbegin(); it != entries.rend(); ++it) drop->insert(finalcut::FString{*it});
-  const size_t rows = std::min<size_t>(entries.size(), 6);
-  drop->setGeometry(line->getPos() + FPoint{0, 1}, FSize{std::max<size_t>(line->getWidth(), 12), rows + 2});
+  // Below the line where the list fits inside the frame, else above it (as for the last line of
+  // a dialog), with fewer rows when even that room is short.
+  const int height = static_cast<int>(entries.size() > 6 ? 6 : entries.size()) + 2;  // and its frame
+  const int client = static_cast<int>(window->getClientHeight());
+  const int lineY = line->getY();
+  int top = lineY + 1;
+  int rows = height;
+  if (top + height - 1 > client) {
+    rows = std::min(height, std::max(lineY - 1, 3));
+    top = std::max(1, lineY - rows);
+  }
+  drop->setGeometry(FPoint{line->getX(), top},
+                    FSize{std::max<size_t>(line->getWidth(), 12), static_cast<size_t>(rows)});
   drop->show();
   gedFocus(drop);
   window->redraw();

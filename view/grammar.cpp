@@ -11,6 +11,7 @@
 #include "core/reader.h"
 #include "core/text.h"
 #include "index/ged_file.h"
+#include "view/grammar_surface.h"
 
 namespace {
 
@@ -173,8 +174,18 @@ void render_record(const char* line) {
   GedPoolScope scope(pool, true);
   size_t at = copy.find('@');
   GedNode* record = at == std::string::npos ? nullptr : gedhash_fetch_record(currentIndex, copy.c_str() + at + 1, GRAMMAR_DATA_BUFFER);
-  if (record != nullptr) {
-    GedNode* top = ged_node_new_copy("TOP", record, nullptr);
-    if (top != nullptr && grammar_walk(top, grammarRoot->first_child) >= GRAMMAR_FATAL) ged_fatal_exit();
+  GedNode* top = record != nullptr ? ged_node_new_copy("TOP", record, nullptr) : nullptr;
+  if (top == nullptr || !grammar_describes(top)) {
+    // Nothing to lay out (a record the grammar has no entry for): the view shows no other record.
+    if (GrammarSurface* surface = grammar_surface()) surface->clearFields();
+    return;
   }
+  if (grammar_walk(top, grammarRoot->first_child) >= GRAMMAR_FATAL) ged_fatal_exit();
+}
+
+bool grammar_describes(GedNode* top) {
+  if (grammarRoot == nullptr) return false;
+  for (GedNode* g = grammarRoot->first_child; g != nullptr; g = g->next_sibling)
+    if (grammar_find(g, top) != nullptr) return true;
+  return false;
 }

@@ -44,6 +44,16 @@ FPoint classicOrigin(const finalcut::FWidget* window) {
   return FPoint{window->getX() - 1, window->getY() - 1};
 }
 
+// The record window in front of the others, or null.
+const TRecordWindow* frontRecordWindow() {
+  auto* list = finalcut::FVTerm::getWindowList();
+  if (!list) return nullptr;
+  const auto& windows = recordWindows();
+  for (auto it = list->rbegin(); it != list->rend(); ++it)
+    if (std::find(windows.begin(), windows.end(), *it) != windows.end()) return static_cast<TRecordWindow*>(*it);
+  return nullptr;
+}
+
 }  // namespace
 
 // ---- TRecordScroller ------------------------------------------------------
@@ -134,7 +144,7 @@ void TRecordScroller::onMouseDown(finalcut::FMouseEvent* ev) {
   uint32_t index = row < 0 ? 0 : std::min(static_cast<uint32_t>(row), total - 1);
   std::string line = lines_->at(index);
   size_t at = line.find('@');
-  if (at != std::string::npos) openRecordWindow(line.c_str() + at);
+  if (at != std::string::npos) openRecordWindow(line.c_str() + at, getParentWidget());
 }
 
 void TRecordScroller::jump() {
@@ -143,7 +153,7 @@ void TRecordScroller::jump() {
   // The buffer grows as needed, so even a text of the full length gets its "@".
   jumpBuffer_ = dialog->text() + "@";
   dialog.reset();
-  openRecordWindow(jumpBuffer_.c_str());
+  openRecordWindow(jumpBuffer_.c_str(), getParentWidget());
 }
 
 // ---- TRecordWindow --------------------------------------------------------
@@ -191,17 +201,10 @@ void TRecordWindow::closeNow() {
 }
 
 void TRecordWindow::onClose(finalcut::FCloseEvent* ev) {
+  // The front one of the other windows comes forward, as the classic desktop selects the next
+  // window (not the record window made last, which may lie behind others).
   TGedWindow::onClose(ev);
-  if (!ev->isAccepted()) return;
-  retire();
-  // The record window behind comes to the front, as the classic desktop selects the next window.
-  if (!recordWindows().empty()) {
-    TRecordWindow* next = recordWindows().back();
-    next->activateDialog();
-    next->scroller()->setFocus();
-    next->redraw();
-    if (gedDesktop() != nullptr) gedDesktop()->refreshStatus();
-  }
+  if (ev->isAccepted()) retire();
 }
 
 void TRecordWindow::placeInterior() {
@@ -230,10 +233,11 @@ std::string recordWindowTitle() {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-void openRecordWindow(const char* text) {
+void openRecordWindow(const char* text, const finalcut::FWidget* from) {
   int x = 0, y = 0;
-  if (finalcut::FWidget* front = finalcut::FWidget::getActiveWindow()) {
-    FPoint origin = classicOrigin(front);
+  if (!from) from = frontRecordWindow();
+  if (from) {
+    FPoint origin = classicOrigin(from);
     x = origin.getX();
     y = origin.getY();
   }

@@ -83,5 +83,7 @@ class TRecordWindow final : public TGedWindow {
 // Title of a record window: the GEDCOM file's name without its folder.
 std::string recordWindowTitle();
 
-// Opens a cascaded record window at the record named by text (from its "@" on).
-void openRecordWindow(const char* text);
+// Opens a record window at the record named by text (from its "@" on), cascaded from the
+// window from: by default the front record window (so never from the Record View, which it
+// would cover), or the desktop's corner when there is none.
+void openRecordWindow(const char* text, const finalcut::FWidget* from = nullptr);
