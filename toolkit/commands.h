@@ -11,6 +11,8 @@ enum GedCommand : int {
   cmJump = 202,
   cmTrees = 203,
   cmSplitGed = 204,
+  cmHelpContents = 210,
+  cmAbout = 211,
   // Commands the classic library provides.
   cmQuit = 1,
   cmClose = 2,
