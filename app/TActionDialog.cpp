@@ -60,6 +60,8 @@ bool runActionDialog(ActionData& data) {
 
 bool runActionDialog(ActionData& data, const std::function<bool(TActionDialog&, const ActionData&)>& check) {
   std::unique_ptr<TActionDialog> dialog = makeActionDialog();
+  // F1 in a box that refuses the report name shows that line's topic.
+  TGedDesktop::HelpFor help{gedDesktop(), hcReportName};
   while (dialog->execModal() != cmCancel) {
     ActionData chosen = data;
     dialog->getData(chosen);

@@ -62,6 +62,8 @@ std::unique_ptr<TCreateGedDialog> makeCreateGedDialog() {
 
 bool runCreateGedDialog(TCreateGedDialog& dialog, CreateGedData& data,
                         const std::function<CreateGedField(const CreateGedData&)>& check) {
+  // F1 in a box that refuses a value shows the dialog's topic.
+  TGedDesktop::HelpFor help{gedDesktop(), hcCreateGed};
   if (dialog.execModal() == cmCancel) return false;
   while (true) {
     dialog.getData(data);

@@ -146,7 +146,8 @@ void TFileDialog::fillList() {
       std::string name = e->d_name;
       if (name.empty() || name[0] == '.') continue;  // hidden entries, "." and ".."
       struct stat st {};
-      if (::stat((folder_ + name).c_str(), &st) != 0) continue;  // a link to nowhere
+      // A link to nowhere is listed as a file: choosing it says why it cannot be read.
+      if (::stat((folder_ + name).c_str(), &st) != 0 && ::lstat((folder_ + name).c_str(), &st) != 0) continue;
       if (S_ISDIR(st.st_mode))
         folders.push_back({name, true});
       else if (::fnmatch(pattern_.c_str(), name.c_str(), FNM_CASEFOLD) == 0)

@@ -85,7 +85,15 @@ int TGedDesktop::getHelpCtx() const {
 }
 
 TGedDesktop::BoxContext::BoxContext(TGedDesktop* desk) : desk_{desk} {
-  if (desk_) desk_->boxContexts_.push_back(desk_->getHelpCtx());
+  if (desk_) desk_->boxContexts_.push_back(desk_->helpFor_.empty() ? desk_->getHelpCtx() : desk_->helpFor_.back());
+}
+
+TGedDesktop::HelpFor::HelpFor(TGedDesktop* desk, int ctx) : desk_{desk} {
+  if (desk_) desk_->helpFor_.push_back(ctx);
+}
+
+TGedDesktop::HelpFor::~HelpFor() {
+  if (desk_) desk_->helpFor_.pop_back();
 }
 
 TGedDesktop::BoxContext::~BoxContext() {

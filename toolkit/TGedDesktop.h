@@ -45,8 +45,21 @@ class TGedDesktop : public finalcut::FWidget {
   // Shows "Not enough memory available to complete operation." as an error box.
   void outOfMemory();
 
+  // While it lives, the message boxes opened have the help context ctx (the topic of the dialog
+  // whose values they refuse, shown again after them).
+  class HelpFor {
+   public:
+    HelpFor(TGedDesktop* desk, int ctx);
+    ~HelpFor();
+    HelpFor(const HelpFor&) = delete;
+    HelpFor& operator=(const HelpFor&) = delete;
+
+   private:
+    TGedDesktop* desk_;
+  };
+
   // While it lives, a window of the toolkit's own (a message box) has the help context that
-  // was focused when it was made.
+  // was focused when it was made, or the one a HelpFor gives.
   class BoxContext {
    public:
     explicit BoxContext(TGedDesktop* desk);
@@ -72,6 +85,7 @@ class TGedDesktop : public finalcut::FWidget {
  private:
   std::unique_ptr<TStatusLine> statusLine_;
   std::vector<int> boxContexts_;  // of the message boxes open, the newest last
+  std::vector<int> helpFor_;      // of the HelpFor scopes, the newest last
   finalcut::FWidget* pendingFront_{nullptr};  // compared with live windows only, never used when gone
   bool timerStarted_{false};
 };

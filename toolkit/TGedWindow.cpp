@@ -77,8 +77,9 @@ void TGedWindow::pressDefault() {
 int TGedWindow::execModal() {
   finalcut::FWidget* previous = finalcut::FWidget::getActiveWindow();
   // FINAL CUT 0.8.0: a new dialog activates itself inside its constructor, so the window to come
-  // back to is then the front window behind it.
-  if (previous == this) previous = gedFrontWindow(this);
+  // back to is then the one active before it was made (a dialog under this one, say), else the
+  // front window behind it.
+  if (previous == this) previous = gedWindowAfter(this, activeWhenMade);
   result_ = cmCancel;
   setModal();
   ResultCode rc = exec();
@@ -153,9 +154,11 @@ void TGedWindow::focusControl(finalcut::FWidget* control) {
     showFocus_ = control;
 }
 
-bool TGedWindow::holdsFocus() const {
+bool TGedWindow::holdsFocus() const { return holdsFocusIn(this); }
+
+bool holdsFocusIn(const finalcut::FWidget* window) {
   for (const finalcut::FWidget* w = finalcut::FWidget::getFocusWidget(); w; w = w->getParentWidget())
-    if (w == this) return true;
+    if (w == window) return true;
   return false;
 }
 
@@ -307,6 +310,16 @@ void gedRestoreActive(finalcut::FWidget* previous) {
     dialog->raiseWindow();
     finalcut::FWindow::setActiveWindow(dialog);
     dialog->activateDialog();
+    // An active dialog is not activated again, and the focus may still be on the window that
+    // went (or nowhere): it goes back to the control the dialog had, else to its first one.
+    finalcut::FWidget* focus = finalcut::FWidget::getFocusWidget();
+    if (!holdsFocusIn(dialog) || (focus && !focus->isShown())) {
+      finalcut::FWidget* control = dialog->getWindowFocusWidget();
+      if (control && control != dialog && control->isShown() && control->isEnabled())
+        control->setFocus();
+      else if (!dialog->focusFirstChild())
+        dialog->setFocus();
+    }
     dialog->redraw();
     finalcut::FApplication::setKeyboardWidget(finalcut::FWidget::getFocusWidget());
   }

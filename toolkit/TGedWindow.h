@@ -41,7 +41,13 @@ struct GedRect {
   int ax, ay, bx, by;
 };
 
-class TGedWindow : public TLeftButtonOnly<finalcut::FDialog> {
+// The window that was active when a window began to be made: a base of its own, so that it is
+// noted before the toolkit's dialog activates itself.
+struct TActiveWhenMade {
+  finalcut::FWidget* activeWhenMade{finalcut::FWidget::getActiveWindow()};
+};
+
+class TGedWindow : private TActiveWhenMade, public TLeftButtonOnly<finalcut::FDialog> {
  public:
   // A window titled title on the desktop (parent null means the desktop).
   explicit TGedWindow(const finalcut::FString& title, finalcut::FWidget* parent = nullptr);
@@ -133,6 +139,8 @@ finalcut::FDialog* gedFrontWindow(const finalcut::FWidget* except = nullptr);
 // The window to bring back when going goes: preferred while it exists and is shown, else the
 // front one of the others (null when there is none).
 finalcut::FWindow* gedWindowAfter(const finalcut::FWidget* going, finalcut::FWidget* preferred);
+// True when the focused widget is window or inside it.
+bool holdsFocusIn(const finalcut::FWidget* window);
 // Moves the focus to widget, and the keys still waiting to be handled with it.
 void gedFocus(finalcut::FWidget* widget);
 // The TGedWindow that holds widget, or null.

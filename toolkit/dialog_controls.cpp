@@ -55,6 +55,14 @@ class THistoryDrop final : public TLeftButtonOnly<finalcut::FListBox> {
       finalcut::FListBox::onKeyPress(ev);
     }
   }
+  void onFocusIn(finalcut::FFocusEvent* ev) override {
+    // The dialog gave the focus back to this list, hidden since it lost it: the line takes it.
+    if (isHidden()) {
+      gedFocus(line_);
+      return;
+    }
+    finalcut::FListBox::onFocusIn(ev);
+  }
   void onFocusOut(finalcut::FFocusEvent* ev) override {
     finalcut::FListBox::onFocusOut(ev);
     if (!isHidden()) hide();

@@ -55,6 +55,22 @@ class TMessageBox final : public TLeftButtonOnly<finalcut::FMessageBox> {
   // or else some other one than the active window.
   ~TMessageBox() override { setPreviousWindow(gedWindowAfter(this, previous_)); }
 
+ protected:
+  // FINAL CUT 0.8.0 hands a batch of keys read together to the button that had the focus when
+  // the batch arrived: the keys after the one that moved the focus go to the new focus.
+  void onKeyPress(finalcut::FKeyEvent* ev) override {
+    if (ev->key() == finalcut::FKey::F1) {
+      ev->accept();
+      if (gedDesktop()) gedDesktop()->dispatch(cmHelp);
+      return;
+    }
+    finalcut::FMessageBox::onKeyPress(ev);
+  }
+  void onChildFocusIn(finalcut::FFocusEvent* ev) override {
+    finalcut::FMessageBox::onChildFocusIn(ev);
+    finalcut::FApplication::setKeyboardWidget(finalcut::FWidget::getFocusWidget());
+  }
+
  private:
   finalcut::FWidget* previous_;
 };

@@ -21,7 +21,8 @@ standard error goes to a file: anything in it (a sanitizer report, a stray
 message) fails the test unless the test says what it expects there.
 
 Environment: STIRPEX_BIN (the program), STIRPEX_DATA (data/ of the sources),
-STIRPEX_FIXTURES, STIRPEX_GEN (the generator of large files).
+STIRPEX_FIXTURES, STIRPEX_GEN (the generator of large files), STIRPEX_FAULT_SHIM (the
+preloaded file-fault injector, for fault_env).
 """
 
 import atexit
@@ -40,6 +41,7 @@ BIN = os.environ.get("STIRPEX_BIN", "")
 DATA = os.environ.get("STIRPEX_DATA", "")
 FIXTURES = os.environ.get("STIRPEX_FIXTURES", "")
 GEN = os.environ.get("STIRPEX_GEN", "")
+FAULT_SHIM = os.environ.get("STIRPEX_FAULT_SHIM", "")
 
 DEFAULT_TIMEOUT = 10.0
 
@@ -94,9 +96,10 @@ class Session:
     """One run of the program in a detached tmux session of 80 by 25."""
 
     def __init__(self, files=None, copy=(), data=("RECORD.GRM", "STIRPHLP.HLP"), width=80, height=25,
-                 program=None, stderr=""):
+                 program=None, stderr="", env=None):
         """stderr: what the program may write to its standard error, a text or a compiled
-        regex that must match all of it; None: anything."""
+        regex that must match all of it; None: anything. env: further environment variables
+        of the program (e.g. the fault shim's, see fault_env)."""
         _start_server()
         self.dir = tempfile.mkdtemp(prefix="session-", dir=RUN_DIR)
         self.name = "stirpex-" + uuid.uuid4().hex[:12]
@@ -114,7 +117,8 @@ class Session:
             with open(os.path.join(self.dir, name), mode) as f:
                 f.write(content)
         program = program or BIN
-        command = (f"cd {shq(self.dir)} && env TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 "
+        extra = "".join(f"{k}={shq(v)} " for k, v in (env or {}).items())
+        command = (f"cd {shq(self.dir)} && env TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 {extra}"
                    f"{shq(program)} 2> {shq(self.stderr_file)}; echo $? > {shq(self.rc_file)}; sleep 600")
         tmux("new-session", "-d", "-s", self.name, "-x", str(width), "-y", str(height), command)
 
@@ -269,6 +273,14 @@ class Session:
 
 def shq(s):
     return "'" + str(s).replace("'", "'\\''") + "'"
+
+
+def fault_env(**faults):
+    """The environment that makes the preloaded fault shim (tests/faults) inject the given faults,
+    e.g. fault_env(READ="family.ged"); skips the test when the shim was not built."""
+    if not FAULT_SHIM or not os.path.exists(FAULT_SHIM):
+        raise unittest.SkipTest("the fault shim is not built (STIRPEX_FAULT_SHIM)")
+    return {"LD_PRELOAD": FAULT_SHIM, **{f"STIRPEX_FAULT_{k}": str(v) for k, v in faults.items()}}
 
 
 def fixture(*parts):
