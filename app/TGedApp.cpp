@@ -168,6 +168,18 @@ void TGedApp::handleAppCommand(int command) {
   }
 }
 
+bool TGedApp::commandEnabled(int command) const {
+  switch (command) {
+    case cmJump: {
+      const TGedWindow* w = TGedWindow::active();
+      return w && w->answers(cmJump);
+    }
+    case cmTrees:
+    case cmSplitGed: return currentGedFile != nullptr;
+    default: return true;
+  }
+}
+
 void TGedApp::showHelp(int ctx) { runHelp([ctx](const HelpFile& file) { runHelpWindow(file, ctx); }); }
 
 void TGedApp::showHelpContents() { runHelp([](const HelpFile& file) { runHelpContents(file); }); }

@@ -41,6 +41,8 @@ class TGedApp final : public TGedDesktop {
   void showHelp(int ctx) override;
   // Opens the list of every help topic, from which each can be read.
   void showHelpContents();
+  // Alt-R only in a record window; Alt-T and Alt-G only while a GEDCOM file is open.
+  bool commandEnabled(int command) const override;
   // Runs the open flow: close what is open, choose a file and an action, act.
   void openGed();
   // Closes the record view and the GEDCOM file, if any.

@@ -100,6 +100,8 @@ TGedDesktop::BoxContext::~BoxContext() {
   if (desk_) desk_->boxContexts_.pop_back();
 }
 
+bool TGedDesktop::commandEnabled(int) const { return true; }
+
 void TGedDesktop::refreshStatus() {
   if (statusLine_) statusLine_->update();
 }

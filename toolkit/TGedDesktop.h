@@ -34,6 +34,8 @@ class TGedDesktop : public finalcut::FWidget {
   int getHelpCtx() const;
   // Opens help at the topic of ctx.
   virtual void showHelp(int ctx) = 0;
+  // False when command would do nothing where the user is now (the status line leaves it out).
+  virtual bool commandEnabled(int command) const;
   // True while a modal dialog runs.
   bool modalRunning() const { return getModalDialogCounter() != 0; }
   // Brings window to the front again on the next turn of the event loop, if it still exists.

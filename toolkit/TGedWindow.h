@@ -71,6 +71,8 @@ class TGedWindow : private TActiveWhenMade, public TLeftButtonOnly<finalcut::FDi
   virtual bool valid() const { return true; }
   // Answers a command sent while this window has the focus; true when handled.
   virtual bool handleCommand(int command);
+  // True when handleCommand answers command itself.
+  virtual bool answers(int) const { return false; }
 
   // Enter presses this button unless the focused control takes the key itself.
   void setDefaultButton(finalcut::FButton* button) { defaultButton_ = button; }

@@ -21,13 +21,16 @@ int shownWidth(const char* text) {
   return n;
 }
 
+// True when the item's command would do something where the user is now.
+bool enabled(const StatusItem& item) { return !gedDesktop() || gedDesktop()->commandEnabled(item.command); }
+
 // Walks the shown items of a definition: fn(item, first column, width) for each.
 template <typename Fn>
 void forEachShown(const StatusDef* def, int width, Fn fn) {
   int x = 0;
   for (size_t i = 0; def && i < def->count; ++i) {
     const StatusItem& item = def->items[i];
-    if (!item.text) continue;
+    if (!item.text || !enabled(item)) continue;
     int w = shownWidth(item.text) + 2;
     if (x + w > width) break;
     fn(item, x, w);
@@ -67,8 +70,17 @@ TStatusLine::TStatusLine(finalcut::FWidget* parent) : TLeftButtonOnly<finalcut::
   addTimer(100);
 }
 
+// The items of the definition that are offered now, one bit each.
+unsigned long TStatusLine::offered(const StatusDef* def) {
+  unsigned long bits = 0;
+  for (size_t i = 0; def && i < def->count && i < 8 * sizeof bits; ++i)
+    if (enabled(def->items[i])) bits |= 1ul << i;
+  return bits;
+}
+
 void TStatusLine::update() {
-  if (!gedDesktop() || (drawn_ && currentDef() == drawnDef_)) return;
+  const StatusDef* def = currentDef();
+  if (!gedDesktop() || (drawn_ && def == drawnDef_ && offered(def) == drawnOffered_)) return;
   redraw();
 }
 
@@ -76,6 +88,7 @@ void TStatusLine::draw() {
   const auto& wc = getColorTheme();
   const StatusDef* def = currentDef();
   drawnDef_ = def;
+  drawnOffered_ = offered(def);
   drawn_ = true;
   const int width = static_cast<int>(getWidth());
   setColor(wc->statusbar_fg, wc->statusbar_bg);

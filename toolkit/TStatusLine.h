@@ -25,7 +25,9 @@ class TStatusLine final : public TLeftButtonOnly<finalcut::FWindow> {
   void onTimer(finalcut::FTimerEvent* ev) override;
 
  private:
+  static unsigned long offered(const StatusDef* def);
   const StatusDef* drawnDef_{nullptr};
+  unsigned long drawnOffered_{0};
   bool drawn_{false};
 };
 

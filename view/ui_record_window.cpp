@@ -221,6 +221,8 @@ void TRecordWindow::adjustSize() {
   if (scroller_ != nullptr) placeInterior();
 }
 
+bool TRecordWindow::answers(int command) const { return command == cmJump; }
+
 bool TRecordWindow::handleCommand(int command) {
   if (command != cmJump) return false;
   scroller_->jump();

@@ -61,6 +61,7 @@ class TRecordWindow final : public TGedWindow {
   // cmJump is answered here while the window has the focus; cmTrees and cmSplitGed go on
   // to the application, which runs them on the open file.
   bool handleCommand(int command) override;
+  bool answers(int command) const override;
   // Closes the window at once (the viewer closing).
   void closeNow();
 

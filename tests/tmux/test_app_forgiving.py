@@ -480,6 +480,14 @@ class HelpForEveryPlace(unittest.TestCase):
 class StatusLineAndHotKeys(unittest.TestCase):
     """Point 16: no file commands on the status line inside modal dialogs; unique hot keys."""
 
+    def test_alt_r_only_where_a_record_window_answers_it(self):
+        with Session(copy=[SAMPLE]) as s:
+            list_trees(s)
+            status = s.wait_for("Alt-T Trees", row=STATUS_ROW)
+            self.assertNotIn("Alt-R", status)
+            open_view(s, "SAMPLE.GED")
+            s.wait_for("Alt-R Jump", row=STATUS_ROW)
+
     def test_modal_dialogs_offer_only_what_works_and_alt_c_cancels(self):
         with Session(copy=[SAMPLE]) as s:
             open_view(s, "SAMPLE.GED")
