@@ -1,6 +1,7 @@
 #include "app/VFileViewer.h"
 
 #include "core/charset.h"
+#include "index/ged_file.h"
 #include "toolkit/commands.h"
 
 using finalcut::FSize;
@@ -9,7 +10,9 @@ int nextFileWindowNumber = 0;
 
 VFileViewer::VFileViewer(finalcut::FWidget* parent, finalcut::FScrollbar* hBar, finalcut::FScrollbar* vBar,
                          const char* fileName)
-    : TGedScroller{parent, hBar, vBar}, fileName_{fileName} {
+    : TGedScroller{parent, hBar, vBar},
+      fileName_{fileName},
+      charset_{currentGedFile ? currentGedFile->charset() : GedCharset::Undeclared} {
   lines_ = std::make_unique<VFileLines>(200, fileName_.c_str(), 1000, 0);
   valid_ = lines_->valid();
   setLimit(VFileLines::kWidth, static_cast<int>(lines_->count(true)));
@@ -24,7 +27,7 @@ uint32_t VFileViewer::lineCount() { return lines_->count(true); }
 
 std::string VFileViewer::lineText(uint32_t index) {
   const std::string& raw = lines_->at(index);
-  return charset_utf8_or_latin1(raw.data(), raw.size());
+  return charset_decode(raw.data(), raw.size(), charset_);
 }
 
 VFileWindow::VFileWindow(const char* fileName) : TGedWindow{finalcut::FString{fileName}} {

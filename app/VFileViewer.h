@@ -1,12 +1,14 @@
 // The viewer of a text file (reports such as "tree.out" and "splitall.out")
 // and its window. The viewer keeps the file open and holds one block of lines
-// at a time (VFileLines); lines show as UTF-8 where they are valid UTF-8 and
-// as Latin-1 elsewhere.
+// at a time (VFileLines); lines are decoded in the character set of the
+// GEDCOM file open when the window was made (a report holds its names as they
+// stand there), in UTF-8 else, Windows-1252 where a line is not valid UTF-8.
 #pragma once
 
 #include <memory>
 #include <string>
 
+#include "core/charset.h"
 #include "toolkit/TGedScroller.h"
 #include "toolkit/TGedWindow.h"
 #include "toolkit/VFileLines.h"
@@ -29,6 +31,7 @@ class VFileViewer final : public TGedScroller {
   std::string fileName_;
   std::unique_ptr<VFileLines> lines_;
   bool valid_{true};
+  GedCharset charset_;
 };
 
 class VFileWindow final : public TGedWindow {

@@ -35,7 +35,7 @@ bool reportMayBeWritten(const std::string& gedPath, const std::string& report) {
 
 void runTreesCommand() {
   if (!currentGedFile || !currentIndex) return;
-  std::string gedPath = currentIndex->ged_base_path;
+  std::string gedPath = currentGedFile->source().path();
   std::string report = ged_field_text(actionData.reportName, sizeof actionData.reportName);
   if (!reportMayBeWritten(gedPath, report)) return;
   // A refused report leaves no window: one would show some other file under its name.
@@ -49,7 +49,7 @@ void runTreesCommand() {
 
 void runSplitGedCommand() {
   if (!currentGedFile || !currentIndex) return;
-  std::string gedPath = currentIndex->ged_base_path;
+  std::string gedPath = currentGedFile->source().path();
   std::unique_ptr<TCreateGedDialog> dialog = makeCreateGedDialog();
   CreateGedData data{};
   createGedSplitDefaults(data);

@@ -25,9 +25,11 @@ constexpr int kOpenHistory = 100;
 constexpr char kSplitAllDone[] =
     "All trees split into separated GEDCOM files Splitall.out shows the names of these files.";
 
-// Lets the user pick a readable *.GED file (any case); the full path, or empty when cancelled.
+// Lets the user pick a readable *.GED file (any case) that holds GEDCOM; the full path, or
+// empty when cancelled. A file that is not GEDCOM is refused with its box, in the dialog.
 std::string chooseGedFile() {
   TFileDialog dialog{"*.GED", "Open a File", "~N~ame", kOpenHistory};
+  dialog.setCheck([](const std::string& path) { return ged_source_problem(path); });
   return dialog.choose();
 }
 
@@ -94,6 +96,11 @@ void TGedApp::openGed() {
   closeFile();
   gedFileName = path;
   gedFile = std::make_unique<GedFile>(gedFileName.c_str(), kBucketCount);
+  if (!gedFile->problem().empty()) {
+    messageBox(gedFile->problem().c_str(), mfError | mfOKButton);
+    closeFile();
+    return;
+  }
   currentGedFile = gedFile.get();
   currentIndex = gedFile->table();
   if (actionData.action == ACTION_VIEW) {
@@ -102,6 +109,7 @@ void TGedApp::openGed() {
   }
   helpCtx = hcRecordWindow;
   std::string report = ged_field_text(actionData.reportName, sizeof actionData.reportName);
+  // A report refused, or a file without individuals, has had its message and shows nothing.
   if (!createTreeReport(gedFileName.c_str(), report.c_str(), *gedFile)) return;
   outputWritten(report);
   showReport(report.c_str(), 75, 14, 0, 0);

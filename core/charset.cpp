@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include <iconv.h>
+
 namespace {
 
 // A base letter and a combining mark that Unicode composes into one character.
@@ -117,31 +119,93 @@ void appendWithMarks(std::string& out, uint32_t base, const uint32_t* marks, siz
   for (size_t i = used; i < count; ++i) appendUtf8(out, marks[i]);
 }
 
+// The code point shown for cp: a control character (C0, DEL, C1) becomes a visible
+// sign (the Control Pictures for C0 and DEL, U+FFFD for C1), so that no text of a file
+// can move the cursor, change colours or retitle the terminal.
+uint32_t visible(uint32_t cp) {
+  if (cp < 0x20) return 0x2400 + cp;
+  if (cp == 0x7F) return 0x2421;
+  if (cp >= 0x80 && cp < 0xA0) return 0xFFFD;
+  return cp;
+}
+
+void appendVisible(std::string& out, uint32_t cp) { appendUtf8(out, visible(cp)); }
+
+// The code points of the 256 bytes of a single-byte character set.
+struct ByteTable {
+  uint32_t cp[256];
+};
+
+// The table of the set iconv knows by name: U+FFFD for a byte it leaves undefined, and
+// Latin-1 throughout when the C library lacks the set.
+ByteTable makeTable(const char* name) {
+  ByteTable t;
+  for (uint32_t b = 0; b < 256; ++b) t.cp[b] = b;
+  iconv_t cd = iconv_open("UTF-32LE", name);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return t;
+  for (uint32_t b = 0; b < 256; ++b) {
+    char in = static_cast<char>(b);
+    unsigned char out[8];
+    char* ip = &in;
+    char* op = reinterpret_cast<char*>(out);
+    size_t inLeft = 1, outLeft = sizeof out;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(cd, &ip, &inLeft, &op, &outLeft) == static_cast<size_t>(-1) || sizeof out - outLeft != 4)
+      t.cp[b] = 0xFFFD;
+    else
+      t.cp[b] = out[0] | (out[1] << 8) | (out[2] << 16) | (uint32_t(out[3]) << 24);
+  }
+  iconv_close(cd);
+  return t;
+}
+
+const ByteTable& windows1252() {
+  static const ByteTable table = makeTable("CP1252");
+  return table;
+}
+
+const ByteTable& byteTable(GedCharset set) {
+  static const ByteTable cp437 = makeTable("IBM437");
+  static const ByteTable macRoman = makeTable("MACINTOSH");
+  if (set == GedCharset::Cp437) return cp437;
+  if (set == GedCharset::MacRoman) return macRoman;
+  return windows1252();
+}
+
+std::string decodeBytes(const unsigned char* p, size_t n, const ByteTable& table) {
+  std::string out;
+  out.reserve(n);
+  for (size_t i = 0; i < n; ++i) appendVisible(out, table.cp[p[i]]);
+  return out;
+}
+
+// Past a UTF-8 byte-order mark at the start, which is not shown.
+size_t afterBom(const unsigned char* p, size_t n) {
+  return n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF ? 3 : 0;
+}
+
+// UTF-8; a byte that is no part of a valid sequence is read as Windows-1252.
 std::string decodeUtf8(const unsigned char* p, size_t n) {
   std::string out;
   out.reserve(n);
-  size_t i = 0;
-  // A byte-order mark at the start is not shown.
-  if (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) i = 3;
-  while (i < n) {
+  for (size_t i = afterBom(p, n); i < n;) {
     uint32_t cp;
     size_t len = utf8Sequence(p + i, n - i, &cp);
     if (len == 0) {
-      appendUtf8(out, p[i]);
-      ++i;
-    } else {
-      out.append(reinterpret_cast<const char*>(p + i), len);
-      i += len;
+      cp = windows1252().cp[p[i]];
+      len = 1;
     }
+    appendVisible(out, cp);
+    i += len;
   }
   return out;
 }
 
-std::string decodeLatin1(const unsigned char* p, size_t n) {
-  std::string out;
-  out.reserve(n);
-  for (size_t i = 0; i < n; ++i) appendUtf8(out, p[i]);
-  return out;
+bool validUtf8(const unsigned char* p, size_t n) {
+  uint32_t cp;
+  for (size_t i = 0, len; i < n; i += len)
+    if ((len = utf8Sequence(p + i, n - i, &cp)) == 0) return false;
+  return true;
 }
 
 std::string decodeAnsel(const unsigned char* p, size_t n) {
@@ -159,7 +223,7 @@ std::string decodeAnsel(const unsigned char* p, size_t n) {
     uint32_t cp = c;
     if (c >= 0xA1 && c < 0xD0 && kAnselSpacing[c - 0xA0] != 0) cp = kAnselSpacing[c - 0xA0];
     // Bytes that ANSEL leaves unassigned keep their Latin-1 meaning.
-    appendWithMarks(out, cp, marks, markCount);
+    appendWithMarks(out, visible(cp), marks, markCount);
     markCount = 0;
   }
   // Marks with no letter after them stand alone.
@@ -183,61 +247,89 @@ uint32_t nextCodePoint(const std::string& s, size_t* i) {
   return cp;
 }
 
-// Upper-case copy of a CHAR value's first word.
-std::string firstWordUpper(const char* value) {
-  std::string word;
-  const char* p = value;
-  while (*p == ' ' || *p == '\t') ++p;
-  while (*p && *p != ' ' && *p != '\t' && *p != '\r' && *p != '\n')
-    word += static_cast<char>(std::toupper(static_cast<unsigned char>(*p++)));
-  return word;
+// A CHAR value in capitals without blanks, hyphens, underscores and dots ("UTF-8" is UTF8).
+std::string normalName(const char* value) {
+  std::string name;
+  for (const char* p = value; *p && *p != '\r' && *p != '\n'; ++p) {
+    unsigned char c = static_cast<unsigned char>(*p);
+    if (c == ' ' || c == '\t' || c == '-' || c == '_' || c == '.') continue;
+    name += static_cast<char>(std::toupper(c));
+  }
+  return name;
 }
+
+// The level of a header line and its text after the level's blank, or -1.
+int headerLevel(const std::string& line, std::string* text) {
+  size_t i = line.find_first_not_of(" \t");
+  if (i == std::string::npos || !std::isdigit(static_cast<unsigned char>(line[i]))) return -1;
+  int level = 0;
+  for (; i < line.size() && std::isdigit(static_cast<unsigned char>(line[i])) && level < 100; ++i)
+    level = level * 10 + (line[i] - '0');
+  if (i >= line.size() || (line[i] != ' ' && line[i] != '\t')) return -1;
+  size_t at = line.find_first_not_of(" \t", i);
+  *text = at == std::string::npos ? std::string() : line.substr(at);
+  return level;
+}
+
+// Bytes of a file's start that the detection reads for its header.
+constexpr size_t kHeaderBytes = 64 * 1024;
 
 }  // namespace
 
 GedCharset charset_from_name(const char* value) {
-  if (value == nullptr) return GedCharset::Latin1;
-  std::string word = firstWordUpper(value);
-  if (word == "UTF-8" || word == "UTF8" || word == "ASCII" || word == "ANSI" || word == "US-ASCII")
-    return GedCharset::Utf8;
-  if (word == "ANSEL") return GedCharset::Ansel;
-  return GedCharset::Latin1;
+  if (value == nullptr) return GedCharset::Undeclared;
+  static const struct {
+    const char* name;
+    GedCharset set;
+  } kNames[] = {
+      // UNICODE and UTF-16 name files that were transcoded to UTF-8 when opened.
+      {"UTF8", GedCharset::Utf8},           {"UNICODE", GedCharset::Utf8},
+      {"UTF16", GedCharset::Utf8},          {"ASCII", GedCharset::Utf8},
+      {"USASCII", GedCharset::Utf8},        {"ANSIX34", GedCharset::Utf8},
+      {"ANSEL", GedCharset::Ansel},         {"ANSI", GedCharset::Windows1252},
+      {"WINDOWS1252", GedCharset::Windows1252}, {"CP1252", GedCharset::Windows1252},
+      {"ISO88591", GedCharset::Windows1252},  {"LATIN1", GedCharset::Windows1252},
+      {"IBMPC", GedCharset::Cp437},         {"IBMWINDOWS", GedCharset::Cp437},
+      {"IBMDOS", GedCharset::Cp437},        {"CP437", GedCharset::Cp437},
+      {"IBM437", GedCharset::Cp437},        {"MACINTOSH", GedCharset::MacRoman},
+      {"MACROMAN", GedCharset::MacRoman},
+  };
+  std::string name = normalName(value);
+  for (const auto& n : kNames)
+    if (name == n.name) return n.set;
+  return GedCharset::Undeclared;
 }
 
 GedCharset charset_detect(FILE* stream) {
-  if (stream == nullptr) return GedCharset::Latin1;
+  if (stream == nullptr) return GedCharset::Undeclared;
   long saved = std::ftell(stream);
   std::rewind(stream);
-  GedCharset result = GedCharset::Latin1;
-  bool bom = false;
-  char line[512];
-  // The header is the first record; its CHAR line is one level below it.
-  for (int n = 0; n < 400 && std::fgets(line, sizeof line, stream) != nullptr; ++n) {
-    char* p = line;
-    if (n == 0 && std::strncmp(p, "\xEF\xBB\xBF", 3) == 0) {
-      bom = true;
-      p += 3;
-    }
-    while (*p == ' ' || *p == '\t') ++p;
-    if (n > 0 && p[0] == '0' && (p[1] == ' ' || p[1] == '\t')) break;
-    if (p[0] == '1' && (p[1] == ' ' || p[1] == '\t')) {
-      p += 2;
-      while (*p == ' ' || *p == '\t') ++p;
-      if (std::strncmp(p, "CHAR", 4) == 0 && (p[4] == ' ' || p[4] == '\t')) {
-        result = charset_from_name(p + 5);
-        break;
-      }
-    }
-  }
-  if (result == GedCharset::Latin1 && bom) result = GedCharset::Utf8;
+  std::string head(kHeaderBytes, '\0');
+  head.resize(std::fread(head.data(), 1, head.size(), stream));
   std::clearerr(stream);
   if (saved >= 0) std::fseek(stream, saved, SEEK_SET);
-  return result;
+  auto bytes = reinterpret_cast<const unsigned char*>(head.data());
+  if (afterBom(bytes, head.size()) > 0) return GedCharset::Utf8;
+  // The header is the first record; its CHAR line is one level below it. Lines end in
+  // CR, LF or CR LF, as the walk reads them.
+  bool inHeader = false;
+  for (size_t start = 0; start < head.size();) {
+    size_t end = head.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = head.size();
+    std::string text;
+    int level = headerLevel(head.substr(start, end - start), &text);
+    start = end + 1;
+    if (level == 0 && inHeader) break;
+    inHeader = inHeader || level >= 0;
+    if (level == 1 && text.compare(0, 4, "CHAR") == 0 && (text.size() == 4 || text[4] == ' ' || text[4] == '\t'))
+      return charset_from_name(text.c_str() + 4);
+  }
+  return GedCharset::Undeclared;
 }
 
 GedCharset charset_detect_path(const char* path) {
   FILE* f = path != nullptr ? std::fopen(path, "rb") : nullptr;
-  if (f == nullptr) return GedCharset::Latin1;
+  if (f == nullptr) return GedCharset::Undeclared;
   GedCharset result = charset_detect(f);
   std::fclose(f);
   return result;
@@ -251,19 +343,21 @@ std::string charset_decode(const char* text, size_t len, GedCharset set) {
       return decodeUtf8(p, len);
     case GedCharset::Ansel:
       return decodeAnsel(p, len);
-    case GedCharset::Latin1:
+    case GedCharset::Undeclared:
+      if (validUtf8(p, len)) return decodeUtf8(p, len);
+      break;
+    case GedCharset::Windows1252:
+    case GedCharset::Cp437:
+    case GedCharset::MacRoman:
       break;
   }
-  return decodeLatin1(p, len);
+  return decodeBytes(p, len, byteTable(set));
 }
 
 std::string charset_decode(const char* text, GedCharset set) {
   return text == nullptr ? std::string() : charset_decode(text, std::strlen(text), set);
 }
 
-std::string charset_utf8_or_latin1(const char* text, size_t len) {
-  return text == nullptr ? std::string() : decodeUtf8(reinterpret_cast<const unsigned char*>(text), len);
-}
 
 size_t charset_utf8_length(const std::string& utf8) {
   size_t count = 0;

@@ -1,6 +1,10 @@
 // Display decoding of GEDCOM text. The file itself is never changed: lines are
 // turned into UTF-8 for the screen according to the character set that the
-// file's header declares in its CHAR line.
+// file's header declares in its CHAR line. This is the one step every display
+// path takes (record windows, Record View, report windows, stirpex-batch show),
+// and it never lets a control character through: C0 controls and DEL come out
+// as their Control Pictures (U+2400 to U+241F, U+2421), C1 controls as U+FFFD.
+// The single-byte sets come from the C library's iconv; ANSEL is our own.
 #pragma once
 
 #include <cstddef>
@@ -8,22 +12,28 @@
 #include <string>
 #include <vector>
 
-// Character sets the display knows; everything else shows as Latin-1.
-enum class GedCharset { Utf8, Ansel, Latin1 };
+// Character sets the display knows. Undeclared: a text that is valid UTF-8 is read as
+// UTF-8, any other as Windows-1252.
+enum class GedCharset { Utf8, Ansel, Windows1252, Cp437, MacRoman, Undeclared };
 
-// The set named by a CHAR value: UTF-8/UTF8/ASCII/ANSI X3.4 give Utf8, ANSEL gives Ansel, anything else Latin1.
+// The set named by a CHAR value, any case, blanks, hyphens and dots aside: UTF-8, UNICODE,
+// UTF-16 (a file transcoded when opened), ASCII and ANSI X3.4 give Utf8; ANSEL Ansel; ANSI,
+// WINDOWS-1252 and ISO-8859-1 Windows1252; IBMPC, IBM WINDOWS, IBM DOS and CP437 Cp437;
+// MACINTOSH MacRoman; anything else Undeclared.
 GedCharset charset_from_name(const char* value);
-// The set declared by the header of the stream's file (read from its start; the position is restored).
+// The set of the stream's file: Utf8 after a UTF-8 byte-order mark, else the one its
+// header's CHAR line names (lines ending in CR, LF or CR LF), else Undeclared. Reads from
+// the start; the position is restored.
 GedCharset charset_detect(FILE* stream);
-// As charset_detect on the file at path; Latin1 when it cannot be opened.
+// As charset_detect on the file at path; Undeclared when it cannot be opened.
 GedCharset charset_detect_path(const char* path);
 
-// UTF-8 for len bytes of text in the given set; byte sequences invalid in that set come out as Latin-1.
+// UTF-8 for len bytes of text in the given set, every control made visible. A byte that
+// is no part of valid UTF-8 in a Utf8 text is read as Windows-1252; a byte-order mark at
+// the start is not shown.
 std::string charset_decode(const char* text, size_t len, GedCharset set);
 // UTF-8 for a NUL-terminated text in the given set.
 std::string charset_decode(const char* text, GedCharset set);
-// UTF-8 for text that is UTF-8 where valid and Latin-1 elsewhere (for report files).
-std::string charset_utf8_or_latin1(const char* text, size_t len);
 
 // Number of code points in a UTF-8 string (its width on a terminal of single-width characters).
 size_t charset_utf8_length(const std::string& utf8);

@@ -1,5 +1,6 @@
 #include "core/pool.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -67,6 +68,28 @@ GedPool* allocateHead(uint32_t blockSize, uint32_t nodeSize) {
   return static_cast<GedPool*>(memory);
 }
 
+// A new block of size data bytes linked in behind the first one; null after error 3.
+GedPoolBlock* addBlock(GedPool* pool, uint32_t size) {
+  auto* block = static_cast<GedPoolBlock*>(std::malloc(sizeof(GedPoolBlock) + size));
+  if (!block) {
+    ged_error(kErrBlock, nullptr);
+    return nullptr;
+  }
+  initBlock(block, size);
+  block->next = pool->first_block->next;
+  pool->first_block->next = block;
+  return block;
+}
+
+// Hands out bytes (already rounded) of the block; requested of them are made usable.
+char* takeFrom(GedPoolBlock* block, uint32_t bytes, uint32_t requested) {
+  char* result = block->cursor;
+  ASAN_UNPOISON_MEMORY_REGION(result, requested);
+  block->cursor += bytes;
+  block->remaining -= bytes;
+  return result;
+}
+
 void* poolAlloc(uint32_t bytes) {
   GedPool* pool = currentPool;
   if (!pool) return nullptr;
@@ -81,21 +104,10 @@ void* poolAlloc(uint32_t bytes) {
   GedPoolBlock* block = first;
   while (block->remaining < bytes && block->next) block = block->next;
   if (block->remaining < bytes) {
-    uint32_t size = bytes > pool->block_size ? bytes : pool->block_size;
-    block = static_cast<GedPoolBlock*>(std::malloc(sizeof(GedPoolBlock) + size));
-    if (!block) {
-      ged_error(kErrBlock, nullptr);
-      return nullptr;
-    }
-    initBlock(block, size);
-    block->next = first->next;
-    first->next = block;
+    block = addBlock(pool, bytes > pool->block_size ? bytes : pool->block_size);
+    if (!block) return nullptr;
   }
-  char* result = block->cursor;
-  ASAN_UNPOISON_MEMORY_REGION(result, requested);
-  block->cursor += bytes;
-  block->remaining -= bytes;
-  return result;
+  return takeFrom(block, bytes, requested);
 }
 
 int poolReset() {
@@ -154,6 +166,18 @@ GedPool* ged_pool_set_current(GedPool* pool) {
 }
 
 void* ged_pool_alloc(uint32_t bytes) { return currentPool ? currentPool->alloc(bytes) : nullptr; }
+
+void* ged_pool_alloc_large(uint32_t bytes) {
+  if (!currentPool) return nullptr;
+  ged_pool_check();
+  if (bytes > static_cast<uint32_t>(INT32_MAX)) {
+    ged_error(kErrBlock, nullptr);
+    return nullptr;
+  }
+  uint32_t rounded = (bytes + GED_POOL_ALIGN - 1) & ~(GED_POOL_ALIGN - 1);
+  GedPoolBlock* block = addBlock(currentPool, rounded);
+  return block ? takeFrom(block, rounded, bytes) : nullptr;
+}
 
 int ged_pool_reset() { return currentPool ? currentPool->reset() : 0; }
 

@@ -45,6 +45,10 @@ GedPool* ged_pool_set_current(GedPool* pool);
 // Takes bytes (rounded up to GED_POOL_ALIGN) from the current pool; null without a
 // current pool, or after error 3 when no block can be had or bytes > GED_POOL_MAX_REQUEST.
 void* ged_pool_alloc(uint32_t bytes);
+// Takes a block of its own of bytes (rounded up to GED_POOL_ALIGN) from the current pool
+// for one request of any size up to INT32_MAX (a record buffer beyond GED_POOL_MAX_REQUEST);
+// null without a current pool, or after error 3 when there is no memory for it.
+void* ged_pool_alloc_large(uint32_t bytes);
 // Drops everything in the current pool but its first block; 0 without a current pool.
 int ged_pool_reset();
 // Releases the current pool; the current-pool pointer is cleared.

@@ -1,5 +1,8 @@
 #include "core/reader.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "core/errors.h"
 #include "core/node.h"
 #include "core/pool.h"
@@ -293,10 +296,11 @@ GedNode* ged_parse_record(char* buffer) {
   }
 }
 
-GedNode* ged_read_record(FILE* stream, int16_t* status, int32_t buffer_size) {
-  char* buffer = nullptr;
-  if (ged_pool_current() && buffer_size > 0)
-    buffer = static_cast<char*>(ged_pool_alloc(static_cast<uint32_t>(buffer_size)));
+namespace {
+
+// Reads the record into buffer (null: none could be had) and builds its tree; 304 when
+// there is no record.
+GedNode* readInto(FILE* stream, int16_t* status, char* buffer, int32_t buffer_size) {
   GedNode* root = nullptr;
   if (buffer) {
     ged_lex_record(stream, buffer, buffer_size, status);
@@ -307,4 +311,66 @@ GedNode* ged_read_record(FILE* stream, int16_t* status, int32_t buffer_size) {
   if (root && *status != GED_READ_FULL) return root;
   raise(304);
   return nullptr;
+}
+
+// Reads bytes up to the next CR or LF (or the end); the byte that stopped it.
+int passLine(FILE* f, int64_t* bytes) {
+  int c;
+  while ((c = getc_unlocked(f)) != EOF && !isLineEnd(c)) ++*bytes;
+  if (c != EOF) ++*bytes;
+  return c;
+}
+
+// Passes the bytes before the next level number and reads it (-1 at the end of the stream).
+int nextLevel(FILE* f, int64_t* bytes) {
+  int c;
+  while ((c = getc_unlocked(f)) != EOF && !isDigit(c)) ++*bytes;
+  if (c == EOF) return -1;
+  int level = 0;
+  for (; isDigit(c); c = getc_unlocked(f)) {
+    ++*bytes;
+    level = level * 10 + (c - '0');
+    if (level > kMaxLevel) level = kMaxLevel;
+  }
+  if (c != EOF) ungetc(c, f);
+  return level;
+}
+
+// Bytes that the record at the stream's position can take in a record buffer: every byte
+// up to the level number of the next line of its level or above, and room for the NUL.
+// The position is kept; -1 when the stream cannot be set back.
+int64_t recordExtent(FILE* f) {
+  long start = std::ftell(f);
+  if (start < 0) return -1;
+  int64_t bytes = 0;
+  int first = nextLevel(f, &bytes);
+  for (int c = first < 0 ? EOF : passLine(f, &bytes); c != EOF; c = passLine(f, &bytes)) {
+    int64_t before = bytes;
+    int level = nextLevel(f, &bytes);
+    if (level < 0 || level <= first) {
+      bytes = before;
+      break;
+    }
+  }
+  std::clearerr(f);
+  if (std::fseek(f, start, SEEK_SET) != 0) return -1;
+  return bytes + 8;
+}
+
+}  // namespace
+
+GedNode* ged_read_record(FILE* stream, int16_t* status, int32_t buffer_size) {
+  char* buffer = nullptr;
+  if (ged_pool_current() && buffer_size > 0)
+    buffer = static_cast<char*>(ged_pool_alloc(static_cast<uint32_t>(buffer_size)));
+  return readInto(stream, status, buffer, buffer_size);
+}
+
+GedNode* ged_read_record_whole(FILE* stream, int16_t* status, int32_t buffer_size) {
+  int64_t size = std::max<int64_t>(buffer_size, recordExtent(stream));
+  char* buffer = nullptr;
+  if (ged_pool_current() && size > 0 && size <= INT32_MAX)
+    buffer = static_cast<char*>(size <= GED_POOL_MAX_REQUEST ? ged_pool_alloc(static_cast<uint32_t>(size))
+                                                             : ged_pool_alloc_large(static_cast<uint32_t>(size)));
+  return readInto(stream, status, buffer, static_cast<int32_t>(size));
 }

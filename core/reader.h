@@ -20,6 +20,9 @@ extern int16_t ged_mode;
 
 // Reads the record at the stream's position into a buffer of buffer_size bytes; root or null (304).
 GedNode* ged_read_record(FILE* stream, int16_t* status, int32_t buffer_size);
+// As ged_read_record, whatever the record's size: the buffer is at least buffer_size bytes
+// and as large as the record needs (304 only when no such buffer can be had).
+GedNode* ged_read_record_whole(FILE* stream, int16_t* status, int32_t buffer_size);
 // Fills buffer with the record's lines.
 void ged_lex_record(FILE* stream, char* buffer, int32_t buffer_size, int16_t* status);
 // Builds the record tree over a filled buffer; root or null.

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/cleanup.h"
+#include "core/operation.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ void ged_set_screen(GedScreen* screen) { installedScreen = screen; }
 GedScreen& ged_screen() { return installedScreen ? *installedScreen : stderrScreen; }
 
 void fatalError(const char* text) {
+  ged_operations_show_held();
   ged_screen().errorMessage(text, false);
   ged_fatal_exit();
 }
@@ -47,7 +49,7 @@ void errorMessage(const char* text, bool goOn) {
 
 int16_t ged_screen_show_error(const GedErrorAction& action) {
   if (action.fatal) fatalError(action.text.c_str());
-  if (!action.text.empty()) ged_screen().errorMessage(action.text.c_str(), true);
+  if (!action.text.empty()) ged_warn_once(action.text.c_str());
   return action.result;
 }
 

@@ -26,6 +26,14 @@ class GedScreen {
   virtual void notice(const char* text) = 0;
   // Opens a status box with a message and a title; closed when the result is destroyed.
   virtual std::unique_ptr<GedStatusBox> openStatus(const char* text, const char* title) = 0;
+  // True when the warnings of an operation (core/operation.h) are shown when it ends, each
+  // once with the times it was raised (heldWarning), instead of when first raised.
+  virtual bool holdsWarnings() const { return false; }
+  // A warning held until the end of its operation, raised count times there.
+  virtual void heldWarning(const char* text, uint32_t count) {
+    (void)count;
+    errorMessage(text, true);
+  }
 };
 
 // Installs the screen the engine talks to; null restores the plain standard-error one.
@@ -41,5 +49,6 @@ void errorMessage(const char* text, bool goOn);
 // The handler of numbered errors on the installed screen, by the table of ged_error_action:
 // its message in an error box, the end of the program for a fatal one, else its result.
 int16_t ged_screen_error_handler(int16_t code, GedNode* node);
-// Shows an action's message on the installed screen and ends the program when it is fatal.
+// Shows an action's message on the installed screen and ends the program when it is fatal;
+// a warning is shown once per operation (ged_warn_once).
 int16_t ged_screen_show_error(const GedErrorAction& action);

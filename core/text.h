@@ -26,6 +26,13 @@ int ged_word_cmp(const char* a, const char* b);
 // ged_word_cmp of the two nodes' tags.
 int ged_tag_cmp(GedNode* a, GedNode* b);
 
+// A raw GEDCOM line past a UTF-8 byte-order mark and the blanks and tabs before its level.
+const char* ged_line_lead(const char* line);
+// The text of a raw GEDCOM line after a UTF-8 byte-order mark, the blanks and tabs before
+// the level number, the level number and the one blank or tab after it; null when the line
+// has no level number followed by a blank or tab.
+const char* ged_line_text(const char* line);
+
 // Fixed text fields of the program's records (dialog data, command-line values).
 // Copies text into the field of size bytes, cut to size - 1 bytes and NUL-padded;
 // true when it fitted whole.

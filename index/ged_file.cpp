@@ -1,5 +1,6 @@
 #include "index/ged_file.h"
 
+#include "core/operation.h"
 #include "core/reader.h"
 #include "index/index_builder.h"
 
@@ -12,13 +13,19 @@ GedNode* gedhash_fetch_record(GedHashTable* table, const char* xref, int32_t buf
   if (offset == GEDHASH_NO_OFFSET || !table->ged_stream) return nullptr;
   if (std::fseek(table->ged_stream, static_cast<long>(offset), SEEK_SET) != 0) return nullptr;
   int16_t status = GED_READ_NONE;
-  GedNode* record = ged_read_record(table->ged_stream, &status, buffer_size);
+  GedNode* record = ged_read_record_whole(table->ged_stream, &status, buffer_size);
   // Nothing but white space from the offset on (a file changed since it was indexed).
   return status == GED_READ_NONE ? nullptr : record;
 }
 
-GedFile::GedFile(const char* path, uint32_t bucket_request) {
-  gedhash_build_index(&table_, path, bucket_request, GED_INDEX_BUDGET);
+GedFile::GedFile(const char* path, uint32_t bucket_request)
+    : source_(path), charset_(charset_detect_path(source_.readPath().c_str())) {
+  if (!source_.ok()) {
+    gedhash_create(&table_, bucket_request, GED_INDEX_BUDGET);
+    return;
+  }
+  GedOperation indexing;  // each warning of the build once
+  gedhash_build_index(&table_, source_.readPath().c_str(), bucket_request, GED_INDEX_BUDGET);
 }
 
 GedFile::~GedFile() {

@@ -3,6 +3,7 @@
 //
 // The index layer, one header per source file from the top down:
 //   ged_file.h       the open file, its index and the record fetch
+//   ged_source.h     the file as opened: a UTF-16 file read through a UTF-8 copy
 //   index_builder.h  the one pass that fills the index
 //   index_entry.h    the data of an index entry (offset and volume)
 //   volumes.h        the continuation volumes NAME.G00, NAME.G01...
@@ -15,6 +16,8 @@
 
 #include <cstdint>
 
+#include "core/charset.h"
+#include "index/ged_source.h"
 #include "index/hash_table.h"
 #include "index/index_entry.h"
 
@@ -23,13 +26,15 @@ struct GedNode;
 // Budget of a GEDCOM file's cross-reference index in memory, in bytes.
 constexpr int32_t GED_INDEX_BUDGET = 20000;
 // The record of xref ("@I1@", "I1@" or "I1") through the table's own stream: lookup, seek,
-// ged_read_record into a buffer of buffer_size bytes from the current pool. Root, or null
-// when there is no such record.
+// ged_read_record_whole into a buffer of at least buffer_size bytes from the current pool
+// (a larger record gets a larger one). Root, or null when there is no such record.
 GedNode* gedhash_fetch_record(GedHashTable* table, const char* xref, int32_t buffer_size);
 
 class GedFile final {
  public:
-  // Builds the index of path with the given bucket request and GED_INDEX_BUDGET.
+  // Opens path as a GedSource (a UTF-16 file is transcoded) and builds the index of what
+  // it reads with the given bucket request and GED_INDEX_BUDGET; when the source cannot be
+  // had, the index stays empty and problem() says why.
   GedFile(const char* path, uint32_t bucket_request);
   // Destroys the index (removing any index file) and closes the GEDCOM stream.
   ~GedFile();
@@ -42,9 +47,17 @@ class GedFile final {
   GedNode* fetch(const char* xref, int32_t buffer_size);
   // The index.
   GedHashTable* table() { return &table_; }
+  // The character set its texts are shown in (from its header).
+  GedCharset charset() const { return charset_; }
+  // The file as opened, what the engine reads of it, and how its splits are written.
+  const GedSource& source() const { return source_; }
+  // Why the file could not be opened (naming it), or "".
+  const std::string& problem() const { return source_.problem(); }
 
  private:
+  GedSource source_;
   GedHashTable table_;
+  GedCharset charset_;
 };
 
 // The GEDCOM file opened last and its index; null while none is open. Set by the application.

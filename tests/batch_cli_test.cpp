@@ -280,6 +280,83 @@ TEST_F(BatchCli, SplitAllOnGeneratedFilesAndExports) {
     expectSplitAllSelfContained(*this, std::string(STIRPEX_TEST_FIXTURES) + "/exports/" + name);
 }
 
+// A UTF-16 file is split as its UTF-8 transcoding is: each file written, read back as UTF-8,
+// is byte for byte that of the same command on the transcoding (made here by the system's
+// iconv, a byte-order mark kept as EF BB BF), and the list of trees is the same UTF-8.
+// No copy of the transcoding stays behind.
+TEST_F(BatchCli, Utf16SplitsHoldTheLinesOfTheirTranscoding) {
+  const std::string exports = std::string(STIRPEX_TEST_FIXTURES) + "/exports/";
+  struct Form {
+    const char* name;
+    const char* order;
+    const char* firstBytes;  // of every file split from it: its mark, or "0" in that order
+  };
+  for (const Form& form : {Form{"utf16le_bom", "UTF-16LE", "\xFF\xFE"}, Form{"utf16be_bom", "UTF-16BE", "\xFE\xFF"},
+                           Form{"utf16le_nobom", "UTF-16LE", "0"}}) {
+    const std::string name = form.name, order = form.order;
+    SCOPED_TRACE(name);
+    std::filesystem::create_directories(name + "/wide");
+    std::filesystem::create_directories(name + "/utf8");
+    std::filesystem::current_path(name);
+    std::filesystem::copy_file(exports + name + ".ged", "wide/source.ged");
+    ASSERT_EQ(std::system(("iconv -f " + order + " -t UTF-8 wide/source.ged > utf8/source.ged").c_str()), 0);
+    for (const char* dir : {"wide", "utf8"}) {
+      std::filesystem::current_path(dir);
+      EXPECT_EQ(batch("split-all source.ged").status, 0);
+      EXPECT_EQ(batch("split source.ged @I1@ --direction descendants --output down.ged").status, 0);
+      std::filesystem::current_path("..");
+    }
+    std::vector<std::string> written;
+    for (const auto& e : std::filesystem::directory_iterator("wide")) written.push_back(e.path().filename().string());
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, (std::vector<std::string>{"CompAA.AAA", "CompAA.AAB", "down.ged", "source.ged", "splitall.in",
+                                                 "splitall.out", "tree.out"}));
+    for (const char* plain : {"tree.out", "splitall.in", "splitall.out"})
+      EXPECT_TRUE(readFile(std::string("wide/") + plain) == readFile(std::string("utf8/") + plain)) << plain;
+    for (const char* split : {"CompAA.AAA", "CompAA.AAB", "down.ged"}) {
+      std::string back = std::string("back_") + split;
+      ASSERT_EQ(std::system(("iconv -f " + order + " -t UTF-8 wide/" + split + " > " + back).c_str()), 0);
+      EXPECT_TRUE(readFile(back) == readFile(std::string("utf8/") + split)) << split;
+      std::string wide = readFile(std::string("wide/") + split);
+      EXPECT_EQ(wide.substr(0, 2), std::string(form.firstBytes, 2)) << split;
+    }
+    std::filesystem::current_path("..");
+  }
+}
+
+// Files that are not GEDCOM, or hold no individual, are refused by every command with a
+// message naming them (exit 1), and nothing is written.
+TEST_F(BatchCli, NotGedcomAndNoIndividualsAreRefused) {
+  const std::string exports = std::string(STIRPEX_TEST_FIXTURES) + "/exports/";
+  std::filesystem::copy_file(exports + "not_gedcom.ged", "not_gedcom.ged");
+  std::filesystem::copy_file(exports + "no_individuals.ged", "no_individuals.ged");
+  writeFile("empty.ged", "");
+  writeFile("blank_lines.ged", "\r\n\r\n  \t\r\n");
+  writeFile("head_later.ged", "1 SOUR X\r\n0 HEAD\r\n0 @I1@ INDI\r\n0 TRLR\r\n");
+  writeFile("headings.ged", "0 HEADING\r\n0 @I1@ INDI\r\n0 TRLR\r\n");
+  const std::string notGedcom = " is not a GEDCOM file: it does not begin with a \"0 HEAD\" line.\n";
+  const std::map<std::string, std::string> before = tree();
+  for (const char* file : {"not_gedcom.ged", "empty.ged", "blank_lines.ged", "head_later.ged", "headings.ged"}) {
+    for (const std::string& command : {std::string("trees "), std::string("split-all "), std::string("split ")}) {
+      BatchRun r = batch(command + file + (command == "split " ? " I1" : ""));
+      EXPECT_EQ(r.status, 1) << command << file;
+      EXPECT_EQ(r.err, file + notGedcom) << command << file;
+    }
+    BatchRun shown = batch(std::string("show ") + file + " I1 --grammar " + STIRPEX_TEST_FIXTURES + "/../../data/RECORD.GRM");
+    EXPECT_EQ(shown.status, 1) << file;
+    EXPECT_EQ(shown.err, file + notGedcom) << file;
+  }
+  for (const char* command : {"trees ", "split-all "}) {
+    BatchRun r = batch(std::string(command) + "no_individuals.ged");
+    EXPECT_EQ(r.status, 1) << command;
+    EXPECT_EQ(r.err, "no_individuals.ged holds no individual (no INDI record): it has no family tree to list.\n");
+  }
+  EXPECT_TRUE(tree() == before) << "nothing is written";
+  // A byte-order mark and blank lines before the header are fine; so is "0 HEAD" in UTF-16.
+  writeFile("marked.ged", "\xEF\xBB\xBF\r\n  0\tHEAD\r\n0 @I1@ INDI\r\n0 TRLR\r\n");
+  EXPECT_EQ(batch("trees marked.ged").status, 0);
+}
+
 // The real files beside the repository, and the shared generator's files with dangling
 // pointers, cross-links between trees and records of all kinds interleaved.
 TEST_F(BatchCli, SplitAllOnSharedRealAndGeneratedFiles) {
@@ -303,15 +380,29 @@ TEST_F(BatchCli, SplitAllOnSharedRealAndGeneratedFiles) {
 }
 
 // What the batch writes for each fixture of real exports' special cases, byte for byte:
-// the list of trees, every tree split with the defaults, and one narrower split.
+// the list of trees, every tree split with the defaults, and one narrower split; and what
+// it says, each warning once with its count.
 TEST_F(BatchCli, ExportsGiveTheirGoldenOutputs) {
   struct Case {
     const char* name;
     const char* split;
+    const char* warnings;  // what each command says before anything else
   };
+  const char kAncestry[] =
+      "GEDCOM ERROR:  GEDHASH Error Number 405 has occurred (105 times)\n"
+      "GEDCOM ERROR:  GEDHASH Error Number 406 has occurred\n";
   const Case cases[] = {
-      {"lf_utf8", "I0002 --generations 1 --output zoe.ged"},
-      {"fam_first", "I33 --direction ancestors --spouses direct --output ruth.ged"},
+      {"lf_utf8", "I0002 --generations 1 --output zoe.ged", ""},
+      {"fam_first", "I33 --direction ancestors --spouses direct --output ruth.ged", ""},
+      {"ancestry", "I3832129182194 --direction ancestors --spouses direct --output heinrich.ged", kAncestry},
+      {"gedcom7", "I3 --direction ancestors --spouses direct --output byron.ged", ""},
+      {"utf16le_bom", "I3 --generations 2 --output lukasz.ged", ""},
+      {"utf16be_bom", "I3 --generations 2 --output lukasz.ged", ""},
+      {"utf16le_nobom", "I3 --generations 2 --output lukasz.ged", ""},
+      {"mac_cr_utf8", "I1 --generations 1 --output john.ged", ""},
+      {"mac_cr_ansel", "I1 --generations 1 --output john.ged", ""},
+      {"ansi_1252", "I1 --output renee.ged", ""},
+      {"big_record", "I1 --direction ancestors --spouses direct --output maria.ged", ""},
   };
   const std::string exports = std::string(STIRPEX_TEST_FIXTURES) + "/exports/";
   for (const Case& c : cases) {
@@ -322,16 +413,18 @@ TEST_F(BatchCli, ExportsGiveTheirGoldenOutputs) {
     std::filesystem::copy_file(exports + source, source);
     BatchRun all = batch("split-all " + source);
     EXPECT_EQ(all.status, 0) << all.err;
-    EXPECT_EQ(all.err, "All trees split into separated GEDCOM files Splitall.out shows the names of "
-                       "these files.\n");
+    EXPECT_EQ(all.err, std::string(c.warnings) +
+                           "All trees split into separated GEDCOM files Splitall.out shows the names of "
+                           "these files.\n");
     BatchRun one = batch("split " + source + " " + c.split);
     EXPECT_EQ(one.status, 0) << one.err;
+    EXPECT_EQ(one.err, c.warnings);
     std::vector<std::string> written, golden;
     for (const auto& e : std::filesystem::directory_iterator("."))
       if (e.path().filename() != source) written.push_back(e.path().filename().string());
     for (const auto& e : std::filesystem::directory_iterator(exports + c.name)) {
       golden.push_back(e.path().filename().string());
-      EXPECT_EQ(readFile(golden.back()), readFile(e.path().string())) << golden.back();
+      EXPECT_TRUE(readFile(golden.back()) == readFile(e.path().string())) << golden.back();
     }
     std::sort(written.begin(), written.end());
     std::sort(golden.begin(), golden.end());

@@ -6,6 +6,7 @@
 
 #include "core/errors.h"
 #include "core/node.h"
+#include "core/operation.h"
 #include "core/screen.h"
 
 namespace {
@@ -134,7 +135,7 @@ class BoxScreen : public GedScreen {
   void errorMessage(const char* text, bool goOn) override {
     boxes.push_back(text);
     if (!goOn) {
-      std::fputs(text, stderr);
+      for (const std::string& box : boxes) std::fprintf(stderr, "%s\n", box.c_str());
       std::_Exit(255);
     }
   }
@@ -183,7 +184,7 @@ TEST_F(ScreenErrorTest, DetailGoesWithOneReportOnly) {
                                "GEDCOM ERROR:  Bad GEDCOM Error Number 201 has occurred"}));
   ged_error_detail("no/such/x.ged: No such file or directory");
   EXPECT_EXIT(ged_error(410, nullptr), ::testing::ExitedWithCode(255),
-              "^Could Not Open A File\\.\nno/such/x\\.ged: No such file or directory$");
+              "Could Not Open A File\\.\nno/such/x\\.ged: No such file or directory");
   ged_set_error_handler(nullptr);
   ged_error_detail("GDH123456: No space left on device");
   ::testing::internal::CaptureStderr();
@@ -195,6 +196,85 @@ TEST_F(ScreenErrorTest, DetailGoesWithOneReportOnly) {
 TEST_F(ScreenErrorTest, FatalCodesEndTheProgramWith255) {
   EXPECT_EXIT(ged_error(410, nullptr), ::testing::ExitedWithCode(255), "Could Not Open A File\\.");
   EXPECT_EXIT(ged_error(150, nullptr), ::testing::ExitedWithCode(255), "IO Error Number 150 has  occurred");
+}
+
+// In an operation each warning is shown once, when first raised; outside one every time;
+// an inner operation counts on its own and the outer goes on counting after it.
+TEST_F(ScreenErrorTest, WarningsOncePerOperation) {
+  const std::string w405 = "GEDCOM ERROR:  GEDHASH Error Number 405 has occurred";
+  const std::string w406 = "GEDCOM ERROR:  GEDHASH Error Number 406 has occurred";
+  {
+    GedOperation indexing;
+    for (int i = 0; i < 1000; ++i) EXPECT_EQ(ged_error(405, nullptr), 201) << "the result stays";
+    ged_error(406, nullptr);
+    {
+      GedOperation report;
+      ged_error(405, nullptr);
+      ged_error(405, nullptr);
+    }
+    ged_error(405, nullptr);
+    ged_error(406, nullptr);
+  }
+  ged_error(405, nullptr);
+  ged_error(405, nullptr);
+  EXPECT_EQ(screen_.boxes, (std::vector<std::string>{w405, w406, w405, w405, w405}));
+}
+
+// While a hold lives, a warning due now is kept for its caller (a drawing screen) instead of
+// shown; it still counts for its operation.
+TEST_F(ScreenErrorTest, HeldWarningsAreTheCallersToShow) {
+  GedOperation viewing;
+  std::vector<std::string> kept;
+  {
+    GedWarningHold hold;
+    ged_error(202, nullptr);
+    ged_error(202, nullptr);
+    ged_error(303, nullptr);
+    kept = hold.take();
+  }
+  EXPECT_EQ(kept, (std::vector<std::string>{"GEDCOM ERROR:  Bad GEDCOM Error Number 202 has occurred",
+                                            "GEDCOM ERROR:  GEDPROC Error Number 303 has  occurred"}));
+  EXPECT_TRUE(screen_.boxes.empty());
+  ged_error(202, nullptr);
+  EXPECT_TRUE(screen_.boxes.empty()) << "already raised in this operation";
+  ged_error(204, nullptr);
+  EXPECT_EQ(screen_.boxes, std::vector<std::string>{"GEDCOM ERROR:  Bad GEDCOM Error Number 204 has occurred"});
+}
+
+// A screen that holds warnings: one line per warning when the operation ends, with its
+// count; a fatal message shows the held ones first.
+class HoldingScreen : public BoxScreen {
+ public:
+  bool holdsWarnings() const override { return true; }
+  void heldWarning(const char* text, uint32_t count) override {
+    boxes.push_back(std::string(text) + " x" + std::to_string(count));
+  }
+};
+
+TEST(HeldWarnings, ShownWithTheirCountsWhenTheOperationEnds) {
+  HoldingScreen screen;
+  ged_set_screen(&screen);
+  ged_set_error_handler(ged_screen_error_handler);
+  {
+    GedOperation indexing;
+    for (int i = 0; i < 3; ++i) ged_error(405, nullptr);
+    ged_error(406, nullptr);
+    ged_warn_once("Seek error in jumpRecord\n");
+    EXPECT_TRUE(screen.boxes.empty()) << "held until the end";
+  }
+  EXPECT_EQ(screen.boxes, (std::vector<std::string>{"GEDCOM ERROR:  GEDHASH Error Number 405 has occurred x3",
+                                                    "GEDCOM ERROR:  GEDHASH Error Number 406 has occurred x1",
+                                                    "Seek error in jumpRecord\n x1"}));
+  EXPECT_EXIT(
+      {
+        GedOperation split;
+        ged_error(406, nullptr);
+        ged_error(406, nullptr);
+        fatalError("Insert error\n");
+      },
+      ::testing::ExitedWithCode(255), "406 has occurred x2\nInsert error");
+  ged_set_error_handler(nullptr);
+  ged_set_screen(nullptr);
 }
 
 TEST(FatalError, NeverReturnsEvenFromAScreenThatDoes) {

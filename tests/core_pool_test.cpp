@@ -175,6 +175,24 @@ TEST_F(PoolTest, OversizedRequestsAreRefused) {
   EXPECT_EQ(blocks(pool), before) << "the pool is unchanged";
 }
 
+// A large request gets a block of its own, usable to its last byte and released by a reset;
+// one beyond what a record buffer may take is refused.
+TEST_F(PoolTest, LargeRequestsGetABlockOfTheirOwn) {
+  GedPool* pool = make(5000);
+  void* small = ged_pool_alloc(100);
+  auto* big = static_cast<char*>(ged_pool_alloc_large(300001));
+  ASSERT_NE(big, nullptr);
+  std::memset(big, 'x', 300001);
+  EXPECT_EQ(blocks(pool), 2);
+  EXPECT_EQ(static_cast<char*>(ged_pool_alloc(100)), static_cast<char*>(small) + 104)
+      << "small requests go on in the first block";
+  EXPECT_TRUE(raised.empty());
+  EXPECT_EQ(ged_pool_alloc_large(0x80000000u), nullptr);
+  EXPECT_EQ(raised, std::vector<int16_t>{3});
+  ged_pool_reset();
+  EXPECT_EQ(blocks(pool), 1);
+}
+
 TEST_F(PoolTest, BlockSizeBeyondOneAllocationFailsCreation) {
   EXPECT_EQ(ged_pool_create(65535, 0), nullptr);
   EXPECT_EQ(raised, (std::vector<int16_t>{2, 2})) << "reported twice";

@@ -251,6 +251,45 @@ TEST_F(ReaderTest, RecordLargerThanItsBufferIsRefused) {
   EXPECT_EQ(raised, std::vector<int16_t>{304});
 }
 
+// A record of any size is read whole however small the buffer asked for: the same tree as
+// with a buffer that fits, each line's errors raised once, the stream at the next record.
+TEST_F(ReaderTest, WholeRecordsOfAnySize) {
+  const std::string note(1000, 'n');
+  struct Case {
+    const char* eol;
+    int notes;  // CONT lines of 1 KB: 40 and 100 pass the 12,000 bytes of the Record View
+                // and the largest request of a pool block
+  };
+  for (Case c : {Case{"\n", 40}, Case{"\r", 40}, Case{"\r\n", 100}, Case{"\n", 0}}) {
+    SCOPED_TRACE(std::to_string(c.notes) + (c.eol[0] == '\r' ? " cr" : " lf"));
+    std::string eol = c.eol;
+    std::string record = "0 @" + std::string(16, 'I') + "@ INDI" + eol + "1 NAME Ann /Lee/" + eol +
+                         "3 DROPPED" + eol + "1 NOTE x" + eol;
+    for (int i = 0; i < c.notes; ++i) record += "2 CONT " + note + eol;
+    record += "1 SEX F" + eol;
+    Stream s(record + "0 TRLR" + eol);
+    raised.clear();
+    int16_t status = GED_READ_NONE;
+    GedNode* root = ged_read_record_whole(s.get(), &status, 100);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(status, GED_READ_MORE);
+    EXPECT_EQ(raised, std::vector<int16_t>{202}) << "the 16-byte xref raises once, nothing else";
+    std::string tree = dump(root);
+    EXPECT_EQ(tree.find("DROPPED"), std::string::npos);
+    EXPECT_NE(tree.find("\n1 SEX F\n"), std::string::npos);
+    EXPECT_EQ(std::count(tree.begin(), tree.end(), '\n'), c.notes + 4);
+    if (record.size() + 16 <= GED_POOL_MAX_REQUEST) {
+      Stream again(record + "0 TRLR" + eol);
+      EXPECT_TRUE(dump(ged_read_record(again.get(), &status, int32_t(record.size() + 16))) == tree)
+          << "the tree a buffer that fits gives";
+    }
+    GedNode* next = ged_read_record_whole(s.get(), &status, 100);
+    ASSERT_NE(next, nullptr);
+    EXPECT_STREQ(next->text, "TRLR");
+    EXPECT_EQ(status, GED_READ_END);
+  }
+}
+
 TEST_F(ReaderTest, NoPoolOrNoBufferIsRefused) {
   Stream s("0 HEAD\n");
   int16_t status = GED_READ_MORE;

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <algorithm>
 #include <map>
 #include <sstream>
@@ -225,9 +226,38 @@ TEST_F(GeneratorTest, LongXrefsAreTwelveDigitNumbers) {
   EXPECT_EQ(individualsPerTree("g.ged"), (std::map<size_t, size_t>{{1, 250}, {2, 250}, {3, 250}, {4, 250}}));
 }
 
+// The forms of real exports: CR-only lines, UTF-16 of either order with or without a
+// byte-order mark; the same text as the UTF-8 file but for its line ends and CHAR line.
+TEST_F(GeneratorTest, CrLinesAndUtf16HoldTheSameText) {
+  const std::string options = "--individuals 300 --trees 2 --eol lf";
+  ASSERT_TRUE(generateGedcom(options, "plain.ged"));
+  std::string plain = readFile("plain.ged");
+  ASSERT_TRUE(generateGedcom("--individuals 300 --trees 2 --eol cr", "cr.ged"));
+  std::string cr = plain;
+  std::replace(cr.begin(), cr.end(), '\n', '\r');
+  EXPECT_TRUE(readFile("cr.ged") == cr);
+  std::string unicode = plain;
+  unicode.replace(unicode.find("\n1 CHAR UTF-8\n"), 14, "\n1 CHAR UNICODE\n");
+  const struct {
+    const char* options;
+    const char* iconvName;
+    const char* bom;
+  } forms[] = {{"--encoding utf-16le --bom", "UTF-16LE", "\xFF\xFE"},
+               {"--encoding utf-16be --bom", "UTF-16BE", "\xFE\xFF"},
+               {"--encoding utf-16le", "UTF-16LE", ""}};
+  for (const auto& f : forms) {
+    SCOPED_TRACE(f.options);
+    ASSERT_TRUE(generateGedcom(options + " " + f.options, "wide.ged"));
+    std::string wide = readFile("wide.ged");
+    ASSERT_EQ(wide.compare(0, std::strlen(f.bom), f.bom), 0);
+    ASSERT_EQ(run("iconv -f " + std::string(f.iconvName) + " -t UTF-8 wide.ged > back.ged"), 0);
+    EXPECT_TRUE(readFile("back.ged") == (*f.bom ? "\xEF\xBB\xBF" : "") + unicode);
+  }
+}
+
 TEST_F(GeneratorTest, WrongCommandLinesAreRefusedAndWriteNothing) {
   for (const char* args : {"--individuals 0", "--individuals many", "--trees 0", "--individuals 3 --trees 4",
-                           "--eol cr", "--xref-style odd", "--tree-weights 1,,2", "--tree-weights 0",
+                           "--eol mac", "--encoding utf-32", "--xref-style odd", "--tree-weights 1,,2", "--tree-weights 0",
                            "--trees 2 --tree-weights 1,2,3", "--bogus 1", "--seed", "--seed -1"}) {
     SCOPED_TRACE(args);
     EXPECT_EQ(run(std::string(STIRPEX_GEN_BIN) + " " + args + " -o x.ged 2> err.txt"), 2);

@@ -73,7 +73,10 @@ TEST(TreeLineFields, LevelZeroTagsAndPointers) {
        "0 HEAD\r\n",
        true, "HEAD", nullptr},                                     // byte-order mark
       {"2 DATE @#DJULIAN@ 1 JAN 1700\n", false, "DATE", nullptr},  // calendar escape
-      {"1 NOTE @ home\n", false, "NOTE", "@ home\n"},
+      {"1 NOTE @ home\n", false, "NOTE", nullptr},               // text, not a pointer
+      {"2 CONT @@me on the forum\n", false, "CONT", nullptr},    // GEDCOM's escaped "@"
+      {"1 FAMC @VOID@\r\n", false, "FAMC", nullptr},              // the null pointer
+      {"1 NOTE @N1@ and more\n", false, "NOTE", "@N1@ and more\n"},
       {"1 _X  @P1@\n", false, "_X", "@P1@\n"},
       {"1 NAME John /Doe/\n", false, "NAME", nullptr},
       {"\r\n", false, nullptr, nullptr},              // empty line

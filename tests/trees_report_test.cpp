@@ -49,10 +49,21 @@ TEST_F(TreeReport, KeysSortByLengthThenAlphabetically) {
                      "       1                  I10                                 Ten\n");
 }
 
-TEST_F(TreeReport, FileWithoutIndividualsGivesTheHeadingOnly) {
-  writeFile("none.ged", lines({"0 HEAD", "0 @N1@ NOTE x", "1 SOUR @S1@", "0 @S1@ SOUR", "0 TRLR"}));
-  EXPECT_EQ(report("none.ged"), kHeading);
-  EXPECT_EQ(readFile("splitall.in"), "");
+// A file without individuals has no tree to list: a message saying so instead of an empty
+// list, and the report and tree list of an earlier run stay as they were. An INDI record
+// after the trailer, or one that is no record of its own, does not count.
+TEST_F(TreeReport, FileWithoutIndividualsIsRefusedWithItsMessage) {
+  writeFile("none.ged", lines({"0 HEAD", "0 @N1@ NOTE x", "1 SOUR @S1@", "1 @I1@ INDI", "0 @S1@ SOUR",
+                               "0 TRLR", "0 @I2@ INDI"}));
+  writeFile("tree.out", "earlier");
+  writeFile("splitall.in", "earlier");
+  GedFile file("none.ged", 201);
+  EXPECT_FALSE(createTreeReport("none.ged", "tree.out", file));
+  EXPECT_EQ(screen.errors,
+            std::vector<std::string>{"none.ged holds no individual (no INDI record): it has no family tree to list."});
+  EXPECT_EQ(readFile("tree.out"), "earlier");
+  EXPECT_EQ(readFile("splitall.in"), "earlier");
+  EXPECT_EQ(files(), (std::vector<std::string>{"none.ged", "splitall.in", "tree.out"}));
 }
 
 TEST_F(TreeReport, DanglingPointersListNothingAndWarnOnce) {

@@ -103,7 +103,7 @@ TEST(GrammarActions, LabelFieldAndDelfieldsOnTheSurface) {
   char del[] = "delfields";
   EXPECT_EQ(delfields(name, del), GRAMMAR_GO_ON);
   EXPECT_TRUE(surface.views.empty());
-  grammar_set_charset(GedCharset::Latin1);  // texts are decoded by the file's character set
+  grammar_set_charset(GedCharset::Windows1252);  // texts are decoded by the file's character set
   label(name, value);
   EXPECT_EQ(surface.views.at(0).text, "ZoÃ« /Brown/");
   grammar_set_surface(nullptr);

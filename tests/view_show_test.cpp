@@ -61,6 +61,26 @@ TEST(BatchShow, ShippedGrammarMatchesExpectedGrids) {
   }
 }
 
+// Real exports' records as the Record View shows them: names in every declared set (a CR-only
+// header read as well as any), escape sequences as visible signs, a record of 50 KB whole with
+// its relatives, a UTF-16 file through its transcoding, GEDCOM 7's @VOID@ parents skipped.
+TEST(BatchShow, ExportsShowTheirTextsDecoded) {
+  const std::string exports = STIRPEX_TEST_FIXTURES "/exports/";
+  const GridCase cases[] = {
+      {"mac_cr_utf8.ged", "I1", "mac_cr_utf8_I1.grid"},   {"mac_cr_ansel.ged", "I1", "mac_cr_ansel_I1.grid"},
+      {"ansi_1252.ged", "I1", "ansi_1252_I1.grid"},       {"ibmpc_437.ged", "I1", "ibmpc_437_I1.grid"},
+      {"macintosh.ged", "I1", "macintosh_I1.grid"},       {"escapes.ged", "I1", "escapes_I1.grid"},
+      {"big_record.ged", "I1", "big_record_I1.grid"},     {"utf16le_bom.ged", "I2", "utf16le_bom_I2.grid"},
+      {"gedcom7.ged", "I1", "gedcom7_I1.grid"},
+  };
+  for (const auto& c : cases) {
+    ShowRun run = show("'" + exports + c.file + "' " + c.xref + " --grammar '" + kShippedGrammar + "'");
+    EXPECT_EQ(run.status, 0) << c.file;
+    EXPECT_EQ(run.out, readFile(exports + "show/" + c.expected)) << c.file << " " << c.xref;
+    for (unsigned char b : run.out) EXPECT_TRUE(b >= 0x20 || b == '\n') << c.file << ": control byte " << int(b);
+  }
+}
+
 TEST(BatchShow, GridHasItsRowsAndViewsAtTheirColumns) {
   ShowRun run = show("'" + kFixtures + "family.ged' I2 --grammar '" + kFixtures + "layout.grm'");
   ASSERT_EQ(run.status, 0);
@@ -92,8 +112,13 @@ TEST(BatchShow, Failures) {
   ShowRun missing = show("'" + kFixtures + "family.ged' I404 --grammar '" + kShippedGrammar + "'");
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.out, "Record Not Found\n");
-  EXPECT_EQ(show("'" + kFixtures + "family.ged' I1 --grammar /nonexistent/g.grm").status, 2);
-  EXPECT_EQ(show("/nonexistent/x.ged I1").status, 2);
+  // A grammar file that is missing is nothing done, not a wrong command line.
+  ShowRun noGrammar = show("'" + kFixtures + "family.ged' I1 --grammar /nonexistent/g.grm");
+  EXPECT_EQ(noGrammar.status, 1);
+  EXPECT_EQ(noGrammar.out, "stirpex-batch: cannot open grammar /nonexistent/g.grm\n");
+  ShowRun noFile = show("/nonexistent/x.ged I1 --grammar '" + kShippedGrammar + "'");
+  EXPECT_EQ(noFile.status, 1);
+  EXPECT_EQ(noFile.out, "stirpex-batch: cannot open /nonexistent/x.ged\n");
   EXPECT_EQ(show("'" + kFixtures + "family.ged'").status, 2);
 }
 

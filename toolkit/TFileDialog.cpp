@@ -112,8 +112,10 @@ void TFileDialog::act(const std::string& typed) {
     return;
   }
   std::string problem = ged_read_problem(path);
+  if (!problem.empty()) problem = ged_open_failed_text(text, problem);
+  if (problem.empty() && check_) problem = check_(path);
   if (!problem.empty()) {
-    messageBox(ged_open_failed_text(text, problem), mfError | mfOKButton);
+    messageBox(problem, mfError | mfOKButton);
     gedFocus(name_);
     return;
   }

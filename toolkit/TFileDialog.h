@@ -15,7 +15,9 @@
 
 #include <final/final.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "toolkit/TGedWindow.h"
@@ -27,6 +29,9 @@ class TFileDialog final : public TGedWindow {
   std::string choose();
   // The folder shown, ending in "/".
   const std::string& folder() const { return folder_; }
+  // A further check of a readable file before it is taken: why it may not be (a message shown
+  // in an error box, the dialog staying), or "".
+  void setCheck(std::function<std::string(const std::string& path)> check) { check_ = std::move(check); }
 
  private:
   struct Entry {
@@ -48,6 +53,7 @@ class TFileDialog final : public TGedWindow {
   std::string folder_;
   std::string chosen_;
   std::vector<Entry> entries_;
+  std::function<std::string(const std::string&)> check_;
   finalcut::FLineEdit* name_;
   finalcut::FListBox* list_;
 };

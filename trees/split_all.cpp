@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "core/errors.h"
+#include "core/operation.h"
 #include "core/screen.h"
 #include "core/text.h"
 #include "index/file_ops.h"
@@ -78,6 +79,7 @@ bool splitAllRefusesSource(const char* gedFileName) {
 }
 
 void splitAllTrees(GedFile& gedFile, const char* gedFileName, CreateGedData& data) {
+  GedOperation operation;  // each warning once for all the trees
   if (splitAllRefusesSource(gedFileName)) return;
   FILE* in = gedhash_fopen(SPLITALL_IN_NAME, "rb");
   if (!in) return;

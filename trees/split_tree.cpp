@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/operation.h"
 #include "core/screen.h"
 #include "index/file_ops.h"
 #include "index/ged_file.h"
@@ -124,14 +125,15 @@ void writeTreeRecords(GedHashTable* index, TreeVisitedSet* visited, TreeInput& i
 
 }  // namespace stirpex
 
-bool splitTreeTo(const char* gedFileName, GedFile& gedFile, const CreateGedData& data,
+bool splitTreeTo([[maybe_unused]] const char* gedFileName, GedFile& gedFile, const CreateGedData& data,
                  const std::function<FILE*()>& openOutput) {
   GedHashTable* index = gedFile.table();
   std::string start = startKey(index, data);
   if (start.empty()) return false;
-  TreeInput input(gedFileName);
+  TreeInput input(gedFile.source().readPath().c_str());
   if (!input.ok()) return false;
-  FILE* output = openOutput();
+  // A UTF-16 source gets its split back in UTF-16.
+  FILE* output = gedFile.source().encodeOutput(openOutput());
   if (!output) return false;
   std::setvbuf(output, nullptr, _IOFBF, 1 << 16);
   auto status = ged_screen().openStatus(SPLIT_STATUS_TEXT, SPLIT_STATUS_TITLE);
@@ -174,6 +176,7 @@ bool splitTreeOutputAllowed(const char* gedFileName, const char* fileName) {
 }
 
 bool splitTree(const char* gedFileName, GedFile& gedFile, const CreateGedData& data) {
+  GedOperation operation;  // each warning of the split once
   char fileName[sizeof data.fileName + 1] = {};
   std::memcpy(fileName, data.fileName, sizeof data.fileName);
   return splitTreeTo(gedFileName, gedFile, data, [&]() -> FILE* {

@@ -25,6 +25,8 @@ bool splitTreeStartFound(GedFile& gedFile, const CreateGedData& data);
 bool splitTreeOutputAllowed(const char* gedFileName, const char* fileName);
 // Writes the tree of data.xref from the GEDCOM file into data.fileName. False, with
 // the missing-record warning and no file made, when the start is not in the file.
+// gedFileName is the file as the user named it; what is read is gedFile's source (the
+// UTF-8 copy of a UTF-16 file, whose splits are written back in UTF-16).
 bool splitTree(const char* gedFileName, GedFile& gedFile, const CreateGedData& data);
 // As splitTree into output, which the caller opened (and closes). How the output is
 // made is the caller's: openOutput is called once the start record is known to exist

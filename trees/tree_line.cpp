@@ -2,30 +2,13 @@
 
 #include <cstring>
 
+#include "core/pointer.h"
 #include "core/screen.h"
 #include "core/text.h"
 
 namespace stirpex {
 
 namespace {
-
-// Past a UTF-8 byte-order mark and the blanks and tabs before the level number.
-const char* skipLineLead(const char* p) {
-  if (static_cast<unsigned char>(p[0]) == 0xEF && static_cast<unsigned char>(p[1]) == 0xBB &&
-      static_cast<unsigned char>(p[2]) == 0xBF)
-    p += 3;
-  while (ged_is_blank(*p)) ++p;
-  return p;
-}
-
-// The text after the level number and its blank or tab, or null.
-const char* lineText(const char* line) {
-  const char* p = skipLineLead(line);
-  if (*p < '0' || *p > '9') return nullptr;
-  while (*p >= '0' && *p <= '9') ++p;
-  if (!ged_is_blank(*p)) return nullptr;
-  return p + 1;
-}
 
 const char* skipSpace(const char* p) {
   while (ged_is_space(*p)) ++p;
@@ -36,7 +19,7 @@ const char* skipSpace(const char* p) {
 
 TreeLineFields treeLineFields(const char* line) {
   TreeLineFields f;
-  const char* text = lineText(line);
+  const char* text = ged_line_text(line);
   if (!text) return f;
   f.hasText = true;
   const char* p = skipSpace(text);
@@ -55,7 +38,7 @@ TreeLineFields treeLineFields(const char* line) {
 
 bool zeroLine(const char* line) {
   if (!line || !*line) fatalError("Error: NULL line in zeroLine()\n");
-  return *skipLineLead(line) == '0';
+  return *ged_line_lead(line) == '0';
 }
 
 std::string trimmedValue(const char* line) {
@@ -95,7 +78,7 @@ void stripXref(char* destination, const char* text) {
 
 const char* xrefLine(const char* line) {
   TreeLineFields f = treeLineFields(line);
-  if (!f.hasText || f.value[0] != '@' || f.value[1] == '#') return nullptr;
+  if (!f.hasText || !ged_is_pointer(f.value)) return nullptr;
   return f.value;
 }
 

@@ -50,8 +50,8 @@ bool isTagInLine(const char* line, const char* tag);
 // one "@" skipped, at most TREE_LINE_MAX bytes, cut at the next "@". Missing, empty or
 // blank text is fatal.
 void stripXref(char* destination, const char* text);
-// The line's value from its "@" (line ending included) when it is a pointer, else null.
-// A value beginning with "@#" is a GEDCOM escape, not a pointer.
+// The line's value from its "@" (line ending included) when it is a pointer to a record
+// (core/pointer.h), else null: text beginning with "@" and the null pointer @VOID@ are not.
 const char* xrefLine(const char* line);
 // The xref label of a line from its "@" to the end of the line, or null.
 const char* recordXref(const char* line);

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "core/charset.h"
 #include "core/cleanup.h"
+#include "core/operation.h"
 #include "core/screen.h"
 #include "index/file_ops.h"
 #include "index/ged_file.h"
@@ -80,6 +82,21 @@ bool findTagLine(TreeInput& input, char* line, const char* tag) {
   }
 }
 
+bool hasIndividual(TreeInput& input, GedHashTable* index) {
+  char line[TREE_LINE_SIZE];
+  char key[TREE_LINE_SIZE];
+  bool found = false;
+  while (!found && findTagLine(input, line, "INDI")) {
+    input.readLine(line);
+    const char* xref = levelZeroLine(line) ? recordXref(line) : nullptr;
+    if (!xref || emptyXrefKey(xref)) continue;
+    stripXref(key, xref);
+    found = indexOffset(index, key) != TREE_NO_PLACE;
+  }
+  input.seek(0);
+  return found;
+}
+
 void writeTreeReport(TreeInput& input, FILE* report, TreeVisitedSet* visited, GedHashTable* index,
                      const char* reportFileName) {
   std::string tempPath;
@@ -134,10 +151,17 @@ bool treeReportNamesAllowed(const char* gedFileName, const char* reportFileName)
 }
 
 bool createTreeReport(const char* gedFileName, const char* reportFileName, GedFile& gedFile) {
+  GedOperation operation;  // each warning of the report once
   // The report sorts its lines, so the set's order does not matter: it is kept in memory.
   TreeVisitedSet visited;
   if (!treeReportNamesAllowed(gedFileName, reportFileName)) return false;
-  TreeInput input(gedFileName);
+  TreeInput input(gedFile.source().readPath().c_str());
+  if (input.ok() && !hasIndividual(input, gedFile.table())) {
+    std::string text = charset_decode(gedFileName, GedCharset::Utf8) +
+                       " holds no individual (no INDI record): it has no family tree to list.";
+    ged_screen().errorMessage(text.c_str(), true);
+    return false;
+  }
   FILE* report = input.ok() ? gedhash_fopen(reportFileName, "w+b") : nullptr;
   FILE* list = report ? gedhash_fopen(SPLITALL_IN_NAME, "wb") : nullptr;
   if (!list) {

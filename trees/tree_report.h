@@ -19,13 +19,16 @@ inline constexpr char TREE_REPORT_TEMP_NAME[] = "temptree";
 bool treeReportNamesAllowed(const char* gedFileName, const char* reportFileName);
 // Writes the report reportFileName and "splitall.in" in the current directory; false,
 // with nothing written, when the report would replace the GEDCOM file or the tree list,
-// or a file cannot be opened.
+// when the file holds no individual (a message saying so), or a file cannot be opened.
 bool createTreeReport(const char* gedFileName, const char* reportFileName, GedFile& gedFile);
 namespace stirpex {
 
 // The second phase: report lines of the visited set, sorted, under the heading.
 void writeTreeReport(TreeInput& input, FILE* report, TreeVisitedSet* visited, GedHashTable* index,
                      const char* reportFileName);
+// True when the file holds an indexed individual (a level-0 INDI line with its xref); the
+// input is at the start again.
+bool hasIndividual(TreeInput& input, GedHashTable* index);
 // Reads lines until one whose tag is tag; input left at its start, true; false at the end.
 bool findTagLine(TreeInput& input, char* line, const char* tag);
 

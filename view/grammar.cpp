@@ -11,6 +11,7 @@
 #include "core/reader.h"
 #include "core/text.h"
 #include "index/ged_file.h"
+#include "view/grammar_fetch.h"
 #include "view/grammar_surface.h"
 
 namespace {
@@ -172,8 +173,7 @@ void render_record(const char* line) {
   GedPool* pool = ged_pool_create(GRAMMAR_RENDER_POOL_BLOCK, sizeof(GedNode));
   if (pool == nullptr) return;
   GedPoolScope scope(pool, true);
-  size_t at = copy.find('@');
-  GedNode* record = at == std::string::npos ? nullptr : gedhash_fetch_record(currentIndex, copy.c_str() + at + 1, GRAMMAR_DATA_BUFFER);
+  GedNode* record = grammar_fetch_labelled(copy.c_str());
   GedNode* top = record != nullptr ? ged_node_new_copy("TOP", record, nullptr) : nullptr;
   if (top == nullptr || !grammar_describes(top)) {
     // Nothing to lay out (a record the grammar has no entry for): the view shows no other record.

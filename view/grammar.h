@@ -31,7 +31,8 @@ constexpr int GRAMMAR_KEYWORD_FIELD = 26;
 // Pool block sizes: the grammar tree, and one rendering of a record.
 constexpr uint16_t GRAMMAR_POOL_BLOCK = 5000;
 constexpr uint16_t GRAMMAR_RENDER_POOL_BLOCK = 35000;
-// Reader buffers: one grammar record, and one record of the GEDCOM file.
+// Reader buffers: one grammar record, and the first one of a record of the GEDCOM file (a
+// larger record gets a larger buffer).
 constexpr int32_t GRAMMAR_RECORD_BUFFER = 6666;
 constexpr int32_t GRAMMAR_DATA_BUFFER = 12000;
 

@@ -11,6 +11,7 @@
 #include "core/screen.h"
 #include "index/ged_file.h"
 #include "view/grammar.h"
+#include "view/grammar_fetch.h"
 #include "view/grammar_surface.h"
 
 namespace {
@@ -31,19 +32,12 @@ void recordLoaded(GedNode* root, GedPool* pool) {
   gedhash_insert(currentIndex, &root, sizeof root, &pool, sizeof pool);
 }
 
-// The record the node's value points to, read into the current pool; null after error 413.
-GedNode* fetchForNode(GedNode* node) {
-  GedNode* record = gedhash_fetch_record(currentIndex, ged_value(node), GRAMMAR_DATA_BUFFER);
-  if (record == nullptr) ged_error(GRAMMAR_ERR_FETCH, node);
-  return record;
-}
-
 // Loads the record the pointer line names into a new pool and hangs it first under parent.
 void loadUnder(GedNode* pointer, GedNode* parent) {
   GedPool* pool = ged_pool_create(GRAMMAR_LOAD_POOL_BLOCK, sizeof(GedNode));
   if (pool == nullptr) return;
   GedPoolScope scope(pool, true);
-  GedNode* record = fetchForNode(pointer);
+  GedNode* record = grammar_fetch_pointer(pointer);
   if (record == nullptr) return;
   recordLoaded(record, scope.keep());
   ged_add_children(parent, record, 1);

@@ -14,7 +14,7 @@
 
 int16_t windowCount = 0;
 int viewerGeneration = 0;
-char lastXref[LAST_XREF_CHARS + 1] = "";
+std::string lastXref;
 int16_t grammarLoaded = 0;
 TRecordViewDialog* recordViewDialogWindow = nullptr;
 
@@ -67,9 +67,8 @@ RecordViewer::RecordViewer(GedFile* file) {
   windowCount = 0;
   ++viewerGeneration;
   // A new file starts with an empty Record View, so its first record must be rendered.
-  lastXref[0] = '\0';
-  std::string path = currentIndex != nullptr ? currentIndex->ged_base_path : std::string();
-  grammar_set_charset(charset_detect_path(path.c_str()));
+  lastXref.clear();
+  grammar_set_charset(file != nullptr ? file->charset() : GedCharset::Undeclared);
   // The application registers the actions at start; a viewer never runs without them.
   if (grammar_lookup("field") == grammar_keyword_count()) grammar_register_actions();
   loadGrammar();

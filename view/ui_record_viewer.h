@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/charset.h"
 #include "core/file_handle.h"
+#include "core/operation.h"
 
 class GedFile;
 struct GedNode;
@@ -34,18 +36,16 @@ class RecordViewer final {
     void operator()(GedPool* pool) const;
   };
 
+  GedOperation viewing_;                                  // each warning once while the file is viewed
   GedFileHandle grammarStream_;                           // open while the grammar is loaded
   std::unique_ptr<GedPool, GrammarPoolFree> grammarPool_;  // the loaded grammar's pool
   std::unique_ptr<TRecordViewDialog> recordView_;         // the Record View dialog while the grammar is loaded
 };
 
-// Characters of lastXref: the nine after the "@" of the record last rendered, and a NUL.
-constexpr int LAST_XREF_CHARS = 9;
-
 // Number of record windows open.
 extern int16_t windowCount;
-// The record last rendered into the Record View.
-extern char lastXref[LAST_XREF_CHARS + 1];
+// The xref (between its "@" signs, whole) of the record last rendered into the Record View.
+extern std::string lastXref;
 // 1 while the grammar is loaded, else 0.
 extern int16_t grammarLoaded;
 // The Record View dialog, or null (the viewer owns it).

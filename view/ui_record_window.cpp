@@ -4,6 +4,9 @@
 #include <cstring>
 
 #include "core/charset.h"
+#include "core/operation.h"
+#include "core/pointer.h"
+#include "core/screen.h"
 #include "index/ged_file.h"
 #include "toolkit/TGedScroller.h"
 #include "toolkit/VFileLines.h"
@@ -32,11 +35,11 @@ constexpr int kCascadeDy = 3;
 // Columns Ctrl-Left and Ctrl-Right scroll.
 constexpr int kWordColumns = 8;
 
-// The nine characters after the line's first "@", padded with NULs.
-void xrefChars(const std::string& line, char out[LAST_XREF_CHARS + 1]) {
-  std::memset(out, 0, LAST_XREF_CHARS + 1);
+// The xref of a record's first line: from after its first "@" to the next (whole, however
+// long: Ancestry's xrefs agree in their first nine characters and more).
+std::string lineXref(const std::string& line) {
   size_t at = line.find('@');
-  if (at != std::string::npos) std::strncpy(out, line.c_str() + at + 1, LAST_XREF_CHARS);
+  return at == std::string::npos ? std::string() : line.substr(at + 1, line.find('@', at + 1) - at - 1);
 }
 
 // Classic desktop position of a window.
@@ -79,6 +82,7 @@ TRecordScroller::TRecordScroller(finalcut::FWidget* parent, finalcut::FScrollbar
 }
 
 TRecordScroller::~TRecordScroller() {
+  if (warningTimer_ != 0) delTimer(warningTimer_);
   if (lines_) lines_->freeAll();
 }
 
@@ -93,12 +97,18 @@ void TRecordScroller::renderTrigger() {
     if (index >= lines_->count(true)) break;
     const std::string& line = lines_->at(index);
     if (line.empty() || line[0] != '0' || line.find('@') == std::string::npos) continue;
-    char chars[LAST_XREF_CHARS + 1];
-    xrefChars(line, chars);
-    if (std::memcmp(chars, lastXref, LAST_XREF_CHARS) != 0) {
-      std::memcpy(lastXref, chars, LAST_XREF_CHARS + 1);
+    std::string xref = lineXref(line);
+    if (xref != lastXref) {
+      lastXref = xref;
       std::string copy = line;  // the line store may reload its block while rendering
-      render_record(copy.c_str());
+      {
+        // A box opened in the middle of a drawing would not show: its warnings wait for the end.
+        GedWarningHold hold;
+        render_record(copy.c_str());
+        std::vector<std::string> raised = hold.take();
+        heldWarnings_.insert(heldWarnings_.end(), raised.begin(), raised.end());
+      }
+      if (!heldWarnings_.empty() && warningTimer_ == 0) warningTimer_ = addTimer(0);
       if (recordViewDialogWindow != nullptr) recordViewDialogWindow->redraw();
     }
     return;
@@ -143,8 +153,15 @@ void TRecordScroller::onMouseDown(finalcut::FMouseEvent* ev) {
   uint32_t total = lines_->count(true);
   uint32_t index = row < 0 ? 0 : std::min(static_cast<uint32_t>(row), total - 1);
   std::string line = lines_->at(index);
-  size_t at = line.find('@');
-  if (at != std::string::npos) openRecordWindow(line.c_str() + at, getParentWidget());
+  if (const char* target = ged_line_target(line.c_str())) openRecordWindow(target, getParentWidget());
+}
+
+void TRecordScroller::onTimer(finalcut::FTimerEvent*) {
+  delTimer(warningTimer_);
+  warningTimer_ = 0;
+  std::vector<std::string> warnings;
+  warnings.swap(heldWarnings_);
+  for (const std::string& text : warnings) ged_screen().errorMessage(text.c_str(), true);
 }
 
 void TRecordScroller::jump() {
@@ -230,7 +247,7 @@ bool TRecordWindow::handleCommand(int command) {
 }
 
 std::string recordWindowTitle() {
-  std::string path = currentIndex != nullptr ? currentIndex->ged_base_path : std::string();
+  std::string path = currentGedFile != nullptr ? currentGedFile->source().path() : std::string();
   size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
@@ -245,8 +262,14 @@ void openRecordWindow(const char* text, const finalcut::FWidget* from) {
   }
   x += kCascadeDx;
   y += kCascadeDy;
-  // Windows that would leave the desktop start again at its top left.
-  if (x + kWindowWidth > gedDesktopWidth()) x = x % kCascadeDx;
+  // Windows that would leave the desktop, or cover the Record View where there is room left
+  // of it, start again at its top left.
+  int right = gedDesktopWidth();
+  if (recordViewDialogWindow != nullptr && recordViewDialogWindow->isShown()) {
+    const int viewLeft = classicOrigin(recordViewDialogWindow).getX();
+    if (viewLeft >= kCascadeDx + kWindowWidth) right = std::min(right, viewLeft);
+  }
+  if (x + kWindowWidth > right) x = x % kCascadeDx;
   if (y + kWindowHeight > gedDesktopHeight()) y = y % kCascadeDy;
   ++windowCount;
   auto* window = new TRecordWindow(GedRect{x, y, x + kWindowWidth, y + kWindowHeight}, recordWindowTitle(),

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "toolkit/TGedScroller.h"
 #include "toolkit/TGedWindow.h"
@@ -38,11 +39,15 @@ class TRecordScroller final : public TGedScroller {
   void draw() override;
   void onKeyPress(finalcut::FKeyEvent* ev) override;
   void onMouseDown(finalcut::FMouseEvent* ev) override;
+  // Shows the warnings of the last rendering, which came in the middle of a drawing.
+  void onTimer(finalcut::FTimerEvent* ev) override;
 
  private:
   // Renders the record of the first level-0 line with an xref among the visible lines, if it changed.
   void renderTrigger();
 
+  std::vector<std::string> heldWarnings_;  // raised while rendering, shown once drawn
+  int warningTimer_{0};
   std::string jumpBuffer_;
   bool valid_{true};
   std::string fileName_;  // outlives lines_, which refers to it

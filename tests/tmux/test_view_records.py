@@ -77,7 +77,8 @@ class RecordWindows(unittest.TestCase):
             self.assertNotIn("ZZ", record_view_text(s))
             self.assertEqual(record_view(s)[0], "Name:    Mary /Jones/")
 
-    def test_records_agreeing_in_nine_characters_do_not_refill(self):
+    def test_records_agreeing_in_nine_characters_each_show_their_own(self):
+        # Ancestry's long xrefs agree in many more than nine characters: each record shows.
         with Session(copy=[NINE]) as s:
             open_view(s, "ninechars.ged")
             s.wait_for("First /Nine/")
@@ -87,8 +88,8 @@ class RecordWindows(unittest.TestCase):
             s.settle(quiet=0.3)
             row, col = find_row(s, "0 @I")
             self.assertIn("@I123456789@", s.screen()[row])
-            self.assertIn("First /Nine/", record_view_text(s))
-            self.assertNotIn("Second", record_view_text(s))
+            s.wait_until(lambda: "Second" in record_view_text(s), what="the second record shown")
+            self.assertNotIn("First /Nine/", record_view_text(s))
 
     def test_click_on_a_pointer_line_opens_its_record(self):
         with Session(copy=[FAMILY]) as s:

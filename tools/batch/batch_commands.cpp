@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/screen.h"
 #include "core/text.h"
 #include "index/ged_file.h"
 #include "trees/create_ged_data.h"
@@ -67,10 +68,21 @@ const char* parseOptions(int argc, char** argv, int first, CreateGedData& data, 
 
 const char* batchUsage() { return kUsage; }
 
+std::unique_ptr<GedFile> batchOpenGedFile(const char* path) {
+  if (std::string problem = ged_source_problem(path); !problem.empty()) {
+    ged_screen().errorMessage(problem.c_str(), true);
+    return nullptr;
+  }
+  auto file = std::make_unique<GedFile>(path, kIndexBuckets);
+  if (file->problem().empty()) return file;
+  ged_screen().errorMessage(file->problem().c_str(), true);
+  return nullptr;
+}
+
 int batchTrees(int argc, char** argv) {
   if (argc < 1 || argc > 2) return usageError("trees takes FILE and an optional REPORT");
-  GedFile file(argv[0], kIndexBuckets);
-  if (!createTreeReport(argv[0], argc > 1 ? argv[1] : TREE_REPORT_DEFAULT_NAME, file))
+  std::unique_ptr<GedFile> file = batchOpenGedFile(argv[0]);
+  if (!file || !createTreeReport(argv[0], argc > 1 ? argv[1] : TREE_REPORT_DEFAULT_NAME, *file))
     return BATCH_NOTHING_DONE;
   return BATCH_OK;
 }
@@ -82,8 +94,8 @@ int batchSplit(int argc, char** argv) {
   if (!ged_copy_field(data.xref, argv[1])) return usageError("XREF takes at most 39 characters");
   if (const char* error = parseOptions(argc, argv, 2, data, true)) return usageError(error);
   if (!validateCreateGedData(data)) return BATCH_USAGE;
-  GedFile file(argv[0], kIndexBuckets);
-  if (!splitTree(argv[0], file, data)) return BATCH_NOTHING_DONE;
+  std::unique_ptr<GedFile> file = batchOpenGedFile(argv[0]);
+  if (!file || !splitTree(argv[0], *file, data)) return BATCH_NOTHING_DONE;
   return BATCH_OK;
 }
 
@@ -95,9 +107,9 @@ int batchSplitAll(int argc, char** argv) {
   createGedForceSplitAll(data);
   if (!validateCreateGedData(data)) return BATCH_USAGE;
   if (splitAllRefusesSource(argv[0])) return BATCH_NOTHING_DONE;
-  GedFile file(argv[0], kIndexBuckets);
-  if (!createTreeReport(argv[0], TREE_REPORT_DEFAULT_NAME, file)) return BATCH_NOTHING_DONE;
-  splitAllTrees(file, argv[0], data);
+  std::unique_ptr<GedFile> file = batchOpenGedFile(argv[0]);
+  if (!file || !createTreeReport(argv[0], TREE_REPORT_DEFAULT_NAME, *file)) return BATCH_NOTHING_DONE;
+  splitAllTrees(*file, argv[0], data);
   std::fputs(
       "All trees split into separated GEDCOM files Splitall.out shows the names of these "
       "files.\n",

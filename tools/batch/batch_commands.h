@@ -1,11 +1,18 @@
 // The batch companion's commands: the list of trees, one split, split all.
 #pragma once
 
+#include <memory>
+
+class GedFile;
+
 // Exit statuses.
 constexpr int BATCH_OK = 0;
 constexpr int BATCH_NOTHING_DONE = 1;
 constexpr int BATCH_USAGE = 2;
 
+// The GEDCOM file of a command, checked and indexed; null, after its message, when it is no
+// GEDCOM file or cannot be read or transcoded.
+std::unique_ptr<GedFile> batchOpenGedFile(const char* path);
 // Each takes the words after the command's name and returns the exit status.
 int batchTrees(int argc, char** argv);
 int batchSplit(int argc, char** argv);

@@ -62,26 +62,6 @@ struct SilentStatus : GedStatusBox {
 
 BatchScreen batchScreen;
 
-// Times one code's message is written before further ones are passed over silently
-// (an index over a full disk or with many long xrefs raises one code thousands of times).
-constexpr int kRepeatsShown = 5;
-
-// True while the code's message is still to be shown.
-bool showAgain(int16_t code) {
-  static int shown[1000];
-  if (code < 0 || code >= 1000) return true;
-  return shown[code]++ < kRepeatsShown;
-}
-
-// Numbered errors as the program treats them (memory, input/output and an unopenable
-// file end the run with 255; the others are reported and the run goes on), each code's
-// message shown a few times only.
-int16_t batchErrorHandler(int16_t code, GedNode*) {
-  GedErrorAction action = ged_error_action(code);
-  if (!action.fatal && !showAgain(code)) return action.result;
-  return ged_screen_show_error(action);
-}
-
 }  // namespace
 
 void BatchScreen::errorMessage(const char* text, bool goOn) {
@@ -91,6 +71,14 @@ void BatchScreen::errorMessage(const char* text, bool goOn) {
 
 void BatchScreen::notice(const char* text) { writeMessage(text); }
 
+void BatchScreen::heldWarning(const char* text, uint32_t count) {
+  std::string line = text;
+  bool lineFeed = !line.empty() && line.back() == '\n';
+  if (lineFeed) line.pop_back();
+  if (count > 1) line += " (" + std::to_string(count) + " times)";
+  writeMessage(line.c_str());
+}
+
 std::unique_ptr<GedStatusBox> BatchScreen::openStatus(const char* text, const char*) {
   if (isatty(STDERR_FILENO)) return std::make_unique<TerminalStatus>(text);
   return std::make_unique<SilentStatus>();
@@ -99,5 +87,5 @@ std::unique_ptr<GedStatusBox> BatchScreen::openStatus(const char* text, const ch
 void batchInstallScreen() {
   ged_mode = 0;
   ged_set_screen(&batchScreen);
-  ged_set_error_handler(batchErrorHandler);
+  ged_set_error_handler(ged_screen_error_handler);
 }

@@ -8,19 +8,18 @@
 #include "core/cleanup.h"
 #include "core/errors.h"
 #include "core/node.h"
+#include "core/operation.h"
 #include "core/pool.h"
 #include "core/reader.h"
 #include "core/screen.h"
 #include "index/ged_file.h"
+#include "tools/batch/batch_commands.h"
 #include "view/grammar.h"
 #include "view/grammar_actions.h"
 #include "view/grammar_file.h"
 #include "view/grammar_surface.h"
 
 namespace {
-
-// Bucket request of the index, as the program opens a file.
-constexpr uint32_t SHOW_BUCKET_REQUEST = 201;
 
 void usage() { std::fputs("usage: stirpex-batch show FILE XREF [--grammar GRAMMAR]\n", stderr); }
 
@@ -57,12 +56,13 @@ int batchShow(int argc, char** argv) {
   ShowArgs args;
   if (!parseArgs(argc, argv, &args)) {
     usage();
-    return 2;
+    return BATCH_USAGE;
   }
+  // A file that cannot be had is nothing done (1), not a wrong command line.
   FILE* probe = std::fopen(args.file, "rb");
   if (probe == nullptr) {
     std::fprintf(stderr, "stirpex-batch: cannot open %s\n", args.file);
-    return 2;
+    return BATCH_NOTHING_DONE;
   }
   std::fclose(probe);
   if (args.grammar.empty()) args.grammar = grammar_file_path();
@@ -70,28 +70,33 @@ int batchShow(int argc, char** argv) {
   if (grammarStream == nullptr) {
     std::fprintf(stderr, "stirpex-batch: cannot open grammar %s\n",
                  args.grammar.empty() ? GRAMMAR_FILE_NAME : args.grammar.c_str());
-    return 2;
+    return BATCH_NOTHING_DONE;
   }
   ged_mode = 0;
-  // The program's answers to numbered errors, every message shown.
-  ged_set_error_handler(ged_screen_error_handler);
   if (grammar_keyword_count() == 0) grammar_register_actions();
-
-  GedFile file(args.file, SHOW_BUCKET_REQUEST);
+  std::unique_ptr<GedFile> opened = batchOpenGedFile(args.file);
+  if (!opened) {
+    std::fclose(grammarStream);
+    return BATCH_NOTHING_DONE;
+  }
+  GedFile& file = *opened;
   currentGedFile = &file;
   currentIndex = file.table();
   std::string line = recordLine(args.xref);
   int status = 0;
   if (gedhash_lookup_offset(currentIndex, line.c_str() + 2) == GEDHASH_NO_OFFSET) {
     std::fputs("Record Not Found\n", stderr);
-    status = 1;
+    status = BATCH_NOTHING_DONE;
   } else {
     GedPool* grammarPool = nullptr;
     grammar_set_root(grammar_load(grammarStream, &grammarPool));
-    grammar_set_charset(charset_detect_path(args.file));
+    grammar_set_charset(file.charset());
     GrammarGrid grid;
     grammar_set_surface(&grid);
-    render_record(line.c_str());
+    {
+      GedOperation rendering;  // each warning once
+      render_record(line.c_str());
+    }
     for (const std::string& row : grid.rows()) std::printf("%s\n", row.c_str());
     grammar_set_surface(nullptr);
     grammar_set_root(nullptr);
@@ -100,6 +105,5 @@ int batchShow(int argc, char** argv) {
   std::fclose(grammarStream);
   currentGedFile = nullptr;
   currentIndex = nullptr;
-  ged_set_error_handler(nullptr);
   return status;
 }

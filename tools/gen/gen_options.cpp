@@ -8,14 +8,16 @@ namespace gen {
 
 const char kGenUsage[] =
     "usage: stirpex-gen [--individuals N] [--trees T | --tree-weights W1,W2,...] [--seed S]\n"
-    "                   [--eol crlf|lf] [--xref-style short|long] [-o FILE]\n"
+    "                   [--eol crlf|lf|cr] [--xref-style short|long]\n"
+    "                   [--encoding utf-8|utf-16le|utf-16be] [--bom] [-o FILE]\n"
     "Writes a deterministic, realistic GEDCOM 5.5.1 file (UTF-8) of N individuals (default\n"
     "1000) in T disconnected family trees (default 8) of equal size; --tree-weights gives\n"
     "one tree per weight instead, sized in proportion (20,40,40: a fifth and two times two\n"
     "fifths). Individuals are numbered tree by tree; the first of each tree is its founder.\n"
-    "Same options and seed (default 1), same bytes. Lines end CR LF (default) or LF;\n"
-    "cross-references are short (@I12@) or long numbers (@I372431381856@). Without -o the\n"
-    "file goes to standard output.\n";
+    "Same options and seed (default 1), same bytes. Lines end CR LF (default), LF or CR\n"
+    "alone; cross-references are short (@I12@) or long numbers (@I372431381856@). The\n"
+    "text is UTF-8 or UTF-16 (declared UNICODE), with a byte-order mark after --bom.\n"
+    "Without -o the file goes to standard output.\n";
 
 namespace {
 
@@ -54,6 +56,10 @@ bool genParseOptions(int argc, char** argv, GenOptions& options, std::string& er
       help = true;
       return true;
     }
+    if (arg == "--bom") {
+      options.bom = true;
+      continue;
+    }
     if (i + 1 >= argc) {
       error = "missing value after " + arg;
       return false;
@@ -72,8 +78,13 @@ bool genParseOptions(int argc, char** argv, GenOptions& options, std::string& er
     } else if (arg == "--seed") {
       ok = number(value, 0, UINT64_MAX, options.seed);
     } else if (arg == "--eol") {
-      ok = !std::strcmp(value, "crlf") || !std::strcmp(value, "lf");
-      options.eol = !std::strcmp(value, "lf") ? GenEol::Lf : GenEol::CrLf;
+      ok = !std::strcmp(value, "crlf") || !std::strcmp(value, "lf") || !std::strcmp(value, "cr");
+      options.eol = !std::strcmp(value, "lf") ? GenEol::Lf : !std::strcmp(value, "cr") ? GenEol::Cr : GenEol::CrLf;
+    } else if (arg == "--encoding") {
+      ok = !std::strcmp(value, "utf-8") || !std::strcmp(value, "utf-16le") || !std::strcmp(value, "utf-16be");
+      options.encoding = !std::strcmp(value, "utf-16le")   ? GenEncoding::Utf16Le
+                         : !std::strcmp(value, "utf-16be") ? GenEncoding::Utf16Be
+                                                           : GenEncoding::Utf8;
     } else if (arg == "--xref-style") {
       ok = !std::strcmp(value, "short") || !std::strcmp(value, "long");
       options.xrefs = !std::strcmp(value, "long") ? GenXrefStyle::Long : GenXrefStyle::Short;

@@ -8,7 +8,9 @@
 namespace gen {
 
 // Line ends of the written file.
-enum class GenEol { CrLf, Lf };
+enum class GenEol { CrLf, Lf, Cr };
+// How the text is stored: UTF-8, or UTF-16 of either byte order (declared "UNICODE").
+enum class GenEncoding { Utf8, Utf16Le, Utf16Be };
 // How cross-references look: short (@I12@) or Ancestry's long numbers (@I372431381856@).
 enum class GenXrefStyle { Short, Long };
 
@@ -19,6 +21,8 @@ struct GenOptions {
   uint64_t seed = 1;
   GenEol eol = GenEol::CrLf;
   GenXrefStyle xrefs = GenXrefStyle::Short;
+  GenEncoding encoding = GenEncoding::Utf8;
+  bool bom = false;  // the file begins with a byte-order mark
   std::string output;  // empty: standard output
 };
 

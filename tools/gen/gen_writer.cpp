@@ -1,6 +1,8 @@
 // The GEDCOM text of a generated population.
 #include "tools/gen/gen_writer.h"
 
+#include <iconv.h>
+
 #include <algorithm>
 #include <charconv>
 #include <string>
@@ -23,12 +25,23 @@ constexpr uint64_t kLongStep = 2654435761ull;  // coprime to kLongSpan: no two r
 const char* const kMonths[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
                                "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
 
-// Buffered lines of GEDCOM text.
+const char* eolText(GenEol eol) { return eol == GenEol::Lf ? "\n" : eol == GenEol::Cr ? "\r" : "\r\n"; }
+
+// Buffered lines of GEDCOM text, written in the file's encoding (whole lines at a time, so
+// no character is ever cut between two writes).
 class GenText {
  public:
   GenText(FILE* out, const GenOptions& options)
-      : out_(out), eol_(options.eol == GenEol::Lf ? "\n" : "\r\n"), long_(options.xrefs == GenXrefStyle::Long) {
+      : out_(out), eol_(eolText(options.eol)), long_(options.xrefs == GenXrefStyle::Long) {
     buffer_.reserve(kFlushAt + 4096);
+    if (options.encoding != GenEncoding::Utf8) {
+      utf16_ = iconv_open(options.encoding == GenEncoding::Utf16Le ? "UTF-16LE" : "UTF-16BE", "UTF-8");
+      if (utf16_ == reinterpret_cast<iconv_t>(-1)) ok_ = false;
+    }
+    if (options.bom) buffer_ += "\xEF\xBB\xBF";
+  }
+  ~GenText() {
+    if (utf16_ != reinterpret_cast<iconv_t>(-1)) iconv_close(utf16_);
   }
   // Starts a line of the given level.
   GenText& at(int level) {
@@ -70,10 +83,22 @@ class GenText {
 
  private:
   void flush() {
+    if (ok_ && utf16_ != reinterpret_cast<iconv_t>(-1)) toUtf16();
     if (!buffer_.empty() && std::fwrite(buffer_.data(), 1, buffer_.size(), out_) != buffer_.size()) ok_ = false;
     buffer_.clear();
   }
+  // The buffer's UTF-8 as UTF-16 (the byte-order mark included).
+  void toUtf16() {
+    std::string wide(buffer_.size() * 2 + 4, '\0');
+    char* in = buffer_.data();
+    char* out = wide.data();
+    size_t inLeft = buffer_.size(), outLeft = wide.size();
+    if (iconv(utf16_, &in, &inLeft, &out, &outLeft) == static_cast<size_t>(-1)) ok_ = false;
+    wide.resize(wide.size() - outLeft);
+    buffer_.swap(wide);
+  }
   FILE* out_;
+  iconv_t utf16_ = reinterpret_cast<iconv_t>(-1);
   std::string buffer_;
   const char* eol_;
   bool long_;
@@ -111,7 +136,7 @@ class GedcomWriter {
     text_.at(1).put("GEDC").end();
     text_.at(2).put("VERS 5.5.1").end();
     text_.at(2).put("FORM LINEAGE-LINKED").end();
-    text_.at(1).put("CHAR UTF-8").end();
+    text_.at(1).put(options_.encoding == GenEncoding::Utf8 ? "CHAR UTF-8" : "CHAR UNICODE").end();
     text_.at(1).put("LANG English").end();
     text_.at(1).put("NOTE Generated from seed ").num(options_.seed).put(": ").num(p_.persons.size())
         .put(" individuals in ").num(p_.trees.size()).put(" trees.").end();
