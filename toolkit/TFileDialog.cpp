@@ -18,15 +18,16 @@
 
 namespace {
 
-// The dialog on the classic desktop, and its controls inside it.
+// The dialog on the classic desktop (row 1, as high as the desktop lets it be up to kHeight),
+// and its controls inside it: the list takes the rows the height leaves.
 constexpr int kWidth = 48;
 constexpr int kHeight = 20;
+constexpr int kLeastHeight = 12;
 constexpr GedRect kLabel{3, 2, 9, 3};
 constexpr GedRect kName{9, 2, 42, 3};
 constexpr GedRect kHistory{42, 2, 45, 3};
-constexpr GedRect kList{3, 4, 45, 15};
-constexpr GedRect kOpen{11, 16, 21, 18};
-constexpr GedRect kCancel{26, 16, 38, 18};
+constexpr int kListTop = 4;
+constexpr int kButtonsAboveBottom = 4;  // the buttons' row, counted from the dialog's bottom
 
 std::string trimmed(const std::string& text) {
   size_t first = text.find_first_not_of(' ');
@@ -62,14 +63,16 @@ TFileDialog::TFileDialog(const char* pattern, const char* title, const char* lab
     : TGedWindow{title}, pattern_{pattern} {
   helpCtx = hcOpen;
   const int x = std::max(0, (gedDesktopWidth() - kWidth) / 2);
-  gedPlace(this, GedRect{x, 1, x + kWidth, 1 + kHeight});
+  const int height = std::max(kLeastHeight, std::min(kHeight, gedDesktopHeight() - 1));
+  const int buttons = height - kButtonsAboveBottom;
+  gedPlace(this, GedRect{x, 1, x + kWidth, 1 + height});
   name_ = gedInputLine(this, kName, PATH_MAX, hcOpen);
   gedHistory(this, name_, kHistory, historyId);
   gedLabel(this, kLabel, label, name_);
   list_ = new TLeftButtonOnly<finalcut::FListBox>{this};
-  gedPlaceChild(list_, kList);
-  finalcut::FButton* open = gedButton(this, kOpen, "~O~pen", cmOK, true);
-  gedButton(this, kCancel, "~C~ancel", cmCancel, false);
+  gedPlaceChild(list_, GedRect{3, kListTop, 45, buttons - 1});
+  finalcut::FButton* open = gedButton(this, GedRect{11, buttons, 21, buttons + 2}, "~O~pen", cmOK, true);
+  gedButton(this, GedRect{26, buttons, 38, buttons + 2}, "~C~ancel", cmCancel, false);
   // The name line's Enter and the Open button act on its text; Enter in the list on the entry.
   name_->delCallback("activate");
   name_->addCallback("activate", [this] { act(gedText(name_)); });
