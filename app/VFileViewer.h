@@ -1,56 +1,91 @@
 // The viewer of a text file (reports such as "tree.out" and "splitall.out")
-// and its window. The viewer keeps the file open and holds one block of lines
-// at a time (VFileLines); lines are decoded in the character set of the
+// and its window. The viewer keeps the file open and holds a few blocks of
+// lines at a time (VFileLines); lines are decoded in the character set of the
 // GEDCOM file open when the window was made (a report holds its names as they
 // stand there), in UTF-8 else, Windows-1252 where a line is not valid UTF-8.
+// A list of trees is drawn by display columns: its fields, right-aligned by
+// bytes in the file, are aligned again by the columns their names take on the
+// screen, so accented and wide names line up.
+//
+// A report window is titled with the report and the GEDCOM file it lists
+// ("tree.out — SAMPLE.GED"). When the file is written again (a later run, or
+// anything else), the window shows the new content: a run of the program
+// tells its windows at once (gedReportWritten), and every window looks for a
+// change of its file once a second. A window whose file is gone keeps what it
+// shows and says so in its title.
 #pragma once
 
 #include <memory>
 #include <string>
 
 #include "core/charset.h"
-#include "toolkit/TGedScroller.h"
+#include "toolkit/TFileScroller.h"
 #include "toolkit/TGedWindow.h"
-#include "toolkit/VFileLines.h"
 
-class VFileViewer final : public TGedScroller {
+// What a file window shows: a list of trees is aligned by its columns, other text as it stands.
+enum class VFileKind { Text, TreeList };
+
+class VFileViewer final : public TFileScroller {
  public:
   VFileViewer(finalcut::FWidget* parent, finalcut::FScrollbar* hBar, finalcut::FScrollbar* vBar,
-              const char* fileName);
+              const char* fileName, VFileKind kind);
   // False when the file could not be shown (its message was given).
   bool valid() const { return valid_; }
-  VFileLines& lines() { return *lines_; }
   const std::string& fileName() const { return fileName_; }
+  // Reads the file again from its name; false (and nothing changes) when it cannot be read.
+  bool reload();
+  // Decodes the lines in the set of the GEDCOM file open now (a run wrote the file from it).
+  void followOpenFile();
 
  protected:
-  uint32_t lineCount() override;
   std::string lineText(uint32_t index) override;
   void onShow(finalcut::FShowEvent* ev) override;
+  void onTimer(finalcut::FTimerEvent* ev) override;
 
  private:
   std::string fileName_;
-  std::unique_ptr<VFileLines> lines_;
+  VFileKind kind_;
   bool valid_{true};
+  int checkTimer_{0};
   GedCharset charset_;
 };
 
 class VFileWindow final : public TGedWindow {
  public:
-  // A window over the file, covering the desktop, titled with the name as given.
-  explicit VFileWindow(const char* fileName);
+  // A window over the file, covering the desktop, titled with the name as given and,
+  // when one is named, the GEDCOM file it lists.
+  explicit VFileWindow(const char* fileName, const std::string& gedPath = {}, VFileKind kind = VFileKind::Text);
   VFileViewer* viewer() { return viewer_.get(); }
   // Whether the window may be shown: the viewer read the file (the library's validView check).
   bool valid() const override { return viewer_->valid(); }
+  // Titles the window after its file and the GEDCOM file it lists; stale adds that the file is gone.
+  void retitle(const std::string& gedPath, bool stale = false);
+  const std::string& gedPath() const { return gedPath_; }
 
  protected:
   void adjustSize() override;
 
  private:
   std::unique_ptr<VFileViewer> viewer_;
+  std::string gedPath_;
 };
 
 // Number the next file window gets (the first has 0, which shows none).
 extern int nextFileWindowNumber;
 
-// Resizes a window to columns by rows (classic size), keeping its top-left corner.
+// Resizes a window to columns by rows, keeping its top-left corner and staying inside the desktop.
 void gedGrowTo(finalcut::FWidget* window, int columns, int rows);
+// Where report windows stand on the classic desktop (scaled on a larger one): the list of
+// trees at the top left, the list of split files below it.
+constexpr GedRect GED_TREE_LIST_RECT{0, 0, 75, 14};
+constexpr GedRect GED_SPLIT_LIST_RECT{0, 15, 75, 23};
+// Puts a report window on the classic rectangle, scaled to the desktop.
+void gedPlaceReport(finalcut::FWidget* window, GedRect classic);
+// A run wrote the report file anew from the GEDCOM file: windows open on it show the new
+// content under the new title.
+void gedReportWritten(const std::string& report, const std::string& gedPath);
+// A line of the list of trees as drawn: its fields, right-aligned by bytes in the file, aligned
+// by display columns (a character cut short at a field's end left out); other lines as they are.
+std::string gedTreeListLine(const std::string& raw, GedCharset set);
+// Title of a report window: the report's name as given, and the GEDCOM file's name without its folder.
+std::string gedReportTitle(const std::string& report, const std::string& gedPath);

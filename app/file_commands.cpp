@@ -19,7 +19,7 @@ constexpr char kSplitDone[] = "Family Tree Split Completed";
 // The checks of a split beyond the dialog's own: the start is in the file, and the new file
 // may be written where it is named. The field at fault, or None.
 CreateGedField splitMayGoAhead(const std::string& gedPath, const CreateGedData& data) {
-  if (!splitTreeStartFound(*currentGedFile, data)) return CreateGedField::Xref;
+  if (!splitTreeStartFound(gedPath.c_str(), *currentGedFile, data)) return CreateGedField::Xref;
   std::string fileName = ged_field_text(data.fileName, sizeof data.fileName);
   if (!splitTreeOutputAllowed(gedPath.c_str(), fileName.c_str())) return CreateGedField::FileName;
   if (!outputMayBeWritten(fileName)) return CreateGedField::FileName;
@@ -41,9 +41,10 @@ void runTreesCommand() {
   // A refused report leaves no window: one would show some other file under its name.
   if (!createTreeReport(gedPath.c_str(), report.c_str(), *currentGedFile)) return;
   outputWritten(report);
+  gedReportWritten(report, gedPath);
   // Shown even when unreadable: the viewer's message is followed by an empty window.
-  auto* window = new VFileWindow{report.c_str()};
-  gedGrowTo(window, 75, 14);
+  auto* window = new VFileWindow{report.c_str(), gedPath, VFileKind::TreeList};
+  gedPlaceReport(window, GED_TREE_LIST_RECT);
   gedInsertWindow(window);
 }
 

@@ -4,10 +4,12 @@
 #include <final/final.h>
 
 #include "app/TGedApp.h"
+#include "core/low_memory.h"
 #include "core/reader.h"
 #include "toolkit/ged_screen_ui.h"
 
 int main() {
+  ged_install_memory_handler();
   ged_mode = 0;
   gedSaveTerminal();
   char name[] = "stirpex";
@@ -18,5 +20,7 @@ int main() {
   finalcut::FWidget::setMainWidget(&app);
   gedInstallScreen();
   app.show();
+  // FINAL CUT 0.8.0 puts its own signal handlers in while the first widget is shown.
+  gedInstallSignalCleanup();
   return toolkit.exec();
 }

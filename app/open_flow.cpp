@@ -7,6 +7,7 @@
 #include "app/dialog_records.h"
 #include "app/file_commands.h"
 #include "app/output_check.h"
+#include "core/cleanup.h"
 #include "core/errors.h"
 #include "core/file_names.h"
 #include "index/ged_file.h"
@@ -33,26 +34,27 @@ std::string chooseGedFile() {
   return dialog.choose();
 }
 
-// Shows a report file in a window of columns by rows at the desktop's column x, row y.
-void showReport(const char* name, int columns, int rows, int x, int y) {
-  TGedWindow* window = gedApp()->validView(new VFileWindow{name});
+// Shows a report file made from the GEDCOM file at path in a window on the classic rectangle.
+void showReport(const char* name, const std::string& path, VFileKind kind, GedRect classic) {
+  gedReportWritten(name, path);
+  TGedWindow* window = gedApp()->validView(new VFileWindow{name, path, kind});
   if (!window) return;
-  gedGrowTo(window, columns, rows);
-  gedMoveTo(window, x, y);
+  gedPlaceReport(window, classic);
   gedInsertWindow(window);
 }
 
 // A split of all trees writes "splitall.out" and its new files in the current folder.
 CreateGedField splitAllMayGoAhead() {
   if (!outputCanBeMade(SPLITALL_OUT_NAME)) return CreateGedField::FileName;
-  std::string problem = ged_folder_write_problem(".");
-  if (problem.empty()) return CreateGedField::None;
-  messageBox(ged_open_failed_text(ged_absolute_path("."), problem), mfError | mfOKButton);
+  int problem = ged_folder_write_problem(".");
+  if (problem == 0) return CreateGedField::None;
+  messageBox(ged_open_failed_text("creating files in", ged_absolute_path("."), problem), mfError | mfOKButton);
   return CreateGedField::FileName;
 }
 
 // The split-all step: options dialog, split, list window and completion notice.
-void splitAll(GedFile& file, const std::string& path) {
+// treeList: the tree list the report of this flow wrote (null: "splitall.in" is read).
+void splitAll(GedFile& file, const std::string& path, FILE* treeList) {
   if (splitAllRefusesSource(path.c_str())) return;
   std::unique_ptr<TCreateGedDialog> dialog = makeCreateGedDialog();
   dialog->setSplitAll();
@@ -62,8 +64,8 @@ void splitAll(GedFile& file, const std::string& path) {
   if (!runCreateGedDialog(*dialog, data, [](const CreateGedData&) { return splitAllMayGoAhead(); })) return;
   // Gone before the list of new files is shown, so nothing brings the window behind it forward again.
   dialog.reset();
-  splitAllTrees(file, path.c_str(), data);
-  showReport(SPLITALL_OUT_NAME, 75, 8, 0, 15);
+  splitAllTrees(file, path.c_str(), data, treeList);
+  showReport(SPLITALL_OUT_NAME, path, VFileKind::Text, GED_SPLIT_LIST_RECT);
   messageBox(kSplitAllDone, mfInformation | mfOKButton);
 }
 
@@ -107,11 +109,17 @@ void TGedApp::openGed() {
     recordView = std::make_unique<RecordViewer>(gedFile.get());
     return;
   }
-  helpCtx = hcRecordWindow;
   std::string report = ged_field_text(actionData.reportName, sizeof actionData.reportName);
-  // A report refused, or a file without individuals, has had its message and shows nothing.
-  if (!createTreeReport(gedFileName.c_str(), report.c_str(), *gedFile)) return;
+  GedFileHandle treeList;
+  try {
+    // A report refused, or a file without individuals, has had its message and shows nothing.
+    if (!createTreeReport(gedFileName.c_str(), report.c_str(), *gedFile, &treeList)) return;
+  } catch (const GedJobStopped&) {
+    closeFile();  // a flow stopped before anything was shown leaves nothing open
+    throw;
+  }
   outputWritten(report);
-  showReport(report.c_str(), 75, 14, 0, 0);
-  if (actionData.options == ACTION_AUTO_SPLIT) splitAll(*gedFile, gedFileName);
+  showReport(report.c_str(), gedFileName, VFileKind::TreeList, GED_TREE_LIST_RECT);
+  helpCtx = hcRecordWindow;  // also when the split of all trees is stopped: the list is shown
+  if (actionData.options == ACTION_AUTO_SPLIT) splitAll(*gedFile, gedFileName, treeList.get());
 }

@@ -34,9 +34,9 @@ bool exists(const std::string& path) {
 }  // namespace
 
 bool outputCanBeMade(const std::string& path) {
-  std::string problem = ged_write_problem(path);
-  if (problem.empty()) return true;
-  messageBox(ged_open_failed_text(path, problem), mfError | mfOKButton);
+  int problem = ged_write_problem(path);
+  if (problem == 0) return true;
+  messageBox(ged_open_failed_text("creating", path, problem), mfError | mfOKButton);
   return false;
 }
 

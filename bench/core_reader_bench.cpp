@@ -20,13 +20,7 @@ namespace {
 
 // A generated file of 20,000 individuals in a temporary directory, made once.
 const std::string& generated() {
-  static std::string path = [] {
-    char tmpl[] = "/tmp/stirpex_core_benchXXXXXX";
-    static fs::path dir = ::mkdtemp(tmpl);
-    std::atexit([] { fs::remove_all(dir); });
-    std::string p = (dir / "gen.ged").string();
-    return generateGedcom("--individuals 20000", p) ? p : std::string();
-  }();
+  static const std::string path = generatedGedcomFile("--individuals 20000", "gen.ged");
   return path;
 }
 

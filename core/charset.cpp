@@ -7,6 +7,8 @@
 
 #include <iconv.h>
 
+#include "core/file_names.h"
+
 namespace {
 
 // A base letter and a combining mark that Unicode composes into one character.
@@ -328,7 +330,8 @@ GedCharset charset_detect(FILE* stream) {
 }
 
 GedCharset charset_detect_path(const char* path) {
-  FILE* f = path != nullptr ? std::fopen(path, "rb") : nullptr;
+  // A folder or a pipe is not read here (a pipe's opening would wait): the index build says why.
+  FILE* f = path != nullptr && ged_unreadable_kind(path).empty() ? std::fopen(path, "rb") : nullptr;
   if (f == nullptr) return GedCharset::Undeclared;
   GedCharset result = charset_detect(f);
   std::fclose(f);
@@ -358,6 +361,10 @@ std::string charset_decode(const char* text, GedCharset set) {
   return text == nullptr ? std::string() : charset_decode(text, std::strlen(text), set);
 }
 
+
+uint32_t charset_utf8_next(const std::string& utf8, size_t* i) { return nextCodePoint(utf8, i); }
+
+bool charset_is_combining(uint32_t cp) { return isCombining(cp); }
 
 size_t charset_utf8_length(const std::string& utf8) {
   size_t count = 0;

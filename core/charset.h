@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -35,6 +36,10 @@ std::string charset_decode(const char* text, size_t len, GedCharset set);
 // UTF-8 for a NUL-terminated text in the given set.
 std::string charset_decode(const char* text, GedCharset set);
 
+// Code point of the UTF-8 sequence at utf8[*i], moving *i past it (an invalid byte counts as one character).
+uint32_t charset_utf8_next(const std::string& utf8, size_t* i);
+// True for a combining mark, which shows on the character before it.
+bool charset_is_combining(uint32_t cp);
 // Number of code points in a UTF-8 string (its width on a terminal of single-width characters).
 size_t charset_utf8_length(const std::string& utf8);
 // The characters of a UTF-8 string, each with the combining marks that follow it.

@@ -1,71 +1,158 @@
 #include "core/cleanup.h"
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <csignal>
+#include <cerrno>
 #include <cstdio>
-#include <vector>
+#include <cstring>
+
+#include "core/file_names.h"
 
 namespace {
 
-std::vector<std::string>& tracked() {
-  static std::vector<std::string> files;
-  return files;
-}
+// The tracked names; a slot is free while its first byte is NUL. Written only with the
+// ending signals blocked, read by the handler.
+char slots[GED_TEMP_SLOTS][GED_TEMP_PATH_MAX];
 
-void (*fatalHook)() = nullptr;
-
-// Signals that end the program by default; their earlier handlers run after ours.
-constexpr int kEndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
-struct sigaction previousActions[sizeof kEndingSignals / sizeof kEndingSignals[0]];
+constexpr int kEndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE};
 bool signalsInstalled = false;
 
-// Removes the temporary files, then lets the signal do what it did before.
-void onEndingSignal(int sig) {
-  for (const auto& path : tracked()) unlink(path.c_str());
-  for (size_t i = 0; i < sizeof kEndingSignals / sizeof kEndingSignals[0]; ++i) {
-    if (kEndingSignals[i] != sig) continue;
-    const struct sigaction& old = previousActions[i];
-    if (!(old.sa_flags & SA_SIGINFO) && old.sa_handler != SIG_DFL && old.sa_handler != SIG_IGN) {
-      old.sa_handler(sig);
-      return;
-    }
+void (*terminalRestore)() = nullptr;
+void (*fatalHook)() = nullptr;
+
+volatile sig_atomic_t stopPending = 0;
+volatile sig_atomic_t jobsRunning = 0;
+volatile sig_atomic_t interruptStops = 0;
+
+// The ending signals blocked for its lifetime.
+class SignalsBlocked {
+ public:
+  SignalsBlocked() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : kEndingSignals) sigaddset(&set, s);
+    sigprocmask(SIG_BLOCK, &set, &old_);
   }
-  std::signal(sig, SIG_DFL);
-  std::raise(sig);
+  ~SignalsBlocked() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+  SignalsBlocked(const SignalsBlocked&) = delete;
+  SignalsBlocked& operator=(const SignalsBlocked&) = delete;
+
+ private:
+  sigset_t old_;
+};
+
+// Unlinks every tracked file and empties the table; async-signal-safe.
+void unlinkTracked() {
+  for (auto& slot : slots) {
+    if (!slot[0]) continue;
+    unlink(slot);
+    slot[0] = '\0';
+  }
 }
 
-// Installs the signal cleanup once, keeping handlers installed before (the toolkit's).
-void installSignalCleanup() {
-  if (signalsInstalled) return;
-  signalsInstalled = true;
-  for (size_t i = 0; i < sizeof kEndingSignals / sizeof kEndingSignals[0]; ++i) {
-    struct sigaction action {};
-    action.sa_handler = onEndingSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(kEndingSignals[i], nullptr, &previousActions[i]);
-    if (previousActions[i].sa_handler == SIG_IGN) continue;  // e.g. nohup: stay ignored
-    sigaction(kEndingSignals[i], &action, nullptr);
+void onEndingSignal(int sig) {
+  if (sig == SIGINT && interruptStops && jobsRunning > 0 && !stopPending) {
+    stopPending = 1;  // the job sees it at its next tick; a second interrupt ends the program
+    return;
   }
+  ged_end_by_signal(sig);
 }
 
 }  // namespace
 
-void ged_temp_track(const std::string& path) {
-  installSignalCleanup();
-  tracked().push_back(path);
+bool ged_temp_track(const std::string& path) {
+  if (path.empty() || path.size() >= GED_TEMP_PATH_MAX || path.find('\0') != std::string::npos) return false;
+  if (!signalsInstalled) ged_install_signal_cleanup();
+  SignalsBlocked blocked;
+  for (auto& slot : slots) {
+    if (slot[0]) continue;
+    std::memcpy(slot, path.c_str(), path.size() + 1);
+    return true;
+  }
+  return false;
+}
+
+int ged_temp_create(const std::string& prefix, const std::string& suffix, mode_t mode,
+                    std::string* path) {
+  if (!signalsInstalled) ged_install_signal_cleanup();
+  SignalsBlocked blocked;
+  int fd = ged_create_unique(prefix, suffix, mode, path);
+  if (fd < 0) return -1;
+  if (!ged_temp_track(*path)) {
+    ::close(fd);
+    ::unlink(path->c_str());
+    path->clear();
+    errno = EMFILE;
+    return -1;
+  }
+  return fd;
 }
 
 void ged_temp_untrack(const std::string& path) {
-  auto& files = tracked();
-  auto it = std::find(files.begin(), files.end(), path);
-  if (it != files.end()) files.erase(it);
+  SignalsBlocked blocked;
+  for (auto& slot : slots) {
+    if (slot[0] && path == slot) {
+      slot[0] = '\0';
+      return;
+    }
+  }
 }
 
 void ged_temp_remove_all() {
-  for (const auto& path : tracked()) std::remove(path.c_str());
-  tracked().clear();
+  SignalsBlocked blocked;
+  unlinkTracked();
+}
+
+void ged_install_signal_cleanup() {
+  signalsInstalled = true;
+  for (int sig : kEndingSignals) {
+    struct sigaction old {};
+    sigaction(sig, nullptr, &old);
+    if (!(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_IGN) continue;  // e.g. nohup
+    struct sigaction action {};
+    action.sa_handler = onEndingSignal;
+    sigemptyset(&action.sa_mask);
+    for (int s : kEndingSignals) sigaddset(&action.sa_mask, s);
+    action.sa_flags = SA_RESTART;  // a stop request must not fail the read it interrupts
+    sigaction(sig, &action, nullptr);
+  }
+}
+
+void ged_set_terminal_restore(void (*restore)()) { terminalRestore = restore; }
+
+void ged_set_interrupt_stops_jobs(bool on) { interruptStops = on ? 1 : 0; }
+
+void ged_job_begin() { jobsRunning = jobsRunning + 1; }
+
+void ged_job_end() { jobsRunning = jobsRunning - 1; }
+
+void ged_request_stop() { stopPending = 1; }
+
+bool ged_stop_requested() { return stopPending != 0; }
+
+void ged_stop_check() {
+  if (!stopPending) return;
+  stopPending = 0;
+  throw GedJobStopped{};
+}
+
+void ged_end_by_signal(int sig) {
+  unlinkTracked();
+  if (terminalRestore) terminalRestore();
+  struct rlimit noCore {0, 0};
+  setrlimit(RLIMIT_CORE, &noCore);
+  struct sigaction byDefault {};
+  byDefault.sa_handler = SIG_DFL;
+  sigemptyset(&byDefault.sa_mask);
+  sigaction(sig, &byDefault, nullptr);
+  raise(sig);  // pending while the handler blocks it, delivered when unblocked
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  _exit(128 + sig);  // a signal whose default action does not end the process
 }
 
 void ged_set_fatal_hook(void (*hook)()) { fatalHook = hook; }
@@ -76,6 +163,7 @@ void ged_fatal_exit() {
     fatalHook = nullptr;  // a failure inside the hook must not loop
     hook();
   }
+  if (terminalRestore) terminalRestore();
   std::fflush(nullptr);
   ged_temp_remove_all();
   _exit(255);

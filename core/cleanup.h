@@ -1,19 +1,63 @@
 // Process-wide record of the program's temporary files, so that every way out
-// of the program, the fatal ones included, leaves none of them behind.
+// of the program leaves none of them behind: a fatal error, and the signals
+// that end it (hang-up, interrupt, quit, termination, a closed pipe).
+//
+// The signal handler does only what is safe in a handler: it unlinks the
+// names of a fixed table (changed with those signals blocked), gives the
+// terminal back through a restore function that uses write(2) and
+// tcsetattr(3) alone, and ends the process by the signal's default action, so
+// that its exit status is 128 + the signal's number. While a job that can stop
+// runs and interrupts are set to stop jobs, SIGINT asks the job to stop instead
+// (ged_stop_requested) and the job unwinds by itself.
 #pragma once
+
+#include <sys/types.h>
 
 #include <string>
 
-// Remembers a temporary file to be removed if the program ends on a fatal error
-// or on a signal that ends it (hang-up, interrupt, quit, termination).
-void ged_temp_track(const std::string& path);
+// Most temporary files tracked at once, and the longest path kept for one.
+constexpr int GED_TEMP_SLOTS = 64;
+constexpr int GED_TEMP_PATH_MAX = 4096;
+
+// Remembers a temporary file (an absolute path) to be removed on a fatal exit or an ending
+// signal; false when the table is full or the path too long (the file is then not removed
+// by them, only by its owner).
+bool ged_temp_track(const std::string& path);
+// Creates a file as ged_create_unique (core/file_names.h) does, from an absolute prefix, and
+// tracks it, with the ending signals blocked in between; its descriptor, or -1 (errno set).
+int ged_temp_create(const std::string& prefix, const std::string& suffix, mode_t mode,
+                    std::string* path);
 // Forgets a temporary file (after it was removed or renamed by its owner).
 void ged_temp_untrack(const std::string& path);
 // Removes every tracked temporary file.
 void ged_temp_remove_all();
 
-// Function run before a fatal exit, e.g. to give the terminal back; null for none.
+// Installs the handler of the ending signals, keeping a signal that is ignored (nohup) so;
+// call it after anything else that installs handlers for them (the toolkit does).
+void ged_install_signal_cleanup();
+// Gives the terminal back on a fatal exit and in the signal handler; must be
+// async-signal-safe. Null for none.
+void ged_set_terminal_restore(void (*restore)());
+// Sets whether SIGINT stops the running job (batch companion) rather than ending the program.
+void ged_set_interrupt_stops_jobs(bool on);
+// A job that can stop begins or ends (status boxes count themselves).
+void ged_job_begin();
+void ged_job_end();
+// Thrown out of a long job that the user stopped; the job unwinds, its temporary files go,
+// earlier outputs stay as they were. Caught where the job was started.
+struct GedJobStopped {};
+
+// Asks the running job to stop (async-signal-safe); true while the request is pending: a job
+// that ended before it looked leaves it for the next job, or for its caller to honour.
+void ged_request_stop();
+bool ged_stop_requested();
+// Throws GedJobStopped when a stop was requested, taking the request.
+void ged_stop_check();
+// Ends the program as the signal sig would have, after the cleanup of the signal handler.
+[[noreturn]] void ged_end_by_signal(int sig);
+
+// Function run before a fatal exit (the fuzz harness unwinds from it); null for none.
 void ged_set_fatal_hook(void (*hook)());
-// Ends the program at once with exit status 255: runs the fatal hook, flushes
-// open output streams, removes the tracked temporary files.
+// Ends the program at once with exit status 255: runs the fatal hook, gives the terminal
+// back, flushes open output streams, removes the tracked temporary files.
 [[noreturn]] void ged_fatal_exit();

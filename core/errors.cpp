@@ -2,13 +2,15 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstring>
 
+#include "core/charset.h"
 #include "core/node.h"
 
 namespace {
 
 GedErrorHandler handlerSlot = nullptr;
-std::string pendingDetail;  // what failed, for the report being made
+std::string reasonSlot;
 
 // The standard-error message of a code's class, or null for codes of 500 and above.
 const char* classMessage(int16_t code) {
@@ -51,32 +53,43 @@ GedErrorAction ged_error_action(int16_t code) {
       char text[96];
       std::snprintf(text, sizeof text, r.format, static_cast<int>(code));
       action.text = text;
-      if (!pendingDetail.empty()) action.text += "\n" + pendingDetail;
+      if (!reasonSlot.empty()) action.text += "\n" + reasonSlot;
     }
     return action;
   }
   return GedErrorAction{"", false, 201};
 }
 
-std::string ged_open_failed_text(const std::string& path, const std::string& reason) {
-  return std::string(GED_MSG_OPEN_FAILED) + "\n" + path + ": " + reason;
-}
-
 void ged_set_error_handler(GedErrorHandler handler) { handlerSlot = handler; }
 
 GedErrorHandler ged_error_handler() { return handlerSlot; }
 
-void ged_error_detail(const std::string& text) { pendingDetail = text; }
-
 int16_t ged_error(int16_t code, GedNode* node) {
-  struct ClearDetail {
-    ~ClearDetail() { pendingDetail.clear(); }
-  } clear;
   if (handlerSlot) return handlerSlot(code, node);
   const char* message = classMessage(code);
   if (!message) return 1;
   std::fprintf(stderr, message, static_cast<int>(code));
-  if (!pendingDetail.empty()) std::fprintf(stderr, "%s\n", pendingDetail.c_str());
+  if (!reasonSlot.empty()) std::fprintf(stderr, "%s\n", reasonSlot.c_str());
   if (node && node->text) std::fprintf(stderr, "LINE: %s\n", node->text);
   return 1;
+}
+
+int16_t ged_error_because(int16_t code, const std::string& reason) {
+  // Restored after the report: a handler may raise another error on the way.
+  std::string outer = reason;
+  reasonSlot.swap(outer);
+  int16_t result = ged_error(code, nullptr);
+  reasonSlot.swap(outer);
+  return result;
+}
+
+const std::string& ged_error_reason() { return reasonSlot; }
+
+std::string ged_failure(const char* verb, const std::string& what, int err) {
+  // A name with control characters shows them as signs: none reaches the terminal.
+  return std::string(verb) + " " + charset_decode(what.c_str(), GedCharset::Utf8) + ": " + std::strerror(err);
+}
+
+std::string ged_open_failed_text(const char* verb, const std::string& path, int err) {
+  return std::string(GED_MSG_OPEN_FAILED) + "\n" + ged_failure(verb, path, err);
 }

@@ -21,23 +21,27 @@ void ged_set_error_handler(GedErrorHandler handler);
 GedErrorHandler ged_error_handler();
 // Reports an error: the handler's result, or the class message on stderr and 1.
 int16_t ged_error(int16_t code, GedNode* node);
-// Gives the next report a line saying what failed (for a file: its name and the system's
-// reason), shown under the message; that report clears it.
-void ged_error_detail(const std::string& text);
+// Reports an error with a second line that says what failed and why ("writing the index
+// file GDHa1b2c3: No space left on device"); the handler finds it in ged_error_reason().
+int16_t ged_error_because(int16_t code, const std::string& reason);
+// The second line of the error being reported, or "" (set while its handler runs).
+const std::string& ged_error_reason();
+// "verb what: the text of err", e.g. "writing tree.out: No space left on device"; control
+// characters of what made visible.
+std::string ged_failure(const char* verb, const std::string& what, int err);
 
 // What the program does with a numbered error: the message to show (the code filled
-// in; empty for none), whether the program then ends with exit status 255, and the
+// in, and the reason of ged_error_because on a line of its own; empty for none), whether the program then ends with exit status 255, and the
 // result handed back to the raising site.
 struct GedErrorAction {
   std::string text;
   bool fatal;
   int16_t result;
 };
-// The action for a code, by the program's one table of numbered errors; a message gets
-// the detail given for the report being made on a line of its own.
+// The action for a code, by the program's one table of numbered errors.
 GedErrorAction ged_error_action(int16_t code);
 
 // The message of a file that cannot be opened (error 410).
 inline constexpr char GED_MSG_OPEN_FAILED[] = "Could Not Open A File.";
-// That message with the file's name and the system's reason on a line of their own.
-std::string ged_open_failed_text(const std::string& path, const std::string& reason);
+// That message with what failed on a line of its own: "verb path: the text of err".
+std::string ged_open_failed_text(const char* verb, const std::string& path, int err);

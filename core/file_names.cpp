@@ -2,14 +2,16 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
+#include <chrono>
 #include <vector>
+
+#include "core/charset.h"
 
 namespace {
 
@@ -64,39 +66,85 @@ std::string ged_data_path(const char* name) {
 #endif
 }
 
+namespace {
+
+// Six characters of [A-Za-z0-9] from the kernel's random source (the clock where it has none).
+std::string randomLetters() {
+  static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char bytes[6];
+  if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+    uint64_t t = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                 (static_cast<uint64_t>(::getpid()) << 32);
+    for (unsigned char& b : bytes) {
+      t = t * 6364136223846793005ull + 1442695040888963407ull;
+      b = static_cast<unsigned char>(t >> 56);
+    }
+  }
+  std::string out;
+  for (unsigned char b : bytes) out += kLetters[b % (sizeof kLetters - 1)];
+  return out;
+}
+
+}  // namespace
+
+int ged_create_unique(const std::string& prefix, const std::string& suffix, mode_t mode,
+                      std::string* path) {
+  constexpr int kAttempts = 100;
+  for (int i = 0; i < kAttempts; ++i) {
+    std::string name = prefix + randomLetters() + suffix;
+    int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd >= 0) {
+      *path = name;
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+std::string ged_unreadable_kind(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return "";
+  std::string shown = charset_decode(path.c_str(), GedCharset::Utf8);
+  if (S_ISDIR(st.st_mode)) return shown + " is a folder";
+  if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) return shown + " is a pipe";
+  return "";
+}
+
 std::string ged_folder_of(const std::string& path) {
   size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
 }
 
-std::string ged_read_problem(const std::string& path) {
+int ged_read_problem(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return std::strerror(errno);
+  if (fd < 0) return errno;
   ::close(fd);
-  return "";
+  return 0;
 }
 
-std::string ged_write_problem(const std::string& path) {
-  if (path.empty()) return std::strerror(ENOENT);
+int ged_write_problem(const std::string& path) {
+  if (path.empty()) return ENOENT;
   struct stat st {};
-  // A link is replaced, not written through: only its folder matters then.
   if (::lstat(path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
-    if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+    if (S_ISDIR(st.st_mode)) return EISDIR;
     int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);  // not truncated
-    if (fd < 0) return std::strerror(errno);
+    if (fd < 0) return errno;
     ::close(fd);
-    return "";
+    return 0;
   }
-  if (path.back() == '/') return std::strerror(EISDIR);
+  if (path.back() == '/') return EISDIR;
   return ged_folder_write_problem(ged_folder_of(path));
 }
 
-std::string ged_folder_write_problem(const std::string& folder) {
-  std::string probe = (folder.empty() ? std::string(".") : folder) + "/.stirpex-XXXXXX";
-  int fd = ::mkstemp(probe.data());
-  if (fd < 0) return std::strerror(errno);
+int ged_folder_write_problem(const std::string& folder) {
+  std::string probe;
+  int fd = ged_create_unique((folder.empty() ? std::string(".") : folder) + "/.stirpex-", "", 0600, &probe);
+  if (fd < 0) return errno;
   ::close(fd);
   ::unlink(probe.c_str());
-  return "";
+  return 0;
 }

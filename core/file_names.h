@@ -1,9 +1,11 @@
-// File names: the absolute form of a path, the case-blind lookup of a name in
+// File names: new files under unique names, the absolute form of a path, the case-blind lookup of a name in
 // a directory, where the program's data files ("RECORD.GRM", "STIRPHLP.HLP")
 // are found (the current directory first, then the installed data directory),
 // and whether a file can be opened for what the user asked, before the work
 // that needs it starts.
 #pragma once
+
+#include <sys/types.h>
 
 #include <string>
 
@@ -16,16 +18,26 @@ std::string ged_absolute_path(const std::string& path);
 std::string ged_find_in_dir(const std::string& dir, const std::string& name);
 // Path of the data file name: current directory first, then the data directory; empty when absent.
 std::string ged_data_path(const char* name);
-
-// Why path cannot be opened for reading (the system's reason), or "" when it can. Nothing is
-// read, and a pipe is not waited for.
-std::string ged_read_problem(const std::string& path);
-// Why an output file cannot be made at path (the system's reason: its folder missing or
-// closed, a folder of that name, a file that may not be written), or "" when it can. An
-// existing file is left as it is; for a new one a file is made in its folder and removed.
-std::string ged_write_problem(const std::string& path);
-// Why no new file can be made in folder (the system's reason), or "" when one can: a file
-// is made there and removed.
-std::string ged_folder_write_problem(const std::string& folder);
-// The folder part of path ("." when it has none, "/" for a file in the root).
+// Creates a new file exclusively, never through a link nor over anything that exists, named
+// prefix, six random letters or digits, suffix; with permissions mode (less the umask). Its
+// descriptor (open for reading and writing, closed on exec) and its name in *path; -1 with
+// errno set when it cannot be made.
+int ged_create_unique(const std::string& prefix, const std::string& suffix, mode_t mode,
+                      std::string* path);
+// Why path cannot be read as a file, told before it is opened: "NAME is a folder", or
+// "NAME is a pipe" (whose opening would wait for a writer); "" for anything else.
+std::string ged_unreadable_kind(const std::string& path);
+// The folder part of path ("." for a bare name, "/" for a name in the root).
 std::string ged_folder_of(const std::string& path);
+
+// Why path cannot be opened for reading (an errno), or 0 when it can. Nothing is read, and a
+// pipe is not waited for.
+int ged_read_problem(const std::string& path);
+// Why an output file cannot be made at path (an errno: its folder missing or closed, a folder
+// of that name, a file that may not be written), or 0 when it can. An existing file is left as
+// it is (a link counts as new: it is replaced, not written through); for a new one a file is
+// made in its folder and removed.
+int ged_write_problem(const std::string& path);
+// Why no new file can be made in folder (an errno), or 0 when one can: a file is made there
+// and removed.
+int ged_folder_write_problem(const std::string& folder);

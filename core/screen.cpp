@@ -29,8 +29,44 @@ class StderrScreen : public GedScreen {
 
 StderrScreen stderrScreen;
 GedScreen* installedScreen = nullptr;
+GedStatusBox* innermostBox = nullptr;
 
 }  // namespace
+
+GedStatusBox::GedStatusBox() : outer_{innermostBox} {
+  innermostBox = this;
+  ged_job_begin();
+}
+
+GedStatusBox::~GedStatusBox() {
+  ged_job_end();
+  if (innermostBox == this) {
+    innermostBox = outer_;
+    return;
+  }
+  for (GedStatusBox* box = innermostBox; box; box = box->outer_) {
+    if (box->outer_ == this) {
+      box->outer_ = outer_;
+      return;
+    }
+  }
+}
+
+std::string ged_progress_text(uint64_t done, uint64_t total) {
+  if (total == 0) return std::to_string(done) + (done == 1 ? " record" : " records");
+  uint64_t percent = done >= total ? 100 : done * 100 / total;
+  return std::to_string(percent) + "%";
+}
+
+void ged_status_tick() {
+  if (innermostBox) innermostBox->tick();
+}
+
+void ged_status_progress(uint64_t done, uint64_t total) {
+  if (!innermostBox) return;
+  innermostBox->progress(done, total);
+  innermostBox->tick();
+}
 
 void ged_set_screen(GedScreen* screen) { installedScreen = screen; }
 

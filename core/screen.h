@@ -5,16 +5,40 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
+#include "core/cleanup.h"
 #include "core/errors.h"
 
-// The please-wait box of a long job: a fixed message and a spinner.
+// The please-wait box of a long job: a fixed message, a spinner and how far the job is.
+// A box counts as a running job while it exists (ged_job_begin), and the innermost one
+// is what ged_status_tick turns.
 class GedStatusBox {
  public:
-  virtual ~GedStatusBox() = default;
-  // Advances the spinner one frame and shows it at once.
+  GedStatusBox();
+  virtual ~GedStatusBox();
+  GedStatusBox(const GedStatusBox&) = delete;
+  GedStatusBox& operator=(const GedStatusBox&) = delete;
+  // Advances the spinner one frame and shows it at once. A screen on which the user can
+  // stop the job throws GedJobStopped (core/cleanup.h) from here once they asked to.
   virtual void tick() = 0;
+  // How far the job is: done of total units (a share of the file), or with total 0 the
+  // records done. Shown beside the spinner where the screen has room.
+  virtual void progress(uint64_t done, uint64_t total) {
+    (void)done;
+    (void)total;
+  }
+
+ private:
+  GedStatusBox* outer_;  // the box that was innermost before this one
 };
+
+// The text of progress beside a spinner: "42%" of a total, or "1234 records" without one.
+std::string ged_progress_text(uint64_t done, uint64_t total);
+// Ticks the innermost open status box, if any (for steps that are not handed one).
+void ged_status_tick();
+// Shows progress on the innermost open status box and ticks it, if there is one.
+void ged_status_progress(uint64_t done, uint64_t total);
 
 class GedScreen {
  public:

@@ -12,6 +12,7 @@
 #include "core/cleanup.h"
 #include "core/errors.h"
 #include "core/fnv_hash.h"
+#include "core/low_memory.h"
 #include "core/screen.h"
 #include "index/file_ops.h"
 #include "index/hash_table.h"
@@ -61,6 +62,7 @@ bool moveIntoMemory(GedHashTable* table) {
   if (!aid->mirrored) {
     std::vector<uint8_t> bytes;
     try {
+      GedAllocMayFail mayFail;
       bytes.resize(aid->length);
     } catch (const std::bad_alloc&) {
       return false;
@@ -84,8 +86,9 @@ bool moveIntoMemory(GedHashTable* table) {
 
 // After a write step that failed (reported by the step itself unless report): the table goes on
 // in memory, or, when its file cannot be read back, gives it up. True when it goes on.
-bool writeFailed(GedHashTable* table, bool report) {
-  if (report) ged_error(kErrWrite, nullptr);
+// err: why the step failed (a write that stores only part of its bytes: the disk is full).
+bool writeFailed(GedHashTable* table, bool report, int err) {
+  if (report) ged_error_because(kErrWrite, gedhash_handle_failure("writing", table->index_handle, err));
   if (moveIntoMemory(table)) return true;
   giveUp(table, kErrWrite, false);
   return false;
@@ -173,7 +176,7 @@ long gedhash_io_write(GedHashTable* table, uint32_t pos, const uint8_t* buffer, 
     long written = gedhash_pwrite(table->index_handle, buffer, n, pos);
     // A bucket written in part is as bad as one not written: the chain would be damaged.
     if (written < 0 || static_cast<size_t>(written) < n) {
-      if (!writeFailed(table, written >= 0)) return -1;
+      if (!writeFailed(table, written >= 0, ENOSPC)) return -1;
       gedhash_op_result = result;
     }
   }
@@ -185,7 +188,7 @@ bool gedhash_io_resize(GedHashTable* table, uint32_t length) {
   if (refused(table)) return false;
   GedHashDiskAid* aid = table->disk_aid;
   if ((!aid || !aid->in_memory) && ::ftruncate(table->index_handle, static_cast<off_t>(length)) != 0 &&
-      !writeFailed(table, true))
+      !writeFailed(table, true, errno))
     return false;
   if (!aid) return true;
   aid->length = length;

@@ -5,8 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
-#include <string>
+#include <map>
 
 #include "core/errors.h"
 #include "index/hash_table.h"
@@ -24,56 +23,86 @@ enum : int16_t {
   kErrClose = 416,
 };
 
-// Reports code and marks the running operation failed.
-void fail(int16_t code) {
-  ged_error(code, nullptr);
+std::map<int, std::string>& handleNames() {
+  static std::map<int, std::string> names;
+  return names;
+}
+
+// Reports code with why it failed and marks the running operation failed.
+void fail(int16_t code, const std::string& reason) {
+  ged_error_because(code, reason);
   gedhash_op_result = 0;
 }
 
 }  // namespace
 
+void gedhash_name_handle(int handle, const std::string& path) { handleNames()[handle] = path; }
+
+std::string gedhash_handle_failure(const char* verb, int handle, int err) {
+  auto it = handleNames().find(handle);
+  std::string name = it != handleNames().end() ? it->second : "handle " + std::to_string(handle);
+  return ged_failure(verb, "the index file " + name, err);
+}
+
 int gedhash_open(const char* path, int access, int permissions) {
   int handle = ::open(path, access, permissions);
-  if (handle == -1) fail(kErrOpen);
+  if (handle == -1) {
+    int err = errno;
+    fail(kErrOpen, ged_failure("opening", path, err));
+    return handle;
+  }
+  gedhash_name_handle(handle, path);
   return handle;
 }
 
 FILE* gedhash_fopen(const char* path, const char* mode) {
+  errno = EINVAL;
   FILE* stream = path && mode ? std::fopen(path, mode) : nullptr;
-  if (!stream) {
-    if (path) ged_error_detail(std::string(path) + ": " + std::strerror(errno));
-    fail(kErrStream);
-  }
+  int err = errno;
+  if (!stream) fail(kErrStream, ged_failure("opening", path ? path : "(no name)", err));
   return stream;
 }
 
 long gedhash_read(int handle, void* buffer, size_t count) {
   long n = ::read(handle, buffer, count);
-  if (n == -1) fail(kErrRead);
+  if (n == -1) {
+    int err = errno;
+    fail(kErrRead, gedhash_handle_failure("reading", handle, err));
+  }
   return n;
 }
 
 long gedhash_write(int handle, const void* buffer, size_t count) {
   long n = ::write(handle, buffer, count);
-  if (n == -1) fail(kErrWrite);
+  if (n == -1) {
+    int err = errno;
+    fail(kErrWrite, gedhash_handle_failure("writing", handle, err));
+  }
   return n;
 }
 
 long gedhash_pread(int handle, void* buffer, size_t count, uint32_t offset) {
   long n = ::pread(handle, buffer, count, static_cast<off_t>(offset));
-  if (n == -1) fail(kErrRead);
+  if (n == -1) {
+    int err = errno;
+    fail(kErrRead, gedhash_handle_failure("reading", handle, err));
+  }
   return n;
 }
 
 long gedhash_pwrite(int handle, const void* buffer, size_t count, uint32_t offset) {
   long n = ::pwrite(handle, buffer, count, static_cast<off_t>(offset));
-  if (n == -1) fail(kErrWrite);
+  if (n == -1) {
+    int err = errno;
+    fail(kErrWrite, gedhash_handle_failure("writing", handle, err));
+  }
   return n;
 }
 
 int gedhash_seek(int handle, long offset, int origin) {
   if (::lseek(handle, static_cast<off_t>(offset), origin) == static_cast<off_t>(-1)) {
-    fail(kErrSeek);
+    int err = errno;
+    fail(kErrSeek, gedhash_handle_failure("seeking in", handle, err));
     return -1;
   }
   return 1;
@@ -81,6 +110,8 @@ int gedhash_seek(int handle, long offset, int origin) {
 
 int gedhash_close_file(int handle) {
   int r = ::close(handle);
-  if (r == -1) fail(kErrClose);
+  int err = errno;
+  if (r == -1) fail(kErrClose, gedhash_handle_failure("closing", handle, err));
+  handleNames().erase(handle);
   return r;
 }

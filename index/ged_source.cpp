@@ -22,6 +22,7 @@ constexpr char kTranscodingTemplate[] = "GDUXXXXXX";
 
 // The first bytes of the file; false, with errno set, when it cannot be read.
 bool readHead(const std::string& path, std::string* head) {
+  if (!ged_unreadable_kind(path).empty()) return false;  // the index build says why
   FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return false;
   head->resize(kHeadBytes);

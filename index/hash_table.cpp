@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -127,13 +128,15 @@ int createIndexFile(std::string* path) {
     fd = moved;
   }
   if (fd < 0) {
-    ged_error(kErrOpen, nullptr);
+    int err = errno;
+    ged_error_because(kErrOpen, ged_failure("creating the index file", ged_absolute_path(kTempTemplate), err));
     gedhash_op_result = 0;
     if (name[3] != 'X') ::unlink(name);
     return -1;
   }
   *path = ged_absolute_path(name);
   ged_temp_track(*path);
+  gedhash_name_handle(fd, *path);
   return fd;
 }
 

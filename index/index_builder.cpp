@@ -1,13 +1,16 @@
 #include "index/index_builder.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/errors.h"
+#include "core/file_names.h"
 #include "core/screen.h"
 #include "index/hash_table.h"
 #include "index/index_entry.h"
@@ -22,35 +25,57 @@ constexpr uint32_t kXrefQuiet = 11;
 // Characters of an overlong xref that are still kept in its key.
 constexpr uint32_t kXrefKept = 512;
 constexpr size_t kReadChunk = 256 * 1024;
+// Bytes scanned between two ticks of the status box.
+constexpr long kTickBytes = 16 * 1024;
 constexpr uint64_t kMaxVolumeBytes = uint64_t(1) << 32;
 constexpr char kTrailer[] = "TRLR";
 
 // A build stopped by a read error would leave an incomplete index: the program ends instead.
 constexpr char kGedReadFailed[] = "Could not read the GEDCOM file.";
+inline constexpr char kStatusText[] = "Please wait...indexing GEDCOM file";
 
 enum State { kSeekLevel, kAfterLevel, kInXref, kRestTag, kRestXref, kTrailerTag };
 
+// Bytes of the base file and every continuation volume.
+uint64_t bytesOfAllVolumes(const std::string& base) {
+  uint64_t total = 0;
+  struct stat st {};
+  if (::stat(base.c_str(), &st) == 0) total += static_cast<uint64_t>(st.st_size);
+  for (int32_t v = 0; v <= INT16_MAX; ++v) {
+    if (gedhash_volume_is_base(base, int16_t(v))) continue;
+    if (!gedhash_volume_exists(base, int16_t(v))) break;
+    if (::stat(gedhash_volume_path(base, int16_t(v)).c_str(), &st) == 0) total += static_cast<uint64_t>(st.st_size);
+  }
+  return total;
+}
+
 class IndexBuilder {
  public:
-  explicit IndexBuilder(GedHashTable* table) : t_(table), chunk_(kReadChunk) {}
+  IndexBuilder(GedHashTable* table, GedStatusBox* status)
+      : t_(table), status_(status), chunk_(kReadChunk), total_(bytesOfAllVolumes(table->ged_base_path)) {}
 
   // Scans to the trailer or the end of the last volume; leaves the stream behind what was read.
-  // The text of the failure that stopped it early, or null.
-  const char* run() {
-    if (!t_->ged_stream) return nullptr;
+  // What stopped it early, or "".
+  std::string run() {
+    if (!t_->ged_stream) return "";
     for (;;) {
       long n = readChunk();
-      if (n < 0) return kGedReadFailed;
+      if (n < 0) return ged_failure("reading", t_->ged_path, errno);
       for (long k = 0; k < n; ++k) {
+        if (k % kTickBytes == 0) {
+          status_->progress(done_ + static_cast<uint64_t>(k), total_);
+          status_->tick();
+        }
         if (state_ == kRestTag || state_ == kRestXref) k = lineEnd(k, n);
         if (k < n && step(static_cast<unsigned char>(chunk_[k]), static_cast<uint32_t>(base_ + uint64_t(k)))) {
           std::fseek(t_->ged_stream, static_cast<long>(base_) + k + 1, SEEK_SET);
-          return nullptr;
+          return "";
         }
       }
       base_ += static_cast<uint64_t>(n);
+      done_ += static_cast<uint64_t>(n);
       if (n > 0) continue;
-      if (!nextVolume()) return nullptr;
+      if (!nextVolume()) return "";
     }
   }
 
@@ -145,7 +170,10 @@ class IndexBuilder {
   }
 
   GedHashTable* t_;
+  GedStatusBox* status_;
   std::vector<char> chunk_;
+  uint64_t total_;     // bytes of all volumes
+  uint64_t done_ = 0;  // bytes read so far
   uint64_t base_ = 0;  // offset of chunk_[0] in the current volume
   State state_ = kSeekLevel;
   uint32_t j_ = 0;
@@ -159,12 +187,23 @@ class IndexBuilder {
 
 GedHashTable* gedhash_build_index(GedHashTable* destination, const char* path,
                                   uint32_t bucket_request, int32_t budget) {
+  std::string kind = path ? ged_unreadable_kind(path) : "";
+  if (!kind.empty()) fatalError((std::string(kGedReadFailed) + "\n" + kind).c_str());
   GedHashTable table;
   gedhash_create(&table, bucket_request, budget);
   // Lost pairs would make records missing: a failed index file ends the program, also later.
   table.failure_is_fatal = true;
-  gedhash_attach(&table, path, "rb");
-  if (const char* failure = IndexBuilder(&table).run()) fatalError(failure);
+  try {
+    gedhash_attach(&table, path, "rb");
+    auto status = ged_screen().openStatus(kStatusText, "Status");
+    std::string failure = IndexBuilder(&table, status.get()).run();
+    if (!failure.empty()) fatalError((std::string(kGedReadFailed) + "\n" + failure).c_str());
+  } catch (...) {
+    // A stopped build leaves nothing: no index file, no open stream.
+    gedhash_destroy(&table);
+    if (table.ged_stream) std::fclose(table.ged_stream);
+    throw;
+  }
   if (destination) *destination = table;
   return destination;
 }

@@ -104,7 +104,7 @@ TEST_F(BatchCli, SplitWritesWhatTheEngineWrites) {
 TEST_F(BatchCli, MissingStartWarnsAndWritesNothing) {
   BatchRun r = batch("split " + fixture("family.ged") + " I404 --output none.ged");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "Seek error in jumpRecord\n");
+  EXPECT_EQ(r.err, "Seek error in jumpRecord\nno record I404 in " + fixture("family.ged") + "\n");
   EXPECT_FALSE(std::filesystem::exists("none.ged"));
 }
 
@@ -115,7 +115,7 @@ TEST_F(BatchCli, TreesWritesTheReportAndTheTreeList) {
   EXPECT_EQ(readFile("splitall.in"), readFile(fixture("report_splitall.in")));
   r = batch("trees missing.ged");
   EXPECT_EQ(r.status, 255);
-  EXPECT_EQ(r.err, "Could Not Open A File.\nmissing.ged: No such file or directory\n") << "the file and the reason";
+  EXPECT_EQ(r.err, "Could Not Open A File.\nopening missing.ged: No such file or directory\n");
 }
 
 // Every file below the current directory: its bytes, or "-> target" for a symbolic link.
@@ -199,6 +199,7 @@ TEST_F(BatchCli, OutputsOverTheSourceOrItsListsAreRefused) {
   EXPECT_EQ(batch("trees family.ged sub/list.txt").status, 0);
 }
 
+// A fatal error removes the temporary files and makes no output at all.
 TEST_F(BatchCli, FatalSortErrorRemovesTemporaryFiles) {
   // More individuals than the sort's 140 blocks can list.
   std::string text = "0 HEAD\r\n";
@@ -207,7 +208,7 @@ TEST_F(BatchCli, FatalSortErrorRemovesTemporaryFiles) {
   BatchRun r = batch("trees many.ged");
   EXPECT_EQ(r.status, 255);
   EXPECT_EQ(r.err, "Number of blocks greater than MAX_BLOCKS\n");
-  EXPECT_EQ(files(), (std::vector<std::string>{"many.ged", "splitall.in", "tree.out"}));
+  EXPECT_EQ(files(), (std::vector<std::string>{"many.ged"}));
 }
 
 // Splits every tree of source into its own file and checks that each is self-contained,

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <memory>
 #include <string>
 #include <vector>
@@ -170,32 +171,38 @@ TEST_F(ScreenErrorTest, BoxesAndResultsOfTheTable) {
   EXPECT_EQ(screen_.boxes, std::vector<std::string>{"GEDCOM ERROR:  Bad GEDCOM Error Number 201 has occurred"});
 }
 
-// What failed shows under the message of the report it was given for, and of no later one.
-TEST_F(ScreenErrorTest, DetailGoesWithOneReportOnly) {
-  ged_error_detail("tree.out: Permission denied");
-  ged_error(250, nullptr);
-  ged_error(250, nullptr);
-  ged_error_detail("ignored: no message");
-  ged_error(302, nullptr);
-  ged_error(201, nullptr);
-  EXPECT_EQ(screen_.boxes, (std::vector<std::string>{
-                               "GEDCOM ERROR:  Bad GEDCOM Error Number 250 has occurred\ntree.out: Permission denied",
-                               "GEDCOM ERROR:  Bad GEDCOM Error Number 250 has occurred",
-                               "GEDCOM ERROR:  Bad GEDCOM Error Number 201 has occurred"}));
-  ged_error_detail("no/such/x.ged: No such file or directory");
-  EXPECT_EXIT(ged_error(410, nullptr), ::testing::ExitedWithCode(255),
-              "Could Not Open A File\\.\nno/such/x\\.ged: No such file or directory");
-  ged_set_error_handler(nullptr);
-  ged_error_detail("GDH123456: No space left on device");
-  ::testing::internal::CaptureStderr();
-  ged_error(408, nullptr);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "GEDCOM ERROR:  GEDHASH Error Number 408 has occurred\nGDH123456: No space left on device\n");
+// The program's own refusal of a name it cannot open reads as the fatal error 410 does: its
+// message, and what failed and why on the next line.
+TEST(OpenFailedText, NamesTheFileAndTheReasonAsError410Does) {
+  EXPECT_EQ(ged_open_failed_text("creating", "nofolder/x.ged", ENOENT),
+            "Could Not Open A File.\ncreating nofolder/x.ged: No such file or directory");
+  EXPECT_EQ(ged_open_failed_text("opening", "a\x1b[2Jb.ged", EACCES),
+            "Could Not Open A File.\nopening a\u241B[2Jb.ged: Permission denied")
+      << "control characters of the name shown as signs";
+  EXPECT_EQ(ged_error_action(410).text, GED_MSG_OPEN_FAILED);
 }
 
 TEST_F(ScreenErrorTest, FatalCodesEndTheProgramWith255) {
   EXPECT_EXIT(ged_error(410, nullptr), ::testing::ExitedWithCode(255), "Could Not Open A File\\.");
   EXPECT_EXIT(ged_error(150, nullptr), ::testing::ExitedWithCode(255), "IO Error Number 150 has  occurred");
+}
+
+// What failed follows the table's text on a line of its own, in the box and on standard error,
+// for that report only; a text-less code stays silent.
+TEST_F(ScreenErrorTest, ReasonIsTheSecondLineOfThatReportOnly) {
+  EXPECT_EQ(ged_error_because(408, ged_failure("writing the index file", "GDHab12cd", ENOSPC)), 201);
+  EXPECT_EQ(ged_error_because(413, "no line for this one"), 1);
+  EXPECT_EQ(ged_error(408, nullptr), 201);
+  EXPECT_EQ(screen_.boxes, (std::vector<std::string>{
+                               "GEDCOM ERROR:  GEDHASH Error Number 408 has occurred\n"
+                               "writing the index file GDHab12cd: No space left on device",
+                               "GEDCOM ERROR:  GEDHASH Error Number 408 has occurred"}));
+  EXPECT_EQ(ged_error_reason(), "");
+  ged_set_error_handler(nullptr);
+  ::testing::internal::CaptureStderr();
+  ged_error_because(410, "opening a.ged: Permission denied");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "GEDCOM ERROR:  GEDHASH Error Number 410 has occurred\nopening a.ged: Permission denied\n");
 }
 
 // In an operation each warning is shown once, when first raised; outside one every time;

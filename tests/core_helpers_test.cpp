@@ -103,18 +103,17 @@ TEST_F(FileNamesTest, ReadAndWriteProblemsGiveTheSystemsReasonAndLeaveNothing) {
   touch("old.out");
   fs::create_directory("dir.out");
   fs::create_symlink("gone", "dangling.out");
-  const std::string missing = std::strerror(ENOENT);
   struct Case {
     const char* path;
-    std::string read, write;
+    int read, write;
   };
   const Case cases[] = {
-      {"old.out", "", ""},
-      {"new.out", missing, ""},
-      {"nofolder/x.ged", missing, missing},
-      {"old.out/x.ged", std::strerror(ENOTDIR), std::strerror(ENOTDIR)},
-      {"dir.out", "", std::strerror(EISDIR)},
-      {"dangling.out", missing, ""},  // the link is replaced, not written through
+      {"old.out", 0, 0},
+      {"new.out", ENOENT, 0},
+      {"nofolder/x.ged", ENOENT, ENOENT},
+      {"old.out/x.ged", ENOTDIR, ENOTDIR},
+      {"dir.out", 0, EISDIR},
+      {"dangling.out", ENOENT, 0},  // the link is replaced, not written through
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ged_read_problem(c.path), c.read) << c.path;
@@ -128,13 +127,13 @@ TEST_F(FileNamesTest, ReadAndWriteProblemsGiveTheSystemsReasonAndLeaveNothing) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "x") << "an existing file is not truncated";
   if (::geteuid() != 0) {  // the superuser may write anything
     fs::permissions("old.out", fs::perms::owner_read);
-    EXPECT_EQ(ged_write_problem("old.out"), std::strerror(EACCES));
+    EXPECT_EQ(ged_write_problem("old.out"), EACCES);
     fs::permissions("dir.out", fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_EQ(ged_write_problem("dir.out/new.ged"), std::strerror(EACCES));
-    EXPECT_EQ(ged_folder_write_problem("dir.out"), std::strerror(EACCES));
+    EXPECT_EQ(ged_write_problem("dir.out/new.ged"), EACCES);
+    EXPECT_EQ(ged_folder_write_problem("dir.out"), EACCES);
     fs::permissions("dir.out", fs::perms::owner_all);
   }
-  EXPECT_EQ(ged_folder_write_problem("nofolder"), missing);
+  EXPECT_EQ(ged_folder_write_problem("nofolder"), ENOENT);
   EXPECT_EQ(ged_folder_of("a/b/c.ged"), "a/b");
   EXPECT_EQ(ged_folder_of("c.ged"), ".");
   EXPECT_EQ(ged_folder_of("/c.ged"), "/");

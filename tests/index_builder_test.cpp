@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -239,16 +240,22 @@ int16_t printError(int16_t code, GedNode*) {
   return 1;
 }
 
-// A GEDCOM file that cannot be read ends the program with a clear message, never a short index.
+// A GEDCOM file that cannot be read ends the program with a message that says why, never a
+// short index; a pipe ends it before its opening could wait for a writer.
 TEST_F(BuilderTest, UnreadableGedcomFileEndsTheProgram) {
-  fs::create_directory("folder.ged");  // opens, but every read fails
-  GedHashTable t;
-  EXPECT_EXIT(
-      {
-        ged_set_error_handler(printError);
-        gedhash_build_index(&t, "folder.ged", 201, 20000);
-      },
-      ::testing::ExitedWithCode(255), "^Could not read the GEDCOM file\\.\n$");
+  fs::create_directory("folder.ged");
+  ASSERT_EQ(mkfifo("pipe.ged", 0600), 0);
+  for (const char* name : {"folder.ged", "pipe.ged"}) {
+    GedHashTable t;
+    std::string kind = std::string(name) == "pipe.ged" ? "pipe" : "folder";
+    EXPECT_EXIT(
+        {
+          ged_set_error_handler(printError);
+          gedhash_build_index(&t, name, 201, 20000);
+        },
+        ::testing::ExitedWithCode(255),
+        "^Could not read the GEDCOM file\\.\n" + std::string(name) + " is a " + kind + "\n$");
+  }
 }
 
 // A GEDCOM file of n individuals I1..In.

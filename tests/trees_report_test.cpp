@@ -74,7 +74,7 @@ TEST_F(TreeReport, DanglingPointersListNothingAndWarnOnce) {
   EXPECT_EQ(out, std::string(kHeading) +
                      "       1                   I1                                 One\n"
                      "       2                   I2                                    \n");
-  EXPECT_EQ(screen.notices, std::vector<std::string>{"Seek error in jumpRecord\n"});
+  EXPECT_EQ(screen.notices, std::vector<std::string>{"Seek error in jumpRecord\nno record F9 in dangle.ged\n"});
   EXPECT_EQ(readFile("splitall.in"), "1\r\n@I1@ INDI\r\n2\r\n@I2@ INDI\r\n");
 }
 

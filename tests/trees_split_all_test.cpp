@@ -99,7 +99,7 @@ TEST_F(SplitAll, LongStartLinesKeepEntriesInStep) {
   EXPECT_NE(readFile("CompAA.AAA").find("1 NAME Long"), std::string::npos);
   EXPECT_NE(readFile("CompAA.AAB").find("1 NAME Short"), std::string::npos);
   // The individual that is not in the file gets the warning and no file.
-  EXPECT_EQ(screen.notices, std::vector<std::string>{"Seek error in jumpRecord\n"});
+  EXPECT_EQ(screen.notices, std::vector<std::string>{"Seek error in jumpRecord\nno record GONE in long.ged\n"});
   EXPECT_FALSE(std::filesystem::exists("CompAA.AAC"));
 }
 

@@ -137,7 +137,8 @@ TEST_F(SplitTree, MissingStartWarnsAndLeavesNoFile) {
   std::string out = split(fixture("family.ged"), "I99");
   EXPECT_FALSE(completed);
   EXPECT_EQ(out, "");
-  EXPECT_EQ(screen.notices, std::vector<std::string>{"Seek error in jumpRecord\n"});
+  EXPECT_EQ(screen.notices,
+            std::vector<std::string>{"Seek error in jumpRecord\nno record I99 in " + fixture("family.ged") + "\n"});
   EXPECT_EQ(files(), std::vector<std::string>{});
   split(fixture("family.ged"), "   ");
   EXPECT_FALSE(completed);
@@ -155,7 +156,7 @@ TEST_F(SplitTree, EscapesDanglingPointersAndLoneAtSignsStayAsTheyStand) {
   auto result = recordMap(out);
   EXPECT_EQ(result["I1"], source["I1"]);
   EXPECT_EQ(result["F1"], source["F1"]);
-  EXPECT_EQ(screen.notices, std::vector<std::string>{"Seek error in jumpRecord\n"});
+  EXPECT_EQ(screen.notices, std::vector<std::string>{"Seek error in jumpRecord\nno record N99 in quirks.ged\n"});
   // The same dangling pointers refused by the options stay too.
   out = split("quirks.ged", "I1", "1");
   EXPECT_EQ(recordMap(out)["I1"],

@@ -1,14 +1,18 @@
-// The line store of the file viewer: paging by blocks, limits and line cuts.
+// The line store of the file viewer: the sparse layout, paging by blocks, the
+// scan in steps, start offsets (64-bit too), limits and line cuts.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/screen.h"
 #include "toolkit/VFileLines.h"
+#include "trees/report_format.h"
 
 namespace {
 
@@ -20,6 +24,8 @@ class RecordingScreen : public GedScreen {
   void notice(const char* text) override { errors.emplace_back(text); }
   std::unique_ptr<GedStatusBox> openStatus(const char*, const char*) override { return nullptr; }
 };
+
+constexpr uint32_t kBlock = VLineIndex::kBlockLines;
 
 class FileLinesTest : public ::testing::Test {
  protected:
@@ -35,53 +41,199 @@ class FileLinesTest : public ::testing::Test {
     ged_set_screen(nullptr);
     std::remove(path_.c_str());
   }
-  void write(const std::string& content) {
-    std::ofstream(path_, std::ios::binary) << content;
-  }
-  // A report-like file: lines of varying length, numbered.
-  std::vector<std::string> writeNumbered(int n) {
+  void write(const std::string& content) { std::ofstream(path_, std::ios::binary) << content; }
+  // A report-like file of n numbered lines of varying length, CR LF ended; the lines, and
+  // where each starts.
+  std::vector<std::string> writeNumbered(int n, std::vector<uint64_t>* starts = nullptr) {
     std::vector<std::string> lines;
-    std::ostringstream out;
+    std::string out;
     for (int i = 0; i < n; ++i) {
       std::string line = "line " + std::to_string(i) + std::string(static_cast<size_t>(i % 70), 'x');
+      if (starts) starts->push_back(out.size());
       lines.push_back(line);
-      out << line << "\r\n";
+      out += line + "\r\n";
     }
-    write(out.str());
+    write(out);
     return lines;
   }
   std::string path_;
   RecordingScreen screen_;
 };
 
-TEST_F(FileLinesTest, JumpToLastLineReadsOnlyTheLastBlock) {
-  std::vector<std::string> expected = writeNumbered(5000);
-  VFileLines lines(200, path_.c_str(), 1000, 0);
+TEST_F(FileLinesTest, JumpToTheLastLineReadsOnlyTheLastBlockAndHoldsFewLines) {
+  std::vector<std::string> expected = writeNumbered(20000);
+  VFileLines lines(path_.c_str(), 0);
   ASSERT_TRUE(lines.valid());
-  ASSERT_EQ(lines.count(true), 5000u);
-  ASSERT_GT(lines.blockIndex().size(), 50u);
-  EXPECT_EQ(lines.blockLoads(), 1u);
-  EXPECT_EQ(lines.at(4999), expected[4999]);
+  ASSERT_EQ(lines.count(true), 20000u);
+  EXPECT_EQ(lines.blockLoads(), 0u);  // opening draws nothing yet
+  EXPECT_EQ(lines.at(0), expected[0]);
+  EXPECT_EQ(lines.at(19999), expected[19999]);
   EXPECT_EQ(lines.blockLoads(), 2u);
-  EXPECT_EQ(lines.currentBlock(), lines.blockIndex().size() - 1);
-  EXPECT_LE(lines.count(false), 60u);  // one block of lines, not the file
-  EXPECT_EQ(lines.at(7000), expected[4999]);  // beyond the end: the last line
-}
-
-TEST_F(FileLinesTest, EveryLineMatchesAPlainReadingBothWays) {
-  std::vector<std::string> expected = writeNumbered(3000);
-  VFileLines lines(200, path_.c_str(), 1000, 0);
-  for (uint32_t i = 0; i < expected.size(); ++i) ASSERT_EQ(lines.at(i), expected[i]) << "line " << i;
-  for (uint32_t i = static_cast<uint32_t>(expected.size()); i-- > 0;)
-    ASSERT_EQ(lines.at(i), expected[i]) << "line " << i;
+  EXPECT_EQ(lines.at(25000), expected[19999]);  // beyond the end: the last line
+  EXPECT_FALSE(lines.has(20000));
+  EXPECT_TRUE(lines.has(19999));
+  // Going back and forth over every block holds no more than a few blocks of lines.
+  for (uint32_t i = 0; i < 20000; i += 97) ASSERT_EQ(lines.at(i), expected[i]) << i;
+  EXPECT_LE(lines.count(false), VFileLines::kHeldBlocks * kBlock);
   EXPECT_TRUE(screen_.errors.empty());
 }
 
-TEST_F(FileLinesTest, LargerRequestedBlocksAreKept) {
-  std::vector<std::string> expected = writeNumbered(2000);
-  VFileLines lines(200, path_.c_str(), 5000, 0);
-  for (uint32_t i : {1999u, 0u, 1000u, 1001u, 57u}) EXPECT_EQ(lines.at(i), expected[i]);
-  EXPECT_LT(lines.blockIndex().size(), 40u);
+TEST_F(FileLinesTest, AReportOf300000LinesPagesFromItsFirstToItsLastLine) {
+  // Made as the list of trees is: the heading, then one line of 66 bytes per record.
+  std::vector<std::string> expected{stirpex::reportHeading()};
+  std::string content = expected[0];
+  for (int i = 1; i <= 300000; ++i) {
+    std::string name = "Person" + std::to_string(i) + " /Fam\xC3\xBCly" + std::to_string(i % 977) + "/";
+    std::string line = stirpex::reportLine(std::to_string(1 + i / 5000).c_str(), ("I" + std::to_string(i)).c_str(),
+                                           name.c_str());
+    line.erase(line.size() - 2, 1);  // the report holds its lines with LF alone
+    content += line;
+    expected.push_back(line);
+  }
+  for (std::string& line : expected) line.resize(line.find_first_of("\r\n"));
+  write(content);
+  VFileLines lines(path_.c_str(), 0);
+  ASSERT_TRUE(lines.valid());
+  EXPECT_FALSE(lines.scanned());  // about 20 MB: only its start is scanned on opening
+  EXPECT_EQ(lines.at(0), expected[0]);
+  // Page by page, as PgDn moves a window of 12 rows, to the last line.
+  constexpr uint32_t kRows = 12;
+  uint32_t top = 0;
+  for (; lines.has(top); top += kRows - 1)
+    for (uint32_t r = 0; r < kRows && lines.has(top + r); ++r) ASSERT_EQ(lines.at(top + r), expected[top + r]);
+  EXPECT_TRUE(lines.scanned());
+  EXPECT_EQ(lines.count(true), expected.size());
+  EXPECT_EQ(lines.at(lines.count(true) - 1), expected.back());
+}
+
+TEST_F(FileLinesTest, OpeningScansOnlyTheStartAndTheRestIsScannedInSteps) {
+  // About 8 MB, twice what opening scans.
+  std::vector<std::string> expected = writeNumbered(200000);
+  VFileLines lines(path_.c_str(), 0);
+  ASSERT_TRUE(lines.valid());
+  EXPECT_FALSE(lines.scanned());
+  const uint32_t guess = lines.estimatedCount();
+  EXPECT_GT(guess, 150000u);  // projected from the part scanned
+  EXPECT_LT(guess, 250000u);
+  EXPECT_EQ(lines.at(5), expected[5]);
+  int steps = 0;
+  while (lines.scanFor(std::chrono::milliseconds{0})) ++steps;
+  EXPECT_GT(steps, 2);  // each step reads a bounded piece of the file
+  EXPECT_TRUE(lines.scanned());
+  EXPECT_EQ(lines.estimatedCount(), 200000u);
+  EXPECT_EQ(lines.at(199999), expected[199999]);
+}
+
+TEST_F(FileLinesTest, StartOffsetSelectsTheTopLine) {
+  std::vector<uint64_t> starts;
+  std::vector<std::string> expected = writeNumbered(200000, &starts);
+  struct Case {
+    uint64_t offset;
+    uint32_t top;
+  };
+  const uint64_t end = starts.back() + expected.back().size() + 2;
+  for (Case c : {Case{starts[2500], 2500}, Case{starts[2500] + 3, 2501},
+                 // far beyond what opening scans, and on a block's first line
+                 Case{starts[190000], 190000}, Case{starts[kBlock * 300], kBlock * 300},
+                 Case{starts[kBlock * 300] - 1, kBlock * 300}, Case{starts[199999] + 1, 199999},
+                 Case{end + 100, 199999}}) {
+    VFileLines lines(path_.c_str(), c.offset);
+    EXPECT_EQ(lines.topLine, c.top) << c.offset;
+    EXPECT_EQ(lines.at(lines.topLine), expected[c.top]) << c.offset;
+    EXPECT_EQ(lines.at(c.top > 0 ? c.top - 1 : 0), expected[c.top > 0 ? c.top - 1 : 0]);
+  }
+  EXPECT_TRUE(screen_.errors.empty());
+}
+
+TEST_F(FileLinesTest, AFarStartOffsetShowsItsLinesAtOnceAndTheirNumbersBecomeExact) {
+  // About 45 MB: far more than opening scans.
+  std::vector<uint64_t> starts;
+  std::vector<std::string> expected = writeNumbered(1000000, &starts);
+  const uint32_t record = 900000;
+  VFileLines lines(path_.c_str(), starts[record]);
+  ASSERT_TRUE(lines.valid());
+  ASSERT_TRUE(lines.provisional());
+  const uint32_t top = lines.topLine;  // an estimate
+  EXPECT_NEAR(double(top), double(record), 20000.0);
+  EXPECT_EQ(lines.provisionalFrom(), top - VFileLines::kLinesBefore);
+  // The record's lines, a few before it and many after it, without the scan having come there.
+  for (int d : {0, 1, -1, -255, -256, 5000, 99999})
+    EXPECT_EQ(lines.at(top + static_cast<uint32_t>(d)), expected[record + static_cast<uint32_t>(d)]) << d;
+  EXPECT_FALSE(lines.has(top + 100000));
+  EXPECT_EQ(lines.at(top + 200000), expected.back());  // beyond the end: the last line
+  EXPECT_EQ(lines.at(10), expected[10]);               // the start keeps its exact numbers
+  EXPECT_EQ(lines.takeShift(), 0);
+  EXPECT_TRUE(lines.provisional());
+  // The scan comes by: the numbers are exact, moved by the estimate's error.
+  while (lines.scanFor(std::chrono::milliseconds{0})) {
+  }
+  EXPECT_FALSE(lines.provisional());
+  EXPECT_EQ(int64_t{top} + lines.takeShift(), int64_t{record});
+  EXPECT_EQ(lines.at(record), expected[record]);
+  EXPECT_EQ(lines.count(true), 1000000u);
+
+  // Asked for a line before the far part that has no number yet, the store makes them exact.
+  VFileLines second(path_.c_str(), starts[record]);
+  EXPECT_FALSE(second.provisional());  // the first store's scan is shared: exact at once
+  EXPECT_EQ(second.topLine, record);
+}
+
+TEST_F(FileLinesTest, LinesBeforeAFarPartHaveTheirNumbersMadeExactWhenAskedFor) {
+  std::vector<uint64_t> starts;
+  std::vector<std::string> expected = writeNumbered(1000000, &starts);
+  struct Case {
+    uint32_t record;
+    int64_t asked;  // from the far part's first line
+  };
+  for (Case c : {Case{700000, -1}, Case{999999, -40}}) {
+    std::remove(path_.c_str());  // a new file each time, so no scan is shared
+    writeNumbered(1000000);
+    VFileLines lines(path_.c_str(), starts[c.record]);
+    ASSERT_TRUE(lines.provisional()) << c.record;
+    EXPECT_EQ(lines.at(lines.topLine), expected[c.record]);
+    const int64_t first = lines.provisionalFrom();
+    EXPECT_TRUE(lines.has(static_cast<uint32_t>(first + c.asked)));
+    EXPECT_FALSE(lines.provisional());
+    const int64_t exactFirst = first + lines.takeShift();
+    EXPECT_EQ(exactFirst, int64_t{c.record} - VFileLines::kLinesBefore);
+    EXPECT_EQ(lines.at(static_cast<uint32_t>(exactFirst + c.asked)),
+              expected[static_cast<size_t>(exactFirst + c.asked)]);
+  }
+}
+
+TEST_F(FileLinesTest, OffsetsBeyondFourGigabytes) {
+  // A sparse file: lines, a hole of zero bytes past 4 GiB (taken as lines of 999 zero
+  // bytes, which show empty), 300 lines, the record.
+  const std::string head = "0 HEAD\n1 CHAR UTF-8\n";
+  std::string before;
+  for (int i = 0; i < 300; ++i) before += "yyyyyyyyy\n";
+  const std::string tail = "0 @I1@ INDI\n1 NAME Far /Away/\n0 TRLR\n";
+  const uint64_t at = (uint64_t{9} << 29) + 5;  // 4.5 GiB and a bit
+  {
+    int fd = ::open(path_.c_str(), O_WRONLY | O_TRUNC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
+    ASSERT_EQ(::pwrite(fd, before.data(), before.size(), static_cast<off_t>(at - before.size())),
+              static_cast<ssize_t>(before.size()));
+    ASSERT_EQ(::pwrite(fd, tail.data(), tail.size(), static_cast<off_t>(at)), static_cast<ssize_t>(tail.size()));
+    ::close(fd);
+  }
+  VFileLines lines(path_.c_str(), at);
+  ASSERT_TRUE(lines.valid());
+  ASSERT_TRUE(lines.provisional());  // read from a little before the record, at once
+  const uint32_t top = lines.topLine;
+  EXPECT_EQ(lines.at(top), "0 @I1@ INDI");
+  EXPECT_EQ(lines.at(top + 1), "1 NAME Far /Away/");
+  EXPECT_EQ(lines.at(top - 1), "yyyyyyyyy");
+  EXPECT_EQ(lines.at(1), "1 CHAR UTF-8");
+  // Made exact: the hole counts one line for every 999 bytes; its rest runs into the first "y" line.
+  const uint64_t hole = at - before.size() - head.size();
+  const uint64_t rest = hole % VLineIndex::kLineChars + 9;
+  const uint64_t record = 2 + hole / VLineIndex::kLineChars + (rest + VLineIndex::kLineChars - 1) / VLineIndex::kLineChars + 299;
+  EXPECT_EQ(lines.count(true), record + 3);
+  EXPECT_EQ(int64_t{top} + lines.takeShift(), static_cast<int64_t>(record));
+  EXPECT_EQ(lines.lineOfOffset(at), record);
+  EXPECT_EQ(lines.at(static_cast<uint32_t>(record) + 2), "0 TRLR");
 }
 
 TEST_F(FileLinesTest, LineLimit) {
@@ -89,14 +241,14 @@ TEST_F(FileLinesTest, LineLimit) {
     int lines;
     bool valid;
   };
-  for (Case c : {Case{32765, true}, Case{32766, false}}) {
+  for (Case c : {Case{3000, true}, Case{3001, false}}) {
     screen_.errors.clear();
     std::string content;
     for (int i = 0; i < c.lines; ++i) content += "x\n";
     write(content);
-    VFileLines lines(200, path_.c_str(), 1000, 0);
+    VFileLines lines(path_.c_str(), 0, 3000);
     EXPECT_EQ(lines.valid(), c.valid) << c.lines;
-    EXPECT_EQ(lines.count(true), static_cast<uint32_t>(c.lines));
+    EXPECT_EQ(lines.count(true), 3000u);  // what can be shown is shown
     if (c.valid)
       EXPECT_TRUE(screen_.errors.empty());
     else
@@ -105,60 +257,74 @@ TEST_F(FileLinesTest, LineLimit) {
 }
 
 TEST_F(FileLinesTest, ControlCharactersAreCut) {
-  write("0 HEAD\r\n1 NOTE before\x1a after\n\x1a\nlast line without newline");
-  VFileLines lines(200, path_.c_str(), 1000, 0);
-  ASSERT_EQ(lines.count(true), 4u);
+  write("0 HEAD\r\n1 NOTE before\x1a after\n\x1a\n\nlast line without newline");
+  VFileLines lines(path_.c_str(), 0);
+  ASSERT_EQ(lines.count(true), 5u);
   EXPECT_EQ(lines.at(0), "0 HEAD");
   EXPECT_EQ(lines.at(1), "1 NOTE before");
   EXPECT_EQ(lines.at(2), "");
-  EXPECT_EQ(lines.at(3), "last line without newline");
+  EXPECT_EQ(lines.at(3), "");
+  EXPECT_EQ(lines.at(4), "last line without newline");
 }
 
 TEST_F(FileLinesTest, OverlongLinesAreSplitTheSameWayByScanAndLoader) {
   std::string content;
-  for (int i = 0; i < 400; ++i) {
+  std::vector<std::string> expected;
+  std::mt19937 random{7};
+  for (int i = 0; i < 3000; ++i) {
     content += "short " + std::to_string(i) + "\n";
-    if (i % 50 == 7) content += std::string(2500, static_cast<char>('a' + i % 26)) + "\n";
+    expected.push_back("short " + std::to_string(i));
+    if (i % 50 == 7) {
+      const char c = static_cast<char>('a' + i % 26);
+      content += std::string(2500, c) + "\n";  // 999 + 999 + 502
+      expected.insert(expected.end(), {std::string(999, c), std::string(999, c), std::string(502, c)});
+    }
+    if (i % 50 == 30) {
+      content += std::string(999, '=') + "\n" + std::string(1998, '-') + "\n";  // a newline after a full piece is its own
+      expected.insert(expected.end(), {std::string(999, '='), std::string(999, '-'), std::string(999, '-')});
+    }
   }
   write(content);
-  VFileLines lines(200, path_.c_str(), 1000, 0);
+  VFileLines lines(path_.c_str(), 0);
   ASSERT_TRUE(lines.valid());
-  // Each 2500-character line counts as three: 999 + 999 + 502.
-  EXPECT_EQ(lines.count(true), 400u + 8u * 3u);
-  std::vector<std::string> forward;
-  for (uint32_t i = 0; i < lines.count(true); ++i) forward.push_back(lines.at(i));
-  for (uint32_t i = lines.count(true); i-- > 0;) ASSERT_EQ(lines.at(i), forward[i]) << i;
-  EXPECT_EQ(forward[8], std::string(999, 'h'));
-  EXPECT_EQ(forward[10], std::string(502, 'h'));
-  EXPECT_EQ(forward[11], "short 8");
+  ASSERT_EQ(lines.count(true), expected.size());
+  for (uint32_t i = static_cast<uint32_t>(expected.size()); i-- > 0;) ASSERT_EQ(lines.at(i), expected[i]) << i;
+  for (int n = 0; n < 2000; ++n) {
+    const uint32_t i = random() % expected.size();
+    ASSERT_EQ(lines.at(i), expected[i]) << i;
+  }
 }
 
 TEST_F(FileLinesTest, EmptyAndMissingFiles) {
   write("");
-  VFileLines empty(200, path_.c_str(), 1000, 0);
+  VFileLines empty(path_.c_str(), 0);
   EXPECT_TRUE(empty.valid());
   EXPECT_EQ(empty.count(true), 0u);
+  EXPECT_FALSE(empty.has(0));
   EXPECT_EQ(empty.at(0), "");
   EXPECT_TRUE(screen_.errors.empty());
 
-  VFileLines missing(200, "/nonexistent/dir/tree.out", 1000, 0);
+  VFileLines missing("/nonexistent/dir/tree.out", 0);
   EXPECT_FALSE(missing.valid());
   EXPECT_EQ(missing.count(true), 0u);
   EXPECT_EQ(screen_.errors, std::vector<std::string>{"Invalid drive or directory"});
 }
 
-TEST_F(FileLinesTest, StartOffsetSelectsTopLineAndItsBlock) {
-  std::vector<std::string> expected = writeNumbered(4000);
-  uint32_t offset = 0;
-  for (int i = 0; i < 2500; ++i) offset += static_cast<uint32_t>(expected[static_cast<size_t>(i)].size() + 2);
-  VFileLines atStart(200, path_.c_str(), 1000, offset);
-  EXPECT_EQ(atStart.topLine, 2500u);
-  EXPECT_EQ(atStart.at(2500), expected[2500]);
-  EXPECT_EQ(atStart.blockLoads(), 1u);  // the block of the top line came first
+TEST_F(FileLinesTest, ViewsOfAnUnchangedFileShareTheScanAndARewrittenFileIsReadAnew) {
+  std::vector<std::string> expected = writeNumbered(200000);
+  VFileLines first(path_.c_str(), 0);
+  EXPECT_FALSE(first.scanned());
+  EXPECT_EQ(first.count(true), 200000u);
+  VFileLines second(path_.c_str(), 0);
+  EXPECT_TRUE(second.scanned());  // the first one's scan serves
+  EXPECT_EQ(second.at(123456), expected[123456]);
+  EXPECT_FALSE(first.changedOnDisk());
 
-  VFileLines midLine(200, path_.c_str(), 1000, offset + 3);
-  EXPECT_EQ(midLine.topLine, 2501u);
-  EXPECT_EQ(midLine.at(0), expected[0]);
+  write("new content\nof two lines\n");
+  EXPECT_TRUE(first.changedOnDisk());
+  VFileLines third(path_.c_str(), 0);
+  EXPECT_EQ(third.count(true), 2u);
+  EXPECT_EQ(third.at(1), "of two lines");
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Where a status box without bounds goes.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "toolkit/TStatusBox.h"
 
 namespace {
@@ -17,6 +19,22 @@ TEST(StatusBox, CentredFortyByTenCutTowardZero) {
     EXPECT_EQ(r.bx, c.expected.bx) << c.width;
     EXPECT_EQ(r.by, c.expected.by) << c.height;
   }
+}
+
+// What typed during a job asks to stop it: Esc itself or Ctrl-C, not the Esc that begins a
+// cursor key, an Alt-key or a mouse report.
+TEST(StatusBox, StopKeysAmongWhatWasTyped) {
+  struct Case {
+    std::string bytes;
+    bool stop;
+  };
+  const Case cases[] = {
+      {"\x1b", true},           {"\x03", true},          {"ab\x1b", true},
+      {"\x1b\x1b", true},       {"\x1b[A", false},       {"\x1bOP", false},
+      {"\x1bx", false},         {"\x1b[<0;10;8M", false}, {"abc\r", false},
+      {"\x1b[A\x1b", true},     {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(gedStopKeyIn(c.bytes.data(), c.bytes.size()), c.stop) << c.bytes;
 }
 
 }  // namespace

@@ -114,8 +114,8 @@ void TFileDialog::act(const std::string& typed) {
     }
     return;
   }
-  std::string problem = ged_read_problem(path);
-  if (!problem.empty()) problem = ged_open_failed_text(text, problem);
+  std::string problem;
+  if (int err = ged_read_problem(path)) problem = ged_open_failed_text("opening", text, err);
   if (problem.empty() && check_) problem = check_(path);
   if (!problem.empty()) {
     messageBox(problem, mfError | mfOKButton);
@@ -132,7 +132,7 @@ bool TFileDialog::showFolder(const std::string& path) {
   char resolved[PATH_MAX];
   DIR* dir = ::realpath(path.c_str(), resolved) ? ::opendir(resolved) : nullptr;
   if (!dir) {
-    messageBox(ged_open_failed_text(path, std::strerror(errno)), mfError | mfOKButton);
+    messageBox(ged_open_failed_text("opening the folder", path, errno), mfError | mfOKButton);
     return false;
   }
   ::closedir(dir);

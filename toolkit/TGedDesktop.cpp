@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "core/cleanup.h"
 #include "toolkit/TGedWindow.h"
 #include "toolkit/TStatusLine.h"
 #include "toolkit/commands.h"
@@ -39,6 +40,7 @@ void TGedDesktop::adjustSize() {
   setGeometry(FPoint{1, 1}, FSize{getDesktopWidth(), getDesktopHeight()}, false);
   if (!statusLine_) return;
   statusLine_->setGeometry(FPoint{1, static_cast<int>(getHeight())}, FSize{getWidth(), 1}, false);
+  gedKeepAllInside();  // a smaller terminal: the windows come back inside
 }
 
 void TGedDesktop::onShow(finalcut::FShowEvent* ev) {
@@ -120,6 +122,10 @@ void TGedDesktop::dispatch(int command) {
   } catch (const std::bad_alloc&) {
     // A window or dialog that could not be made: the command is dropped.
     outOfMemory();
+  } catch (const GedJobStopped&) {
+    // The user stopped a long job: it has unwound, its temporary files are gone and earlier
+    // outputs are as they were; the program goes on.
+    redraw();
   }
   refreshStatus();
 }

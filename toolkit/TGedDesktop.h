@@ -7,7 +7,8 @@
 // implement handleAppCommand and showHelp. dispatch(cm) sends a command: F1
 // (cmHelp) opens help for the focused context; other commands wait while a
 // modal dialog runs, then go to the focused TGedWindow's handleCommand and,
-// when it does not answer, to handleAppCommand.
+// when it does not answer, to handleAppCommand. A long job that the user stops
+// (GedJobStopped) ends the command there.
 #pragma once
 
 #include <final/final.h>

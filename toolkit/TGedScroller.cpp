@@ -2,11 +2,18 @@
 
 #include <algorithm>
 
-#include "core/charset.h"
+#include "toolkit/screen_text.h"
 
 using finalcut::FKey;
 using finalcut::FPoint;
 using ScrollType = finalcut::FScrollbar::ScrollType;
+
+namespace {
+
+// Milliseconds between two pieces of work().
+constexpr int kWorkIntervalMs = 10;
+
+}  // namespace
 
 TGedScroller::TGedScroller(finalcut::FWidget* parent, finalcut::FScrollbar* hBar, finalcut::FScrollbar* vBar)
     : TLeftButtonOnly<finalcut::FWidget>{parent}, hBar_{hBar}, vBar_{vBar} {
@@ -21,6 +28,11 @@ void TGedScroller::setLimit(int columns, int lines) {
   // The extent changed: the view is drawn again even where the delta stays.
   if (moveTo(deltaX_, deltaY_)) scrolled();
   if (isShown()) redraw();
+}
+
+void TGedScroller::renumber(int shift, int lines) {
+  limitY_ = std::max(lines, 0);
+  moveTo(deltaX_, deltaY_ + shift);
 }
 
 void TGedScroller::scrollTo(int x, int y) {
@@ -54,18 +66,15 @@ void TGedScroller::updateBars() {
   }
 }
 
+// Every row is written whole, blanks included, so nothing of an earlier drawing stays.
 void TGedScroller::draw() {
   const auto& theme = getColorTheme();
   setColor(theme->dialog_fg, theme->dialog_bg);
-  const auto width = static_cast<size_t>(columns());
-  const uint32_t total = lineCount();
   for (int row = 0; row < rows(); ++row) {
-    std::string shown;
+    std::string text;
     const auto index = static_cast<uint32_t>(deltaY_ + row);
-    if (index < total) shown = charset_utf8_slice(lineText(index), static_cast<size_t>(deltaX_), width);
-    const size_t used = charset_utf8_length(shown);
-    if (used < width) shown.append(width - used, ' ');
-    print() << FPoint{1, row + 1} << finalcut::FString{shown};
+    if (hasLine(index)) text = lineText(index);
+    print() << FPoint{1, row + 1} << gedScreenColumns(text, deltaX_, columns());
   }
 }
 
@@ -103,14 +112,35 @@ void TGedScroller::onKeyPress(finalcut::FKeyEvent* ev) {
     case FKey::Right: ++x; break;
     case FKey::Page_up: y -= page; break;
     case FKey::Page_down: y += page; break;
-    case FKey::Home: x = 0; break;
-    case FKey::End: x = limitX_; break;
+    case FKey::Home: x = 0, y = 0; break;
+    case FKey::End: x = 0, y = toLastLine(); break;
+    case FKey::Ctrl_home:
     case FKey::Ctrl_page_up: y = 0; break;
-    case FKey::Ctrl_page_down: y = limitY_; break;
+    case FKey::Ctrl_end:
+    case FKey::Ctrl_page_down: y = toLastLine(); break;
+    case FKey::Shift_home: x = 0; break;
+    case FKey::Shift_end: x = limitX_; break;
     default: return;  // left to the window
   }
   ev->accept();
   scrollTo(x, y);
+}
+
+int TGedScroller::toLastLine() {
+  const int last = lastLine();
+  if (last != limitY_) setLimit(limitX_, last);
+  return limitY_;
+}
+
+void TGedScroller::startWork() {
+  if (workTimer_ == 0) workTimer_ = addTimer(kWorkIntervalMs);
+}
+
+void TGedScroller::onTimer(finalcut::FTimerEvent*) {
+  if (workTimer_ != 0 && !work()) {
+    delTimer(workTimer_);
+    workTimer_ = 0;
+  }
 }
 
 void TGedScroller::onWheel(finalcut::FWheelEvent* ev) {

@@ -2,12 +2,16 @@
 // copy): the classic scroller with a delta (the top-left position shown), a
 // limit (the scrollable extent) and the window's two scroll bars.
 //
-// How to use it: derive, implement lineCount() and lineText(i) (the line as
-// UTF-8), call setLimit(columns, lines) once the extent is known. draw() shows
-// each visible line from column deltaX() on, cut to the view's width and
-// padded with blanks; rows past the last line stay blank. Keys (arrows,
-// PgUp/PgDn, Home/End, Ctrl-PgUp/PgDn) and the wheel scroll; override
-// onKeyPress for more keys and call this one for the rest.
+// How to use it: derive, implement hasLine(i) and lineText(i) (the line as
+// UTF-8), call setLimit(columns, lines) once the extent is known (or guessed:
+// lastLine() gives the exact one when End asks for it). draw() shows each
+// visible line from display column deltaX() on, cut to the view's width by
+// columns and padded with blanks; rows past the last line stay blank. Keys and
+// the wheel scroll: arrows, PgUp/PgDn; Home and End go to the first and the
+// last line, Ctrl-Home/Ctrl-End and Ctrl-PgUp/Ctrl-PgDn too but keep the
+// sideways scroll, Shift-Home/Shift-End scroll sideways to the first and the
+// last column. Override onKeyPress for more keys and call this one for the
+// rest. startWork() has work() called between events until it returns false.
 //
 // FINAL CUT 0.8.0's FScrollView keeps an off-screen copy of its whole extent
 // (48 bytes a cell), which long files cannot afford: hence this widget.
@@ -41,18 +45,28 @@ class TGedScroller : public TLeftButtonOnly<finalcut::FWidget> {
   int limitY() const { return limitY_; }
 
  protected:
-  // Number of lines there are to show.
-  virtual uint32_t lineCount() = 0;
-  // Line index (below lineCount()) as UTF-8 text.
+  // True when line index exists.
+  virtual bool hasLine(uint32_t index) = 0;
+  // Line index (one that exists) as UTF-8 text.
   virtual std::string lineText(uint32_t index) = 0;
+  // The exact number of lines, for End (may take a moment to find); the limit by default.
+  virtual int lastLine() { return limitY_; }
+  // A piece of work done between events; false when there is no more.
+  virtual bool work() { return false; }
+  // Has work() called between events until it says it is done.
+  void startWork();
 
   void draw() override;
   void onKeyPress(finalcut::FKeyEvent* ev) override;
   void onWheel(finalcut::FWheelEvent* ev) override;
   void onMouseDown(finalcut::FMouseEvent* ev) override;
   void adjustSize() override;
+  void onTimer(finalcut::FTimerEvent* ev) override;
   // Called after the delta changed, before the redraw.
   virtual void scrolled() {}
+  // The lines were numbered anew: the same line is shift lines further, of lines in all.
+  // Sets the delta and the bars only (no scrolled(), no redraw).
+  void renumber(int shift, int lines);
   int rows() const { return static_cast<int>(getHeight()); }
   int columns() const { return static_cast<int>(getWidth()); }
 
@@ -60,6 +74,8 @@ class TGedScroller : public TLeftButtonOnly<finalcut::FWidget> {
   // Moves the delta within the limit and sets the bars; true when the delta changed.
   bool moveTo(int x, int y);
   void barChanged(finalcut::FScrollbar* bar, bool vertical);
+  // The limit made exact for End; the line to show at the top then.
+  int toLastLine();
   void updateBars();
 
   finalcut::FScrollbar* hBar_;
@@ -68,4 +84,5 @@ class TGedScroller : public TLeftButtonOnly<finalcut::FWidget> {
   int deltaY_{0};
   int limitX_{0};
   int limitY_{0};
+  int workTimer_{0};  // the timer of work(), 0 when none runs
 };

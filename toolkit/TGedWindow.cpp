@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_set>
 #include <utility>
 
 #include "toolkit/TGedDesktop.h"
 #include "toolkit/TStatusLine.h"
 #include "toolkit/commands.h"
 #include "toolkit/dialog_controls.h"
+#include "toolkit/screen_text.h"
 
 using finalcut::FKey;
 using finalcut::FPoint;
@@ -33,6 +35,7 @@ TGedWindow::~TGedWindow() {
   // other one than the active window. It is told the window that is to stay in front: the
   // one a modal run gave the front back to, unless another was put in front since, or the
   // front one of the others.
+  gedForgetPlacement(this);
   setWindowFocusWidget(nullptr);
   const bool modalLast = modalPrevious_ && modalEndedAt_ == windowsInserted;
   finalcut::FWindow* back = gedWindowAfter(this, modalLast ? modalPrevious_ : nullptr);
@@ -137,6 +140,7 @@ void TGedWindow::onKeyPress(finalcut::FKeyEvent* ev) {
 
 void TGedWindow::onShow(finalcut::FShowEvent* ev) {
   finalcut::FDialog::onShow(ev);
+  gedFitShadow(this);
   // FINAL CUT 0.8.0: a new dialog holds the focus itself; its first control takes it.
   if (showFocus_)
     gedFocus(std::exchange(showFocus_, nullptr));
@@ -197,8 +201,27 @@ void TGedWindow::onChildFocusIn(finalcut::FFocusEvent* ev) {
 
 void TGedWindow::adjustSize() {
   finalcut::FDialog::adjustSize();
+  fitZoomed();
+  gedFitShadow(this);
   fitTitle();
   placeBars();
+}
+
+bool TGedWindow::zoomWindow() {
+  const bool done = finalcut::FDialog::zoomWindow();
+  fitZoomed();
+  adjustSize();
+  return done;
+}
+
+void TGedWindow::fitZoomed() {
+  // FINAL CUT 0.8.0 zooms a window over the whole terminal but the menu bar, the status
+  // line too: a zoomed window covers the desktop. Set without adjusting, as the toolkit
+  // sets a zoomed window's size again whenever it adjusts it.
+  if (!isZoomed()) return;
+  const FPoint pos{1, 1};
+  const FSize size{static_cast<size_t>(gedDesktopWidth()), static_cast<size_t>(gedDesktopHeight())};
+  if (getPos() != pos || getSize() != size) setGeometry(pos, size, false);
 }
 
 void TGedWindow::setText(const finalcut::FString& title) {
@@ -234,9 +257,32 @@ void TGedWindow::draw() {
   finalcut::FDialog::draw();
 }
 
+namespace {
+
+// Windows whose shadow was taken away because they stood on the desktop's last row.
+std::unordered_set<const finalcut::FWidget*>& shadowless() {
+  static std::unordered_set<const finalcut::FWidget*> windows;
+  return windows;
+}
+
+// Windows made smaller than they were placed because the desktop was: the size they
+// were placed with, and the size they were given.
+struct Shrunk {
+  FSize wanted;
+  FSize given;
+};
+std::unordered_map<const finalcut::FWidget*, Shrunk>& shrunkWindows() {
+  static std::unordered_map<const finalcut::FWidget*, Shrunk> windows;
+  return windows;
+}
+
+}  // namespace
+
 void gedPlace(finalcut::FWidget* window, GedRect r, int extraRows) {
+  shrunkWindows().erase(window);  // placed anew: no earlier size to come back to
   window->setGeometry(FPoint{r.ax + 1, r.ay + 1},
                       FSize{static_cast<size_t>(r.bx - r.ax), static_cast<size_t>(r.by - r.ay + extraRows)});
+  gedKeepInside(window);
 }
 
 void gedPlaceChild(finalcut::FWidget* child, GedRect r) {
@@ -246,16 +292,84 @@ void gedPlaceChild(finalcut::FWidget* child, GedRect r) {
 
 void gedMoveTo(finalcut::FWidget* window, int x, int y) {
   window->setPos(FPoint{x + 1, y + 1});
+  gedKeepInside(window);
+}
+
+GedRect gedScaled(GedRect r) {
+  const int w = gedDesktopWidth();
+  const int h = gedDesktopHeight();
+  if (w > GED_CLASSIC_WIDTH) {
+    r.ax = r.ax * w / GED_CLASSIC_WIDTH;
+    r.bx = r.bx * w / GED_CLASSIC_WIDTH;
+  }
+  if (h > GED_CLASSIC_HEIGHT) {
+    r.ay = r.ay * h / GED_CLASSIC_HEIGHT;
+    r.by = r.by * h / GED_CLASSIC_HEIGHT;
+  }
+  return r;
+}
+
+void gedKeepInside(finalcut::FWidget* window) {
+  const int deskW = gedDesktopWidth();
+  const int deskH = gedDesktopHeight();
+  if (deskW < 1 || deskH < 1) return;
+  auto* asWindow = dynamic_cast<finalcut::FWindow*>(window);
+  if (asWindow && asWindow->isZoomed()) return;  // a zoomed window covers the desktop (TGedWindow::fitZoomed)
+  // A window made smaller for a smaller desktop, and left so, grows back as far as there is room.
+  FSize size = window->getSize();
+  auto& shrunk = shrunkWindows();
+  if (auto it = shrunk.find(window); it != shrunk.end()) {
+    if (it->second.given == size) size = it->second.wanted;
+    shrunk.erase(it);
+  }
+  const FSize fitted{std::min(size.getWidth(), static_cast<size_t>(deskW)),
+                     std::min(size.getHeight(), static_cast<size_t>(deskH))};
+  if (fitted != size) shrunk[window] = Shrunk{size, fitted};
+  if (fitted != window->getSize()) window->setSize(fitted);
+  const int x = std::clamp(window->getX(), 1, deskW - static_cast<int>(window->getWidth()) + 1);
+  const int y = std::clamp(window->getY(), 1, deskH - static_cast<int>(window->getHeight()) + 1);
+  if (x != window->getX() || y != window->getY()) window->setPos(FPoint{x, y});
+  gedFitShadow(window);
+}
+
+void gedFitShadow(finalcut::FWidget* window) {
+  // FINAL CUT 0.8.0 draws a window's shadow over whatever lies below it, the status line
+  // too, and draws the row below a window whatever shadow size it is given: a window on
+  // the desktop's last row casts no shadow.
+  auto* asWindow = dynamic_cast<finalcut::FWindow*>(window);
+  if (!asWindow) return;
+  const bool onLastRow = window->getY() + static_cast<int>(window->getHeight()) - 1 >= gedDesktopHeight();
+  if (onLastRow && asWindow->hasShadow())
+    asWindow->unsetShadow();
+  else if (!onLastRow && !asWindow->hasShadow() && shadowless().count(window) != 0)
+    asWindow->setShadow();
+  if (onLastRow) shadowless().insert(window);
+}
+
+void gedForgetPlacement(const finalcut::FWidget* window) {
+  shrunkWindows().erase(window);
+  shadowless().erase(window);
+}
+
+void gedKeepAllInside() {
+  auto* list = finalcut::FVTerm::getWindowList();
+  if (!list) return;
+  // Windows gone since they were placed are forgotten (windows of the toolkit's own among them).
+  auto gone = [&](const finalcut::FWidget* w) { return std::find(list->begin(), list->end(), w) == list->end(); };
+  std::erase_if(shrunkWindows(), [&](const auto& entry) { return gone(entry.first); });
+  std::erase_if(shadowless(), gone);
+  for (auto* window : *list)
+    if (auto* dialog = dynamic_cast<finalcut::FDialog*>(window)) gedKeepInside(dialog);
 }
 
 int gedDesktopWidth() {
   finalcut::FWidget* desk = gedDesktop();
-  return desk ? static_cast<int>(desk->getDesktopWidth()) : 80;
+  return desk ? static_cast<int>(desk->getDesktopWidth()) : GED_CLASSIC_WIDTH;
 }
 
 int gedDesktopHeight() {
   finalcut::FWidget* desk = gedDesktop();
-  return desk ? static_cast<int>(desk->getDesktopHeight()) - 2 : 23;
+  return desk ? static_cast<int>(desk->getDesktopHeight()) - 2 : GED_CLASSIC_HEIGHT;
 }
 
 void gedInsertWindow(finalcut::FDialog* window) {
@@ -275,7 +389,7 @@ finalcut::FString gedLiteral(const char* text) {
     if (*p == '&') out += '&';
     out += *p;
   }
-  return finalcut::FString{out};
+  return gedScreenText(out);
 }
 
 finalcut::FString gedHotText(const char* text) {
@@ -292,7 +406,7 @@ finalcut::FString gedHotText(const char* text) {
     if (*p == '&') out += '&';
     out += *p;
   }
-  return finalcut::FString{out};
+  return gedScreenText(out);
 }
 
 TGedWindow* gedWindowOf(finalcut::FWidget* widget) {

@@ -112,9 +112,13 @@ class TGedWindow : private TActiveWhenMade, public TLeftButtonOnly<finalcut::FDi
   void onChildFocusIn(finalcut::FFocusEvent* ev) override;
   // A window closed by the user gives the front to the front one of the others.
   void onClose(finalcut::FCloseEvent* ev) override;
+  // Zooms to the desktop, or back to the size it had.
+  bool zoomWindow() override;
 
  private:
   void placeBars();
+  // A zoomed window covers the desktop, not the status line.
+  void fitZoomed();
   // Gives the toolkit the title bar text: the title, and the number at the bar's right end.
   void fitTitle();
   finalcut::FString title_;
@@ -149,11 +153,26 @@ void gedFocus(finalcut::FWidget* widget);
 TGedWindow* gedWindowOf(finalcut::FWidget* widget);
 
 // Places a window on the desktop by its classic desktop corners; extraRows adds rows at the bottom.
+// The window is kept inside the desktop.
 void gedPlace(finalcut::FWidget* window, GedRect r, int extraRows = 0);
 // Places a control inside a window by its classic corners relative to the window.
 void gedPlaceChild(finalcut::FWidget* child, GedRect r);
-// Moves a window to desktop column x, row y (classic coordinates).
+// Moves a window to desktop column x, row y (classic coordinates), keeping it inside the desktop.
 void gedMoveTo(finalcut::FWidget* window, int x, int y);
+// Width and height of the classic desktop that the classic rectangles are made for.
+constexpr int GED_CLASSIC_WIDTH = 80;
+constexpr int GED_CLASSIC_HEIGHT = 23;
+// A classic rectangle on a desktop larger than the classic one: scaled to it, never below the
+// classic size, so new windows use the room.
+GedRect gedScaled(GedRect r);
+// Moves the window, and shrinks it where it is larger than the desktop, so that it lies inside it.
+void gedKeepInside(finalcut::FWidget* window);
+// A window on the desktop's last row casts no shadow below it (over the status line).
+void gedFitShadow(finalcut::FWidget* window);
+// Forgets what the placement noted of a window that goes.
+void gedForgetPlacement(const finalcut::FWidget* window);
+// Keeps every window inside the desktop (the terminal was resized).
+void gedKeepAllInside();
 // Width and height of the desktop between the menu bar and the status line.
 int gedDesktopWidth();
 int gedDesktopHeight();

@@ -1,8 +1,15 @@
 #include "toolkit/TStatusBox.h"
 
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <array>
 
+#include "core/cleanup.h"
+#include "toolkit/commands.h"
 #include "toolkit/left_button.h"
+#include "toolkit/message_box.h"
 
 namespace {
 
@@ -10,6 +17,18 @@ constexpr int kWidth = 40;
 constexpr int kHeight = 10;
 constexpr int kFrameCount = 8;
 constexpr const char* kFrames[kFrameCount] = {"|", "/", "-", "\\", "|", "/", "-", "\\"};
+constexpr char kStopQuestion[] = "Stop?";
+// How often the terminal is looked at for a stop key, and the progress text redrawn.
+constexpr auto kLookEvery = std::chrono::milliseconds(20);
+constexpr auto kProgressEvery = std::chrono::milliseconds(100);
+constexpr char kEsc = 0x1b;
+constexpr char kCtrlC = 0x03;
+
+// Drops what was typed and not yet read, here and in the toolkit's key buffer.
+void dropTypedKeys() {
+  tcflush(STDIN_FILENO, TCIFLUSH);
+  finalcut::FKeyboard::getInstance().clearKeyBuffer();
+}
 
 }  // namespace
 
@@ -22,13 +41,21 @@ class TStatusDialog final : public TGedWindow {
     const int h = r.by - r.ay;
     gedPlace(this, r);
     gedPlaceChild(&message_, GedRect{3, 2, w - 2, h - 3});
+    // The spinner is centred in row 5 between columns 3 and w - 2; each frame takes its one
+    // cell there, so that the progress text beside it shows.
+    const int spinner = 3 + (w - 5 - 1) / 2;
     for (size_t i = 0; i < frames_.size(); ++i) {
       frames_[i] = std::make_unique<TGedLabel>(kFrames[i], this);
-      gedPlaceChild(frames_[i].get(), GedRect{3, 5, w - 2, 6});
-      frames_[i]->setAlignment(finalcut::Align::Center);
+      gedPlaceChild(frames_[i].get(), GedRect{spinner, 5, spinner + 1, 6});
       frames_[i]->hide();
     }
     message_.setText(finalcut::FString{message});
+    gedPlaceChild(&progress_, GedRect{spinner + 2, 5, w - 2, 6});
+  }
+  // Shows text beside the spinner.
+  void showProgress(const std::string& text) {
+    progress_.setText(finalcut::FString{text});
+    progress_.redraw();
   }
   // Shows frame to instead of frame from.
   void turn(int from, int to) {
@@ -42,6 +69,7 @@ class TStatusDialog final : public TGedWindow {
 
  private:
   TGedLabel message_{this};
+  TGedLabel progress_{this};
   std::array<std::unique_ptr<TGedLabel>, kFrameCount> frames_;
 };
 
@@ -65,6 +93,7 @@ TStatusBox::~TStatusBox() {
   dialog_->hide();
   dialog_.reset();
   gedRestoreActive(previous_);
+  dropTypedKeys();  // keys typed during the job are not replayed after it
 }
 
 void TStatusBox::tick() {
@@ -72,4 +101,44 @@ void TStatusBox::tick() {
   position_ = position_ < kFrameCount - 1 ? position_ + 1 : 0;
   dialog_->turn(old, position_);
   dialog_->flushNow();
+  if (!stopTyped()) return;
+  if (messageBox(kStopQuestion, mfConfirmation | mfYesButton | mfNoButton) == cmYes) throw GedJobStopped{};
+  dialog_->flushNow();
+}
+
+void TStatusBox::progress(uint64_t done, uint64_t total) {
+  std::string text = ged_progress_text(done, total);
+  if (text == progress_) return;
+  auto now = std::chrono::steady_clock::now();
+  // A share redraws whenever it changes (at most a hundred times), a count every so often.
+  if (total == 0 && now - lastProgress_ < kProgressEvery) return;
+  lastProgress_ = now;
+  progress_ = text;
+  dialog_->showProgress(text);
+}
+
+bool TStatusBox::stopTyped() {
+  auto now = std::chrono::steady_clock::now();
+  if (now - lastLook_ < kLookEvery) return false;
+  lastLook_ = now;
+  bool stop = false;
+  pollfd input{STDIN_FILENO, POLLIN, 0};
+  char bytes[256];
+  while (::poll(&input, 1, 0) > 0 && (input.revents & POLLIN)) {
+    ssize_t n = ::read(STDIN_FILENO, bytes, sizeof bytes);
+    if (n <= 0) break;
+    stop = stop || gedStopKeyIn(bytes, static_cast<size_t>(n));
+  }
+  return stop;
+}
+
+bool gedStopKeyIn(const char* bytes, size_t length) {
+  for (size_t i = 0; i < length; ++i) {
+    if (bytes[i] == kCtrlC) return true;
+    if (bytes[i] != kEsc) continue;
+    // Esc at the end of what was read, or before another Esc, is the key itself.
+    if (i + 1 == length || bytes[i + 1] == kEsc) return true;
+    ++i;  // the next byte belongs to a sequence or an Alt-key
+  }
+  return false;
 }

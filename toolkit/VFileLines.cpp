@@ -1,133 +1,218 @@
 #include "toolkit/VFileLines.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "core/screen.h"
 
 namespace {
 
-constexpr char kEndOfFile = 26;
-
-// Reads one line of at most maxChars characters into line (without its newline);
-// returns the bytes consumed, newline included, or 0 at the end of the file.
-size_t readLine(FILE* f, int maxChars, std::string* line) {
-  line->clear();
-  size_t used = 0;
-  int c;
-  while (static_cast<int>(line->size()) < maxChars && (c = std::fgetc(f)) != EOF) {
-    ++used;
-    if (c == '\n') return used;
-    line->push_back(static_cast<char>(c));
-  }
-  // A full line consumes a newline that follows it at once, as a line reader would.
-  if (static_cast<int>(line->size()) == maxChars) {
-    c = std::fgetc(f);
-    if (c == '\n')
-      ++used;
-    else if (c != EOF)
-      std::ungetc(c, f);
-  }
-  return used;
-}
+constexpr uint32_t kBlockLines = VLineIndex::kBlockLines;
+// Bytes a block load reads at a time.
+constexpr size_t kLoadChunk = size_t{64} << 10;
+// Bytes read back from a far start offset to find the lines before it.
+constexpr size_t kReadBack = size_t{VFileLines::kLinesBefore} * 1024;
 
 // The line as shown: cut at its first carriage return, newline or end-of-file mark.
-void cutControls(std::string* line) {
-  size_t cut = line->find_first_of(std::string("\r\n\x1a", 3));
-  if (cut != std::string::npos) line->resize(cut);
+std::string shownText(const char* text, size_t len) {
+  static constexpr char kCut[] = {'\r', '\n', 26};
+  const char* end = std::find_first_of(text, text + len, std::begin(kCut), std::end(kCut));
+  return std::string(text, end);
 }
 
 }  // namespace
 
-VLineCollection::VLineCollection(int capacity) {
-  if (capacity > 0) items_.reserve(static_cast<size_t>(capacity));
-}
-
-VFileLines::VFileLines(int capacity, const char* fileName, int blockSize, uint32_t startOffset)
-    : VLineCollection{capacity},
-      blockSize_{blockSize > kMinBlockSize ? blockSize : kMinBlockSize},
-      fileName_{fileName} {
-  blockIndex_.reserve(50);
-  stream_.reset(std::fopen(fileName, "rb"));
-  if (!stream_ || !scan(startOffset)) {
+VFileLines::VFileLines(const char* fileName, uint64_t startOffset, uint32_t maxLines) : fileName_{fileName} {
+  index_ = VLineIndex::open(fileName_, maxLines);
+  if (!index_) {
     ged_screen().errorMessage("Invalid drive or directory", true);
     valid_ = false;
     return;
   }
-  if (total_ > kMaxLines) {
-    ged_screen().errorMessage("Too many lines in file ", true);
-    valid_ = false;
-  }
-  loadBlock(currentBlock_);
-  setBounds();
+  index_->scanToOffset(kOpenScanBytes);
+  const bool far = !index_->scanned() && startOffset >= index_->scannedTo() + kFarOffset;
+  if (startOffset != 0 && !(far && openFar(startOffset))) topLine = lineOfOffset(startOffset);
+  checkOverflow();
 }
 
-bool VFileLines::scan(uint32_t startOffset) {
-  FILE* f = std::fopen(fileName_, "rb");
-  if (!f) return false;
-  blockIndex_.push_back(0);
-  blockOffset_.push_back(0);
-  uint32_t offset = 0;
-  uint32_t block = 0;
-  bool topFound = false;
-  std::string line;
-  size_t used;
-  while ((used = readLine(f, kLineChars, &line)) > 0) {
-    ++total_;
-    const uint32_t start = offset;
-    offset += static_cast<uint32_t>(used);
-    const uint32_t quotient = offset / static_cast<uint32_t>(blockSize_);
-    if (quotient != block) {
-      blockIndex_.push_back(total_);
-      blockOffset_.push_back(offset);
-    }
-    if (!topFound && start >= startOffset) {
-      topFound = true;
-      topLine = total_ - 1;
-      currentBlock_ = start / static_cast<uint32_t>(blockSize_);
-    }
-    block = quotient;
+bool VFileLines::openFar(uint64_t startOffset) {
+  // The part starts on a line of its own kLinesBefore lines back, or on the first line that
+  // starts within the bytes read back.
+  const size_t n = static_cast<size_t>(std::min<uint64_t>(kReadBack, startOffset));
+  std::vector<char> back(n);
+  if (index_->read(startOffset - n, back.data(), n) != n) return false;
+  size_t from = n;  // no line start found yet
+  uint32_t seen = 0;
+  for (size_t i = n; i-- > 0;) {
+    if (back[i] != '\n') continue;
+    from = i + 1;
+    if (++seen > kLinesBefore) break;
   }
-  std::fclose(f);
-  if (currentBlock_ >= blockIndex_.size()) currentBlock_ = static_cast<uint32_t>(blockIndex_.size() - 1);
+  if (from == n && (n == 0 || back[n - 1] != '\n')) return false;  // one line longer than all that was read
+  far_ = VLineIndex::openFrom(fileName_, VFileLines::kMaxLines, startOffset - n + from);
+  if (!far_) return false;
+  // Numbered on from the part scanned, as many lines a byte as there.
+  const uint64_t scanned = index_->scannedTo();
+  const uint64_t before = index_->lines() + (far_->scanStart() - scanned) * index_->lines() / std::max<uint64_t>(scanned, 1);
+  farFirst_ = static_cast<uint32_t>(std::min<uint64_t>(before, kMaxLines / 2));
+  topLine = farFirst_ + lineAtOrAfter(true, startOffset);
   return true;
 }
 
-void VFileLines::loadBlock(uint32_t k) {
+void VFileLines::settle() {
+  if (!far_) return;
+  const uint64_t from = far_->scanStart();
+  dropFar();
+  const uint32_t exact = lineAtOrAfter(false, from);  // the part starts on a line: its own number
+  shift_ += static_cast<int64_t>(exact) - static_cast<int64_t>(farFirst_);
+  checkOverflow();
+}
+
+void VFileLines::dropFar() {
+  if (!far_) return;
+  far_.reset();
+  held_.erase(std::remove_if(held_.begin(), held_.end(), [](const VLineCollection& b) { return b.far; }),
+              held_.end());
+}
+
+int64_t VFileLines::takeShift() { return std::exchange(shift_, 0); }
+
+void VFileLines::checkOverflow() {
+  if (overflowShown_ || !index_ || !index_->overflowed()) return;
+  overflowShown_ = true;
+  valid_ = false;
+  ged_screen().errorMessage("Too many lines in file ", true);
+}
+
+uint32_t VFileLines::count(bool all) {
+  if (!all) {
+    size_t held = 0;
+    for (const VLineCollection& b : held_) held += b.items.size();
+    return static_cast<uint32_t>(held);
+  }
+  if (!index_) return 0;
+  settle();
+  index_->scanAll();
+  checkOverflow();
+  return index_->lines();
+}
+
+uint32_t VFileLines::estimatedCount() const {
+  if (!index_) return 0;
+  if (!far_) return index_->estimatedLines();
+  return static_cast<uint32_t>(std::min<uint64_t>(uint64_t{farFirst_} + far_->estimatedLines(), kMaxLines));
+}
+
+bool VFileLines::scanFor(std::chrono::milliseconds budget) {
+  if (!index_) return false;
+  const bool more = index_->scanFor(budget);
+  if (far_ && index_->scannedTo() > far_->scanStart()) settle();  // the scan came by: exact numbers
+  checkOverflow();
+  return more;
+}
+
+VFileLines::Place VFileLines::place(uint32_t i) {
+  // Lines between the part scanned and the far part have no number yet: asking for one makes
+  // them exact, and the line asked for is the one as far before the far part as it was.
+  if (far_ && i < farFirst_ && i >= index_->lines()) {
+    const int64_t before = shift_;
+    settle();
+    i = static_cast<uint32_t>(std::max<int64_t>(int64_t{i} + shift_ - before, 0));
+  }
+  if (far_ && i >= farFirst_) return {far_.get(), true, i - farFirst_};
+  return {index_.get(), false, i};
+}
+
+bool VFileLines::has(uint32_t i) {
+  if (!index_) return false;
+  const Place p = place(i);
+  if (p.line >= p.index->lines() && !p.index->scanned()) {
+    p.index->scanToLine(p.line);
+    checkOverflow();
+  }
+  return p.line < p.index->lines();
+}
+
+std::string VFileLines::at(uint32_t i) {
+  if (!index_) return {};
+  if (!has(i)) {
+    if (far_ && i >= farFirst_ && far_->lines() > 0)
+      i = farFirst_ + far_->lines() - 1;
+    else if (!far_ && index_->lines() > 0)
+      i = index_->lines() - 1;
+    else
+      return {};
+  }
+  const Place p = place(i);
+  const VLineCollection& b = block(p.line / kBlockLines, p.far);
+  const size_t local = p.line % kBlockLines;
+  return local < b.items.size() ? b.items[local] : std::string();
+}
+
+uint32_t VFileLines::lineOfOffset(uint64_t offset) {
+  if (!index_) return 0;
+  settle();
+  return lineAtOrAfter(false, offset);
+}
+
+uint32_t VFileLines::lineAtOrAfter(bool far, uint64_t offset) {
+  VLineIndex& index = far ? *far_ : *index_;
+  index.scanToOffset(offset);
+  if (index.lines() == 0) return 0;
+  const uint32_t k = index.blockOfOffset(offset);
+  const VLineCollection& b = block(k, far);
+  for (size_t j = 0; j < b.starts.size(); ++j)
+    if (b.starts[j] >= offset) return k * kBlockLines + static_cast<uint32_t>(j);
+  // Every line of the block starts before offset: the answer is the next line, if there is one.
+  const uint32_t next = k * kBlockLines + static_cast<uint32_t>(b.items.size());
+  index.scanToLine(next);
+  return next < index.lines() ? next : index.lines() - 1;
+}
+
+const VLineCollection& VFileLines::block(uint32_t k, bool far) {
+  VLineIndex& index = far ? *far_ : *index_;
+  const uint32_t want = std::min(kBlockLines, index.lines() - k * kBlockLines);
+  auto it = std::find_if(held_.begin(), held_.end(),
+                         [&](const VLineCollection& b) { return b.block == k && b.far == far; });
+  if (it != held_.end() && it->items.size() >= want) {
+    std::rotate(it, it + 1, held_.end());  // now the most recently used
+    return held_.back();
+  }
+  if (it != held_.end()) held_.erase(it);  // loaded while the scan was inside it: more lines now
+  if (held_.size() >= kHeldBlocks) held_.erase(held_.begin());
+
   ++blockLoads_;
-  // The scan noted where the block's first line starts, so a line begun in the
-  // block before (even one taken as several) is never read twice.
-  std::clearerr(stream_.get());
-  if (k >= blockOffset_.size() || std::fseek(stream_.get(), static_cast<long>(blockOffset_[k]), SEEK_SET) != 0) return;
-  std::string line;
-  long bytes = 0;
-  size_t used;
-  while ((used = readLine(stream_.get(), kLineChars, &line)) > 0) {
-    bytes += static_cast<long>(used);
-    cutControls(&line);
-    append(line);
-    if (bytes > blockSize_) break;
-  }
-}
-
-void VFileLines::setBounds() {
-  firstLine_ = blockIndex_.empty() ? 0 : blockIndex_[currentBlock_];
-  nextFirstLine_ = currentBlock_ + 1 < blockIndex_.size() ? blockIndex_[currentBlock_ + 1] : 0;
-}
-
-const std::string& VFileLines::at(uint32_t i) {
-  if (total_ == 0 || blockIndex_.empty()) return empty_;
-  if (i >= total_) i = total_ - 1;
-  if (i < firstLine_ || (nextFirstLine_ != 0 && i >= nextFirstLine_)) {
-    if (i >= firstLine_) {
-      while (currentBlock_ + 1 < blockIndex_.size() && blockIndex_[currentBlock_ + 1] <= i) ++currentBlock_;
-    } else {
-      while (currentBlock_ > 0 && blockIndex_[currentBlock_] > i) --currentBlock_;
+  VLineCollection b;
+  b.block = k;
+  b.far = far;
+  std::vector<char> buffer(kLoadChunk);
+  uint64_t at = index.blockStart(k);  // file offset of buffer[0]
+  size_t have = 0;
+  size_t pos = 0;
+  bool eof = false;
+  while (b.items.size() < want) {
+    const VLineSpan span = VLineIndex::splitLine(buffer.data() + pos, have - pos, eof);
+    if (span.taken == 0) {
+      if (eof) break;
+      std::memmove(buffer.data(), buffer.data() + pos, have - pos);
+      have -= pos;
+      at += pos;
+      pos = 0;
+      const size_t n = index.read(at + have, buffer.data() + have, buffer.size() - have);
+      if (n == 0) eof = true;
+      have += n;
+      continue;
     }
-    setBounds();
-    freeAll();
-    loadBlock(currentBlock_);
+    b.starts.push_back(at + pos);
+    b.items.push_back(shownText(buffer.data() + pos, span.text));
+    pos += span.taken;
   }
-  const uint32_t local = i - firstLine_;
-  if (local >= size()) return size() ? item(size() - 1) : empty_;
-  return item(local);
+  // A file cut short since it was scanned: the lines it no longer has show empty.
+  while (b.items.size() < want) {
+    b.starts.push_back(at + pos);
+    b.items.emplace_back();
+  }
+  held_.push_back(std::move(b));
+  return held_.back();
 }

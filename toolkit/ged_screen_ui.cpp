@@ -35,7 +35,8 @@ termios savedTermios{};
 bool haveSavedTermios = false;
 
 // FINAL CUT 0.8.0: ending the program inside a callback leaves the terminal raw, on the
-// alternate screen, with mouse tracking on; the fatal path sends this first: mouse
+// alternate screen, with mouse tracking on; the fatal path and the signal handler send
+// this first (written with write(2), safe in a signal handler): mouse
 // reports off, plain attributes, cursor shown, the 16 colours the toolkit
 // reprogrammed back to the terminal's own, normal keypad, main screen.
 constexpr char kTerminalReset[] =
@@ -54,6 +55,9 @@ void gedRestoreTerminal() {
 
 void gedInstallScreen() {
   ged_set_screen(&toolkitScreen);
-  ged_set_fatal_hook(&gedRestoreTerminal);
+  ged_set_terminal_restore(&gedRestoreTerminal);
   ged_set_error_handler(&ged_screen_error_handler);
 }
+
+// Over the toolkit's own: FINAL CUT 0.8.0 ends SIGTERM and SIGINT through an abort.
+void gedInstallSignalCleanup() { ged_install_signal_cleanup(); }

@@ -85,7 +85,8 @@ int messageBox(const std::string& text, unsigned flags) {
   finalcut::FWidget* previous = finalcut::FWidget::getActiveWindow();
   const bool yesNo = (flags & mfYesButton) != 0;
   Button first = yesNo ? Button::Yes : Button::Ok;
-  Button second = yesNo && (flags & mfNoButton) ? Button::No : (flags & mfCancelButton) ? Button::Cancel : Button::Reject;
+  Button second = yesNo ? ((flags & mfNoButton) ? Button::No : Button::Reject)
+                        : ((flags & mfCancelButton) ? Button::Cancel : Button::Reject);
   // F1 in the box shows the topic of the control it was opened from.
   TGedDesktop::BoxContext help{gedDesktop()};
   Button reply;
@@ -96,19 +97,15 @@ int messageBox(const std::string& text, unsigned flags) {
       box.setForegroundColor(wc->error_box_fg);
       box.setBackgroundColor(wc->error_box_bg);
     }
-    if (second == Button::No) box.focusLastChild();
+    if ((flags & mfNoDefault) && second == Button::No) box.focusLastChild();
     reply = box.exec();
   }
   // FINAL CUT 0.8.0: closing a modal dialog may activate another window than the one on top.
   gedRestoreActive(previous);
-  switch (reply) {
-    case Button::Ok: return cmOK;
-    case Button::Yes: return cmYes;
-    case Button::No: return cmNo;
-    default: return cmCancel;
-  }
+  if (yesNo) return reply == Button::Yes ? cmYes : cmNo;
+  return reply == Button::Ok ? cmOK : cmCancel;
 }
 
 bool confirmBox(const std::string& text) {
-  return messageBox(text, mfConfirmation | mfYesButton | mfNoButton) == cmYes;
+  return messageBox(text, mfConfirmation | mfYesButton | mfNoButton | mfNoDefault) == cmYes;
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <climits>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "core/cleanup.h"
+#include "core/low_memory.h"
 #include "core/screen.h"
 #include "trees/temp_file.h"
 #include "trees/tree_output.h"
@@ -47,29 +49,33 @@ long long statvfsFreeSpace(const char* path) {
 
 SortFreeSpaceProbe freeSpaceProbe = statvfsFreeSpace;
 
-// A new temporary file beside the sort path, named like name.
-int createSibling(const char* name, std::string* path) {
-  return treeCreateTemp(state.sortPath, name, path);
-}
+// Records merged between two ticks of the status box.
+constexpr uint32_t kMergeTickRecords = 4096;
 
 void efwrite(FILE* file, const void* bytes, size_t records) {
-  if (std::fwrite(bytes, state.recordSize, records, file) != records)
-    fatalError("fwrite error in efwrite\n");
+  treeWrite(file, bytes, records * state.recordSize);
 }
 
-// Reads size bytes at offset; the bytes got.
-size_t readAt(int fd, void* buffer, size_t size, uint64_t offset) {
+// Reads size bytes at offset of the file name; the bytes got.
+size_t readAt(int fd, void* buffer, size_t size, uint64_t offset, const std::string& name) {
   size_t got = 0;
   while (got < size) {
     ssize_t n = pread(fd, static_cast<char*>(buffer) + got, size - got, offset + got);
-    if (n < 0) fatalError("fseek error in efseek\n");
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) treeFail("fseek error in efseek\n", "reading", name, errno);
     if (n == 0) break;
     got += static_cast<size_t>(n);
   }
   return got;
 }
 
-void closeFile(FILE* file) { treeClose(file); }
+// A descriptor closed when it goes out of scope.
+struct SortInput {
+  int fd;
+  ~SortInput() {
+    if (fd >= 0) close(fd);
+  }
+};
 
 void checkDiskSpace(long long length) {
   long long free = freeSpaceProbe(state.sortPath.c_str());
@@ -85,7 +91,7 @@ void checkDiskSpace(long long length) {
 void sortOneBlock(char* buffer, const SortBlock& block, int input, SortCompare compare) {
   size_t bytes = size_t(block.records) * state.recordSize;
   if (bytes > state.blockBytes) fatalError("Error in size of pntrArray.records\n");
-  if (readAt(input, buffer, bytes, block.start) < bytes)
+  if (readAt(input, buffer, bytes, block.start, state.sortPath) < bytes)
     fatalError("Error reading block in sortOneBlock\n");
   std::qsort(buffer, block.records, state.recordSize, compare);
 }
@@ -100,13 +106,13 @@ struct MergeSource {
 };
 
 // The block's record number `taken` into its source; false when it cannot be read.
-bool loadRecord(int tempsort, const SortBlock& block, MergeSource& source) {
+bool loadRecord(int tempsort, const std::string& name, const SortBlock& block, MergeSource& source) {
   if (block.taken >= source.first && block.taken < source.first + source.held) return true;
   uint32_t want = std::min<uint32_t>(kMergeReadAhead, block.records - block.taken);
   if (want == 0) want = 1;
   source.bytes.resize(size_t(want) * state.recordSize);
   size_t got = readAt(tempsort, source.bytes.data(), source.bytes.size(),
-                      block.start + uint64_t(block.taken) * state.recordSize);
+                      block.start + uint64_t(block.taken) * state.recordSize, name);
   source.first = block.taken;
   source.held = static_cast<uint32_t>(got / state.recordSize);
   return source.held > 0;
@@ -116,17 +122,16 @@ const char* recordOf(const SortBlock& block, const MergeSource& source) {
   return source.bytes.data() + size_t(block.taken - source.first) * state.recordSize;
 }
 
-void finalSort(std::vector<SortBlock>& blocks, FILE* tempsort, const std::string& tempsortPath,
-               SortCompare compare) {
+void finalSort(std::vector<SortBlock>& blocks, TreeTempFile& tempsort, SortCompare compare) {
   if (blocks.size() == 1) {
-    closeFile(tempsort);
+    tempsort.close();
     return;
   }
-  std::fflush(tempsort);
-  int fd = fileno(tempsort);
-  std::string outPath;
-  FILE* out = fdopen(createSibling("out", &outPath), "wb");
-  if (!out) fatalError("Error opening out");
+  FILE* sorted = tempsort.stream("w+b");
+  if (std::fflush(sorted) != 0) treeFail("fwrite error in efwrite\n", "writing", tempsort.path(), errno);
+  int fd = fileno(sorted);
+  TreeTempFile outFile(state.sortPath, "out");
+  FILE* out = outFile.stream("wb");
   std::setvbuf(out, nullptr, _IOFBF, 1 << 16);
   std::vector<MergeSource> sources(blocks.size());
   auto greater = [&](uint32_t a, uint32_t b) {
@@ -135,29 +140,29 @@ void finalSort(std::vector<SortBlock>& blocks, FILE* tempsort, const std::string
   };
   std::priority_queue<uint32_t, std::vector<uint32_t>, decltype(greater)> slots(greater);
   for (uint32_t i = 0; i < blocks.size(); ++i) {
-    if (!loadRecord(fd, blocks[i], sources[i])) fatalError("Error reading a record in finalSort");
+    if (!loadRecord(fd, tempsort.path(), blocks[i], sources[i]))
+      fatalError("Error reading a record in finalSort");
     blocks[i].active = 1;
     slots.push(i);
   }
+  uint32_t merged = 0;
   while (!slots.empty()) {
     uint32_t i = slots.top();
     slots.pop();
     efwrite(out, recordOf(blocks[i], sources[i]), 1);
+    // Progress counts every record twice: once sorted in its block, once merged.
+    if (++merged % kMergeTickRecords == 0) ged_status_progress(state.recordCount + merged, 2ull * state.recordCount);
     if (++blocks[i].taken >= blocks[i].records) {
       blocks[i].active = 0;
       continue;
     }
-    if (!loadRecord(fd, blocks[i], sources[i])) fatalError("Error reading a record in finalSort");
+    if (!loadRecord(fd, tempsort.path(), blocks[i], sources[i]))
+      fatalError("Error reading a record in finalSort");
     slots.push(i);
   }
-  closeFile(out);
-  closeFile(tempsort);
-  if (std::remove(tempsortPath.c_str()) != 0) fatalError("Could not delete TEMPSORT\n");
-  ged_temp_untrack(tempsortPath);
-  if (std::rename(outPath.c_str(), tempsortPath.c_str()) != 0)
-    fatalError("Could not rename OUTFILE to TEMPSORT\n");
-  ged_temp_untrack(outPath);
-  ged_temp_track(tempsortPath);
+  tempsort.close();
+  // One rename replaces the block file with the merged one: the name is never without a file.
+  outFile.moveTo(tempsort.path(), "Could not rename OUTFILE to TEMPSORT\n");
 }
 
 void fillBlockTable(long long length) {
@@ -186,15 +191,15 @@ void sortSetFreeSpaceProbe(SortFreeSpaceProbe probe) {
 }
 
 void hugeSort(const char* fileName, uint16_t recordSize, SortCompare compare) {
-  int input = open(fileName, O_RDONLY);
-  if (input < 0 || recordSize == 0) {
+  SortInput input{open(fileName, O_RDONLY | O_CLOEXEC)};
+  if (input.fd < 0 || recordSize == 0) {
     char text[256];
     std::snprintf(text, sizeof text, "Error opening %.*s", 182, fileName);
     fatalError(text);
   }
   state.sortPath = fileName;
   struct stat info;
-  long long length = fstat(input, &info) == 0 ? static_cast<long long>(info.st_size) : 0;
+  long long length = fstat(input.fd, &info) == 0 ? static_cast<long long>(info.st_size) : 0;
   checkDiskSpace(length);
   state.recordSize = recordSize;
   state.compare = compare;
@@ -202,34 +207,27 @@ void hugeSort(const char* fileName, uint16_t recordSize, SortCompare compare) {
   state.blockBytes = (SORT_BLOCK_LIMIT / recordSize) * recordSize;
   state.blockCount = static_cast<uint32_t>((length + state.blockBytes - 1) / state.blockBytes);
   if (state.blockCount > MAX_BLOCKS) fatalError("Number of blocks greater than MAX_BLOCKS\n");
-  if (state.recordCount < 2) {
-    close(input);
-    return;
-  }
+  if (state.recordCount < 2) return;
   fillBlockTable(length);
   std::vector<char> buffer;
   try {
+    GedAllocMayFail mayFail;
     buffer.resize(state.blockBytes);
   } catch (const std::bad_alloc&) {
     fatalError("Memory Allocation Error\n");
   }
-  std::string tempsortPath;
-  FILE* tempsort = fdopen(createSibling("tempsort", &tempsortPath), "w+b");
-  if (!tempsort) fatalError("Error opening tempsort");
+  TreeTempFile tempsort(state.sortPath, "tempsort");
+  FILE* sorted = tempsort.stream("w+b");
+  uint64_t sortedRecords = 0;
   for (const SortBlock& block : state.blocks) {
-    sortOneBlock(buffer.data(), block, input, compare);
-    efwrite(tempsort, buffer.data(), block.records);
+    sortOneBlock(buffer.data(), block, input.fd, compare);
+    efwrite(sorted, buffer.data(), block.records);
+    sortedRecords += block.records;
+    ged_status_progress(sortedRecords, 2ull * state.recordCount);
   }
-  close(input);
-  finalSort(state.blocks, tempsort, tempsortPath, compare);
-  if (std::remove(state.sortPath.c_str()) != 0) {
-    char text[256];
-    std::snprintf(text, sizeof text, "Could not delete %s in hugeSort\n", state.sortPath.c_str());
-    fatalError(text);
-  }
-  if (std::rename(tempsortPath.c_str(), state.sortPath.c_str()) != 0)
-    fatalError("Fatal Error.  Could not rename temporary file");
-  ged_temp_untrack(tempsortPath);
+  finalSort(state.blocks, tempsort, compare);
+  // The sorted file replaces the input in one rename.
+  tempsort.moveTo(state.sortPath);
 }
 
 }  // namespace stirpex

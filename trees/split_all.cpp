@@ -1,14 +1,13 @@
 #include "trees/split_all.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "core/errors.h"
+#include "core/file_handle.h"
 #include "core/operation.h"
 #include "core/screen.h"
 #include "core/text.h"
@@ -25,23 +24,14 @@ namespace {
 // Names AA.AAA to ZZ.ZZZ: five letters, 26^5 of them.
 constexpr long kNameCount = 26L * 26 * 26 * 26 * 26;
 
-// Creates the first free name from *next on, exclusively; the stream, or null when none is free.
-FILE* createNextName(const std::string& stem, long* next, std::string* name) {
+// The first name from *next on that nothing has; "" when none is free.
+std::string firstFreeName(const std::string& stem, long* next) {
   for (; *next < kNameCount; ++*next) {
-    *name = splitAllName(stem, *next);
+    std::string name = splitAllName(stem, *next);
     struct stat info;
-    if (lstat(name->c_str(), &info) == 0) continue;
-    int fd = open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-    if (fd < 0 && errno == EEXIST) continue;
-    if (fd < 0) {
-      ged_error_detail(*name + ": " + std::strerror(errno));
-      ged_error(410, nullptr);  // the new file cannot be made
-      return nullptr;
-    }
-    ++*next;
-    return fdopen(fd, "wb");
+    if (lstat(name.c_str(), &info) != 0) return name;
   }
-  return nullptr;
+  return "";
 }
 
 // The tree number text: cut at its first blank, CR or LF.
@@ -78,41 +68,47 @@ bool splitAllRefusesSource(const char* gedFileName) {
   return true;
 }
 
-void splitAllTrees(GedFile& gedFile, const char* gedFileName, CreateGedData& data) {
+void splitAllTrees(GedFile& gedFile, const char* gedFileName, CreateGedData& data, FILE* treeList) {
   GedOperation operation;  // each warning once for all the trees
   if (splitAllRefusesSource(gedFileName)) return;
-  FILE* in = gedhash_fopen(SPLITALL_IN_NAME, "rb");
-  if (!in) return;
-  FILE* out = gedhash_fopen(SPLITALL_OUT_NAME, "wb");
-  if (!out) {
-    std::fclose(in);
-    return;
+  GedFileHandle opened;
+  if (!treeList) {
+    opened.reset(gedhash_fopen(SPLITALL_IN_NAME, "rb"));
+    if (!opened) return;
+    treeList = opened.get();
   }
+  TreeOutput out;
+  if (!out.open(SPLITALL_OUT_NAME)) return;
   char nameTemplate[SPLITALL_TEMPLATE_SIZE] = {};
   // The template buffer keeps at most 79 characters of the name; a longer one is cut.
   size_t kept = strnlen(data.fileName, sizeof data.fileName);
   if (kept >= sizeof nameTemplate) kept = sizeof nameTemplate - 1;
   std::memcpy(nameTemplate, data.fileName, kept);
   std::string stem = splitAllStem(nameTemplate);
-  std::string numberLine, startLine, name;
+  auto nameOf = [&stem](long number) { return splitAllName(stem, number); };
+  std::string numberLine, startLine;
   long next = 0;
   bool first = true;
-  while (splitallReadEntry(in, &numberLine, &startLine)) {
+  while (splitallReadEntry(treeList, &numberLine, &startLine)) {
     ged_copy_field(data.xref, startLine.c_str());
-    bool written = splitTreeTo(gedFileName, gedFile, data, [&]() -> FILE* {
-      FILE* file = createNextName(stem, &next, &name);
-      if (!file && next >= kNameCount) fatalError("Error unique gedcom file");
+    TreeOutput tree;
+    bool written = splitTreeTo(gedFileName, gedFile, data, [&]() -> TreeOutput* {
+      std::string name = firstFreeName(stem, &next);
+      if (name.empty()) fatalError("Error unique gedcom file");
       ged_copy_field(data.fileName, name.c_str());
-      return file;
+      return tree.open(name) ? &tree : nullptr;
     });
     if (!written) continue;
+    // The name is taken only now, never over a file that came meanwhile (another run's).
+    std::string name = tree.commitFree(nameOf, &next, kNameCount);
+    if (name.empty()) fatalError("Error unique gedcom file");
+    ged_copy_field(data.fileName, name.c_str());
     if (first) {
-      treeWrite(out, SPLITALL_OUT_TITLE);
-      treeWrite(out, splitallOutLine(SPLITALL_HEAD_TREE, SPLITALL_HEAD_FILE));
+      treeWrite(out.stream(), SPLITALL_OUT_TITLE);
+      treeWrite(out.stream(), splitallOutLine(SPLITALL_HEAD_TREE, SPLITALL_HEAD_FILE));
       first = false;
     }
-    treeWrite(out, splitallOutLine(numberText(numberLine).c_str(), name.c_str()));
+    treeWrite(out.stream(), splitallOutLine(numberText(numberLine).c_str(), name.c_str()));
   }
-  std::fclose(in);
-  treeClose(out);
+  out.commit();
 }

@@ -3,6 +3,7 @@
 // list of the new names in "splitall.out".
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "trees/create_ged_data.h"
@@ -15,9 +16,11 @@ constexpr size_t SPLITALL_TEMPLATE_SIZE = 80;
 // True (after a warning) when the GEDCOM file is "splitall.out", which a split of all trees
 // writes: call it before anything of the split is written.
 bool splitAllRefusesSource(const char* gedFileName);
-// Splits every tree listed in "splitall.in" (nothing when splitAllRefusesSource); data's
-// direction, spouses and generations apply.
-void splitAllTrees(GedFile& gedFile, const char* gedFileName, CreateGedData& data);
+// Splits every tree of the tree list (nothing when splitAllRefusesSource): treeList, or
+// "splitall.in" when null; data's direction, spouses and generations apply. Each new file and
+// "splitall.out" are written whole or not at all; a new file never takes a name that exists.
+void splitAllTrees(GedFile& gedFile, const char* gedFileName, CreateGedData& data,
+                   FILE* treeList = nullptr);
 // The stem of the new names: the first four bytes of the template's file-name part.
 std::string splitAllStem(const char* nameTemplate);
 // The name with the given sequence number (0 = AA.AAA) after the stem.

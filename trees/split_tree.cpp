@@ -65,13 +65,13 @@ void collectTree(TreeWalk& walk, const std::string& start) {
 }
 
 // The key of the start record when the file holds it; else the warning and "".
-std::string startKey(GedHashTable* index, const CreateGedData& data) {
+std::string startKey(GedHashTable* index, const CreateGedData& data, const char* gedFileName) {
   char key[TREE_LINE_SIZE] = {};
   char xref[sizeof data.xref + 1] = {};
   std::memcpy(xref, data.xref, sizeof data.xref);
   if (!emptyXrefKey(xref)) stripXref(key, xref);
   if (!*key || indexOffset(index, key) == TREE_NO_PLACE) {
-    ged_screen().notice(TREE_MSG_SEEK_JUMP);
+    ged_screen().notice(missingRecordText(*key ? key : xref, gedFileName).c_str());
     return "";
   }
   return key;
@@ -107,8 +107,12 @@ void writeTreeRecords(GedHashTable* index, TreeVisitedSet* visited, TreeInput& i
                       GedStatusBox* status, GedHashTable* omit, const std::string& headerSubm) {
   char line[TREE_LINE_SIZE];
   uint32_t done = 0;
+  const uint32_t total = visited->size();
   visited->forEach([&](const char* key, int32_t, uint64_t offset, const TreeRecordNote*) {
-    if (status && done++ % 5 == 0) status->tick();
+    if (status && done++ % 5 == 0) {
+      status->progress(done, total);
+      status->tick();
+    }
     if (!headerSubm.empty() && headerSubm == key) return;
     if (offset == TREE_NO_PLACE) offset = indexOffset(index, key);
     if (offset == TREE_NO_PLACE) return;  // collected but not indexed: nothing to copy
@@ -125,17 +129,17 @@ void writeTreeRecords(GedHashTable* index, TreeVisitedSet* visited, TreeInput& i
 
 }  // namespace stirpex
 
-bool splitTreeTo([[maybe_unused]] const char* gedFileName, GedFile& gedFile, const CreateGedData& data,
-                 const std::function<FILE*()>& openOutput) {
+bool splitTreeTo(const char* gedFileName, GedFile& gedFile, const CreateGedData& data,
+                 const std::function<TreeOutput*()>& openOutput) {
   GedHashTable* index = gedFile.table();
-  std::string start = startKey(index, data);
+  std::string start = startKey(index, data, gedFileName);
   if (start.empty()) return false;
   TreeInput input(gedFile.source().readPath().c_str());
   if (!input.ok()) return false;
+  TreeOutput* made = openOutput();
   // A UTF-16 source gets its split back in UTF-16.
-  FILE* output = gedFile.source().encodeOutput(openOutput());
-  if (!output) return false;
-  std::setvbuf(output, nullptr, _IOFBF, 1 << 16);
+  if (!made || !made->encodeWith([&](FILE* out) { return gedFile.source().encodeOutput(out); })) return false;
+  FILE* output = made->stream();
   auto status = ged_screen().openStatus(SPLIT_STATUS_TEXT, SPLIT_STATUS_TITLE);
   status->tick();
   TreeSet omit(TREE_OMIT_BUCKETS, TREE_OMIT_BUDGET);
@@ -155,12 +159,11 @@ bool splitTreeTo([[maybe_unused]] const char* gedFileName, GedFile& gedFile, con
   std::string headerSubm = copyHeader(output, input);
   writeTreeRecords(index, walk->visited, input, output, status.get(), walk->omit, headerSubm);
   writeLine(output, SPLIT_TRAILER, std::strlen(SPLIT_TRAILER));
-  treeClose(output);
   return true;
 }
 
-bool splitTreeStartFound(GedFile& gedFile, const CreateGedData& data) {
-  return !startKey(gedFile.table(), data).empty();
+bool splitTreeStartFound(const char* gedFileName, GedFile& gedFile, const CreateGedData& data) {
+  return !startKey(gedFile.table(), data, gedFileName).empty();
 }
 
 bool splitTreeOutputAllowed(const char* gedFileName, const char* fileName) {
@@ -179,8 +182,11 @@ bool splitTree(const char* gedFileName, GedFile& gedFile, const CreateGedData& d
   GedOperation operation;  // each warning of the split once
   char fileName[sizeof data.fileName + 1] = {};
   std::memcpy(fileName, data.fileName, sizeof data.fileName);
-  return splitTreeTo(gedFileName, gedFile, data, [&]() -> FILE* {
+  TreeOutput output;
+  bool written = splitTreeTo(gedFileName, gedFile, data, [&]() -> TreeOutput* {
     if (!splitTreeOutputAllowed(gedFileName, fileName)) return nullptr;
-    return gedhash_fopen(fileName, "wb");
+    return output.open(fileName) ? &output : nullptr;
   });
+  if (written) output.commit();
+  return written;
 }

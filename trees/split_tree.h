@@ -14,25 +14,26 @@ struct GedHashTable;
 class GedStatusBox;
 class TreeVisitedSet;
 class TreeInput;
+class TreeOutput;
 
 inline constexpr char SPLIT_TRAILER[] = "0 TRLR\r\n";
 inline constexpr char SPLIT_STATUS_TEXT[] = "Please wait...splitting trees";
 inline constexpr char SPLIT_STATUS_TITLE[] = "Status";
 
 // False, with the missing-record warning, when the file holds no record data.xref names.
-bool splitTreeStartFound(GedFile& gedFile, const CreateGedData& data);
+bool splitTreeStartFound(const char* gedFileName, GedFile& gedFile, const CreateGedData& data);
 // False, with its warning, when the new file fileName would replace the GEDCOM file or a volume of it.
 bool splitTreeOutputAllowed(const char* gedFileName, const char* fileName);
-// Writes the tree of data.xref from the GEDCOM file into data.fileName. False, with
-// the missing-record warning and no file made, when the start is not in the file.
+// Writes the tree of data.xref from the GEDCOM file into data.fileName, whole or not at all.
+// False, with the missing-record warning and no file made, when the start is not in the file.
 // gedFileName is the file as the user named it; what is read is gedFile's source (the
 // UTF-8 copy of a UTF-16 file, whose splits are written back in UTF-16).
 bool splitTree(const char* gedFileName, GedFile& gedFile, const CreateGedData& data);
-// As splitTree into output, which the caller opened (and closes). How the output is
-// made is the caller's: openOutput is called once the start record is known to exist
-// and returns the stream, or null to give up.
+// As splitTree into an output that the caller makes and names: openOutput is called once
+// the start record is known to exist and returns the output opened for the new file, or
+// null to give up. After a true result the caller commits it.
 bool splitTreeTo(const char* gedFileName, GedFile& gedFile, const CreateGedData& data,
-                 const std::function<FILE*()>& openOutput);
+                 const std::function<TreeOutput*()>& openOutput);
 namespace stirpex {
 
 // Copies the header (and a SUBM record right behind it); returns that SUBM's key or "".

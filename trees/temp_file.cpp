@@ -1,39 +1,66 @@
 #include "trees/temp_file.h"
 
-#include <stdlib.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <vector>
+#include <cerrno>
 
 #include "core/cleanup.h"
+#include "core/errors.h"
 #include "core/file_names.h"
 #include "core/screen.h"
 #include "trees/huge_sort.h"
+#include "trees/tree_output.h"
 
 using namespace stirpex;
 
-int treeCreateTemp(const std::string& path, const char* name, std::string* created) {
+TreeTempFile::TreeTempFile(const std::string& path, const char* name) {
   std::string sibling = ged_absolute_path(siblingPath(path, name));
   size_t slash = sibling.rfind('/');
   size_t dot = sibling.rfind('.');
   size_t suffix = dot != std::string::npos && dot > slash ? sibling.size() - dot : 0;
-  std::string pattern = sibling.substr(0, sibling.size() - suffix) + "XXXXXX" +
-                        sibling.substr(sibling.size() - suffix);
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  int fd = mkstemps(buffer.data(), static_cast<int>(suffix));
-  if (fd < 0) {
+  fd_ = ged_temp_create(sibling.substr(0, sibling.size() - suffix), sibling.substr(sibling.size() - suffix),
+                        0600, &path_);
+  if (fd_ < 0) {
+    int err = errno;
     char text[256];
     std::snprintf(text, sizeof text, "Error opening %.*s", 182, sibling.c_str());
-    fatalError(text);
+    treeFail(text, "creating", sibling, err);
   }
-  *created = buffer.data();
-  ged_temp_track(*created);
-  return fd;
 }
 
-void treeRemoveTemp(const std::string& created) {
-  std::remove(created.c_str());
-  ged_temp_untrack(created);
+TreeTempFile::~TreeTempFile() {
+  if (stream_) std::fclose(stream_);
+  if (fd_ >= 0) ::close(fd_);
+  if (path_.empty()) return;
+  ::unlink(path_.c_str());
+  ged_temp_untrack(path_);
+}
+
+FILE* TreeTempFile::stream(const char* mode) {
+  if (stream_) return stream_;
+  stream_ = ::fdopen(fd_, mode);
+  if (!stream_) fatalError(("Error opening " + path_.substr(0, 182)).c_str());
+  fd_ = -1;
+  treeNameStream(stream_, path_);
+  return stream_;
+}
+
+void TreeTempFile::close() {
+  if (stream_) {
+    FILE* file = stream_;
+    stream_ = nullptr;
+    treeClose(file);
+  }
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+void TreeTempFile::moveTo(const std::string& path, const char* message) {
+  close();
+  if (::rename(path_.c_str(), path.c_str()) != 0) {
+    int err = errno;
+    treeFail(message ? message : TREE_MSG_RENAME, "renaming", path_ + " to " + path, err);
+  }
+  ged_temp_untrack(path_);
+  path_.clear();
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 
@@ -14,6 +15,7 @@
 #include "index/hash_table.h"
 #include "index/volumes.h"
 #include "trees/tree_line.h"
+#include "trees/tree_output.h"
 
 namespace {
 
@@ -129,7 +131,11 @@ const TreeInput::Page* TreeInput::pageAt(uint64_t offset) {
   uint64_t start = number * kPageSize;  // pages never cross a volume's end (2^32 bytes apart)
   int fd = volumeDescriptor(treePlaceVolume(start));
   ssize_t got = fd >= 0 ? pread(fd, oldest->bytes.data(), kPageSize, treePlaceOffset(start)) : 0;
-  if (got < 0) fatalError("Error reading file\n");
+  if (got < 0) {
+    int err = errno;
+    int16_t volume = treePlaceVolume(start);
+    treeFail("Error reading file\n", "reading", volume < 0 ? basePath_ : gedhash_volume_path(basePath_, volume), err);
+  }
   oldest->number = number;
   oldest->length = got > 0 ? static_cast<size_t>(got) : 0;
   oldest->lastUse = ++useClock_;

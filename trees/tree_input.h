@@ -41,6 +41,8 @@ class TreeInput {
   TreeInput& operator=(const TreeInput&) = delete;
 
   bool ok() const { return fd_ >= 0; }
+  // The path of the base file, as given.
+  const std::string& path() const { return basePath_; }
   int descriptor() const { return fd_; }
   uint64_t tell() const { return pos_; }
   void seek(uint64_t offset) { pos_ = offset; }

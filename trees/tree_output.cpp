@@ -1,14 +1,233 @@
 #include "trees/tree_output.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+#include "core/cleanup.h"
+#include "core/errors.h"
+#include "core/file_names.h"
 #include "core/screen.h"
+
+namespace {
+
+constexpr int16_t kErrOpen = 410;
+constexpr size_t kBufferBytes = 1 << 16;
+constexpr char kMsgWrite[] = "fwrite error in efwrite\n";
+constexpr char kMsgClose[] = "Fatal error closing a file";
+
+// The names of the streams being written, for the messages.
+std::vector<std::pair<FILE*, std::string>>& streamNames() {
+  static std::vector<std::pair<FILE*, std::string>> names;
+  return names;
+}
+
+std::string nameOf(FILE* file) {
+  for (const auto& [stream, name] : streamNames())
+    if (stream == file) return name;
+  return "a file";
+}
+
+void forget(FILE* file) {
+  auto& names = streamNames();
+  for (auto it = names.begin(); it != names.end(); ++it) {
+    if (it->first != file) continue;
+    names.erase(it);
+    return;
+  }
+}
+
+// Gives from the name to, which must not exist; false with errno set (EEXIST when taken).
+bool placeExclusive(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
+  // A file system without the exclusive rename: a hard link is exclusive too.
+  if (::link(from.c_str(), to.c_str()) != 0) return false;
+  ::unlink(from.c_str());
+  return true;
+}
+
+// True for what has a name but no content to replace: a terminal, /dev/null, a pipe.
+bool writtenInPlace(const struct stat& st) { return S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode); }
+
+}  // namespace
+
+void treeFail(const char* message, const char* verb, const std::string& what, int err) {
+  std::string text = message;
+  bool lineFeed = !text.empty() && text.back() == '\n';
+  if (lineFeed) text.pop_back();
+  text += "\n" + ged_failure(verb, what, err) + (lineFeed ? "\n" : "");
+  fatalError(text.c_str());
+}
+
+void treeNameStream(FILE* file, const std::string& name) {
+  forget(file);
+  streamNames().emplace_back(file, name);
+}
 
 void treeWrite(FILE* file, const void* bytes, size_t length) {
   if (length == 0 || std::fwrite(bytes, 1, length, file) == length) return;
-  fatalError("fwrite error in efwrite\n");
+  int err = errno;
+  treeFail(kMsgWrite, "writing", nameOf(file), err);
 }
 
 void treeClose(FILE* file) {
+  std::string name = nameOf(file);
+  forget(file);
   bool failed = std::ferror(file) != 0;
-  if (std::fclose(file) == 0 && !failed) return;
-  fatalError("Fatal error closing a file");
+  int err = EIO;
+  const char* verb = "writing";
+  if (!failed && std::fflush(file) != 0) {
+    failed = true;
+    err = errno;
+  }
+  if (std::fclose(file) != 0 && !failed) {
+    failed = true;
+    err = errno;
+    verb = "closing";
+  }
+  if (failed) treeFail(kMsgClose, verb, name, err);
+}
+
+TreeOutput::~TreeOutput() { discard(); }
+
+bool TreeOutput::open(const std::string& path) {
+  discard();
+  path_ = path;
+  direct_ = false;
+  encoded_ = false;
+  finished_ = false;
+  int fd = -1;
+  struct stat st {};
+  bool exists = ::lstat(path.c_str(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+  } else if (exists && writtenInPlace(st)) {
+    fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    direct_ = true;
+  } else {
+    fd = ged_temp_create(ged_absolute_path(path) + ".", "", 0666, &temp_);
+    // The file that is replaced keeps its permissions.
+    if (fd >= 0 && exists && S_ISREG(st.st_mode)) (void)::fchmod(fd, st.st_mode & 0777);
+  }
+  if (fd >= 0) stream_ = ::fdopen(fd, "wb");
+  if (!stream_) {
+    int err = errno;
+    if (fd >= 0) ::close(fd);
+    discard();
+    ged_error_because(kErrOpen, ged_failure("creating", path, err));
+    return false;
+  }
+  std::setvbuf(stream_, nullptr, _IOFBF, kBufferBytes);
+  treeNameStream(stream_, path);
+  return true;
+}
+
+bool TreeOutput::encodeWith(const std::function<FILE*(FILE*)>& encode) {
+  if (!stream_) return false;
+  FILE* file = stream_;
+  FILE* encoder = encode(file);
+  if (encoder == file) return true;
+  forget(file);
+  stream_ = encoder;
+  if (!encoder) {
+    discard();
+    return false;
+  }
+  encoded_ = true;
+  syncFd_ = temp_.empty() ? -1 : ::open(temp_.c_str(), O_RDONLY | O_CLOEXEC);
+  std::setvbuf(encoder, nullptr, _IOFBF, kBufferBytes);
+  treeNameStream(encoder, path_);
+  return true;
+}
+
+FILE* TreeOutput::reader() {
+  if (!stream_ || direct_ || temp_.empty()) return nullptr;
+  int fd = ::open(temp_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  FILE* file = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
+  if (!file) {
+    int err = errno;
+    if (fd >= 0) ::close(fd);
+    ged_error_because(kErrOpen, ged_failure("opening", path_, err));
+  }
+  return file;
+}
+
+void TreeOutput::finish() {
+  if (!stream_) return;
+  ged_stop_check();  // an interrupted job places no output
+  FILE* file = stream_;
+  stream_ = nullptr;
+  int err = 0;
+  const char* verb = "writing";
+  if (std::ferror(file))
+    err = EIO;
+  else if (std::fflush(file) != 0)
+    err = errno;
+  else if (!direct_ && !encoded_ && ::fsync(fileno(file)) != 0 && errno != EINVAL)
+    err = errno;
+  forget(file);
+  if (std::fclose(file) != 0 && err == 0) {
+    err = errno ? errno : EIO;
+    verb = encoded_ ? "writing" : "closing";  // an encoder's close writes what it holds
+  }
+  // Behind an encoder the file is complete only once the encoder is closed.
+  if (syncFd_ >= 0 && err == 0 && ::fsync(syncFd_) != 0 && errno != EINVAL) err = errno;
+  if (syncFd_ >= 0) ::close(syncFd_);
+  syncFd_ = -1;
+  if (err != 0) treeFail(kMsgClose, verb, path_, err);
+  finished_ = true;
+}
+
+void TreeOutput::commit() {
+  finish();
+  if (!finished_ || direct_ || temp_.empty()) return;
+  if (::rename(temp_.c_str(), path_.c_str()) != 0) {
+    int err = errno;
+    treeFail(TREE_MSG_RENAME, "renaming", path_ + temp_.substr(temp_.rfind('.')) + " to " + path_, err);
+  }
+  ged_temp_untrack(temp_);
+  temp_.clear();
+}
+
+std::string TreeOutput::commitFree(const std::function<std::string(long)>& nameOf, long* next,
+                                   long count) {
+  finish();
+  if (!finished_ || direct_ || temp_.empty()) return "";
+  for (; *next < count; ++*next) {
+    std::string name = nameOf(*next);
+    struct stat st {};
+    if (::lstat(name.c_str(), &st) == 0) continue;
+    if (placeExclusive(temp_, name)) {
+      ++*next;
+      ged_temp_untrack(temp_);
+      temp_.clear();
+      path_ = name;
+      return name;
+    }
+    if (errno == EEXIST) continue;  // taken since it was looked at
+    int err = errno;
+    treeFail(TREE_MSG_RENAME, "renaming", path_ + temp_.substr(temp_.rfind('.')) + " to " + name, err);
+  }
+  return "";
+}
+
+void TreeOutput::discard() {
+  if (stream_) {
+    forget(stream_);
+    std::fclose(stream_);
+    stream_ = nullptr;
+  }
+  if (syncFd_ >= 0) ::close(syncFd_);
+  syncFd_ = -1;
+  if (!temp_.empty()) {
+    ::unlink(temp_.c_str());
+    ged_temp_untrack(temp_);
+    temp_.clear();
+  }
 }

@@ -1,16 +1,83 @@
-// Writing the engine's output files: a write or a close that fails ends the
-// run (the file stays as far as it was written), so that no short file is
-// taken for a finished one.
+// Writing the engine's output files (the report, splitall.in, splitall.out,
+// a new GEDCOM file, each split-all file) whole or not at all.
+//
+// A TreeOutput is written under a temporary name in the output's own folder
+// (NAME.XXXXXX, six random characters; created exclusively, never through a
+// link), then flushed to the disk, closed and renamed into place. Until then
+// the temporary file is tracked (core/cleanup.h): a failed or stopped run, a
+// fatal error and an ending signal remove it, and an earlier file of the name
+// stays exactly as it was. The rename replaces a link of the name itself,
+// never what it points to. A name that is a device or a pipe (/dev/null) is
+// written directly, as nothing can be put in its place.
+//
+// A write or a close that fails ends the run with a message that says which
+// file and why, so that no short file is taken for a finished one.
 #pragma once
 
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <string>
 
-// Writes length bytes; "fwrite error in efwrite\n" (fatal) when fewer are stored.
+class TreeOutput {
+ public:
+  TreeOutput() = default;
+  // Removes the temporary file unless the output was committed.
+  ~TreeOutput();
+  TreeOutput(const TreeOutput&) = delete;
+  TreeOutput& operator=(const TreeOutput&) = delete;
+
+  // Starts the output that is to be named path. False after error 410 with what failed
+  // ("creating tree.out: Permission denied") when its file cannot be made.
+  bool open(const std::string& path);
+  // The stream to write (binary, fully buffered); null before open.
+  FILE* stream() const { return stream_; }
+  // The name the output is to have.
+  const std::string& path() const { return path_; }
+  // Puts an encoding stream in front of the file: encode is given the file's stream, which
+  // it closes with its own, and returns the stream to write (the one given when there is
+  // nothing to encode), or null, the file's stream closed, when it cannot. False then, and
+  // the output is given up.
+  bool encodeWith(const std::function<FILE*(FILE*)>& encode);
+  // A new stream that reads the file from its start, even after the output is committed and
+  // its name taken by another file; null when it is written directly, or after error 410 with
+  // what failed when it cannot be opened.
+  FILE* reader();
+  // Flushes, syncs and closes the file ("Fatal error closing a file" and what failed, fatal,
+  // when that fails); it is then complete, but has not its name yet. Throws GedJobStopped
+  // first when a stop was requested (ged_stop_check).
+  void finish();
+  // Finishes the file, then gives it its name, replacing what had it.
+  void commit();
+  // As commit, but takes the first name nameOf(*next), nameOf(*next + 1)... below count that
+  // nothing has, never replacing anything; *next ends past it. The name, or "" when none is free.
+  std::string commitFree(const std::function<std::string(long)>& nameOf, long* next, long count);
+
+ private:
+  // Removes the temporary file, if any.
+  void discard();
+
+  std::string path_;  // the name the output is to have
+  std::string temp_;  // absolute path of the temporary file; empty when written directly
+  FILE* stream_ = nullptr;
+  int syncFd_ = -1;  // the file's own descriptor while an encoding stream is in front
+  bool direct_ = false;    // written into path itself (a device or a pipe)
+  bool encoded_ = false;   // an encoding stream stands in front of the file
+  bool finished_ = false;  // flushed and closed whole
+};
+
+// Writes length bytes; "fwrite error in efwrite\n" and what failed (fatal) when fewer are stored.
 void treeWrite(FILE* file, const void* bytes, size_t length);
 inline void treeWrite(FILE* file, const std::string& text) {
   treeWrite(file, text.data(), text.size());
 }
-// Closes the file; "Fatal error closing a file" (fatal) when a write failed or the close does.
+// Closes the file; "Fatal error closing a file" and what failed (fatal) when a write failed
+// or the close does.
 void treeClose(FILE* file);
+// Ends the run with message and, on a line of its own, what failed ("writing tree.out: No space
+// left on device"); a message that ends with a line feed keeps one at the end.
+[[noreturn]] void treeFail(const char* message, const char* verb, const std::string& what, int err);
+// The message of a rename that fails.
+inline constexpr char TREE_MSG_RENAME[] = "Fatal Error.  Could not rename temporary file";
+// Names the stream in the messages of treeWrite and treeClose (until treeClose).
+void treeNameStream(FILE* file, const std::string& name);

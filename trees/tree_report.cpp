@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -27,14 +29,8 @@ using namespace stirpex;
 
 namespace {
 
-void closeOrDie(FILE* file) { treeClose(file); }
-
-// Creates the temporary file of the unsorted lines beside the report.
-FILE* createTempTree(const char* reportFileName, std::string* path) {
-  FILE* file = fdopen(treeCreateTemp(reportFileName, TREE_REPORT_TEMP_NAME, path), "w+b");
-  if (!file) fatalError(("Error opening " + path->substr(0, 182)).c_str());
-  return file;
-}
+// Report lines listed between two updates of the status box.
+constexpr uint32_t kListTickLines = 256;
 
 // The value of the record's first NAME line, without trailing blanks and line ending.
 std::string recordName(TreeInput& input, char* line) {
@@ -48,7 +44,8 @@ std::string recordName(TreeInput& input, char* line) {
 // Appends the sorted lines to the report, each CR LF turned into LF.
 void copySortedLines(const std::string& tempPath, FILE* report) {
   FILE* sorted = std::fopen(tempPath.c_str(), "rb");
-  if (!sorted) fatalError(("Error opening " + tempPath.substr(0, 182)).c_str());
+  if (!sorted) treeFail(("Error opening " + tempPath.substr(0, 182)).c_str(), "reading", tempPath, errno);
+  treeNameStream(sorted, tempPath);
   std::vector<char> buffer(1 << 16);
   bool pendingCr = false;
   size_t got;
@@ -62,9 +59,10 @@ void copySortedLines(const std::string& tempPath, FILE* report) {
       if (!pendingCr) out.push_back(c);
     }
     treeWrite(report, out);
+    ged_status_tick();
   }
   if (pendingCr) treeWrite(report, "\r", 1);
-  closeOrDie(sorted);
+  treeClose(sorted);
 }
 
 }  // namespace
@@ -99,11 +97,14 @@ bool hasIndividual(TreeInput& input, GedHashTable* index) {
 
 void writeTreeReport(TreeInput& input, FILE* report, TreeVisitedSet* visited, GedHashTable* index,
                      const char* reportFileName) {
-  std::string tempPath;
-  FILE* temp = createTempTree(reportFileName, &tempPath);
+  TreeTempFile tempTree(reportFileName, TREE_REPORT_TEMP_NAME);
+  FILE* temp = tempTree.stream("w+b");
   std::setvbuf(temp, nullptr, _IOFBF, 1 << 16);
   char line[TREE_LINE_SIZE];
+  uint32_t listed = 0;
+  const uint32_t total = visited->size();
   visited->forEach([&](const char* key, int32_t tree, uint64_t offset, const TreeRecordNote* note) {
+    if (++listed % kListTickLines == 0) ged_status_progress(listed, total);
     std::string name;
     if (note && note->walked) {
       // The walk read the record already: its tag and name are in hand.
@@ -120,12 +121,11 @@ void writeTreeReport(TreeInput& input, FILE* report, TreeVisitedSet* visited, Ge
     std::string text = reportLine(std::to_string(tree).c_str(), key, name.c_str());
     treeWrite(temp, text);
   });
-  closeOrDie(temp);
-  hugeSort(tempPath.c_str(), REPORT_LINE_SIZE, sortCompareReportLines);
+  tempTree.close();
+  hugeSort(tempTree.path().c_str(), REPORT_LINE_SIZE, sortCompareReportLines);
   std::string heading = reportHeading();
   treeWrite(report, heading);
-  copySortedLines(tempPath, report);
-  treeRemoveTemp(tempPath);
+  copySortedLines(tempTree.path(), report);
 }
 
 }  // namespace stirpex
@@ -150,24 +150,22 @@ bool treeReportNamesAllowed(const char* gedFileName, const char* reportFileName)
   return true;
 }
 
-bool createTreeReport(const char* gedFileName, const char* reportFileName, GedFile& gedFile) {
+bool createTreeReport(const char* gedFileName, const char* reportFileName, GedFile& gedFile,
+                      GedFileHandle* treeList) {
   GedOperation operation;  // each warning of the report once
   // The report sorts its lines, so the set's order does not matter: it is kept in memory.
   TreeVisitedSet visited;
   if (!treeReportNamesAllowed(gedFileName, reportFileName)) return false;
   TreeInput input(gedFile.source().readPath().c_str());
-  if (input.ok() && !hasIndividual(input, gedFile.table())) {
+  if (!input.ok()) return false;
+  if (!hasIndividual(input, gedFile.table())) {
     std::string text = charset_decode(gedFileName, GedCharset::Utf8) +
                        " holds no individual (no INDI record): it has no family tree to list.";
     ged_screen().errorMessage(text.c_str(), true);
     return false;
   }
-  FILE* report = input.ok() ? gedhash_fopen(reportFileName, "w+b") : nullptr;
-  FILE* list = report ? gedhash_fopen(SPLITALL_IN_NAME, "wb") : nullptr;
-  if (!list) {
-    if (report) std::fclose(report);
-    return false;
-  }
+  TreeOutput report, list;
+  if (!report.open(reportFileName) || !list.open(SPLITALL_IN_NAME)) return false;
   auto status = ged_screen().openStatus(TREE_REPORT_STATUS_TEXT, "Status");
   auto walk = std::make_unique<TreeWalk>();
   walk->input = &input;
@@ -192,14 +190,18 @@ bool createTreeReport(const char* gedFileName, const char* reportFileName, GedFi
     uint64_t offset = indexOffset(walk->index, key);
     if (offset == TREE_NO_PLACE) continue;
     ++tree;
-    splitallWriteEntry(list, tree, xref);
+    splitallWriteEntry(list.stream(), tree, xref);
     walk->visitValue = tree;
     markVisited(key, &visited, tree, offset);
     input.seek(start);
     storeXrefs(*walk, nullptr);
   }
-  writeTreeReport(input, report, &visited, walk->index, reportFileName);
-  closeOrDie(report);
-  closeOrDie(list);
+  writeTreeReport(input, report.stream(), &visited, walk->index, reportFileName);
+  if (treeList) treeList->reset(list.reader());
+  // Both are complete before either takes its name.
+  report.finish();
+  list.finish();
+  report.commit();
+  list.commit();
   return true;
 }

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "core/file_handle.h"
+
 class GedFile;
 class TreeInput;
 struct GedHashTable;
@@ -17,10 +19,13 @@ inline constexpr char TREE_REPORT_TEMP_NAME[] = "temptree";
 // False, with its warning, when the report or the tree list would replace the GEDCOM file,
 // one of its volumes or each other.
 bool treeReportNamesAllowed(const char* gedFileName, const char* reportFileName);
-// Writes the report reportFileName and "splitall.in" in the current directory; false,
-// with nothing written, when the report would replace the GEDCOM file or the tree list,
-// when the file holds no individual (a message saying so), or a file cannot be opened.
-bool createTreeReport(const char* gedFileName, const char* reportFileName, GedFile& gedFile);
+// Writes the report reportFileName and "splitall.in" in the current directory, each whole
+// or not at all; false, with nothing written, when the report would replace the GEDCOM file
+// or the tree list, when the file holds no individual (a message saying so), or a file
+// cannot be made. treeList, when given, receives a stream that reads the tree list this run
+// wrote, whatever later becomes of the name splitall.in.
+bool createTreeReport(const char* gedFileName, const char* reportFileName, GedFile& gedFile,
+                      GedFileHandle* treeList = nullptr);
 namespace stirpex {
 
 // The second phase: report lines of the visited set, sorted, under the heading.

@@ -4,9 +4,15 @@
 #include <vector>
 
 #include "core/byte_order.h"
+#include "core/charset.h"
 #include "core/screen.h"
 #include "index/index_entry.h"
 #include "trees/tree_input.h"
+
+std::string missingRecordText(const char* key, const std::string& gedFileName) {
+  return std::string(TREE_MSG_SEEK_JUMP) + "no record " + charset_decode(key, GedCharset::Utf8) + " in " +
+         charset_decode(gedFileName.c_str(), GedCharset::Utf8) + "\n";
+}
 
 namespace stirpex {
 
@@ -19,10 +25,10 @@ uint64_t indexOffset(GedHashTable* index, const char* key) {
   return entry ? treePlace(entry->volume, entry->offset) : TREE_NO_PLACE;
 }
 
-void warnMissingRecord(TreeWalk& walk) {
+void warnMissingRecord(TreeWalk& walk, const char* key) {
   if (walk.danglingWarned) return;
   walk.danglingWarned = true;
-  ged_screen().notice(TREE_MSG_SEEK_JUMP);
+  ged_screen().notice(missingRecordText(key, walk.input ? walk.input->path() : "").c_str());
 }
 
 uint64_t jumpRecord(TreeWalk& walk, const char* xref) {
@@ -30,7 +36,7 @@ uint64_t jumpRecord(TreeWalk& walk, const char* xref) {
   stripXref(key, xref);
   uint64_t offset = indexOffset(walk.index, key);
   if (offset == TREE_NO_PLACE)
-    warnMissingRecord(walk);
+    warnMissingRecord(walk, key);
   else
     walk.input->seek(offset);
   return offset;
@@ -136,7 +142,7 @@ LinkStep judgeLink(TreeWalk& walk, const char* link, const char* parentXref, uin
   bool withinLimit = walk.depth + (*familyLink ? 1 : 0) + 1 < 2 * int32_t(walk.generations);
   *target = indexOffset(walk.index, key);
   if (*target == TREE_NO_PLACE) {
-    if (withinLimit) warnMissingRecord(walk);  // where the walk would have jumped
+    if (withinLimit) warnMissingRecord(walk, key);  // where the walk would have jumped
     return LinkStep::Stay;
   }
   if (!withinLimit) {
@@ -147,13 +153,20 @@ LinkStep judgeLink(TreeWalk& walk, const char* link, const char* parentXref, uin
   return LinkStep::Follow;
 }
 
+// Shows the records collected so far and turns the spinner (where the user may stop the job).
+void tickWalk(TreeWalk& walk) {
+  if (!walk.status) return;
+  walk.status->progress(walk.visited ? walk.visited->size() : 0, 0);
+  walk.status->tick();
+}
+
 }  // namespace
 
 void storeXrefs(TreeWalk& walk, const char* parentXref) {
   if (!walk.input || !walk.input->ok()) fatalError("Bad file pointer in storeXrefs()\n");
   TreeInput& input = *walk.input;
   std::vector<WalkFrame> path(1);
-  if (walk.status) walk.status->tick();
+  tickWalk(walk);
   while (!path.empty()) {
     size_t top = path.size() - 1;
     uint64_t lineStart = input.tell();
@@ -191,7 +204,7 @@ void storeXrefs(TreeWalk& walk, const char* parentXref) {
     if (familyLink) ++walk.depth;
     path.emplace_back();
     input.seek(target);
-    if (walk.status) walk.status->tick();
+    tickWalk(walk);
   }
 }
 

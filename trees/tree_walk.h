@@ -36,6 +36,8 @@ void treeEncodePlace(uint64_t place, unsigned char out[TREE_OMIT_KEY_SIZE]);
 
 
 inline constexpr char TREE_MSG_SEEK_JUMP[] = "Seek error in jumpRecord\n";
+// The missing-record warning with what is missing where: "...\nno record I99 in FAMILY.GED\n".
+std::string missingRecordText(const char* key, const std::string& gedFileName);
 
 struct TreeWalk {
   GedHashTable* omit = nullptr;    // offsets of pointer lines to drop, or null
@@ -72,7 +74,7 @@ bool isVisited(const char* xref, TreeVisitedSet* set);
 // when it is not new.
 void markVisited(const char* xref, TreeVisitedSet* set, int32_t value,
                  uint64_t offset = UINT64_MAX);
-// Shows the missing-record warning unless this walk has shown it already.
-void warnMissingRecord(TreeWalk& walk);
+// Shows the missing-record warning for key unless this walk has shown it already.
+void warnMissingRecord(TreeWalk& walk, const char* key);
 
 }  // namespace stirpex

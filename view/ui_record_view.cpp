@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "core/charset.h"
 #include "toolkit/commands.h"
+#include "toolkit/screen_text.h"
 #include "view/ui_record_viewer.h"
 
 namespace {
@@ -11,13 +11,6 @@ namespace {
 // Where the Record View stands on the desktop.
 constexpr GedRect kRecordViewRect{39, 0, 80, 23};
 
-// The text padded with blanks to width columns, so the view hides what lies beneath it.
-finalcut::FString padded(const std::string& text, int width) {
-  std::string s = text;
-  int columns = static_cast<int>(charset_utf8_length(text));
-  if (columns < width) s.append(static_cast<size_t>(width - columns), ' ');
-  return finalcut::FString{s};
-}
 
 }  // namespace
 
@@ -36,7 +29,7 @@ void TColorText::resetColors() {
 TRecordViewDialog::TRecordViewDialog() : TGedWindow{"Record View"} {
   helpCtx = hcRecordView;
   setResizeable(false);
-  gedPlace(this, kRecordViewRect, 0);
+  gedPlace(this, gedScaled(kRecordViewRect), 0);
 }
 
 TRecordViewDialog::~TRecordViewDialog() {
@@ -64,8 +57,9 @@ void TRecordViewDialog::addLabel(int left, int top, int right, int bottom, const
   for (int row = firstRow; row < lastRow && firstCol < lastCol; ++row) {
     size_t k = static_cast<size_t>(row - top);
     std::string line = k < lines.size() ? lines[k] : "";
-    line = charset_utf8_slice(line, static_cast<size_t>(firstCol - left), static_cast<size_t>(lastCol - firstCol));
-    finalcut::FString shown = gedLiteral(padded(line, lastCol - firstCol).c_str());
+    // Cut by display columns and padded with blanks, so the view hides what lies beneath it.
+    finalcut::FString shown = gedScreenColumns(line, firstCol - left, lastCol - firstCol);
+    shown = shown.replace(L"&", L"&&");  // shown as given: "&" would mark a hot key
     std::unique_ptr<finalcut::FWidget> view;
     if (colorText)
       view = std::make_unique<TColorText>(shown, this);
@@ -86,7 +80,7 @@ void TRecordViewDialog::addField(int left, int top, int right, int bottom, const
   view->unsetShadow();
   view->setReadOnly();  // it shows the record; typing there would change nothing
   view->setMaxLength(static_cast<size_t>(std::max(maxLength, 1)));
-  view->setText(finalcut::FString{text});
+  view->setText(gedScreenText(text));
   gedPlaceChild(view.get(), GedRect{left, top, right, top + 1});
   adopt(std::move(view));
 }

@@ -78,8 +78,10 @@ RecordViewer::RecordViewer(GedFile* file) {
     grammar_set_surface(recordViewDialogWindow);
     gedInsertWindow(recordViewDialogWindow);
   }
-  GedRect r{kFirstWindowRect.ax + windowCount + kFirstWindowDx, kFirstWindowRect.ay + windowCount + kFirstWindowDy,
-            kFirstWindowRect.bx + windowCount + kFirstWindowDx, kFirstWindowRect.by + windowCount + kFirstWindowDy};
+  GedRect r = gedScaled(GedRect{kFirstWindowRect.ax + windowCount + kFirstWindowDx,
+                                kFirstWindowRect.ay + windowCount + kFirstWindowDy,
+                                kFirstWindowRect.bx + windowCount + kFirstWindowDx,
+                                kFirstWindowRect.by + windowCount + kFirstWindowDy});
   if (gedDesktop() != nullptr) gedDesktop()->helpCtx = hcRecordWindow;
   ++windowCount;
   auto* window = new TRecordWindow(r, recordWindowTitle(), windowCount, nullptr);

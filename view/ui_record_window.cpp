@@ -8,8 +8,7 @@
 #include "core/pointer.h"
 #include "core/screen.h"
 #include "index/ged_file.h"
-#include "toolkit/TGedScroller.h"
-#include "toolkit/VFileLines.h"
+#include "toolkit/screen_text.h"
 #include "toolkit/commands.h"
 #include "toolkit/message_box.h"
 #include "view/grammar.h"
@@ -24,14 +23,10 @@ using finalcut::FSize;
 
 namespace {
 
-// The line store's settings for a record window: capacity and requested block size.
-constexpr int kLinesCapacity = 200;
-constexpr int kLinesBlockSize = 1000;
-// A cascaded window: its size, and its step from the front window.
-constexpr int kWindowWidth = 26;
-constexpr int kWindowHeight = 14;
-constexpr int kCascadeDx = 7;
-constexpr int kCascadeDy = 3;
+// A cascaded window on the classic desktop: its size, and its step from the front window
+// (both scaled on a larger desktop).
+constexpr GedRect kCascadeRect{0, 0, 26, 14};
+constexpr GedRect kCascadeStep{0, 0, 7, 3};
 // Columns Ctrl-Left and Ctrl-Right scroll.
 constexpr int kWordColumns = 8;
 
@@ -63,8 +58,8 @@ const TRecordWindow* frontRecordWindow() {
 
 TRecordScroller::TRecordScroller(finalcut::FWidget* parent, finalcut::FScrollbar* hbar,
                                  finalcut::FScrollbar* vbar, const char* xref)
-    : TGedScroller{parent, hbar, vbar} {
-  uint32_t offset = 0;
+    : TFileScroller{parent, hbar, vbar} {
+  uint64_t offset = 0;
   bool atRecord = xref != nullptr && xref[0] != '\0';
   if (atRecord) offset = currentIndex != nullptr ? gedhash_lookup_offset(currentIndex, xref) : GEDHASH_NO_OFFSET;
   // A lookup puts the index on the record's volume, whose file the window then reads; without
@@ -75,18 +70,13 @@ TRecordScroller::TRecordScroller(finalcut::FWidget* parent, finalcut::FScrollbar
     messageBox("Record Not Found", mfError | mfOKButton);
     return;
   }
-  lines_ = std::make_unique<VFileLines>(kLinesCapacity, fileName_.c_str(), kLinesBlockSize, offset);
-  valid_ = lines_->valid();
-  setLimit(lines_->width(), static_cast<int>(lines_->count(true)));
+  valid_ = openLines(fileName_, offset);
   topLine_ = lines_->topLine;
 }
 
 TRecordScroller::~TRecordScroller() {
   if (warningTimer_ != 0) delTimer(warningTimer_);
-  if (lines_) lines_->freeAll();
 }
-
-uint32_t TRecordScroller::lineCount() { return lines_ ? lines_->count(true) : 0; }
 
 std::string TRecordScroller::lineText(uint32_t index) { return charset_decode(lines_->at(index).c_str(), grammar_charset()); }
 
@@ -94,17 +84,16 @@ void TRecordScroller::renderTrigger() {
   if (!grammarLoaded || !lines_) return;
   for (int row = 0; row < rows(); ++row) {
     uint32_t index = static_cast<uint32_t>(row + deltaY());
-    if (index >= lines_->count(true)) break;
-    const std::string& line = lines_->at(index);
+    if (!lines_->has(index)) break;
+    const std::string line = lines_->at(index);
     if (line.empty() || line[0] != '0' || line.find('@') == std::string::npos) continue;
     std::string xref = lineXref(line);
     if (xref != lastXref) {
       lastXref = xref;
-      std::string copy = line;  // the line store may reload its block while rendering
       {
         // A box opened in the middle of a drawing would not show: its warnings wait for the end.
         GedWarningHold hold;
-        render_record(copy.c_str());
+        render_record(line.c_str());
         std::vector<std::string> raised = hold.take();
         heldWarnings_.insert(heldWarnings_.end(), raised.begin(), raised.end());
       }
@@ -120,13 +109,10 @@ void TRecordScroller::draw() {
   renderTrigger();
 }
 
-// Beside the shared scroller's keys: Ctrl-Home and Ctrl-End as Ctrl-PgUp and Ctrl-PgDn,
-// Ctrl-Left and Ctrl-Right by eight columns, and Esc, Tab, Shift-Tab and Enter redraw the view
-// (so they neither leave the window nor reach the toolkit).
+// Beside the shared scroller's keys: Ctrl-Left and Ctrl-Right by eight columns, and Esc, Tab,
+// Shift-Tab and Enter redraw the view (so they neither leave the window nor reach the toolkit).
 void TRecordScroller::onKeyPress(finalcut::FKeyEvent* ev) {
   switch (ev->key()) {
-    case FKey::Ctrl_home: scrollTo(deltaX(), 0); break;
-    case FKey::Ctrl_end: scrollTo(deltaX(), limitY()); break;
     case FKey::Ctrl_left: scrollTo(deltaX() - kWordColumns, deltaY()); break;
     case FKey::Ctrl_right: scrollTo(deltaX() + kWordColumns, deltaY()); break;
     case FKey::Escape:
@@ -136,7 +122,7 @@ void TRecordScroller::onKeyPress(finalcut::FKeyEvent* ev) {
     case FKey::Enter:
     case FKey::Return: redraw(); break;
     default:
-      TGedScroller::onKeyPress(ev);
+      TFileScroller::onKeyPress(ev);
       if (!ev->isAccepted()) finalcut::FWidget::onKeyPress(ev);
       return;
   }
@@ -144,19 +130,19 @@ void TRecordScroller::onKeyPress(finalcut::FKeyEvent* ev) {
 }
 
 void TRecordScroller::onMouseDown(finalcut::FMouseEvent* ev) {
-  if (ev->getButton() != finalcut::MouseButton::Left || !lines_ || lines_->count(true) == 0) return;
+  if (ev->getButton() != finalcut::MouseButton::Left || !lines_ || !lines_->has(0)) return;
   if (auto* window = dynamic_cast<finalcut::FDialog*>(getParentWidget())) {
     if (!window->isWindowActive()) window->activateDialog();
   }
   setFocus();
+  // A row below the last line acts on the last line, which at() gives for it.
   int row = ev->getY() - 1 + deltaY();
-  uint32_t total = lines_->count(true);
-  uint32_t index = row < 0 ? 0 : std::min(static_cast<uint32_t>(row), total - 1);
-  std::string line = lines_->at(index);
+  std::string line = lines_->at(row < 0 ? 0 : static_cast<uint32_t>(row));
   if (const char* target = ged_line_target(line.c_str())) openRecordWindow(target, getParentWidget());
 }
 
-void TRecordScroller::onTimer(finalcut::FTimerEvent*) {
+void TRecordScroller::onTimer(finalcut::FTimerEvent* ev) {
+  if (ev->getTimerId() != warningTimer_) return TFileScroller::onTimer(ev);  // the file's scan
   delTimer(warningTimer_);
   warningTimer_ = 0;
   std::vector<std::string> warnings;
@@ -176,7 +162,7 @@ void TRecordScroller::jump() {
 // ---- TRecordWindow --------------------------------------------------------
 
 TRecordWindow::TRecordWindow(GedRect bounds, const std::string& title, int number, const char* xref)
-    : TGedWindow{finalcut::FString{title}} {
+    : TGedWindow{gedScreenText(title)} {
   this->number = number;
   helpCtx = hcRecordWindow;
   setResizeable();
@@ -253,6 +239,8 @@ std::string recordWindowTitle() {
 }
 
 void openRecordWindow(const char* text, const finalcut::FWidget* from) {
+  const GedRect size = gedScaled(kCascadeRect);
+  const GedRect step = gedScaled(kCascadeStep);
   int x = 0, y = 0;
   if (!from) from = frontRecordWindow();
   if (from) {
@@ -260,20 +248,19 @@ void openRecordWindow(const char* text, const finalcut::FWidget* from) {
     x = origin.getX();
     y = origin.getY();
   }
-  x += kCascadeDx;
-  y += kCascadeDy;
+  x += step.bx;
+  y += step.by;
   // Windows that would leave the desktop, or cover the Record View where there is room left
   // of it, start again at its top left.
   int right = gedDesktopWidth();
   if (recordViewDialogWindow != nullptr && recordViewDialogWindow->isShown()) {
     const int viewLeft = classicOrigin(recordViewDialogWindow).getX();
-    if (viewLeft >= kCascadeDx + kWindowWidth) right = std::min(right, viewLeft);
+    if (viewLeft >= step.bx + size.bx) right = std::min(right, viewLeft);
   }
-  if (x + kWindowWidth > right) x = x % kCascadeDx;
-  if (y + kWindowHeight > gedDesktopHeight()) y = y % kCascadeDy;
+  if (x + size.bx > right) x = x % step.bx;
+  if (y + size.by > gedDesktopHeight()) y = y % step.by;
   ++windowCount;
-  auto* window = new TRecordWindow(GedRect{x, y, x + kWindowWidth, y + kWindowHeight}, recordWindowTitle(),
-                                   windowCount, text);
+  auto* window = new TRecordWindow(GedRect{x, y, x + size.bx, y + size.by}, recordWindowTitle(), windowCount, text);
   if (window->valid())
     gedInsertWindow(window);
   else

@@ -10,13 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/TGedScroller.h"
+#include "toolkit/TFileScroller.h"
 #include "toolkit/TGedWindow.h"
 
-class VFileLines;
-
 // The window's interior: the file's lines from the scroll position on.
-class TRecordScroller final : public TGedScroller {
+class TRecordScroller final : public TFileScroller {
  public:
   // Reads the file's layout and finds the record of xref (null or empty: the file's first line).
   TRecordScroller(finalcut::FWidget* parent, finalcut::FScrollbar* hbar, finalcut::FScrollbar* vbar,
@@ -33,7 +31,6 @@ class TRecordScroller final : public TGedScroller {
   void jump();
 
  protected:
-  uint32_t lineCount() override;
   std::string lineText(uint32_t index) override;
   // The lines, then the Record View of the record at the top.
   void draw() override;
@@ -50,9 +47,8 @@ class TRecordScroller final : public TGedScroller {
   int warningTimer_{0};
   std::string jumpBuffer_;
   bool valid_{true};
-  std::string fileName_;  // outlives lines_, which refers to it
+  std::string fileName_;
   uint32_t topLine_{0};
-  std::unique_ptr<VFileLines> lines_;
 };
 
 class TRecordWindow final : public TGedWindow {

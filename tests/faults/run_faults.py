@@ -20,6 +20,7 @@ import fnmatch
 import hashlib
 import os
 import re
+import resource
 import shutil
 import signal
 import subprocess
@@ -32,24 +33,49 @@ TIMEOUT = 60
 
 GED = "family.ged"
 
-# What the program says for the failures provoked here, each the whole of a line.
-
-
-def msg_open(name, reason="Permission denied"):
-    """The message of a file that cannot be opened, with its name and the system's reason."""
-    return f"Could Not Open A File.\n{name}: {reason}\n"
-
-
+# What the program says for the failures provoked here: the first line of each, as it
+# stands, is followed by a line that says which file and why.
+MSG_OPEN = "Could Not Open A File.\n"
 MSG_READ = "Could not read the GEDCOM file.\n"
 MSG_EFWRITE = "fwrite error in efwrite\n"
 MSG_EFSEEK = "fseek error in efseek\n"
 MSG_CLOSE = "Fatal error closing a file\n"
+MSG_MEMORY = "GEDCOM ERROR:  Memory Error Number 3 has occurred\n"
 MSG_SPLIT_ALL = "All trees split into separated GEDCOM files Splitall.out shows the names of these files.\n"
+
+FULL = "No space left on device"
+EIO = "Input/output error"
+EROFS = "Read-only file system"
+EACCES = "Permission denied"
+ENOENT = "No such file or directory"
+
+# The six random characters of a temporary name.
+RANDOM = r"[A-Za-z0-9]{6}"
 
 
 def gedhash(code):
     """The message of a numbered index error."""
     return f"GEDCOM ERROR:  GEDHASH Error Number {code} has occurred\n"
+
+
+def why(first, what, reason):
+    """A message as a regex: its first line as it stands, then what failed (a regex, such as
+    "writing tree\\.out") and the reason."""
+    return re.escape(first) + what + re.escape(f": {reason}\n")
+
+
+def on_index(c, code, verb, reason):
+    """A numbered error of the index file in the case's folder, with what failed."""
+    return why(gedhash(code), re.escape(f"{verb} the index file {c.cwd}/GDH") + RANDOM, reason)
+
+
+def message(*parts):
+    """The whole of what the program says: the regex parts one after the other."""
+    return re.compile("".join(parts), re.S)
+
+
+def plain(text):
+    return re.escape(text)
 
 
 # The free-space test before the sort: both boxes, with the bytes free and those needed.
@@ -125,6 +151,18 @@ SMALL = 10   # families: the index stays in memory
 # ---------------------------------------------------------------------------
 # Running and checking
 
+def wait_output(c, proc, hang):
+    """What the started program says until it ends; killed, with the problem hang, when it
+    does not end in time."""
+    try:
+        out, _ = proc.communicate(timeout=TIMEOUT)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        out, _ = proc.communicate()
+        c.problems.append(hang)
+    return out.decode("latin-1")
+
+
 def digest(path):
     with open(path, "rb") as f:
         return hashlib.sha256(f.read()).hexdigest()
@@ -154,12 +192,17 @@ class Case:
         self.problems = []
 
     def gedcom(self, families=BIG, **kw):
-        """Writes the source GEDCOM file, and user files beside it and in the other
-        folder whose names resemble the program's temporary files."""
+        """Writes the source GEDCOM file, user files beside it and in the other folder whose
+        names resemble the program's temporary files, and earlier outputs of every name the
+        cases write, which a failed or stopped run must leave exactly as they are."""
         self.source = os.path.join(self.cwd, GED)
         write_gedcom(self.source, families, **kw)
         for where in (self.cwd, self.other):
             with_decoys(self, where)
+        for name in EARLIER_OUTPUTS:
+            self.put(name, f"an earlier {name}\n")
+        for name in EARLIER_OUTPUTS_ELSEWHERE:
+            self.put(name, f"an earlier {name}\n", self.other)
         return self.source
 
     def put(self, name, text="keep me\n", where=None):
@@ -211,7 +254,7 @@ class Case:
             shutil.rmtree(copy, ignore_errors=True)
 
     def run(self, args, faults=None, outputs=(), status=None, says="", injected=None,
-            repeats=None, refuse=False, expected=None):
+            repeats=None, refuse=False, expected=None, finished=(), memory_kb=None):
         """Runs the program with the given fault settings and checks the result.
 
         outputs: globs (base names, or paths relative to the case root) of files the
@@ -224,19 +267,26 @@ class Case:
         repeats: most times one message line may be repeated (a box each in the program);
         refuse: the command must be refused: a message, and nothing written at all;
         expected: digests of the outputs a successful run must write, in place of a
-          run without faults."""
+          run without faults;
+        finished: globs of outputs that a job of the command finishes before the fault
+          comes (split-all's report): a failed run leaves them as a run without faults
+          writes them; every other output stays as it was;
+        memory_kb: the program's address space is limited to so many KiB (ulimit -v)."""
         batch = self._program()
         env = self._env(faults)
-        if expected is None and status is None and not refuse:
+        if expected is None and (status is None or finished) and not refuse:
             expected = self.reference(args, outputs)
         dirs = [self.cwd, self.other]
         before = snapshot(dirs)
         source_digest = digest(self.source)
         if os.path.exists(self.log):
             os.remove(self.log)  # the faults of this run only
+        def limit():
+            if memory_kb:
+                resource.setrlimit(resource.RLIMIT_AS, (memory_kb * 1024, memory_kb * 1024))
         try:
             proc = subprocess.run([batch] + args, cwd=self.cwd, env=env, capture_output=True,
-                                  timeout=TIMEOUT)
+                                  timeout=TIMEOUT, preexec_fn=limit)
         except subprocess.TimeoutExpired:
             self.problems.append(f"hang: no end within {TIMEOUT} s")
             return None
@@ -277,6 +327,8 @@ class Case:
             self.problems.append("the source GEDCOM file is gone")
         elif digest(self.source) != source_digest:
             self.problems.append("the source GEDCOM file changed")
+        if rc != 0:
+            self._check_outputs_kept(before, after, outputs, finished, expected)
         self._check_files(before, after, outputs)
         if injected:
             log = open(self.log).read() if os.path.exists(self.log) else ""
@@ -284,9 +336,12 @@ class Case:
                 self.problems.append(f"no {injected} fault was injected (the case proves nothing)")
         return proc
 
-    def run_interrupted(self, args, faults, sig, outputs=()):
-        """Starts the program, sends it sig once the shim reports a slowed file open,
-        and checks that it leaves nothing behind but its outputs."""
+    def run_interrupted(self, args, faults, sig, outputs=(), finished=()):
+        """Starts the program, sends it sig once the shim reports a slowed write, and checks
+        that it ends as that signal ends a program (128 + its number in the shell), saying
+        nothing, and leaves nothing behind: no temporary file, every earlier output as it was
+        (finished: as in run)."""
+        expected = self.reference(args, outputs) if finished else None
         env = self._env(faults)
         dirs = [self.cwd, self.other]
         before = snapshot(dirs)
@@ -302,20 +357,35 @@ class Case:
         if proc.poll() is not None:
             self.problems.append("the program ended before it could be interrupted")
         proc.send_signal(sig)
-        try:
-            out, _ = proc.communicate(timeout=TIMEOUT)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            out, _ = proc.communicate()
-            self.problems.append("hang after the signal")
-        self.output = out.decode("latin-1")
-        if proc.returncode == 0:
-            self.problems.append("exit status 0 after an interruption")
-        if re.search(r"AddressSanitizer|runtime error:", self.output):
-            self.problems.append("sanitizer report in the output")
+        self.output = wait_output(self, proc, "hang after the signal")
+        if proc.returncode != -sig:
+            self.problems.append(f"exit status {proc.returncode}, expected the end by signal {int(sig)}")
+        if self.output:
+            self.problems.append(f"the program said {self.output[:300]!r} when interrupted")
         if digest(self.source) != source_digest:
             self.problems.append("the source GEDCOM file changed")
-        self._check_files(before, snapshot(dirs), outputs)
+        after = snapshot(dirs)
+        self._check_outputs_kept(before, after, outputs, finished, expected)
+        self._check_files(before, after, outputs)
+
+    def _check_outputs_kept(self, before, after, outputs, finished=(), expected=None):
+        """After a failed or stopped run: every output that existed is as it was, and no new
+        file stands under an output's name but a whole split-all file (the trees split before
+        the failure keep theirs) and the finished outputs, as a run without faults writes them."""
+        for p in sorted(after):
+            if not self._allowed(p, outputs):
+                continue
+            rel = os.path.relpath(p, self.root)
+            if self._allowed(p, finished):
+                if expected is not None and after[p] != expected.get(rel):
+                    self.problems.append(f"a finished output is not what a run without faults writes: {rel}")
+            elif p in before:
+                if after[p] != before[p]:
+                    self.problems.append(f"an earlier output changed by a failed run: {rel}")
+            elif not fnmatch.fnmatchcase(os.path.basename(p), "Comp??.???"):
+                self.problems.append(f"an output left by a failed run: {rel}")
+            elif not open(p, "rb").read().endswith(b"0 TRLR\r\n"):
+                self.problems.append(f"a split-all file left without its trailer: {rel}")
 
     def _allowed(self, path, outputs):
         """True when path matches an output glob and no "!"-glob (a file to spare)."""
@@ -367,6 +437,10 @@ class Case:
 # Outputs of each command (base-name globs).
 TREES_OUT = ("tree.out", "splitall.in")
 SPLIT_ALL_OUT = ("tree.out", "splitall.in", "splitall.out", "Comp??.???")
+
+# Earlier outputs every case starts with, in its folder and in the other one.
+EARLIER_OUTPUTS = ("tree.out", "splitall.in", "splitall.out", "new.ged")
+EARLIER_OUTPUTS_ELSEWHERE = ("tree.out", "list.txt", "new.ged")
 
 
 # ---------------------------------------------------------------------------
@@ -429,7 +503,7 @@ def index_disk_full_at_creation(c):
     """The index file cannot even be laid out: GEDHASH 408, and no wrong report."""
     c.gedcom()
     c.run(["trees", GED], faults={"WRITE": "GDH*"}, outputs=TREES_OUT,
-          says=gedhash(408), injected="write", repeats=10)
+          says=message(on_index(c, 408, "writing", FULL)), injected="write", repeats=10)
 
 
 @case
@@ -437,7 +511,8 @@ def index_disk_full_while_filling(c):
     """The disk fills up while buckets are written during the build."""
     c.gedcom()
     c.run(["trees", GED], faults={"WRITE": "GDH*", "WRITE_AFTER": 420000},
-          outputs=TREES_OUT, says=gedhash(408), injected="write", repeats=10)
+          outputs=TREES_OUT, says=message(on_index(c, 408, "writing", FULL)), injected="write",
+          repeats=10)
 
 
 @case
@@ -445,15 +520,16 @@ def index_disk_full_split(c):
     c.gedcom()
     c.run(["split", GED, "I1", "--output", "new.ged"],
           faults={"WRITE": "GDH*", "WRITE_AFTER": 420000}, outputs=("new.ged",),
-          says=gedhash(408), injected="write", repeats=10)
+          says=message(on_index(c, 408, "writing", FULL)), injected="write", repeats=10)
 
 
 @case
 def report_disk_full(c):
     """Writing the report itself fails: a message, not a silently short report."""
     c.gedcom()
-    c.run(["trees", GED], faults={"WRITE": "tree.out", "WRITE_AFTER": 5000},
-          outputs=TREES_OUT, says=MSG_EFWRITE, injected="write")
+    c.run(["trees", GED], faults={"WRITE": "tree.out.*", "WRITE_AFTER": 5000},
+          outputs=TREES_OUT, says=message(why(MSG_EFWRITE, "writing tree\\.out", FULL)),
+          injected="write")
 
 
 @case
@@ -461,28 +537,34 @@ def report_temp_disk_full(c):
     """The unsorted report lines cannot be written: the report must not come out short."""
     c.gedcom()
     c.run(["trees", GED], faults={"WRITE": "temptree*", "WRITE_AFTER": 20000},
-          outputs=TREES_OUT, says=MSG_EFWRITE, injected="write")
+          outputs=TREES_OUT,
+          says=message(why(MSG_EFWRITE, plain(f"writing {c.cwd}/temptree") + RANDOM + r"\.out", FULL)),
+          injected="write")
 
 
 @case
 def report_close_fails(c):
     c.gedcom()
-    c.run(["trees", GED], faults={"CLOSE": "tree.out"}, outputs=TREES_OUT, status=255,
-          says=MSG_CLOSE, injected="close")
+    c.run(["trees", GED], faults={"CLOSE": "tree.out.*"}, outputs=TREES_OUT, status=255,
+          says=message(why(MSG_CLOSE, "closing tree\\.out", EIO)), injected="close")
 
 
 @case
 def sort_disk_full_block_phase(c):
     c.gedcom()
     c.run(["trees", GED], faults={"WRITE": "tempsort*", "WRITE_AFTER": 30000},
-          outputs=TREES_OUT, status=255, says=MSG_EFWRITE, injected="write")
+          outputs=TREES_OUT, status=255,
+          says=message(why(MSG_EFWRITE, plain(f"writing {c.cwd}/tempsort") + RANDOM + r"\.out", FULL)),
+          injected="write")
 
 
 @case
 def sort_disk_full_merge(c):
     c.gedcom()
     c.run(["trees", GED], faults={"WRITE": "out*", "WRITE_AFTER": 30000},
-          outputs=TREES_OUT, status=255, says=MSG_EFWRITE, injected="write")
+          outputs=TREES_OUT, status=255,
+          says=message(why(MSG_EFWRITE, plain(f"writing {c.cwd}/out") + RANDOM + r"\.out", FULL)),
+          injected="write")
 
 
 @case
@@ -491,7 +573,9 @@ def sort_read_error_block_phase(c):
     block a seek lands in, so the positioning is the step that fails."""
     c.gedcom()
     c.run(["trees", GED], faults={"READ": "temptree*", "READ_AFTER": 50000}, outputs=TREES_OUT,
-          status=255, says=MSG_EFSEEK, injected="read")
+          status=255,
+          says=message(why(MSG_EFSEEK, plain(f"reading {c.cwd}/temptree") + RANDOM + r"\.out", EIO)),
+          injected="read")
 
 
 @case
@@ -499,7 +583,9 @@ def sort_read_error_merge(c):
     """Reading the sorted blocks back during the merge fails (at a seek, as above)."""
     c.gedcom()
     c.run(["trees", GED], faults={"READ": "tempsort*", "READ_AFTER": 3000}, outputs=TREES_OUT,
-          status=255, says=MSG_EFSEEK, injected="read")
+          status=255,
+          says=message(why(MSG_EFSEEK, plain(f"reading {c.cwd}/tempsort") + RANDOM + r"\.out", EIO)),
+          injected="read")
 
 
 @case
@@ -515,8 +601,8 @@ def split_disk_full(c):
     c.gedcom()
     c.put("new.ged", "an older version of the output\n")
     c.run(["split", GED, "I1", "--output", "new.ged"],
-          faults={"WRITE": "new.ged", "WRITE_AFTER": 3000}, outputs=("new.ged",),
-          says=MSG_EFWRITE, injected="write")
+          faults={"WRITE": "new.ged.*", "WRITE_AFTER": 3000}, outputs=("new.ged",),
+          says=message(why(MSG_EFWRITE, "writing new\\.ged", FULL)), injected="write")
 
 
 @case
@@ -528,11 +614,13 @@ def split_disk_full_at_each_stage(c):
     c.run(["split", GED, "I1", "--output", "ref.ged"], outputs=("ref.ged",), status=0)
     whole = os.path.getsize(os.path.join(c.cwd, "ref.ged"))
     os.remove(os.path.join(c.cwd, "ref.ged"))
-    for after, says in ((0, MSG_EFWRITE), (1, MSG_EFWRITE), (40, MSG_EFWRITE),
-                        (whole // 2, MSG_EFWRITE), (whole - 8, MSG_CLOSE), (whole - 1, MSG_CLOSE)):
+    write = why(MSG_EFWRITE, "writing new\\.ged", FULL)
+    close = why(MSG_CLOSE, "writing new\\.ged", FULL)
+    for after, says in ((0, write), (1, write), (40, write),
+                        (whole // 2, write), (whole - 8, close), (whole - 1, close)):
         c.run(["split", GED, "I1", "--output", "new.ged"],
-              faults={"WRITE": "new.ged", "WRITE_AFTER": after}, outputs=("new.ged",),
-              says=says, injected="write")
+              faults={"WRITE": "new.ged.*", "WRITE_AFTER": after}, outputs=("new.ged",),
+              says=message(says), injected="write")
 
 
 @case
@@ -540,31 +628,34 @@ def report_disk_full_at_each_stage(c):
     """The same for the report: at its heading, inside the lines, at its last byte."""
     c.gedcom()
     size = 67 + 66 * 2104  # heading and one line per listed record
-    for after, says in ((0, MSG_EFWRITE), (30, MSG_EFWRITE), (67, MSG_EFWRITE),
-                        (100000, MSG_EFWRITE), (size - 1, MSG_CLOSE)):
-        c.run(["trees", GED], faults={"WRITE": "tree.out", "WRITE_AFTER": after},
-              outputs=TREES_OUT, says=says, injected="write")
+    write = why(MSG_EFWRITE, "writing tree\\.out", FULL)
+    close = why(MSG_CLOSE, "writing tree\\.out", FULL)
+    for after, says in ((0, write), (30, write), (67, write), (100000, write), (size - 1, close)):
+        c.run(["trees", GED], faults={"WRITE": "tree.out.*", "WRITE_AFTER": after},
+              outputs=TREES_OUT, says=message(says), injected="write")
 
 
 @case
 def split_all_disk_full(c):
     c.gedcom(SMALL)
     c.run(["split-all", GED], faults={"WRITE": "Comp*", "WRITE_AFTER": 300},
-          outputs=SPLIT_ALL_OUT, says=MSG_CLOSE, injected="write")
+          outputs=SPLIT_ALL_OUT, finished=TREES_OUT, says=message(why(MSG_CLOSE, "writing CompAA\\.AAA", FULL)),
+          injected="write")
 
 
 @case
 def gedcom_unreadable_trees(c):
     c.gedcom()
     c.run(["trees", GED], faults={"OPEN": GED, "OPEN_MODE": "read"}, outputs=TREES_OUT,
-          status=255, says=msg_open(GED), injected="open")
+          status=255, says=message(why(MSG_OPEN, "opening family\\.ged", EACCES)), injected="open")
 
 
 @case
 def gedcom_unreadable_split(c):
     c.gedcom()
     c.run(["split", GED, "I1", "--output", "new.ged"], faults={"OPEN": GED, "OPEN_MODE": "read"},
-          outputs=("new.ged",), status=255, says=msg_open(GED), injected="open")
+          outputs=("new.ged",), status=255, says=message(why(MSG_OPEN, "opening family\\.ged", EACCES)),
+          injected="open")
 
 
 @case
@@ -572,7 +663,7 @@ def gedcom_read_error(c):
     """The disk gives a read error half-way through the GEDCOM file."""
     c.gedcom()
     c.run(["trees", GED], faults={"READ": GED, "READ_AFTER": 60000}, outputs=TREES_OUT,
-          says=MSG_READ, injected="read")
+          says=message(why(MSG_READ, "reading family\\.ged", EIO)), injected="read")
 
 
 @case
@@ -581,7 +672,9 @@ def cwd_readonly_trees(c):
     c.gedcom()
     c.run(["trees", GED, "../elsewhere/tree.out"], faults={"RO_DIR": c.cwd},
           outputs=("elsewhere/tree.out",),
-          says=gedhash(409) + msg_open("splitall.in", "Read-only file system"), injected="(open|mkstemp)", repeats=10)
+          says=message(why(gedhash(409), plain(f"creating the index file {c.cwd}/GDHXXXXXX"), EROFS),
+                       why(MSG_OPEN, "creating splitall\\.in", EROFS)),
+          injected="(open|mkstemp)", repeats=10)
 
 
 @case
@@ -589,7 +682,8 @@ def cwd_readonly_small_trees(c):
     """The index fits in memory, but the tree list must go to the current folder."""
     c.gedcom(SMALL)
     c.run(["trees", GED, "../elsewhere/tree.out"], faults={"RO_DIR": c.cwd},
-          outputs=("elsewhere/tree.out",), status=255, says=msg_open("splitall.in", "Read-only file system"), injected="open")
+          outputs=("elsewhere/tree.out",), status=255,
+          says=message(why(MSG_OPEN, "creating splitall\\.in", EROFS)), injected="open")
 
 
 @case
@@ -604,8 +698,9 @@ def cwd_readonly_small_split(c):
 def cwd_readonly_split(c):
     c.gedcom()
     c.run(["split", GED, "I1", "--output", "../elsewhere/new.ged"], faults={"RO_DIR": c.cwd},
-          outputs=("elsewhere/new.ged",), says=gedhash(409), injected="(open|mkstemp)",
-          repeats=10)
+          outputs=("elsewhere/new.ged",),
+          says=message(why(gedhash(409), plain(f"creating the index file {c.cwd}/GDHXXXXXX"), EROFS)),
+          injected="(open|mkstemp)", repeats=10)
 
 
 @case
@@ -613,53 +708,217 @@ def report_folder_readonly(c):
     """The report's folder is read-only: neither the report nor its temporary file can be made."""
     c.gedcom()
     c.run(["trees", GED, "../elsewhere/tree.out"], faults={"RO_DIR": c.other},
-          outputs=("splitall.in",), status=255, says=msg_open("../elsewhere/tree.out", "Read-only file system"), injected="open")
+          outputs=("splitall.in",), status=255,
+          says=message(why(MSG_OPEN, "creating \\.\\./elsewhere/tree\\.out", EROFS)), injected="open")
 
 
 @case
 def tree_list_disk_full(c):
     """The tree list cannot be written whole: no silently short list for split all."""
     c.gedcom()
-    c.run(["trees", GED], faults={"WRITE": "splitall.in", "WRITE_AFTER": 20}, outputs=TREES_OUT,
-          says=MSG_CLOSE, injected="write")
+    c.run(["trees", GED], faults={"WRITE": "splitall.in.*", "WRITE_AFTER": 20}, outputs=TREES_OUT,
+          says=message(why(MSG_CLOSE, "writing splitall\\.in", FULL)), injected="write")
 
 
 @case
 def split_all_tree_list_unreadable(c):
+    """The tree list just written cannot be read back: an end before any tree is split."""
     c.gedcom(SMALL)
-    c.run(["split-all", GED], faults={"OPEN": "splitall.in", "OPEN_MODE": "read"},
-          outputs=SPLIT_ALL_OUT, status=255, says=msg_open("splitall.in"), injected="open")
+    c.run(["split-all", GED], faults={"OPEN": "splitall.in.*", "OPEN_MODE": "read"},
+          outputs=SPLIT_ALL_OUT, status=255, says=message(why(MSG_OPEN, "opening splitall\\.in", EACCES)),
+          injected="open")
 
 
 @case
 def split_all_list_disk_full(c):
     c.gedcom(SMALL)
-    c.run(["split-all", GED], faults={"WRITE": "splitall.out", "WRITE_AFTER": 100},
-          outputs=SPLIT_ALL_OUT, says=MSG_CLOSE, injected="write")
+    c.run(["split-all", GED], faults={"WRITE": "splitall.out.*", "WRITE_AFTER": 100},
+          outputs=SPLIT_ALL_OUT, finished=TREES_OUT, says=message(why(MSG_CLOSE, "writing splitall\\.out", FULL)),
+          injected="write")
+
+
+# Signals during each stage of a job: (command, writes slowed so that the signal comes
+# during them, microseconds each, signal, outputs, outputs an earlier job finished).
+INTERRUPTS = [
+    (["trees", GED], "GDH*", 2000, signal.SIGINT, TREES_OUT, ()),  # the index build
+    (["trees", GED], "tempsort*", 20000, signal.SIGTERM, TREES_OUT, ()),  # the sort
+    (["trees", GED], "tempsort*", 20000, signal.SIGINT, TREES_OUT, ()),  # a stop at its next step
+    (["trees", GED], "tree.out.*", 100000, signal.SIGINT, TREES_OUT, ()),  # the report itself
+    (["split", GED, "I1", "--output", "new.ged"], "GDH*", 2000, signal.SIGHUP, ("new.ged",), ()),
+    (["split-all", GED], "Comp*", 100000, signal.SIGINT, SPLIT_ALL_OUT, TREES_OUT),
+    (["split-all", GED], "Comp*", 100000, signal.SIGTERM, SPLIT_ALL_OUT, TREES_OUT),
+]
 
 
 @case
-def interrupted_index_build(c):
-    """Ctrl-C while the index file is being filled leaves no index file behind."""
-    c.gedcom()
-    c.run_interrupted(["trees", GED], {"SLOW": "GDH*", "SLOW_US": 2000}, signal.SIGINT,
-                      outputs=TREES_OUT)
+def interrupted_at_every_stage(c):
+    """Ctrl-C (a stop at the job's next step), SIGTERM and SIGHUP at each stage of each job:
+    the end by that signal, no temporary file left, every earlier output as it was; a split
+    of all trees keeps the whole files of the trees split before."""
+    c.gedcom(SMALL, trees=6)
+    big = os.path.join(c.root, "big.ged")
+    write_gedcom(big, BIG)
+    small = os.path.join(c.root, "small.ged")
+    shutil.copy(c.source, small)
+    for args, glob, micros, sig, outputs, finished in INTERRUPTS:
+        # The index and the report must be long enough to be slowed; split all many trees.
+        shutil.copy(small if args[0] == "split-all" else big, c.source)
+        before = len(c.problems)
+        c.run_interrupted(args, {"SLOW": glob, "SLOW_US": micros}, sig, outputs=outputs,
+                          finished=finished)
+        c.problems[before:] = [f"{' '.join(args[:1])} during {glob}, {sig.name}: {p}"
+                               for p in c.problems[before:]]
+        for name in os.listdir(c.cwd):
+            if fnmatch.fnmatchcase(name, "Comp??.???"):
+                os.remove(os.path.join(c.cwd, name))
 
 
 @case
-def terminated_during_sort(c):
-    """SIGTERM while the sort writes its files leaves none of them behind."""
-    c.gedcom()
-    c.run_interrupted(["trees", GED], {"SLOW": "tempsort*", "SLOW_US": 20000}, signal.SIGTERM,
-                      outputs=TREES_OUT)
+def outputs_named_by_links(c):
+    """An output's name that is a symbolic link (to a file elsewhere, dangling, to a folder)
+    is replaced by the output itself: nothing is written where the link points. A split-all
+    name that is a link is skipped like any name that exists."""
+    c.gedcom(SMALL)
+    for name in EARLIER_OUTPUTS:
+        os.remove(os.path.join(c.cwd, name))
+    want_trees = c.reference(["trees", GED], TREES_OUT)
+    want_split = c.reference(["split", GED, "I1", "--output", "new.ged"], ("new.ged",))
+    want_list = c.reference(["trees", GED, "list.out"], ("list.out", "splitall.in"))
+    victim = c.put("victim.txt", "the user's own file\n", c.other)
+
+    def link(name, target):
+        path = os.path.join(c.cwd, name)
+        if os.path.lexists(path):
+            os.remove(path)
+        os.symlink(target, path)
+
+    def regular(name, want):
+        path = os.path.join(c.cwd, name)
+        if os.path.islink(path) or not os.path.isfile(path):
+            c.problems.append(f"{name} is still not a file of its own")
+        elif want is not None and digest(path) != want:
+            c.problems.append(f"{name} does not hold the output")
+
+    link("tree.out", "../elsewhere/victim.txt")
+    link("splitall.in", "../elsewhere/ghost.txt")
+    c.run(["trees", GED], outputs=TREES_OUT, status=0)
+    regular("tree.out", want_trees["work/tree.out"])
+    regular("splitall.in", want_trees["work/splitall.in"])
+    link("list.out", "../elsewhere")
+    c.run(["trees", GED, "list.out"], outputs=("list.out", "splitall.in"), status=0)
+    regular("list.out", want_list["work/list.out"])
+    link("new.ged", "../elsewhere/made.ged")
+    c.run(["split", GED, "I1", "--output", "new.ged"], outputs=("new.ged",), status=0)
+    regular("new.ged", want_split["work/new.ged"])
+    link("CompAA.AAA", "../elsewhere/comp.ged")
+    link("splitall.out", "../elsewhere/victim.txt")
+    c.run(["split-all", GED], outputs=SPLIT_ALL_OUT + ("!CompAA.AAA",), status=0, says=MSG_SPLIT_ALL)
+    regular("splitall.out", None)
+    if not os.path.islink(os.path.join(c.cwd, "CompAA.AAA")):
+        c.problems.append("the split-all name that was a link was taken")
+    with open(os.path.join(c.cwd, "splitall.out")) as f:
+        if "CompAA.AAB" not in f.read():
+            c.problems.append("the first new file is not CompAA.AAB")
+    # (the victim, the folder and the targets that did not exist are checked by every run)
+    if open(victim).read() != "the user's own file\n":
+        c.problems.append("the file a link pointed to changed")
+
+
+def reference_in(c, source, args, names):
+    """The named outputs (bytes) of a run alone on a copy of source in a folder of its own."""
+    folder = tempfile.mkdtemp(prefix=f"stirpex-faults-{c.name}-alone-")
+    try:
+        shutil.copy(source, folder)
+        subprocess.run([c._program()] + args, cwd=folder, capture_output=True, timeout=TIMEOUT)
+        out = {}
+        for name in os.listdir(folder):
+            if any(fnmatch.fnmatchcase(name, n) for n in names):
+                with open(os.path.join(folder, name), "rb") as f:
+                    out[name] = f.read()
+        return out
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def run_together(c, commands):
+    """Starts the commands at once in the case's folder; (status, output) of each."""
+    procs = [subprocess.Popen([c._program()] + args, cwd=c.cwd, stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT, env=c._env(None)) for args in commands]
+    outputs = [wait_output(c, p, "hang of a concurrent run") for p in procs]
+    return [(p.returncode, out) for p, out in zip(procs, outputs)]
+
+
+def read(c, name):
+    with open(os.path.join(c.cwd, name), "rb") as f:
+        return f.read()
 
 
 @case
-def hangup_during_split(c):
-    """A closed terminal (SIGHUP) during a split's index build: no index file stays."""
+def concurrent_reports_in_one_folder(c):
+    """Two lists of trees of different files at once in one folder: each output is one run's
+    whole output, never one's followed by the tail of the other's."""
+    c.gedcom(BIG)
+    second = os.path.join(c.cwd, "second.ged")
+    write_gedcom(second, BIG // 2, trees=7)
+    alone = [reference_in(c, path, ["trees", os.path.basename(path)], TREES_OUT)
+             for path in (c.source, second)]
+    names = set(os.listdir(c.cwd))
+    for _ in range(4):
+        for status, out in run_together(c, (["trees", GED], ["trees", "second.ged"])):
+            if status != 0 or out:
+                c.problems.append(f"a concurrent run ended {status}, saying {out[:200]!r}")
+        for name in TREES_OUT:
+            if read(c, name) not in (alone[0][name], alone[1][name]):
+                c.problems.append(f"{name} is no run's whole output")
+    left = sorted(set(os.listdir(c.cwd)) - names)
+    if left:
+        c.problems.append(f"left behind: {left}")
+
+
+@case
+def concurrent_split_all_in_one_folder(c):
+    """Two splits of all trees of different files at once in one folder: each reads the tree
+    list of its own report, no new file replaces another, and splitall.out is one run's whole
+    list, naming that run's trees."""
+    c.gedcom(SMALL, trees=6)
+    second = os.path.join(c.cwd, "second.ged")
+    write_gedcom(second, 14, trees=7)
+    alone = []
+    for path in (c.source, second):
+        out = reference_in(c, path, ["split-all", os.path.basename(path)], ("Comp??.???",))
+        alone.append([out[n] for n in sorted(out)])
+    results = run_together(c, (["split-all", GED], ["split-all", "second.ged"]))
+    for status, out in results:
+        if status != 0 or out != MSG_SPLIT_ALL:
+            c.problems.append(f"a concurrent run ended {status}, saying {out[:200]!r}")
+    names = sorted(n for n in os.listdir(c.cwd) if fnmatch.fnmatchcase(n, "Comp??.???"))
+    if sorted(read(c, n) for n in names) != sorted(alone[0] + alone[1]):
+        c.problems.append("the new files are not the trees of both runs, each once and whole")
+    listed = re.findall(r"^\s*\d+\s+(Comp\w\w\.\w\w\w)\r$", read(c, "splitall.out").decode(), re.M)
+    if [read(c, n) for n in listed] not in alone:
+        c.problems.append("splitall.out does not list one run's trees in order")
+
+
+@case
+def low_memory(c):
+    """Under ulimit -v 8192 and 16384 each command does its work or takes the memory-error
+    path: error 3's message, exit status 255, no temporary file, earlier outputs as they were."""
     c.gedcom()
-    c.run_interrupted(["split", GED, "I1", "--output", "new.ged"], {"SLOW": "GDH*", "SLOW_US": 2000},
-                      signal.SIGHUP, outputs=("new.ged",))
+    ran_out = 0
+    for kb in (8192, 16384):
+        for args, outputs, done in ((["trees", GED], TREES_OUT, ""),
+                                    (["split", GED, "I1", "--output", "new.ged"], ("new.ged",), ""),
+                                    (["split-all", GED], SPLIT_ALL_OUT, MSG_SPLIT_ALL)):
+            proc = c.run(args, outputs=outputs, memory_kb=kb,
+                         says=message("(" + plain(done) + "|" + plain(MSG_MEMORY) + ")"))
+            if proc and proc.returncode not in (0, 255):
+                c.problems.append(f"{args[0]} under {kb} KiB: exit status {proc.returncode}")
+            elif proc and (proc.returncode == 0) != (c.output == done):
+                c.problems.append(f"{args[0]} under {kb} KiB: exit status {proc.returncode} "
+                                  f"with {c.output!r}")
+            ran_out += proc is not None and proc.returncode == 255
+    if ran_out == 0:
+        c.problems.append("memory never ran out (the case proves nothing)")
 
 
 @case
@@ -716,14 +975,14 @@ def batch_field_limits(c):
 def report_folder_missing(c):
     c.gedcom()
     c.run(["trees", GED, "no/such/folder/tree.out"], outputs=("splitall.in",), status=255,
-          says=msg_open("no/such/folder/tree.out", "No such file or directory"))
+          says=message(why(MSG_OPEN, "creating no/such/folder/tree\\.out", ENOENT)))
 
 
 @case
 def split_folder_missing(c):
     c.gedcom()
     c.run(["split", GED, "I1", "--output", "no/such/folder/new.ged"], status=255,
-          says=msg_open("no/such/folder/new.ged", "No such file or directory"))
+          says=message(why(MSG_OPEN, "creating no/such/folder/new\\.ged", ENOENT)))
 
 
 def split_into_volumes(c):
@@ -752,6 +1011,8 @@ def volumes_read_whole(c):
         subprocess.run([c._program()] + args, cwd=joined, capture_output=True, timeout=TIMEOUT)
     want = {f"work/{n}": digest(os.path.join(joined, n)) for n in ("tree.out", "splitall.in")}
     want_split = {"work/new.ged": digest(os.path.join(joined, "new.ged"))}
+    for name, into in (("tree.out", want), ("new.ged", want_split)):  # the other folder's stay
+        into[f"elsewhere/{name}"] = digest(os.path.join(c.other, name))
     shutil.rmtree(joined)
     split_into_volumes(c)
     c.run(["trees", "FAMILY.GED"], outputs=TREES_OUT, expected=want)
@@ -765,7 +1026,7 @@ def volume_unreadable(c):
     c.gedcom()
     split_into_volumes(c)
     c.run(["trees", "FAMILY.GED"], faults={"OPEN": "*.G00", "OPEN_MODE": "read"},
-          outputs=TREES_OUT, says=msg_open("FAMILY.G00"), injected="open")
+          outputs=TREES_OUT, says=message(why(MSG_OPEN, "opening FAMILY\\.G00", EACCES)), injected="open")
 
 
 @case
@@ -773,15 +1034,19 @@ def volume_read_error(c):
     c.gedcom()
     split_into_volumes(c)
     c.run(["trees", "FAMILY.GED"], faults={"READ": "*.G00", "READ_AFTER": 1000},
-          outputs=TREES_OUT, says=MSG_READ, injected="read")
+          outputs=TREES_OUT, says=message(why(MSG_READ, "reading FAMILY\\.G00", EIO)), injected="read")
 
 
 @case
-def gedcom_is_a_folder(c):
-    """A folder given as the GEDCOM file: opening works, reading fails (EISDIR)."""
+def gedcom_is_a_folder_or_a_pipe(c):
+    """A folder or a pipe given as the GEDCOM file: the message says which, and a pipe
+    without a writer is not waited for."""
     c.gedcom()
     os.mkdir(os.path.join(c.cwd, "folder.ged"))
-    c.run(["trees", "folder.ged"], outputs=TREES_OUT, says=MSG_READ)
+    os.mkfifo(os.path.join(c.cwd, "pipe.ged"))
+    for name, kind in (("folder.ged", "folder"), ("pipe.ged", "pipe")):
+        c.run(["trees", name], outputs=TREES_OUT, status=255,
+              says=message(plain(f"{MSG_READ}{name} is a {kind}\n")))
 
 
 def mounted(c, options):
@@ -805,18 +1070,22 @@ def real_disk_full(c):
     mounted(c, "size=420k")
     try:
         c.gedcom()
-        c.run(["trees", GED], outputs=TREES_OUT, says=re.compile(re.escape(gedhash(408)) + NO_SPACE.pattern), repeats=10)
+        c.run(["trees", GED], outputs=TREES_OUT,
+              says=message(on_index(c, 408, "writing", FULL), NO_SPACE.pattern), repeats=10)
     finally:
         unmount(c)
 
 
 @case
 def real_disk_full_split(c):
-    mounted(c, "size=240k")
+    mounted(c, "size=256k")
     try:
         c.gedcom()
         c.run(["split", GED, "I1", "--generations", "2000", "--output", "new.ged"],
-              outputs=("new.ged",), says=gedhash(408) * 2 + MSG_EFWRITE, repeats=10)
+              outputs=("new.ged",),
+              says=message(on_index(c, 408, "writing", FULL), on_index(c, 408, "writing", FULL),
+                           why(MSG_EFWRITE, "writing new\\.ged", FULL)),
+              repeats=10)
     finally:
         unmount(c)
 
@@ -832,7 +1101,9 @@ def real_readonly_folder(c):
             print("skipped: cannot remount read-only")
             sys.exit(SKIP)
         c.run(["trees", GED, "../elsewhere/tree.out"], outputs=("elsewhere/tree.out",),
-              says=gedhash(409) + msg_open("splitall.in", "Read-only file system"), repeats=10)
+              says=message(why(gedhash(409), plain(f"creating the index file {c.cwd}/GDHXXXXXX"), EROFS),
+                           why(MSG_OPEN, "creating splitall\\.in", EROFS)),
+              repeats=10)
     finally:
         unmount(c)
 

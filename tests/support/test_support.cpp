@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 std::vector<int16_t>& raisedCodes() {
   static std::vector<int16_t> codes;
@@ -36,6 +37,19 @@ ScratchDir::~ScratchDir() {
 bool generateGedcom(const std::string& options, const std::string& path) {
   std::string command = std::string(STIRPEX_GEN_BIN) + " " + options + " -o '" + path + "'";
   return std::system(command.c_str()) == 0;
+}
+
+std::string generatedGedcomFile(const std::string& options, const std::string& name) {
+  char tmpl[] = "/tmp/stirpex_generatedXXXXXX";
+  if (!::mkdtemp(tmpl)) return {};
+  static std::vector<std::filesystem::path> dirs;  // removed at the end
+  if (dirs.empty()) std::atexit([] {
+    std::error_code ec;
+    for (const auto& dir : dirs) std::filesystem::remove_all(dir, ec);
+  });
+  dirs.emplace_back(tmpl);
+  std::string path = (dirs.back() / name).string();
+  return generateGedcom(options, path) ? path : std::string();
 }
 
 const char kNoShared[] = "SKIP: no ../shared beside the repository: its real files and generator are not tried";

@@ -32,6 +32,10 @@ class ScratchDir {
 
 // Writes a file of stirpex-gen with the given options to path; false when the generator failed.
 bool generateGedcom(const std::string& options, const std::string& path);
+// The path of a file of stirpex-gen with the given options, named name in a temporary
+// folder of its own that is removed when the process ends; "" when the generator failed.
+// Each caller keeps the path it got (benchmarks make their file once).
+std::string generatedGedcomFile(const std::string& options, const std::string& name);
 
 // The shared folder's entry name (say "testdata") beside the repository, or "" when a
 // clone has none; a test that needs it skips with a message then:

@@ -72,9 +72,9 @@ class CommandTest(unittest.TestCase):
         with Session(copy=[SAMPLE]) as s:
             list_trees(s)
             title = s.screen()[1]
-            self.assertEqual(title.split(), ["-", "tree.out", "▲"])
+            self.assertEqual(title.split(), ["-", "tree.out", "—", "SAMPLE.GED", "▲"])
             s.keys("M-t")
-            s.wait_until(lambda: s.screen()[1].split()[2:3] == ["1"], what="window number 1")
+            s.wait_until(lambda: s.screen()[1].split()[4:5] == ["1"], what="window number 1")
 
 
 if __name__ == "__main__":

@@ -245,7 +245,7 @@ class OverwriteQuestion(unittest.TestCase):
             s.keys("Left", "Enter")  # Yes
             s.wait_for("TREE NO")
             s.keys("M-t")  # written by this run: replaced without a question
-            s.wait_until(lambda: "1" in s.row(1).split()[2:3], what="a second list window")
+            s.wait_until(lambda: re.search(r"SAMPLE\.GED\s+1\s", s.row(1)), what="a second list window")
             self.assertNotIn("Overwrite", s.text())
             split_dialog(s, "I7", "OLD.GED")
             s.keys("Enter")

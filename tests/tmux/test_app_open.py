@@ -202,11 +202,13 @@ class SplitTest(unittest.TestCase):
 
 
 SPINNER = ("|", "/", "-", "\\")
+# How far the job is, beside the spinner.
+PROGRESS = re.compile(r"\d+ records?|\d+%")
 ESCAPE = re.compile(rb"\x1b\[[0-9;?]*[ -/]*[@-~]|\x1b[()][0-9A-Za-z]|\x1b[=>78]")
 
 
 class LongJobTest(unittest.TestCase):
-    def test_spinner_turns_during_the_report_and_an_overlong_report_is_refused(self):
+    def test_spinner_turns_during_the_report_and_a_long_report_is_shown_to_its_last_line(self):
         with Session() as s:
             # 40,000 people: a report of more than 32,765 lines, and a job of some seconds.
             generate(s, "BIG.GED", "--individuals", "40000")
@@ -222,23 +224,34 @@ class LongJobTest(unittest.TestCase):
                     frame = rows[13][20:60].strip(" │")
                     if frame and (not frames or frames[-1] != frame):
                         frames.append(frame)
-                if "Too many lines in file" in text:
+                if "TREE NO" in text:
                     break
-            # The box was seen with its spinner, and only spinner frames stood under the message.
+            # The box was seen with its spinner, and under the message stood only spinner frames,
+            # each with how far the job is beside it.
             self.assertTrue(frames, "no spinner frame seen")
-            self.assertTrue(set(frames) <= set(SPINNER), frames)
-            s.wait_for("Too many lines in file")
+            for frame in frames:
+                self.assertIn(frame[0], SPINNER, frames)
+                self.assertRegex(frame[1:], r"^( (\d+ records?|\d+%))?$", frames)
+            self.assertTrue(any(PROGRESS.search(f) for f in frames), frames)
+            s.wait_for("│ TREE NO", row=3)
             # What the program wrote to the terminal, however fast the screen was read:
             # frames drawn one after another in their order (slash, hyphen, backslash, bar),
             # many full turns while the box was up.
             with open(s.path("terminal.out"), "rb") as f:
-                written = ESCAPE.sub(b"", f.read()).decode("utf-8", "replace")
-            job = written[written.find("Please wait...creating tree report"):written.find("Too many lines")]
+                written = PROGRESS.sub("", ESCAPE.sub(b"", f.read()).decode("utf-8", "replace"))
+            job = written[written.find("Please wait...creating tree report"):written.find("TREE NO")]
             turns = job.count("/-\\|/")
             self.assertGreaterEqual(turns, 10, job[:2000])
-            s.keys("Enter")
-            s.wait_gone("Too many lines in file")
-            self.assertNotIn("TREE NO", s.text())  # the window was refused
+            # The whole list is there: End shows its last line on the window's last row.
+            with open(s.path("tree.out"), "rb") as f:
+                report = f.read().decode("utf-8").splitlines()
+            self.assertGreater(len(report), 40000)
+            s.xterm_key("End")
+            last = re.compile(r"\s+".join(map(re.escape, report[-1].split())))
+            s.wait_for(last, row=13)  # the window's last row, above its frame
+            self.assertTrue(s.row(14).startswith("└"), s.text())
+            s.xterm_key("Home")
+            s.wait_for("│ TREE NO", row=3)
             s.keys("M-x")
             self.assertEqual(s.wait_exit(), 0)
 

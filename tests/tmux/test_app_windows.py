@@ -4,7 +4,7 @@ key texts and where F10 opens the menu."""
 import re
 import unittest
 
-from tmuxlib import SAMPLE, Session, list_trees, main, open_view
+from tmuxlib import SAMPLE, Session, list_trees, main, open_view, tmux
 
 from test_view_records import FIRST_WINDOW_TITLE_ROW, find_row
 
@@ -101,6 +101,98 @@ class ScrollBarTest(unittest.TestCase):
             col = s.row(3).index("▲")
             track = {s.cell_styles(r)[col][1] for r in range(4, 13)}
             self.assertGreater(len(track), 1, "the slider fills the whole track")
+
+
+def background(style):
+    """The background colour an SGR parameter list ends with."""
+    params = style.split(";")
+    colour, i = "", 0
+    while i < len(params):
+        p = params[i]
+        if p in ("48",) and i + 2 < len(params) and params[i + 1] == "5":
+            colour, i = "48;5;" + params[i + 2], i + 3
+            continue
+        if p and (40 <= int(p) <= 49 or 100 <= int(p) <= 107):
+            colour = p
+        i += 1
+    return colour
+
+
+def status_line_clear(s, row):
+    """The status line stands on the row, and no window or shadow draws over any part of it."""
+    cells = s.cell_styles(row)
+    return s.row(row).startswith(" Alt-X Exit") and len({background(style) for _, style in cells}) == 1
+
+
+def frame_corners(s, corner):
+    """(row, column) of every frame corner of that kind on the screen."""
+    return [(r, c) for r, text in enumerate(s.screen()) for c, ch in enumerate(text) if ch == corner]
+
+
+class LayoutTest(unittest.TestCase):
+    def test_a_larger_terminal_gives_new_windows_the_room_and_no_shadow_covers_the_status_line(self):
+        with Session(copy=[SAMPLE], width=132, height=43) as s:
+            list_trees(s)
+            s.wait_for("│ TREE NO", row=3)
+            # The list of trees: 75 by 14 classic columns and rows scaled to 132 by 41.
+            self.assertEqual(s.row(2).index("┐"), 122)
+            self.assertTrue(s.row(24).startswith("└"), s.text())
+            open_view(s, "SAMPLE.GED")
+            # The Record View from column 64 to the right edge, down to the desktop's last row.
+            self.assertEqual(s.row(2)[64], "┌")
+            self.assertEqual(s.row(41)[64], "└")
+            self.assertEqual(s.row(41)[131], "┘")
+            # The first record window: 26 by 14 classic, from column 8.
+            top = next(r for r, text in enumerate(s.screen()) if "SAMPLE.GED" in text[:64])
+            self.assertEqual(s.row(top + 1)[8], "┌")
+            self.assertGreater(s.row(top + 1).index("┐", 9) - 8, 40)
+            self.assertTrue(status_line_clear(s, 42), s.styled_row(42))
+
+    def test_windows_stay_inside_the_desktop_when_the_terminal_is_resized(self):
+        with Session(copy=[SAMPLE]) as s:
+            list_trees(s)
+            open_view(s, "SAMPLE.GED")
+            self.assertTrue(status_line_clear(s, 24), s.styled_row(24))
+            tmux("resize-window", "-t", s.name, "-x", "80", "-y", "20")
+            s.wait_for("Alt-X Exit", row=19)
+            s.settle(quiet=0.3)
+            # Every window ends on the desktop's last row at the lowest; the Record View was made shorter.
+            self.assertEqual(max(r for r, _ in frame_corners(s, "┘")), 18, s.text())
+            self.assertEqual(s.row(18)[79], "┘")
+            self.assertIn("Record View", s.row(1))
+            self.assertTrue(status_line_clear(s, 19), s.styled_row(19))
+            tmux("resize-window", "-t", s.name, "-x", "132", "-y", "43")
+            s.wait_for("Alt-X Exit", row=42)
+            s.settle(quiet=0.3)
+            # The Record View has its height back; the windows stay where they stood.
+            self.assertEqual(s.row(23)[79], "┘", s.text())
+            self.assertEqual(s.row(2)[39], "┌")
+            self.assertTrue(status_line_clear(s, 42), s.styled_row(42))
+
+    def test_a_zoomed_window_covers_the_desktop_and_leaves_the_status_line(self):
+        with Session(copy=[SAMPLE]) as s:
+            list_trees(s)
+            s.wait_for("│ TREE NO", row=3)
+            s.keys("F5")
+            s.wait_for("└◄", row=23)
+            self.assertEqual(s.row(23)[79], "┘")
+            self.assertTrue(status_line_clear(s, 24), s.styled_row(24))
+            tmux("resize-window", "-t", s.name, "-x", "100", "-y", "30")
+            s.wait_for("Alt-X Exit", row=29)
+            s.wait_for("└◄", row=28)
+            self.assertTrue(status_line_clear(s, 29), s.styled_row(29))
+            s.keys("F5")  # back to the list's own size, its shadow with it
+            s.wait_for("└◄", row=14)
+            self.assertTrue(status_line_clear(s, 29), s.styled_row(29))
+
+    def test_a_small_terminal_from_the_start_keeps_the_windows_inside(self):
+        with Session(copy=[SAMPLE], width=80, height=20) as s:
+            s.wait_for("Alt-X Exit", row=19)
+            s.wait_for("About")
+            self.assertEqual(max(r for r, _ in frame_corners(s, "┘")), 18, s.text())
+            open_view(s, "SAMPLE.GED")
+            self.assertEqual(s.row(18)[79], "┘", s.text())
+            self.assertTrue(status_line_clear(s, 19), s.styled_row(19))
 
 
 class MenuKeyTest(unittest.TestCase):

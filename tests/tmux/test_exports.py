@@ -124,7 +124,9 @@ class Exports(unittest.TestCase):
             self.assertNotIn("GDU", screen)
             self.assertTrue([n for n in os.listdir(s.dir) if n.startswith("GDU")], "the copy while viewing")
             s.keys("M-t")  # the list of trees from the record window
-            s.wait_for("Łukasz /Müller-Wang/")
+            # The report's line (the record window shows the name too): keys typed while the
+            # job runs are dropped, so the next one waits for the job to be over.
+            s.wait_for(re.compile(r"1\s+I3\s+Łukasz /Müller-Wang/"))
             s.keys("M-x")
             self.assertEqual(s.wait_exit(), 0)
             self.assertEqual([n for n in os.listdir(s.dir) if n.startswith("GDU")], [])

@@ -45,6 +45,10 @@ FAULT_SHIM = os.environ.get("STIRPEX_FAULT_SHIM", "")
 
 DEFAULT_TIMEOUT = 10.0
 
+# Keys as an xterm sends them.
+XTERM_KEYS = {"Home": "\x1b[H", "End": "\x1b[F", "S-Home": "\x1b[1;2H", "S-End": "\x1b[1;2F",
+              "C-Home": "\x1b[1;5H", "C-End": "\x1b[1;5F"}
+
 SAMPLE = os.path.join(DATA, "SAMPLE.GED")
 
 # This run's tmux server and the folder of its sessions' files.
@@ -96,10 +100,11 @@ class Session:
     """One run of the program in a detached tmux session of 80 by 25."""
 
     def __init__(self, files=None, copy=(), data=("RECORD.GRM", "STIRPHLP.HLP"), width=80, height=25,
-                 program=None, stderr="", env=None):
+                 program=None, stderr="", env=None, locale="C.UTF-8"):
         """stderr: what the program may write to its standard error, a text or a compiled
         regex that must match all of it; None: anything. env: further environment variables
-        of the program (e.g. the fault shim's, see fault_env)."""
+        of the program (e.g. the fault shim's, see fault_env). locale: the program's LANG and
+        LC_ALL."""
         _start_server()
         self.dir = tempfile.mkdtemp(prefix="session-", dir=RUN_DIR)
         self.name = "stirpex-" + uuid.uuid4().hex[:12]
@@ -118,7 +123,7 @@ class Session:
                 f.write(content)
         program = program or BIN
         extra = "".join(f"{k}={shq(v)} " for k, v in (env or {}).items())
-        command = (f"cd {shq(self.dir)} && env TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 {extra}"
+        command = (f"cd {shq(self.dir)} && env TERM=xterm-256color LANG={locale} LC_ALL={locale} {extra}"
                    f"{shq(program)} 2> {shq(self.stderr_file)}; echo $? > {shq(self.rc_file)}; sleep 600")
         tmux("new-session", "-d", "-s", self.name, "-x", str(width), "-y", str(height), command)
 
@@ -135,6 +140,11 @@ class Session:
     def type(self, text):
         """Sends literal text."""
         tmux("send-keys", "-t", self.name, "-l", text)
+
+    def xterm_key(self, name):
+        """Sends a key as xterm does (tmux's own Home and End are \e[1~ and \e[4~, which an
+        xterm's terminal description names Find and Select)."""
+        self.type(XTERM_KEYS[name])
 
     def mouse(self, button, col, row, release=True):
         """SGR mouse report: button 0 left, 1 middle, 2 right; 1-based column and row."""
@@ -218,6 +228,15 @@ class Session:
         return last
 
     # -- end -------------------------------------------------------------
+    def pid(self):
+        """The program's process id (the child of the pane's shell), or None once it has ended."""
+        shell = tmux("display-message", "-p", "-t", self.name, "#{pane_pid}", check=False).stdout.strip()
+        out = subprocess.run(["ps", "-o", "pid=", "--ppid", shell], capture_output=True, text=True).stdout
+        for word in out.split():
+            if os.path.exists(f"/proc/{word}/exe") and os.path.realpath(f"/proc/{word}/exe").endswith("stirpex"):
+                return int(word)
+        return None
+
     def exit_status(self):
         """The exit status, or None while the program runs."""
         try:
@@ -327,7 +346,7 @@ def open_view(s, name, expect="Record View"):
     open_file(s, name)
     s.wait_for("Action For GEDCOM File")
     s.keys("M-v")
-    s.wait_for("(•) View GEDCOM file")
+    s.wait_for(re.compile(r"\([•`]\) View GEDCOM file"))  # the mark is ` where the locale has no •
     s.keys("Enter")
     if expect:
         s.wait_for(expect)

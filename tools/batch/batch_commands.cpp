@@ -108,8 +108,9 @@ int batchSplitAll(int argc, char** argv) {
   if (!validateCreateGedData(data)) return BATCH_USAGE;
   if (splitAllRefusesSource(argv[0])) return BATCH_NOTHING_DONE;
   std::unique_ptr<GedFile> file = batchOpenGedFile(argv[0]);
-  if (!file || !createTreeReport(argv[0], TREE_REPORT_DEFAULT_NAME, *file)) return BATCH_NOTHING_DONE;
-  splitAllTrees(*file, argv[0], data);
+  GedFileHandle treeList;  // this run's own list, whatever another run makes of the name
+  if (!file || !createTreeReport(argv[0], TREE_REPORT_DEFAULT_NAME, *file, &treeList)) return BATCH_NOTHING_DONE;
+  splitAllTrees(*file, argv[0], data, treeList.get());
   std::fputs(
       "All trees split into separated GEDCOM files Splitall.out shows the names of these "
       "files.\n",

@@ -3,18 +3,31 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "core/cleanup.h"
 #include "core/errors.h"
+#include "core/low_memory.h"
 #include "core/reader.h"
 
 namespace {
 
 // Width of the spinner line on the terminal, while one is shown.
 size_t statusWidth = 0;
+
+// What blanks the spinner line, made ready for a signal that ends the run (written with
+// write(2) alone); its length 0 while no spinner is shown.
+char blankLine[512];
+volatile sig_atomic_t blankLength = 0;
+
+void blankStatusLine() {
+  if (blankLength == 0) return;
+  ssize_t ignored = write(STDERR_FILENO, blankLine, static_cast<size_t>(blankLength));
+  (void)ignored;
+}
 
 // Writes text as stored, with a line feed after it unless it ends with one.
 void writeMessage(const char* text) {
@@ -25,39 +38,48 @@ void writeMessage(const char* text) {
   std::fflush(stderr);
 }
 
-// Spinner on one terminal line, redrawn at most every 50 ms.
+// Spinner on one terminal line with how far the job is, redrawn at most every 50 ms.
 class TerminalStatus : public GedStatusBox {
  public:
   explicit TerminalStatus(const char* text) : text_(text) {
-    statusWidth = text_.size() + 2;
+    statusWidth = text_.size() + 2 + kProgressWidth;
+    int n = std::snprintf(blankLine, sizeof blankLine, "\r%*s\r", static_cast<int>(statusWidth), "");
+    blankLength = n > 0 && static_cast<size_t>(n) < sizeof blankLine ? n : 0;
     draw();
   }
   ~TerminalStatus() override {
+    blankLength = 0;
     std::fprintf(stderr, "\r%*s\r", static_cast<int>(statusWidth), "");
     std::fflush(stderr);
     statusWidth = 0;
   }
   void tick() override {
+    ged_stop_check();
     ++frame_;
     auto now = std::chrono::steady_clock::now();
     if (now - lastDraw_ < std::chrono::milliseconds(50)) return;
     draw();
   }
+  void progress(uint64_t done, uint64_t total) override { progress_ = ged_progress_text(done, total); }
 
  private:
+  // Columns kept for the progress text.
+  static constexpr size_t kProgressWidth = 16;
   void draw() {
     static const char frames[] = "|/-\\";
-    std::fprintf(stderr, "\r%s %c", text_.c_str(), frames[frame_ % 4]);
+    std::fprintf(stderr, "\r%s %c %-*.*s", text_.c_str(), frames[frame_ % 4], int(kProgressWidth) - 2,
+                 int(kProgressWidth) - 2, progress_.c_str());
     std::fflush(stderr);
     lastDraw_ = std::chrono::steady_clock::now();
   }
   std::string text_;
+  std::string progress_;
   unsigned frame_ = 0;
   std::chrono::steady_clock::time_point lastDraw_{};
 };
 
 struct SilentStatus : GedStatusBox {
-  void tick() override {}
+  void tick() override { ged_stop_check(); }
 };
 
 BatchScreen batchScreen;
@@ -85,6 +107,10 @@ std::unique_ptr<GedStatusBox> BatchScreen::openStatus(const char* text, const ch
 }
 
 void batchInstallScreen() {
+  ged_install_memory_handler();
+  ged_install_signal_cleanup();
+  ged_set_interrupt_stops_jobs(true);
+  ged_set_terminal_restore(blankStatusLine);
   ged_mode = 0;
   ged_set_screen(&batchScreen);
   ged_set_error_handler(ged_screen_error_handler);

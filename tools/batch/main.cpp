@@ -1,6 +1,9 @@
 // The batch companion: the engine without the screen, for scripts.
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+
+#include "core/cleanup.h"
 
 #include "tools/batch/batch_commands.h"
 #include "tools/batch/batch_screen.h"
@@ -19,10 +22,24 @@ int main(int argc, char** argv) {
   batchInstallScreen();
   int rest = argc - 2;
   char** words = argv + 2;
-  if (!std::strcmp(command, "trees")) return batchTrees(rest, words);
-  if (!std::strcmp(command, "split")) return batchSplit(rest, words);
-  if (!std::strcmp(command, "split-all")) return batchSplitAll(rest, words);
-  if (!std::strcmp(command, "show")) return batchShow(rest, words);
-  std::fprintf(stderr, "stirpex-batch: unknown command %s\n%s", command, batchUsage());
-  return BATCH_USAGE;
+  int status = BATCH_USAGE;
+  try {
+    if (!std::strcmp(command, "trees")) {
+      status = batchTrees(rest, words);
+    } else if (!std::strcmp(command, "split")) {
+      status = batchSplit(rest, words);
+    } else if (!std::strcmp(command, "split-all")) {
+      status = batchSplitAll(rest, words);
+    } else if (!std::strcmp(command, "show")) {
+      status = batchShow(rest, words);
+    } else {
+      std::fprintf(stderr, "stirpex-batch: unknown command %s\n%s", command, batchUsage());
+    }
+  } catch (const GedJobStopped&) {
+    // Interrupted: the job has unwound and its files are gone.
+    ged_end_by_signal(SIGINT);
+  }
+  // An interrupt that came when the last job had no step left still ends the run as one.
+  if (ged_stop_requested()) ged_end_by_signal(SIGINT);
+  return status;
 }
