@@ -5,7 +5,7 @@
 
 TCreateGedDialog::TCreateGedDialog() : TGedWindow{"Create GEDCOM file"} {
   helpCtx = hcCreateGed;  // its buttons; each field has a topic of its own
-  gedPlace(this, GedRect{31, 2, 77, 22});
+  gedPlace(this, GedRect{31, 0, 77, 22});
   xref_ = gedInputLine(this, GedRect{29, 2, 39, 3}, sizeof CreateGedData::xref, hcCrossRef);
   gedHistory(this, xref_, GedRect{39, 2, 42, 3}, 67);
   gedLabel(this, GedRect{4, 2, 28, 3}, "Individual's Cross ~R~ef:", xref_);
@@ -22,8 +22,11 @@ TCreateGedDialog::TCreateGedDialog() : TGedWindow{"Create GEDCOM file"} {
   gedLabel(this, GedRect{4, 14, 28, 15}, "~N~umber of Generations: ", generations_);
   comments_ = gedInputLine(this, GedRect{4, 17, 39, 18}, sizeof CreateGedData::comments, hcComments);
   gedHistory(this, comments_, GedRect{39, 17, 42, 18}, 30);
-  // Alt-C is Cancel's, as in every dialog of the program.
-  gedLabel(this, GedRect{4, 16, 15, 17}, "C~o~mments: ", comments_);
+  // Alt-C is Cancel's, as in every dialog of the program, and Alt-O Leave out's.
+  gedLabel(this, GedRect{4, 16, 15, 17}, "Co~m~ments: ", comments_);
+  gedStaticText(this, GedRect{4, 18, 20, 19}, "Living people:");
+  living_ = new TRadioCluster{this, GedRect{4, 19, 42, 20}, {"K~e~ep", "Pr~i~vate", "Leave ~o~ut"}, hcLiving};
+  living_->setValue(CREATE_GED_LIVING_KEEP);
   gedButton(this, GedRect{33, 6, 39, 8}, "O~K~", cmOK, true);
   gedButton(this, GedRect{33, 8, 43, 10}, "~C~ancel", cmCancel, false);
 }
@@ -36,12 +39,13 @@ void TCreateGedDialog::setData(const CreateGedData& data) {
   gedSetText(fileName_, f.fileName.c_str());
   gedSetText(generations_, f.generations.c_str());
   gedSetText(comments_, f.comments.c_str());
+  living_->setValue(f.living);
   if (isShown()) redraw();
 }
 
 void TCreateGedDialog::getData(CreateGedData& data) const {
   createGedStore(data, CreateGedFields{gedText(xref_), direction_->value(), spouses_->value(), gedText(fileName_),
-                                       gedText(generations_), gedText(comments_)});
+                                       gedText(generations_), gedText(comments_), living_->value()});
   if (splitAll_) createGedForceSplitAll(data);
 }
 

@@ -5,15 +5,18 @@
 
 #include "app/about_box.h"
 #include "app/file_commands.h"
+#include "app/find_person.h"
 #include "app/help_window.h"
 #include "core/file_names.h"
 #include "index/ged_file.h"
+#include "trees/person_index.h"
 #include "toolkit/TGedWindow.h"
 #include "toolkit/commands.h"
 #include "toolkit/left_button.h"
 #include "toolkit/message_box.h"
 #include "view/grammar_actions.h"
 #include "view/ui_record_viewer.h"
+#include "view/ui_record_window.h"
 
 using finalcut::FKey;
 
@@ -110,6 +113,7 @@ struct TGedApp::Menu {
   TGedMenuBar bar;
   TGedMenu file{"&File", &bar, hcFileMenu};
   MenuItem open{"&Open", &file};
+  MenuItem find{"&Find Person", &file};
   MenuItem line{&file};
   // FINAL CUT 0.8.0 would name Alt-X "Meta+X" and its name table is fixed, so the key text is part of the
   // item's own text; the key itself is the status line's in every context.
@@ -126,10 +130,12 @@ void TGedApp::buildMenu() {
   menu_ = std::make_unique<Menu>(this);
   menu_->line.setSeparator();
   bindItem(menu_->open, FKey::F3, cmOpenGed);
+  bindItem(menu_->find, FKey::F7, cmFindPerson);
   bindItem(menu_->exit, FKey::None, cmQuit);
   bindItem(menu_->next, FKey::F6, cmNext);
   bindItem(menu_->zoom, FKey::F5, cmZoom);
   menu_->file.setItemCtx(&menu_->open, hcOpen);
+  menu_->file.setItemCtx(&menu_->find, hcFindText);
   menu_->file.setItemCtx(&menu_->exit, hcExit);
   menu_->window.setItemCtx(&menu_->next, hcNoContext);
   menu_->window.setItemCtx(&menu_->zoom, hcZoom);
@@ -152,7 +158,13 @@ void TGedApp::handleAppCommand(int command) {
   switch (command) {
     case cmOpenGed: openGed(); break;
     case cmTrees: runTreesCommand(); break;
-    case cmSplitGed: runSplitGedCommand(); break;
+    case cmSplitGed: {
+      // From a record window, the split starts with the person at its top.
+      auto* records = dynamic_cast<TRecordWindow*>(TGedWindow::active());
+      runSplitGedCommand(records ? records->topIndividual() : std::string());
+      break;
+    }
+    case cmFindPerson: runFindPersonCommand(); break;
     case cmQuit: finalcut::FApplication::exit(0); break;
     case cmClose: closeWindow(); break;
     case cmNext: nextWindow(); break;
@@ -166,6 +178,15 @@ void TGedApp::handleAppCommand(int command) {
     }
     default: break;  // unanswered commands (cmJump with no record window) end here
   }
+}
+
+void TGedApp::openRecord(const std::string& xref) {
+  if (!gedFile || xref.empty()) return;
+  if (!recordView) {
+    recordView = std::make_unique<RecordViewer>(gedFile.get());
+    helpCtx = hcRecordWindow;
+  }
+  openRecordWindow(("@" + xref + "@").c_str());
 }
 
 bool TGedApp::commandEnabled(int command) const {

@@ -25,6 +25,7 @@
 
 class GedFile;
 struct HelpFile;
+class PersonIndex;
 class RecordViewer;
 
 class TGedApp final : public TGedDesktop {
@@ -34,6 +35,7 @@ class TGedApp final : public TGedDesktop {
 
   std::unique_ptr<GedFile> gedFile;          // the GEDCOM file opened last
   std::unique_ptr<RecordViewer> recordView;  // the record viewer while a file is viewed
+  std::unique_ptr<PersonIndex> people;       // Find Person's list of the file's individuals
   std::string gedFileName;                   // full path of the chosen GEDCOM file
   bool helpActive{false};                    // true while the help window is opened or shown
 
@@ -47,6 +49,8 @@ class TGedApp final : public TGedDesktop {
   void openGed();
   // Closes the record view and the GEDCOM file, if any.
   void closeFile();
+  // Opens a record window at the record of xref, starting the record viewer when none runs.
+  void openRecord(const std::string& xref);
 
  protected:
   void onShow(finalcut::FShowEvent* ev) override;

@@ -104,6 +104,11 @@ void VFileViewer::onShow(finalcut::FShowEvent* ev) {
   setLimit(VFileLines::kWidth, static_cast<int>(lines_->estimatedCount()));
 }
 
+void VFileViewer::lineChosen(uint32_t index) {
+  std::string line = lines_->at(index);  // the dialog it opens may load another block
+  if (onChoose) onChoose(line);
+}
+
 std::string VFileViewer::lineText(uint32_t index) {
   const std::string raw = lines_->at(index);
   return kind_ == VFileKind::TreeList ? gedTreeListLine(raw, charset_) : charset_decode(raw.data(), raw.size(), charset_);

@@ -15,6 +15,7 @@
 // shows and says so in its title.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -36,11 +37,14 @@ class VFileViewer final : public TFileScroller {
   bool reload();
   // Decodes the lines in the set of the GEDCOM file open now (a run wrote the file from it).
   void followOpenFile();
+  // With marking on (setMarking), called with the raw text of the line chosen.
+  std::function<void(const std::string&)> onChoose;
 
  protected:
   std::string lineText(uint32_t index) override;
   void onShow(finalcut::FShowEvent* ev) override;
   void onTimer(finalcut::FTimerEvent* ev) override;
+  void lineChosen(uint32_t index) override;
 
  private:
   std::string fileName_;

@@ -22,6 +22,7 @@ void createGedStore(CreateGedData& data, const CreateGedFields& fields) {
   ged_copy_field(data.fileName, fields.fileName);
   ged_copy_field(data.generations, fields.generations);
   ged_copy_field(data.comments, fields.comments);
+  data.living = static_cast<uint16_t>(fields.living);
 }
 
 CreateGedFields createGedFields(const CreateGedData& data) {
@@ -30,5 +31,6 @@ CreateGedFields createGedFields(const CreateGedData& data) {
                          data.spouses,
                          ged_field_text(data.fileName, sizeof data.fileName),
                          ged_field_text(data.generations, sizeof data.generations),
-                         ged_field_text(data.comments, sizeof data.comments)};
+                         ged_field_text(data.comments, sizeof data.comments),
+                         data.living};
 }

@@ -38,6 +38,7 @@ struct CreateGedFields {
   std::string fileName;
   std::string generations;
   std::string comments;
+  int living = CREATE_GED_LIVING_KEEP;
 };
 
 void actionStore(ActionData& data, const ActionFields& fields);

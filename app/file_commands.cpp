@@ -8,6 +8,8 @@
 #include "index/ged_file.h"
 #include "toolkit/commands.h"
 #include "toolkit/message_box.h"
+#include "trees/living_filter.h"
+#include "trees/report_format.h"
 #include "trees/split_tree.h"
 #include "trees/splitall_format.h"
 #include "trees/tree_report.h"
@@ -33,6 +35,16 @@ bool reportMayBeWritten(const std::string& gedPath, const std::string& report) {
   return outputCanBeMade(SPLITALL_IN_NAME) && outputMayBeWritten(report);
 }
 
+void makeTreeList(VFileWindow* window) {
+  VFileViewer* viewer = window->viewer();
+  viewer->setMarking(true);
+  viewer->markLine(1);  // the first line below the heading
+  viewer->onChoose = [](const std::string& line) {
+    std::string xref = stirpex::reportLineXref(line);
+    if (!xref.empty()) runSplitGedCommand(xref);
+  };
+}
+
 void runTreesCommand() {
   if (!currentGedFile || !currentIndex) return;
   std::string gedPath = currentGedFile->source().path();
@@ -44,22 +56,27 @@ void runTreesCommand() {
   gedReportWritten(report, gedPath);
   // Shown even when unreadable: the viewer's message is followed by an empty window.
   auto* window = new VFileWindow{report.c_str(), gedPath, VFileKind::TreeList};
+  makeTreeList(window);
   gedPlaceReport(window, GED_TREE_LIST_RECT);
   gedInsertWindow(window);
 }
 
-void runSplitGedCommand() {
+void runSplitGedCommand(const std::string& start) {
   if (!currentGedFile || !currentIndex) return;
   std::string gedPath = currentGedFile->source().path();
   std::unique_ptr<TCreateGedDialog> dialog = makeCreateGedDialog();
   CreateGedData data{};
   createGedSplitDefaults(data);
+  ged_copy_field(data.xref, start);
   dialog->setData(data);
   if (!runCreateGedDialog(*dialog, data, [&](const CreateGedData& d) { return splitMayGoAhead(gedPath, d); }))
     return;
   dialog.reset();
-  if (!splitTree(gedPath.c_str(), *currentGedFile, data)) return;
+  TreeLivingCounts counts;
+  if (!splitTree(gedPath.c_str(), *currentGedFile, data, &counts)) return;
   std::string fileName = ged_field_text(data.fileName, sizeof data.fileName);
   outputWritten(fileName);
-  messageBox(std::string(kSplitDone) + "\nNew GEDCOM file: " + fileName, mfInformation | mfOKButton);
+  std::string done = std::string(kSplitDone) + "\nNew GEDCOM file: " + fileName;
+  if (std::string summary = livingSummary(data.living, counts); !summary.empty()) done += "\n" + summary;
+  messageBox(done, mfInformation | mfOKButton);
 }

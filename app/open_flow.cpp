@@ -6,14 +6,18 @@
 #include "app/VFileViewer.h"
 #include "app/dialog_records.h"
 #include "app/file_commands.h"
+#include "app/find_person.h"
 #include "app/output_check.h"
 #include "core/cleanup.h"
 #include "core/errors.h"
 #include "core/file_names.h"
+#include "core/screen.h"
 #include "index/ged_file.h"
 #include "toolkit/TFileDialog.h"
 #include "toolkit/commands.h"
 #include "toolkit/message_box.h"
+#include "trees/living_filter.h"
+#include "trees/person_index.h"
 #include "trees/split_all.h"
 #include "trees/splitall_format.h"
 #include "trees/tree_report.h"
@@ -26,6 +30,10 @@ constexpr int kOpenHistory = 100;
 constexpr char kSplitAllDone[] =
     "All trees split into separated GEDCOM files Splitall.out shows the names of these files.";
 
+// The box shown while the names of the file are listed for Find Person.
+constexpr char kIndexNamesText[] = "Please wait...listing names";
+constexpr char kIndexNamesTitle[] = "Status";
+
 // Lets the user pick a readable *.GED file (any case) that holds GEDCOM; the full path, or
 // empty when cancelled. A file that is not GEDCOM is refused with its box, in the dialog.
 std::string chooseGedFile() {
@@ -34,10 +42,13 @@ std::string chooseGedFile() {
   return dialog.choose();
 }
 
-// Shows a report file made from the GEDCOM file at path in a window on the classic rectangle.
+// Shows a report file made from the GEDCOM file at path in a window on the classic rectangle;
+// a list of trees is a list to choose a split's start from.
 void showReport(const char* name, const std::string& path, VFileKind kind, GedRect classic) {
   gedReportWritten(name, path);
-  TGedWindow* window = gedApp()->validView(new VFileWindow{name, path, kind});
+  auto* file = new VFileWindow{name, path, kind};
+  if (kind == VFileKind::TreeList) makeTreeList(file);
+  TGedWindow* window = gedApp()->validView(file);
   if (!window) return;
   gedPlaceReport(window, classic);
   gedInsertWindow(window);
@@ -64,15 +75,20 @@ void splitAll(GedFile& file, const std::string& path, FILE* treeList) {
   if (!runCreateGedDialog(*dialog, data, [](const CreateGedData&) { return splitAllMayGoAhead(); })) return;
   // Gone before the list of new files is shown, so nothing brings the window behind it forward again.
   dialog.reset();
-  splitAllTrees(file, path.c_str(), data, treeList);
+  TreeLivingCounts counts;
+  splitAllTrees(file, path.c_str(), data, treeList, &counts);
   showReport(SPLITALL_OUT_NAME, path, VFileKind::Text, GED_SPLIT_LIST_RECT);
-  messageBox(kSplitAllDone, mfInformation | mfOKButton);
+  std::string done = kSplitAllDone;
+  if (std::string summary = livingSummary(data.living, counts); !summary.empty()) done += "\n" + summary;
+  messageBox(done, mfInformation | mfOKButton);
 }
 
 }  // namespace
 
 void TGedApp::closeFile() {
   recordView.reset();
+  closePersonLists();
+  people.reset();
   if (gedFile) {
     gedFile.reset();
     currentGedFile = nullptr;
@@ -105,6 +121,10 @@ void TGedApp::openGed() {
   }
   currentGedFile = gedFile.get();
   currentIndex = gedFile->table();
+  {
+    auto status = ged_screen().openStatus(kIndexNamesText, kIndexNamesTitle);
+    people = std::make_unique<PersonIndex>(gedFile->source().readPath().c_str(), gedFile->charset());
+  }
   if (actionData.action == ACTION_VIEW) {
     recordView = std::make_unique<RecordViewer>(gedFile.get());
     return;

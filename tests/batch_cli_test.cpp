@@ -77,7 +77,8 @@ TEST_F(BatchCli, CommandLineErrorsGiveUsageAndStatusTwo) {
   for (const char* args :
        {"", "frobnicate x.ged", "split x.ged", "trees", "trees a b c",
         "split x.ged I1 --direction sideways", "split x.ged I1 --spouses",
-        "split-all x.ged --output y.ged", "split x.ged I1 --generations 123456789"}) {
+        "split-all x.ged --output y.ged", "split x.ged I1 --generations 123456789",
+        "split x.ged I1 --living hidden", "split-all x.ged --living", "find x.ged", "find x.ged a b"}) {
     BatchRun r = batch(args);
     EXPECT_EQ(r.status, 2) << args;
     EXPECT_NE(r.err.find(kUsageStart), std::string::npos) << args;
@@ -99,6 +100,50 @@ TEST_F(BatchCli, SplitWritesWhatTheEngineWrites) {
   EXPECT_EQ(recordMap(readFile("d.ged"))["F1"],
             "0 @F1@ FAM\r\n1 HUSB @I1@\r\n1 CHIL @I3@\r\n1 CHIL @I6@\r\n");
   EXPECT_EQ(readFile("family.ged"), readFile(fixture("family.ged")));
+}
+
+TEST_F(BatchCli, FindListsMatchesAsTabSeparatedRowsInNameOrder) {
+  writeFile("people.ged", lines({"0 HEAD", "1 CHAR UTF-8", "0 @I1@ INDI", "1 NAME Jürgen /Müller/", "1 BIRT",
+                                 "2 DATE ABT 1801", "1 DEAT", "2 DATE 3 MAY 1870", "0 @I2@ INDI",
+                                 "1 NAME Anna /Muller/", "0 @I3@ INDI", "1 NAME Max /Meyer/", "0 TRLR"}));
+  BatchRun r = batch("find people.ged MULLER");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "I2\tAnna Muller\t\t\nI1\tJürgen Müller\t1801\t1870\n");
+  r = batch("find people.ged 'jurgen m'");
+  EXPECT_EQ(r.out, "I1\tJürgen Müller\t1801\t1870\n");
+  r = batch("find people.ged Schmidt");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  // A UTF-16 export is searched through its UTF-8 copy; Æ folds to ae, Ł to l.
+  const std::string exports = std::string(STIRPEX_TEST_FIXTURES) + "/exports/";
+  r = batch("find " + exports + "utf16le_bom.ged aegir");
+  EXPECT_EQ(r.out, "I4\tÆgir Þórsson\t\t\n");
+  r = batch("find " + exports + "utf16le_bom.ged 'LUKASZ MULLER'");
+  EXPECT_EQ(r.out, "I3\tŁukasz Müller-Wang\t\t\n");
+  EXPECT_EQ(batch("find " + exports + "not_gedcom.ged a").status, 1);
+}
+
+TEST_F(BatchCli, LivingOptionMakesPeoplePrivateOrLeavesThemOut) {
+  // Dates far from the 110-year line, so the result does not depend on the day the test runs.
+  writeFile("two.ged", lines({"0 HEAD", "0 @I1@ INDI", "1 NAME Old /One/", "1 BIRT", "2 DATE 1700", "1 FAMS @F1@",
+                              "0 @I2@ INDI", "1 NAME New /One/", "1 BIRT", "2 DATE 2000", "1 FAMC @F1@",
+                              "0 @F1@ FAM", "1 HUSB @I1@", "1 CHIL @I2@", "0 TRLR"}));
+  BatchRun r = batch("split two.ged I1 --living private --output p.ged");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "1 living person was made private.\n");
+  EXPECT_EQ(recordMap(readFile("p.ged"))["I2"], "0 @I2@ INDI\r\n1 NAME Living //\r\n1 FAMC @F1@\r\n");
+  r = batch("split two.ged I1 --living omit --output o.ged");
+  EXPECT_EQ(r.err, "1 living person was left out.\n");
+  EXPECT_EQ(recordMap(readFile("o.ged")).count("I2"), 0u);
+  EXPECT_EQ(recordMap(readFile("o.ged"))["F1"], "0 @F1@ FAM\r\n1 HUSB @I1@\r\n");
+  r = batch("split-all two.ged --living omit");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.err.find("1 living person was left out.\n"), std::string::npos);
+  EXPECT_EQ(recordMap(readFile("CompAA.AAA")).count("I2"), 0u);
+  r = batch("split two.ged I1 --living keep --output k.ged");
+  EXPECT_EQ(r.err, "");
+  r = batch("split two.ged I1 --output d.ged");
+  EXPECT_EQ(readFile("k.ged"), readFile("d.ged"));
 }
 
 TEST_F(BatchCli, MissingStartWarnsAndWritesNothing) {

@@ -1,6 +1,9 @@
 // The list of trees: numbering, what is listed, the sorted report under its
 // heading with LF-only lines, and the tree list for split all.
+#include <sstream>
+
 #include "index/ged_file.h"
+#include "trees/report_format.h"
 #include "trees/tree_report.h"
 #include "trees_test_support.h"
 
@@ -34,6 +37,22 @@ TEST_F(TreeReport, MatchesGoldenReportAndTreeList) {
     EXPECT_NE(body[i + 64], '\r');
   }
   EXPECT_EQ(files(), (std::vector<std::string>{"splitall.in", "tree.out"}));
+}
+
+TEST_F(TreeReport, EachLineOfTheReportGivesBackItsXrefKey) {
+  // The list of trees is a chooser: every line but the heading names its record.
+  std::istringstream in(report(fixture("report.ged")));
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(stirpex::reportLineXref(line), "");  // the heading
+  std::vector<std::string> keys;
+  while (std::getline(in, line)) keys.push_back(stirpex::reportLineXref(line));
+  ASSERT_FALSE(keys.empty());
+  for (const std::string& key : keys) EXPECT_FALSE(key.empty());
+  EXPECT_EQ(stirpex::reportLineXref(stirpex::reportLine("12", "ABCDEFGHIJKLMNOPQRST", "A /Long/ Key")),
+            "ABCDEFGHIJKLMNOPQRST");
+  EXPECT_EQ(stirpex::reportLineXref("       1"), "");
+  EXPECT_EQ(stirpex::reportLineXref(""), "");
 }
 
 TEST_F(TreeReport, KeysSortByLengthThenAlphabetically) {

@@ -18,20 +18,24 @@ std::vector<std::string> shownTexts(int ctx) {
 }
 
 TEST(StatusLine, DefinitionByContext) {
-  const std::vector<std::string> general{"~Alt-X~ Exit", "~Alt-F3~ Close", "~F1~ Help"};
+  const std::vector<std::string> general{"~Alt-X~ Exit", "~Alt-F3~ Close", "~F7~ Find Person", "~F1~ Help"};
   const std::vector<std::string> file{"~Alt-X~ Exit",   "~Alt-G~ Split GEDCOM", "~Alt-T~ Trees",
                                       "~Alt-F3~ Close", "~Alt-R~ Jump",         "~F1~ Help"};
-  const std::vector<std::string> recordView{"~Alt-X~ Exit", "~F6~ Switch Windows", "~F1~ Help"};
+  const std::vector<std::string> recordView{"~Alt-X~ Exit", "~F6~ Switch Windows", "~F7~ Find Person",
+                                            "~F1~ Help"};
+  const std::vector<std::string> people{"~Alt-X~ Exit",   "~Alt-G~ Split GEDCOM", "~F7~ Find Person",
+                                        "~Alt-F3~ Close", "~F1~ Help"};
   struct Case {
     int ctx;
     const std::vector<std::string>* texts;
   };
   // 31 (the jump dialog's line) falls in 30 to 40 and gets the file commands' line.
   for (Case c : {Case{0, &general}, Case{4, &general}, Case{29, &general}, Case{30, &file}, Case{31, &file},
-                 Case{34, &file}, Case{40, &file}, Case{41, &recordView}}) {
+                 Case{34, &file}, Case{40, &file}, Case{41, &recordView}, Case{hcLiving, &file},
+                 Case{hcFindText, &general}, Case{hcPersonList, &people}}) {
     EXPECT_EQ(shownTexts(c.ctx), *c.texts) << "context " << c.ctx;
   }
-  EXPECT_EQ(statusDefFor(42), nullptr);
+  EXPECT_EQ(statusDefFor(hcPersonList + 1), nullptr);
   EXPECT_EQ(statusDefFor(-1), nullptr);
 }
 
@@ -46,6 +50,9 @@ TEST(StatusLine, KeysBindOnlyWhereTheirDefinitionListsThem) {
                  Case{0, GedKey::AltR, 0}, Case{0, GedKey::F6, 0}, Case{30, GedKey::AltG, cmSplitGed},
                  Case{30, GedKey::AltT, cmTrees}, Case{35, GedKey::AltR, cmJump}, Case{41, GedKey::F6, cmNext},
                  Case{41, GedKey::F10, 0}, Case{41, GedKey::AltG, 0}, Case{41, GedKey::AltF3, 0},
+                 // Find Person: shown where there is room, a hidden binding on the full line of 30 to 40.
+                 Case{0, GedKey::F7, cmFindPerson}, Case{30, GedKey::F7, cmFindPerson},
+                 Case{41, GedKey::F7, cmFindPerson}, Case{hcPersonList, GedKey::AltG, cmSplitGed},
                  Case{50, GedKey::AltX, 0}}) {
     EXPECT_EQ(statusCommandFor(c.ctx, c.key), c.command) << "context " << c.ctx;
   }

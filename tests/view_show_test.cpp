@@ -9,11 +9,14 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
 const std::string kFixtures = STIRPEX_TEST_FIXTURES "/view/";
 const std::string kShippedGrammar = STIRPEX_TEST_FIXTURES "/../../data/RECORD.GRM";
+// The grammar the program shipped before lists: grammars of that form must keep their layout.
+const std::string kClassicGrammar = STIRPEX_TEST_FIXTURES "/view/classic.grm";
 
 struct ShowRun {
   int status;
@@ -46,13 +49,28 @@ struct GridCase {
   const char* expected;
 };
 
-TEST(BatchShow, ShippedGrammarMatchesExpectedGrids) {
+TEST(BatchShow, ClassicGrammarKeepsItsGrids) {
   const GridCase cases[] = {
       {"family.ged", "I2", "family_I2.grid"},   // spouse, marriage and child through two loads
       {"family.ged", "@F1@", "family_F1.grid"},  // a family: husband, wife, marriage, child
       {"family.ged", "I3", "family_I3.grid"},   // parents through FAMC, a note record
       {"family.ged", "N1", "family_N1.grid"},   // a note record
       {"ansel.ged", "I1", "ansel_I1.grid"},     // ANSEL marks put on their letters
+  };
+  for (const auto& c : cases) {
+    ShowRun run = show("'" + kFixtures + c.file + "' " + c.xref + " --grammar '" + kClassicGrammar + "'");
+    EXPECT_EQ(run.status, 0) << c.xref;
+    EXPECT_EQ(run.out, readFile(kFixtures + c.expected)) << c.file << " " << c.xref;
+  }
+}
+
+TEST(BatchShow, ShippedGrammarListsEverySpouseAndChild) {
+  const GridCase cases[] = {
+      {"family.ged", "I1", "shipped_I1.grid"},     // two spouses with their marriages
+      {"family.ged", "I3", "shipped_I3.grid"},     // parents through FAMC, a note record
+      {"many.ged", "I1", "shipped_many_I1.grid"},  // first name, two spouses (a third family has none), 7 children and "... and 4 more"
+      {"many.ged", "F1", "shipped_many_F1.grid"},  // a family of 11 children: 9 and "... and 2 more"
+      {"ansel.ged", "I1", "shipped_ansel_I1.grid"},
   };
   for (const auto& c : cases) {
     ShowRun run = show("'" + kFixtures + c.file + "' " + c.xref + " --grammar '" + kShippedGrammar + "'");
@@ -74,10 +92,15 @@ TEST(BatchShow, ExportsShowTheirTextsDecoded) {
       {"gedcom7.ged", "I1", "gedcom7_I1.grid"},
   };
   for (const auto& c : cases) {
-    ShowRun run = show("'" + exports + c.file + "' " + c.xref + " --grammar '" + kShippedGrammar + "'");
+    // The grids are laid out by the grammar of one text per rectangle; the shipped one's lists
+    // show the same texts decoded the same way.
+    ShowRun run = show("'" + exports + c.file + "' " + c.xref + " --grammar '" + kClassicGrammar + "'");
     EXPECT_EQ(run.status, 0) << c.file;
     EXPECT_EQ(run.out, readFile(exports + "show/" + c.expected)) << c.file << " " << c.xref;
-    for (unsigned char b : run.out) EXPECT_TRUE(b >= 0x20 || b == '\n') << c.file << ": control byte " << int(b);
+    ShowRun shipped = show("'" + exports + c.file + "' " + c.xref + " --grammar '" + kShippedGrammar + "'");
+    EXPECT_EQ(shipped.status, 0) << c.file;
+    for (const ShowRun* r : {&run, &shipped})
+      for (unsigned char b : r->out) EXPECT_TRUE(b >= 0x20 || b == '\n') << c.file << ": control byte " << int(b);
   }
 }
 
@@ -106,6 +129,36 @@ TEST(BatchShow, DefaultGrammarIsFoundInTheCurrentDirectoryInAnyCase) {
   EXPECT_EQ(run.status, 0);
   EXPECT_NE(run.out.find(" Spouse:  John /Smith/"), std::string::npos);
   std::filesystem::remove_all(dir);
+}
+
+TEST(BatchShow, ListRowsAppendsAndComments) {
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("view_list_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  {
+    std::ofstream grammar(dir / "lists.grm", std::ios::binary);
+    grammar << "# a comment line\n"
+               "0 INDI\n"
+               "  # an indented comment inside a record\n"
+               "1 FAMS\n"
+               "2 - list a1 b1 c40 d2 tFamily\n"   // one row: the first entry only
+               "2 - list a1 b3 c40 d5\n"           // two rows for the two families
+               "2 - append ;\n"                    // onto an empty row: no separator
+               "2 - append ;\n"                    // then "; " before the value
+               "1 NAME\n"
+               "2 - first list a1 b6 c40 d8 v\n";
+  }
+  ShowRun run = show("'" + kFixtures + "family.ged' I1 --grammar '" + (dir / "lists.grm").string() + "'");
+  std::filesystem::remove_all(dir);
+  ASSERT_EQ(run.status, 0) << run.out;
+  std::istringstream rows(run.out);
+  std::vector<std::string> lines;
+  for (std::string row; std::getline(rows, row);) lines.push_back(row);
+  ASSERT_EQ(lines.size(), 23u);
+  EXPECT_EQ(lines[1], " Family");
+  EXPECT_EQ(lines[2], "");
+  EXPECT_EQ(lines[3], " @F1@; @F1@");
+  EXPECT_EQ(lines[4], " @F2@; @F2@");
+  EXPECT_EQ(lines[6], " John /Smith/");
 }
 
 TEST(BatchShow, Failures) {

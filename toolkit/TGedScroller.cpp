@@ -66,11 +66,32 @@ void TGedScroller::updateBars() {
   }
 }
 
+void TGedScroller::setMarking(bool on) {
+  marking_ = on;
+  if (isShown()) redraw();
+}
+
+void TGedScroller::markLine(int index) {
+  mark_ = std::clamp(index, 0, std::max(limitY_ - 1, 0));
+  int y = deltaY_;
+  if (mark_ < y) y = mark_;
+  if (mark_ >= y + rows()) y = mark_ - rows() + 1;
+  if (!moveTo(deltaX_, y)) {
+    if (isShown()) redraw();
+    return;
+  }
+  scrolled();
+  if (isShown()) redraw();
+}
+
 // Every row is written whole, blanks included, so nothing of an earlier drawing stays.
 void TGedScroller::draw() {
   const auto& theme = getColorTheme();
-  setColor(theme->dialog_fg, theme->dialog_bg);
   for (int row = 0; row < rows(); ++row) {
+    if (marking_ && deltaY_ + row == mark_)
+      setColor(theme->current_element_focus_fg, theme->current_element_focus_bg);
+    else
+      setColor(theme->dialog_fg, theme->dialog_bg);
     std::string text;
     const auto index = static_cast<uint32_t>(deltaY_ + row);
     if (hasLine(index)) text = lineText(index);
@@ -103,6 +124,35 @@ void TGedScroller::barChanged(finalcut::FScrollbar* bar, bool vertical) {
 
 void TGedScroller::onKeyPress(finalcut::FKeyEvent* ev) {
   const int page = std::max(rows() - 1, 1);
+  if (marking_) {
+    // The page moves as without a mark, and the mark with it (on the same row of the view);
+    // where the page can move no further the mark moves within it.
+    int step = 0;
+    switch (ev->key()) {
+      case FKey::Up: step = -1; break;
+      case FKey::Down: step = 1; break;
+      case FKey::Page_up: step = -page; break;
+      case FKey::Page_down: step = page; break;
+      case FKey::Home:
+      case FKey::Ctrl_home:
+      case FKey::Ctrl_page_up: step = -mark_; break;
+      case FKey::End:
+      case FKey::Ctrl_end:
+      case FKey::Ctrl_page_down: step = toLastLine() - mark_; break;
+      case FKey::Enter:
+      case FKey::Return:
+        ev->accept();
+        if (mark_ >= 0 && hasLine(static_cast<uint32_t>(mark_))) lineChosen(static_cast<uint32_t>(mark_));
+        return;
+      default: break;
+    }
+    if (step != 0) {
+      ev->accept();
+      scrollTo(deltaX_, deltaY_ + step);
+      markLine(mark_ + step);
+      return;
+    }
+  }
   int x = deltaX_;
   int y = deltaY_;
   switch (ev->key()) {
@@ -150,8 +200,13 @@ void TGedScroller::onWheel(finalcut::FWheelEvent* ev) {
     scrollTo(deltaX_, deltaY_ + GED_WHEEL_LINES);
 }
 
-void TGedScroller::onMouseDown(finalcut::FMouseEvent*) {
+void TGedScroller::onMouseDown(finalcut::FMouseEvent* ev) {
   if (!hasFocus()) setFocus();
+  if (!marking_ || ev->getButton() != finalcut::MouseButton::Left) return;
+  const int index = deltaY_ + ev->getY() - 1;
+  if (index < 0 || !hasLine(static_cast<uint32_t>(index))) return;
+  markLine(index);
+  lineChosen(static_cast<uint32_t>(index));
 }
 
 // A new size keeps the delta within the limit; the toolkit draws the resized window itself.

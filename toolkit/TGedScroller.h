@@ -44,6 +44,16 @@ class TGedScroller : public TLeftButtonOnly<finalcut::FWidget> {
   int limitX() const { return limitX_; }
   int limitY() const { return limitY_; }
 
+  // A list to choose from: one line is marked (drawn as the current element). Up, Down,
+  // PgUp, PgDn, Home and End (and their Ctrl forms) move the page as they do without a mark,
+  // and the mark with it; where the page can move no further, the mark moves within it.
+  // Enter or a click on a line chooses it (lineChosen). Off unless turned on.
+  void setMarking(bool on);
+  // The marked line (meaningful while marking is on).
+  int markedLine() const { return mark_; }
+  // Marks line index (kept within the lines) and scrolls it into view.
+  void markLine(int index);
+
  protected:
   // True when line index exists.
   virtual bool hasLine(uint32_t index) = 0;
@@ -67,6 +77,8 @@ class TGedScroller : public TLeftButtonOnly<finalcut::FWidget> {
   // The lines were numbered anew: the same line is shift lines further, of lines in all.
   // Sets the delta and the bars only (no scrolled(), no redraw).
   void renumber(int shift, int lines);
+  // Called when the marked line is chosen by Enter or a click (marking on).
+  virtual void lineChosen(uint32_t) {}
   int rows() const { return static_cast<int>(getHeight()); }
   int columns() const { return static_cast<int>(getWidth()); }
 
@@ -85,4 +97,6 @@ class TGedScroller : public TLeftButtonOnly<finalcut::FWidget> {
   int limitX_{0};
   int limitY_{0};
   int workTimer_{0};  // the timer of work(), 0 when none runs
+  bool marking_{false};
+  int mark_{0};
 };

@@ -10,8 +10,8 @@ using finalcut::FPoint;
 
 namespace {
 
-constexpr GedKey kAllKeys[] = {GedKey::F1,   GedKey::F3,   GedKey::F5,    GedKey::F6,   GedKey::F10, GedKey::AltX,
-                               GedKey::AltF3, GedKey::AltR, GedKey::AltT, GedKey::AltG, GedKey::Esc};
+constexpr GedKey kAllKeys[] = {GedKey::F1,   GedKey::F3,   GedKey::F5,    GedKey::F6,   GedKey::F7,   GedKey::F10,
+                               GedKey::AltX, GedKey::AltF3, GedKey::AltR, GedKey::AltT, GedKey::AltG, GedKey::Esc};
 
 // Width of an item text without its ~ markers.
 int shownWidth(const char* text) {
@@ -52,6 +52,7 @@ finalcut::FKey gedKeyCode(GedKey key) {
     case GedKey::F3: return FKey::F3;
     case GedKey::F5: return FKey::F5;
     case GedKey::F6: return FKey::F6;
+    case GedKey::F7: return FKey::F7;
     case GedKey::F10: return FKey::F10;
     case GedKey::AltX: return FKey::Meta_x;
     case GedKey::AltF3: return FKey::Meta_f3;

@@ -11,6 +11,7 @@ enum GedCommand : int {
   cmJump = 202,
   cmTrees = 203,
   cmSplitGed = 204,
+  cmFindPerson = 205,
   cmHelpContents = 210,
   cmAbout = 211,
   // Commands the classic library provides.
@@ -51,5 +52,8 @@ enum GedHelpCtx : int {
   hcGenerations = 39,
   hcComments = 40,
   hcRecordView = 41,
+  hcLiving = 42,
+  hcFindText = 43,
+  hcPersonList = 44,
   hcLastContext = 0x7fff,  // the highest number a context may have
 };

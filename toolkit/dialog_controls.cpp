@@ -154,10 +154,21 @@ TRadioCluster::TRadioCluster(TGedWindow* window, GedRect r, std::initializer_lis
                              int helpCtx)
     : finalcut::FObject{window} {
   int row = r.ay;
+  int column = r.ax;
+  // A rectangle one row high lays the buttons out side by side.
+  const bool across = r.by - r.ay == 1 && labels.size() > 1;
   for (const char* text : labels) {
     auto* b = new TRadioItem{gedHotText(text), window, this};
-    gedPlaceChild(b, GedRect{r.ax, row, r.bx, row + 1});
-    ++row;
+    if (across) {
+      int width = 4;  // "( ) " before the text
+      for (const char* p = text; *p; ++p)
+        if (*p != '~') ++width;
+      gedPlaceChild(b, GedRect{column, row, std::min(column + width, r.bx), row + 1});
+      column += width + 2;
+    } else {
+      gedPlaceChild(b, GedRect{r.ax, row, r.bx, row + 1});
+      ++row;
+    }
     window->setHelpCtx(b, helpCtx);
     const size_t index = buttons_.size();
     b->addCallback("toggled", [this, index] {

@@ -22,6 +22,7 @@
 // 0.8.0's button group has no integer value). The buttons are the window's own
 // controls (so the toolkit's Tab order runs through them); only the chosen one
 // takes the focus, so the cluster is one Tab stop. The window owns the cluster.
+// The buttons stand one below the other, or side by side in a rectangle one row high.
 class TRadioCluster final : public finalcut::FObject {
  public:
   TRadioCluster(TGedWindow* window, GedRect r, std::initializer_list<const char*> labels, int helpCtx);

@@ -10,6 +10,7 @@ const StatusItem kGeneralItems[] = {
     {nullptr, GedKey::F10, cmMenu},
     {"~Alt-X~ Exit", GedKey::AltX, cmQuit},
     {"~Alt-F3~ Close", GedKey::AltF3, cmClose},
+    {"~F7~ Find Person", GedKey::F7, cmFindPerson},
     {"~F1~ Help", GedKey::F1, cmHelp},
 };
 
@@ -21,11 +22,23 @@ const StatusItem kFileItems[] = {
     {"~Alt-F3~ Close", GedKey::AltF3, cmClose},
     {"~Alt-R~ Jump", GedKey::AltR, cmJump},
     {"~F1~ Help", GedKey::F1, cmHelp},
+    // The line has no room left for its text: the key works all the same.
+    {nullptr, GedKey::F7, cmFindPerson},
 };
 
 const StatusItem kRecordViewItems[] = {
     {"~Alt-X~ Exit", GedKey::AltX, cmQuit},
     {"~F6~ Switch Windows", GedKey::F6, cmNext},
+    {"~F7~ Find Person", GedKey::F7, cmFindPerson},
+    {"~F1~ Help", GedKey::F1, cmHelp},
+};
+
+const StatusItem kPersonListItems[] = {
+    {nullptr, GedKey::F10, cmMenu},
+    {"~Alt-X~ Exit", GedKey::AltX, cmQuit},
+    {"~Alt-G~ Split GEDCOM", GedKey::AltG, cmSplitGed},
+    {"~F7~ Find Person", GedKey::F7, cmFindPerson},
+    {"~Alt-F3~ Close", GedKey::AltF3, cmClose},
     {"~F1~ Help", GedKey::F1, cmHelp},
 };
 
@@ -54,6 +67,9 @@ const StatusDef kDefs[] = {
     def(hcNoContext, 29, kGeneralItems),
     def(hcRecordWindow, hcComments, kFileItems),
     def(hcRecordView, hcRecordView, kRecordViewItems),
+    def(hcLiving, hcLiving, kFileItems),
+    def(hcFindText, hcFindText, kGeneralItems),
+    def(hcPersonList, hcPersonList, kPersonListItems),
 };
 
 const StatusDef kModalDefs[] = {

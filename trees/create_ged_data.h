@@ -12,10 +12,12 @@ struct CreateGedData {
   char fileName[100];   // the new GEDCOM file (split all: the name template)
   char generations[9];  // number of generations as decimal text
   char comments[100];   // free text; written nowhere
+  uint16_t living;      // CREATE_GED_LIVING_KEEP, _PRIVATE or _OMIT: what becomes of living people
 };
 
 enum : uint16_t { CREATE_GED_ANCESTORS = 0, CREATE_GED_DESCENDANTS = 1, CREATE_GED_ALL = 2 };
 enum : uint16_t { CREATE_GED_DIRECT_SPOUSES = 0, CREATE_GED_ALL_SPOUSES = 1 };
+enum : uint16_t { CREATE_GED_LIVING_KEEP = 0, CREATE_GED_LIVING_PRIVATE = 1, CREATE_GED_LIVING_OMIT = 2 };
 
 // Text the comments field is set to before and after every dialog round.
 inline constexpr char CREATE_GED_COMMENTS[] = "Not included yet";

@@ -40,4 +40,16 @@ int sortCompareReportLines(const void* a, const void* b) {
   return 0;
 }
 
+std::string reportLineXref(const std::string& line) {
+  if (line.size() <= REPORT_XREF_AT) return "";
+  auto trimmed = [](std::string text) {
+    size_t first = text.find_first_not_of(' ');
+    size_t last = text.find_last_not_of(" \r\n");
+    return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+  };
+  std::string tree = trimmed(line.substr(REPORT_TREE_AT, REPORT_TREE_WIDTH));
+  if (tree.empty() || tree.find_first_not_of("0123456789") != std::string::npos) return "";
+  return trimmed(line.substr(REPORT_XREF_AT, REPORT_XREF_WIDTH));
+}
+
 }  // namespace stirpex

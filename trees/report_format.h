@@ -32,6 +32,9 @@ namespace stirpex {
 std::string reportLine(const char* tree, const char* xref, const char* name);
 // The heading line.
 std::string reportHeading();
+// The xref key of a line of the report file (a tree number, then the key), or "" for the
+// heading and any other line.
+std::string reportLineXref(const std::string& line);
 // The sort order of two report lines (REPORT_LINE_SIZE bytes each): their bytes with the
 // letters A to Z taken as lower case; negative, 0 or positive.
 int sortCompareReportLines(const void* a, const void* b);

@@ -68,7 +68,8 @@ bool splitAllRefusesSource(const char* gedFileName) {
   return true;
 }
 
-void splitAllTrees(GedFile& gedFile, const char* gedFileName, CreateGedData& data, FILE* treeList) {
+void splitAllTrees(GedFile& gedFile, const char* gedFileName, CreateGedData& data, FILE* treeList,
+                   TreeLivingCounts* counts) {
   GedOperation operation;  // each warning once for all the trees
   if (splitAllRefusesSource(gedFileName)) return;
   GedFileHandle opened;
@@ -97,7 +98,7 @@ void splitAllTrees(GedFile& gedFile, const char* gedFileName, CreateGedData& dat
       if (name.empty()) fatalError("Error unique gedcom file");
       ged_copy_field(data.fileName, name.c_str());
       return tree.open(name) ? &tree : nullptr;
-    });
+    }, counts);
     if (!written) continue;
     // The name is taken only now, never over a file that came meanwhile (another run's).
     std::string name = tree.commitFree(nameOf, &next, kNameCount);

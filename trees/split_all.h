@@ -9,6 +9,7 @@
 #include "trees/create_ged_data.h"
 
 class GedFile;
+struct TreeLivingCounts;
 
 // Bytes of the name template buffer (at most 79 characters kept).
 constexpr size_t SPLITALL_TEMPLATE_SIZE = 80;
@@ -17,10 +18,11 @@ constexpr size_t SPLITALL_TEMPLATE_SIZE = 80;
 // writes: call it before anything of the split is written.
 bool splitAllRefusesSource(const char* gedFileName);
 // Splits every tree of the tree list (nothing when splitAllRefusesSource): treeList, or
-// "splitall.in" when null; data's direction, spouses and generations apply. Each new file and
-// "splitall.out" are written whole or not at all; a new file never takes a name that exists.
+// "splitall.in" when null; data's direction, spouses, generations and living apply; counts
+// (when given) adds up the people made private or left out. Each new file and "splitall.out"
+// are written whole or not at all; a new file never takes a name that exists.
 void splitAllTrees(GedFile& gedFile, const char* gedFileName, CreateGedData& data,
-                   FILE* treeList = nullptr);
+                   FILE* treeList = nullptr, TreeLivingCounts* counts = nullptr);
 // The stem of the new names: the first four bytes of the template's file-name part.
 std::string splitAllStem(const char* nameTemplate);
 // The name with the given sequence number (0 = AA.AAA) after the stem.

@@ -8,6 +8,7 @@
 #include "index/file_ops.h"
 #include "index/ged_file.h"
 #include "index/hash_table.h"
+#include "trees/living_filter.h"
 #include "trees/tree_input.h"
 #include "trees/tree_output.h"
 #include "trees/tree_walk.h"
@@ -33,13 +34,6 @@ void copyLine(FILE* output, const char* line, size_t length, TreeInput& input) {
   writeLine(output, line, length);
   char last = line[length - 1];
   if (last != '\n' && last != '\r' && input.atEnd()) writeLine(output, "\r\n", 2);
-}
-
-bool omitted(GedHashTable* omit, uint64_t offset) {
-  if (!omit || omit->entry_count == 0) return false;
-  unsigned char key[TREE_OMIT_KEY_SIZE];
-  treeEncodePlace(offset, key);
-  return gedhash_find_value(omit, key, sizeof key, 0).has_value();
 }
 
 // Walks the record at the input's position again when it is a SUBM record.
@@ -104,7 +98,8 @@ std::string copyHeader(FILE* output, TreeInput& input) {
 }
 
 void writeTreeRecords(GedHashTable* index, TreeVisitedSet* visited, TreeInput& input, FILE* output,
-                      GedStatusBox* status, GedHashTable* omit, const std::string& headerSubm) {
+                      GedStatusBox* status, GedHashTable* omit, const std::string& headerSubm,
+                      TreeLivingFilter* filter) {
   char line[TREE_LINE_SIZE];
   uint32_t done = 0;
   const uint32_t total = visited->size();
@@ -116,11 +111,16 @@ void writeTreeRecords(GedHashTable* index, TreeVisitedSet* visited, TreeInput& i
     if (!headerSubm.empty() && headerSubm == key) return;
     if (offset == TREE_NO_PLACE) offset = indexOffset(index, key);
     if (offset == TREE_NO_PLACE) return;  // collected but not indexed: nothing to copy
+    if (filter) {
+      if (filter->writes(key))
+        filter->forKeptLines(key, offset, [&](const char* text, size_t length) { copyLine(output, text, length, input); });
+      return;
+    }
     input.seek(offset);
     size_t length = input.readLine(line);
     while (length > 0) {
       copyLine(output, line, length, input);
-      while (omitted(omit, input.tell())) input.skipRecordPart();
+      while (omitsLine(omit, input.tell())) input.skipRecordPart();
       length = input.readLine(line);
       if (length > 0 && !input.piece() && levelZeroLine(line)) break;
     }
@@ -130,7 +130,7 @@ void writeTreeRecords(GedHashTable* index, TreeVisitedSet* visited, TreeInput& i
 }  // namespace stirpex
 
 bool splitTreeTo(const char* gedFileName, GedFile& gedFile, const CreateGedData& data,
-                 const std::function<TreeOutput*()>& openOutput) {
+                 const std::function<TreeOutput*()>& openOutput, TreeLivingCounts* counts) {
   GedHashTable* index = gedFile.table();
   std::string start = startKey(index, data, gedFileName);
   if (start.empty()) return false;
@@ -157,7 +157,16 @@ bool splitTreeTo(const char* gedFileName, GedFile& gedFile, const CreateGedData&
   walk->spouses = data.spouses;
   collectTree(*walk, start);
   std::string headerSubm = copyHeader(output, input);
-  writeTreeRecords(index, walk->visited, input, output, status.get(), walk->omit, headerSubm);
+  std::unique_ptr<TreeLivingFilter> filter;
+  if (data.living == CREATE_GED_LIVING_PRIVATE || data.living == CREATE_GED_LIVING_OMIT) {
+    filter = std::make_unique<TreeLivingFilter>(data.living, input, index, walk->omit);
+    filter->prepare(*walk->visited, {start, headerSubm});
+  }
+  writeTreeRecords(index, walk->visited, input, output, status.get(), walk->omit, headerSubm, filter.get());
+  if (filter && counts) {
+    counts->privatized += filter->counts().privatized;
+    counts->omitted += filter->counts().omitted;
+  }
   writeLine(output, SPLIT_TRAILER, std::strlen(SPLIT_TRAILER));
   return true;
 }
@@ -178,7 +187,7 @@ bool splitTreeOutputAllowed(const char* gedFileName, const char* fileName) {
   return true;
 }
 
-bool splitTree(const char* gedFileName, GedFile& gedFile, const CreateGedData& data) {
+bool splitTree(const char* gedFileName, GedFile& gedFile, const CreateGedData& data, TreeLivingCounts* counts) {
   GedOperation operation;  // each warning of the split once
   char fileName[sizeof data.fileName + 1] = {};
   std::memcpy(fileName, data.fileName, sizeof data.fileName);
@@ -186,7 +195,7 @@ bool splitTree(const char* gedFileName, GedFile& gedFile, const CreateGedData& d
   bool written = splitTreeTo(gedFileName, gedFile, data, [&]() -> TreeOutput* {
     if (!splitTreeOutputAllowed(gedFileName, fileName)) return nullptr;
     return output.open(fileName) ? &output : nullptr;
-  });
+  }, counts);
   if (written) output.commit();
   return written;
 }

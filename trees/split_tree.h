@@ -14,6 +14,8 @@ struct GedHashTable;
 class GedStatusBox;
 class TreeVisitedSet;
 class TreeInput;
+class TreeLivingFilter;
+struct TreeLivingCounts;
 class TreeOutput;
 
 inline constexpr char SPLIT_TRAILER[] = "0 TRLR\r\n";
@@ -27,19 +29,23 @@ bool splitTreeOutputAllowed(const char* gedFileName, const char* fileName);
 // Writes the tree of data.xref from the GEDCOM file into data.fileName, whole or not at all.
 // False, with the missing-record warning and no file made, when the start is not in the file.
 // gedFileName is the file as the user named it; what is read is gedFile's source (the
-// UTF-8 copy of a UTF-16 file, whose splits are written back in UTF-16).
-bool splitTree(const char* gedFileName, GedFile& gedFile, const CreateGedData& data);
+// UTF-8 copy of a UTF-16 file, whose splits are written back in UTF-16). With data.living
+// private or omit, counts (when given) grows by the people the split made private or left out.
+bool splitTree(const char* gedFileName, GedFile& gedFile, const CreateGedData& data,
+               TreeLivingCounts* counts = nullptr);
 // As splitTree into an output that the caller makes and names: openOutput is called once
 // the start record is known to exist and returns the output opened for the new file, or
 // null to give up. After a true result the caller commits it.
 bool splitTreeTo(const char* gedFileName, GedFile& gedFile, const CreateGedData& data,
-                 const std::function<TreeOutput*()>& openOutput);
+                 const std::function<TreeOutput*()>& openOutput, TreeLivingCounts* counts = nullptr);
 namespace stirpex {
 
 // Copies the header (and a SUBM record right behind it); returns that SUBM's key or "".
 std::string copyHeader(FILE* output, TreeInput& input);
-// Writes every collected record (but headerSubm) with the omitted pointer parts dropped.
+// Writes every collected record (but headerSubm) with the omitted pointer parts dropped;
+// with a filter, only the records and lines it keeps.
 void writeTreeRecords(GedHashTable* index, TreeVisitedSet* visited, TreeInput& input, FILE* output,
-                      GedStatusBox* status, GedHashTable* omit, const std::string& headerSubm);
+                      GedStatusBox* status, GedHashTable* omit, const std::string& headerSubm,
+                      TreeLivingFilter* filter = nullptr);
 
 }  // namespace stirpex

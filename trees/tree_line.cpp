@@ -36,6 +36,14 @@ TreeLineFields treeLineFields(const char* line) {
   return f;
 }
 
+int treeLineLevel(const char* line) {
+  const char* p = ged_line_lead(line);
+  if (*p < '0' || *p > '9') return -1;
+  int level = 0;
+  while (*p >= '0' && *p <= '9' && level < 1000) level = level * 10 + (*p++ - '0');
+  return level;
+}
+
 bool zeroLine(const char* line) {
   if (!line || !*line) fatalError("Error: NULL line in zeroLine()\n");
   return *ged_line_lead(line) == '0';

@@ -38,6 +38,8 @@ namespace stirpex {
 
 // Splits a NUL-terminated line into its fields.
 TreeLineFields treeLineFields(const char* line);
+// The level number of a line (after a byte-order mark, blanks and tabs), or -1 without one.
+int treeLineLevel(const char* line);
 // True when the first byte after blanks, tabs and a byte-order mark is '0'; an empty line is fatal.
 bool zeroLine(const char* line);
 // zeroLine of a line read from a file; a line that begins with a NUL byte is not level 0.

@@ -20,6 +20,13 @@ void treeEncodePlace(uint64_t place, unsigned char out[TREE_OMIT_KEY_SIZE]) {
   ged_put64(out, place);
 }
 
+bool omitsLine(GedHashTable* omit, uint64_t place) {
+  if (!omit || omit->entry_count == 0) return false;
+  unsigned char key[TREE_OMIT_KEY_SIZE];
+  treeEncodePlace(place, key);
+  return gedhash_find_value(omit, key, sizeof key, 0).has_value();
+}
+
 uint64_t indexOffset(GedHashTable* index, const char* key) {
   std::optional<GedIndexEntry> entry = ged_index_entry_find(index, key, std::strlen(key));
   return entry ? treePlace(entry->volume, entry->offset) : TREE_NO_PLACE;

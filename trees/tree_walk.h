@@ -31,6 +31,8 @@ constexpr uint16_t TREE_OMIT_KEY_SIZE = 8;
 namespace stirpex {
 
 void treeEncodePlace(uint64_t place, unsigned char out[TREE_OMIT_KEY_SIZE]);
+// True when the pointer line at place is in the omit set (null: none is).
+bool omitsLine(GedHashTable* omit, uint64_t place);
 
 }  // namespace stirpex
 

@@ -1,5 +1,6 @@
 #include "view/grammar.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "core/text.h"
 #include "index/ged_file.h"
 #include "view/grammar_fetch.h"
+#include "view/grammar_list.h"
 #include "view/grammar_surface.h"
 
 namespace {
@@ -50,18 +52,64 @@ int grammar_lookup(const char* text) {
 
 int grammar_keyword_count() { return registryCount; }
 
+namespace {
+
+// The grammar file without its comment lines (first byte after blanks and tabs "#"), in an
+// unnamed temporary file that the reader can seek in; null when none can be made.
+FILE* withoutComments(FILE* source) {
+  FILE* out = std::tmpfile();
+  if (out == nullptr) return nullptr;
+  std::string lead;  // blanks and tabs at the start of a line, until its first other byte
+  bool start = true, comment = false, afterCr = false;
+  for (int c; (c = std::fgetc(source)) != EOF;) {
+    bool ending = c == '\n' || c == '\r';
+    if (afterCr) {  // a comment line that ended with CR: an LF right after it is its ending too
+      afterCr = false;
+      if (c == '\n') continue;
+    }
+    if (comment) {
+      if (ending) {
+        comment = false;
+        start = true;
+        afterCr = c == '\r';
+      }
+      continue;
+    }
+    if (start && (c == ' ' || c == '\t')) {
+      lead.push_back(static_cast<char>(c));
+      continue;
+    }
+    if (start && c == '#') {
+      comment = true;
+      lead.clear();
+      continue;
+    }
+    std::fputs(lead.c_str(), out);
+    lead.clear();
+    std::fputc(c, out);
+    start = ending;
+  }
+  std::fputs(lead.c_str(), out);
+  std::rewind(out);
+  return out;
+}
+
+}  // namespace
+
 GedNode* grammar_load(FILE* stream, GedPool** pool) {
   GedPool* own = ged_pool_create(GRAMMAR_POOL_BLOCK, sizeof(GedNode));
   if (pool != nullptr) *pool = own;
   if (own == nullptr) return nullptr;
   GedPoolScope scope(own);
   GedNode* root = ged_node_new_copy("grammar", nullptr, nullptr);
+  FILE* lines = stream != nullptr ? withoutComments(stream) : nullptr;
   int16_t status = GED_READ_MORE;
-  while (root != nullptr && stream != nullptr && status == GED_READ_MORE) {
-    GedNode* record = ged_read_record(stream, &status, GRAMMAR_RECORD_BUFFER);
+  while (root != nullptr && lines != nullptr && status == GED_READ_MORE) {
+    GedNode* record = ged_read_record(lines, &status, GRAMMAR_RECORD_BUFFER);
     if (status == GED_READ_NONE || record == nullptr) break;
     ged_add_children(root, record, -1);
   }
+  if (lines != nullptr) std::fclose(lines);
   return root;
 }
 
@@ -84,18 +132,19 @@ GedNode* grammar_find_next(GedNode* grammar_node, GedNode* data) {
   return nullptr;
 }
 
+int16_t grammar_run_action(GedNode* data, char* args) {
+  int entry = grammar_lookup(args);
+  if (entry >= registryCount) return ged_error(GRAMMAR_ERR_UNKNOWN_KEYWORD, data);
+  int16_t result = registry[entry].action(data, args);
+  if (result == GRAMMAR_EXIT) ged_fatal_exit();
+  return result;
+}
+
 int16_t grammar_run_actions(GedNode* list, GedNode* data, char sign) {
   int16_t result = GRAMMAR_GO_ON;
   for (GedNode* g = list; g != nullptr; g = g->next_sibling) {
     if (!isActionLine(g) || ged_tag(g)[0] != sign) continue;
-    char* args = ged_value(g);
-    int entry = grammar_lookup(args);
-    if (entry < registryCount) {
-      result = registry[entry].action(data, args);
-      if (result == GRAMMAR_EXIT) ged_fatal_exit();
-    } else {
-      result = ged_error(GRAMMAR_ERR_UNKNOWN_KEYWORD, data);
-    }
+    result = grammar_run_action(data, ged_value(g));
     if (result >= GRAMMAR_STOP) return result;
   }
   return result;
@@ -178,9 +227,10 @@ void render_record(const char* line) {
   if (top == nullptr || !grammar_describes(top)) {
     // Nothing to lay out (a record the grammar has no entry for): the view shows no other record.
     if (GrammarSurface* surface = grammar_surface()) surface->clearFields();
-    return;
+  } else if (grammar_walk(top, grammarRoot->first_child) >= GRAMMAR_FATAL) {
+    ged_fatal_exit();
   }
-  if (grammar_walk(top, grammarRoot->first_child) >= GRAMMAR_FATAL) ged_fatal_exit();
+  grammar_lists_flush();
 }
 
 bool grammar_describes(GedNode* top) {

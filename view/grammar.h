@@ -48,6 +48,7 @@ int grammar_lookup(const char* text);
 int grammar_keyword_count();
 
 // Loads the grammar file's records under a root "grammar" in a new pool, which *pool receives.
+// Lines whose first character after blanks is "#" are comments.
 GedNode* grammar_load(FILE* stream, GedPool** pool);
 // Destroys a grammar's pool (null accepted); the current pool stays current.
 void grammar_free(GedPool* pool);
@@ -61,6 +62,8 @@ GedNode* grammar_find(GedNode* grammar_node, GedNode* data_parent);
 GedNode* grammar_find_next(GedNode* grammar_node, GedNode* data);
 // True when a top-level line of the loaded grammar matches the record under top.
 bool grammar_describes(GedNode* top);
+// Runs the action named by the first word of args on the data node (error 303 for an unknown one).
+int16_t grammar_run_action(GedNode* data, char* args);
 // Runs the actions of sign ('-' or '+') in the list on the data node; GRAMMAR_GO_ON or the stopping result.
 int16_t grammar_run_actions(GedNode* list, GedNode* data, char sign);
 

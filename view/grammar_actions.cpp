@@ -12,6 +12,7 @@
 #include "index/ged_file.h"
 #include "view/grammar.h"
 #include "view/grammar_fetch.h"
+#include "view/grammar_list.h"
 #include "view/grammar_surface.h"
 
 namespace {
@@ -98,6 +99,7 @@ int16_t field(GedNode* node, char* args) {
 }
 
 int16_t delfields(GedNode*, char*) {
+  grammar_lists_clear();
   if (grammar_surface() != nullptr) grammar_surface()->clearFields();
   return GRAMMAR_GO_ON;
 }
@@ -145,6 +147,9 @@ void grammar_register_actions() {
   grammar_register("expand", stirpex::expand);
   grammar_register("shrink", stirpex::shrink);
   grammar_register("expand_spouse", stirpex::expand_spouse);
+  grammar_register("list", stirpex::list);
+  grammar_register("append", stirpex::append);
+  grammar_register("first", stirpex::first);
 }
 
 void grammar_set_charset(GedCharset set) { displayCharset = set; }

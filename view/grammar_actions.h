@@ -47,7 +47,8 @@ int16_t expand_spouse(GedNode* node, char* args);
 
 }  // namespace stirpex
 
-// Registers the six actions under their keywords, in the program's order.
+// Registers the six actions under their keywords, in the program's order, then the list
+// actions of grammar_list.h.
 void grammar_register_actions();
 
 // Character set in which the open file's texts are shown: its lines in the record

@@ -80,28 +80,34 @@ TRecordScroller::~TRecordScroller() {
 
 std::string TRecordScroller::lineText(uint32_t index) { return charset_decode(lines_->at(index).c_str(), grammar_charset()); }
 
-void TRecordScroller::renderTrigger() {
-  if (!grammarLoaded || !lines_) return;
+std::string TRecordScroller::topRecordLine() {
+  if (!lines_) return "";
   for (int row = 0; row < rows(); ++row) {
     uint32_t index = static_cast<uint32_t>(row + deltaY());
     if (!lines_->has(index)) break;
     const std::string line = lines_->at(index);
     if (line.empty() || line[0] != '0' || line.find('@') == std::string::npos) continue;
-    std::string xref = lineXref(line);
-    if (xref != lastXref) {
-      lastXref = xref;
-      {
-        // A box opened in the middle of a drawing would not show: its warnings wait for the end.
-        GedWarningHold hold;
-        render_record(line.c_str());
-        std::vector<std::string> raised = hold.take();
-        heldWarnings_.insert(heldWarnings_.end(), raised.begin(), raised.end());
-      }
-      if (!heldWarnings_.empty() && warningTimer_ == 0) warningTimer_ = addTimer(0);
-      if (recordViewDialogWindow != nullptr) recordViewDialogWindow->redraw();
-    }
-    return;
+    return line;  // a copy: the line store may reload its block while the caller works
   }
+  return "";
+}
+
+void TRecordScroller::renderTrigger() {
+  if (!grammarLoaded || !lines_) return;
+  std::string line = topRecordLine();
+  if (line.empty()) return;
+  std::string xref = lineXref(line);
+  if (xref == lastXref) return;
+  lastXref = xref;
+  {
+    // A box opened in the middle of a drawing would not show: its warnings wait for the end.
+    GedWarningHold hold;
+    render_record(line.c_str());
+    std::vector<std::string> raised = hold.take();
+    heldWarnings_.insert(heldWarnings_.end(), raised.begin(), raised.end());
+  }
+  if (!heldWarnings_.empty() && warningTimer_ == 0) warningTimer_ = addTimer(0);
+  if (recordViewDialogWindow != nullptr) recordViewDialogWindow->redraw();
 }
 
 void TRecordScroller::draw() {
@@ -230,6 +236,16 @@ bool TRecordWindow::handleCommand(int command) {
   if (command != cmJump) return false;
   scroller_->jump();
   return true;
+}
+
+std::string TRecordWindow::topIndividual() {
+  std::string line = scroller_ ? scroller_->topRecordLine() : std::string();
+  size_t close = line.find('@', line.find('@') + 1);
+  if (line.empty() || close == std::string::npos) return "";
+  // The level-0 line's tag follows its cross-reference: only an individual starts a split.
+  size_t tag = line.find_first_not_of(" \t", close + 1);
+  if (tag == std::string::npos || line.substr(tag, line.find_first_of(" \t\r\n", tag) - tag) != "INDI") return "";
+  return lineXref(line);
 }
 
 std::string recordWindowTitle() {

@@ -29,6 +29,9 @@ class TRecordScroller final : public TFileScroller {
   uint32_t topLine() const { return topLine_; }
   // Asks for a cross-reference in the jump dialog and opens a window at it.
   void jump();
+  // The first level-0 line with a cross-reference among the visible lines (the record the
+  // Record View shows), or "".
+  std::string topRecordLine();
 
  protected:
   std::string lineText(uint32_t index) override;
@@ -63,6 +66,8 @@ class TRecordWindow final : public TGedWindow {
   // to the application, which runs them on the open file.
   bool handleCommand(int command) override;
   bool answers(int command) const override;
+  // The xref key of the individual whose record is at the top of the window, or "".
+  std::string topIndividual();
   // Closes the window at once (the viewer closing).
   void closeNow();
 

@@ -1,6 +1,7 @@
 // The family-tree engine on small arbitrary GEDCOM files: the tree report, a
-// split from the first individual under options taken from the input, and (when
-// asked) the split of every tree. Only the named outputs may be left behind.
+// split from the first individual under options taken from the input (living
+// people kept, made private or left out), Find Person's list and a search, and
+// (when asked) the split of every tree. Only the named outputs may be left behind.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 #include "harness.h"
 #include "index/ged_file.h"
 #include "trees/create_ged_data.h"
+#include "trees/person_index.h"
 #include "trees/split_all.h"
 #include "trees/split_tree.h"
 #include "trees/tree_report.h"
@@ -49,7 +51,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     split.spouses = (options >> 2) & 1;
     std::snprintf(split.fileName, sizeof split.fileName, "split.ged");
     std::snprintf(split.generations, sizeof split.generations, "%d", generations);
+    split.living = (options >> 5) % 3;
     splitTree("input.ged", *file, split);
+
+    PersonIndex people("input.ged", 256);  // runs of a few people, merged
+    size_t found = 0;
+    people.find(options & 0x80 ? "" : "a", [&](uint64_t place, const PersonRecord& p) {
+      PersonRecord again;
+      if (!people.at(place, &again) || again.field[PERSON_XREF] != p.field[PERSON_XREF]) __builtin_trap();
+      ++found;
+    });
+    if (options & 0x80 && found != people.size()) __builtin_trap();
 
     if (options & 0x10) {
       CreateGedData all{};
@@ -57,6 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       createGedForceSplitAll(all);
       all.direction = split.direction;
       all.spouses = split.spouses;
+      all.living = split.living;
       splitAllTrees(*file, "input.ged", all);
     }
   } catch (const FuzzFatal&) {

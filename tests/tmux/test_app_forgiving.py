@@ -427,9 +427,9 @@ class HelpForEveryPlace(unittest.TestCase):
             s.keys("Enter")
             dismiss(s, "Family Tree Split Completed")
             # Where F1 is pressed in the dialog, and the topic that opens: the cross-reference's
-            # history list (still open afterwards), and the OK button (the dialog's own topic).
+            # history list (still open afterwards), and the Cancel button (the dialog's own topic).
             for where, topic, still in ((("Down",), "Type the cross-reference of the person", "│ I7 "),
-                                        (("Tab",) * 6, "This dialog writes one", None)):
+                                        (("BTab",), "This dialog writes one", None)):
                 split_dialog(s)
                 for k in where:
                     s.keys(k)
@@ -503,7 +503,7 @@ class StatusLineAndHotKeys(unittest.TestCase):
                 s.keys("Escape")
                 s.wait_gone(title)
             split_dialog(s, "I7")
-            s.keys("M-o")  # Comments
+            s.keys("M-m")  # Comments
             s.type("Z")
             s.wait_for("Not included yetZ")
             s.keys("M-c")  # Cancel
@@ -554,12 +554,12 @@ class ControlsInsideTheirFrames(unittest.TestCase):
             s.wait_gone("Enter An XRef Value")
             for n in range(3):
                 split_dialog(s, "I7", f"t{n}.ged")
-                s.keys("M-o", *["BSpace"] * 20)
+                s.keys("M-m", *["BSpace"] * 20)
                 s.type(f"comment {n}")
                 s.keys("Enter")
                 dismiss(s, "Family Tree Split Completed")
             split_dialog(s)
-            s.keys("M-o", "Down")
+            s.keys("M-m", "Down")
             s.wait_for("comment 0")
             comment_row, _ = row_of(s, r"Not included yet")
             list_rows = [i for i, r in enumerate(s.screen()) if "comment" in r]

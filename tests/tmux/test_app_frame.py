@@ -15,7 +15,8 @@ class FrameTest(unittest.TestCase):
             self.assertIn("About", screen[1])
             self.assertIn("File", screen[0])
             self.assertIn("Window", screen[0])
-            self.assertEqual(screen[24].split(), ["Alt-X", "Exit", "Alt-F3", "Close", "F1", "Help"])
+            self.assertEqual(screen[24].split(), ["Alt-X", "Exit", "Alt-F3", "Close", "F7", "Find", "Person", "F1",
+                                                  "Help"])
             s.keys("M-x")
             self.assertEqual(s.wait_exit(), 0)
 

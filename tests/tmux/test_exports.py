@@ -149,7 +149,10 @@ class Exports(unittest.TestCase):
                 self.assertNotIn(sequence, written)
 
     def test_a_record_of_50_kb_shows_whole_with_its_relatives(self):
-        with Session(copy=[BIG]) as s:
+        # The grammar of one text per rectangle shows a record's last NAME line.
+        with open(fixture("view", "classic.grm")) as f:
+            classic = f.read()
+        with Session(copy=[BIG], files={"RECORD.GRM": classic}) as s:
             open_view(s, "big_record.ged", expect="0 @I1@ INDI")
             s.wait_for("Marysia /Nowak/")  # the record's last NAME line
             text = s.text()

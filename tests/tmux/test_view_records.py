@@ -57,7 +57,7 @@ class RecordWindows(unittest.TestCase):
             # The highest record line in the window is I1's: its layout fills the Record View.
             rv = record_view(s)
             self.assertEqual(rv[0], "Name:    John /Smith/")
-            self.assertEqual(rv[2], "Birth:   1 JAN 1900")
+            self.assertEqual(rv[2], "Birth:   1 JAN 1900, Boston,")  # date and place on one row, cut
             self.assertIn("Zoë /Brown/", record_view_text(s))  # UTF-8 from the file
             s.keys("M-x")
             self.assertEqual(s.wait_exit(), 0)
@@ -73,7 +73,7 @@ class RecordWindows(unittest.TestCase):
             self.assertEqual(record_view(s)[0], "Name:    John /Smith/")  # I1 still the highest record line
             for _ in range(11):  # line 12 holds "0 @I2@ INDI"
                 s.keys("Down")
-            s.wait_for("Mary /Jones/")
+            s.wait_for("Name:    Mary /Jones/")  # John's view lists her as a spouse already
             self.assertNotIn("ZZ", record_view_text(s))
             self.assertEqual(record_view(s)[0], "Name:    Mary /Jones/")
 

@@ -8,6 +8,8 @@
 #include "core/text.h"
 #include "index/ged_file.h"
 #include "trees/create_ged_data.h"
+#include "trees/living_filter.h"
+#include "trees/person_index.h"
 #include "trees/split_all.h"
 #include "trees/split_tree.h"
 #include "trees/tree_report.h"
@@ -21,9 +23,11 @@ const char kUsage[] =
     "usage: stirpex-batch trees FILE [REPORT]\n"
     "       stirpex-batch split FILE XREF [--direction ancestors|descendants|all]\n"
     "                     [--spouses direct|all] [--generations N] [--output NEWFILE]\n"
+    "                     [--living keep|private|omit]\n"
     "       stirpex-batch split-all FILE [--direction ancestors|descendants|all]\n"
-    "                     [--spouses direct|all] [--generations N]\n"
+    "                     [--spouses direct|all] [--generations N] [--living keep|private|omit]\n"
     "       stirpex-batch show FILE XREF [--grammar GRAMMAR]\n"
+    "       stirpex-batch find FILE TEXT\n"
     "       stirpex-batch --help\n";
 
 int usageError(const char* why) {
@@ -53,6 +57,15 @@ const char* parseOptions(int argc, char** argv, int first, CreateGedData& data, 
         data.spouses = CREATE_GED_ALL_SPOUSES;
       else
         return "--spouses takes direct or all";
+    } else if (option == "--living") {
+      if (!std::strcmp(value, "keep"))
+        data.living = CREATE_GED_LIVING_KEEP;
+      else if (!std::strcmp(value, "private"))
+        data.living = CREATE_GED_LIVING_PRIVATE;
+      else if (!std::strcmp(value, "omit"))
+        data.living = CREATE_GED_LIVING_OMIT;
+      else
+        return "--living takes keep, private or omit";
     } else if (option == "--generations") {
       if (!ged_copy_field(data.generations, value)) return "--generations takes at most 8 characters";
     } else if (option == "--output" && allowOutput) {
@@ -62,6 +75,12 @@ const char* parseOptions(int argc, char** argv, int first, CreateGedData& data, 
     }
   }
   return nullptr;
+}
+
+// Says how many people a private split changed (nothing for keep).
+void reportLiving(uint16_t mode, const TreeLivingCounts& counts) {
+  std::string summary = livingSummary(mode, counts);
+  if (!summary.empty()) std::fprintf(stderr, "%s\n", summary.c_str());
 }
 
 }  // namespace
@@ -95,7 +114,9 @@ int batchSplit(int argc, char** argv) {
   if (const char* error = parseOptions(argc, argv, 2, data, true)) return usageError(error);
   if (!validateCreateGedData(data)) return BATCH_USAGE;
   std::unique_ptr<GedFile> file = batchOpenGedFile(argv[0]);
-  if (!file || !splitTree(argv[0], *file, data)) return BATCH_NOTHING_DONE;
+  TreeLivingCounts counts;
+  if (!file || !splitTree(argv[0], *file, data, &counts)) return BATCH_NOTHING_DONE;
+  reportLiving(data.living, counts);
   return BATCH_OK;
 }
 
@@ -110,10 +131,26 @@ int batchSplitAll(int argc, char** argv) {
   std::unique_ptr<GedFile> file = batchOpenGedFile(argv[0]);
   GedFileHandle treeList;  // this run's own list, whatever another run makes of the name
   if (!file || !createTreeReport(argv[0], TREE_REPORT_DEFAULT_NAME, *file, &treeList)) return BATCH_NOTHING_DONE;
-  splitAllTrees(*file, argv[0], data, treeList.get());
+  TreeLivingCounts counts;
+  splitAllTrees(*file, argv[0], data, treeList.get(), &counts);
   std::fputs(
       "All trees split into separated GEDCOM files Splitall.out shows the names of these "
       "files.\n",
       stderr);
+  reportLiving(data.living, counts);
   return BATCH_OK;
+}
+
+int batchFind(int argc, char** argv) {
+  if (argc != 2) return usageError("find takes FILE and TEXT");
+  std::unique_ptr<GedFile> file = batchOpenGedFile(argv[0]);
+  if (!file) return BATCH_NOTHING_DONE;
+  PersonIndex people(file->source().readPath().c_str(), file->charset());
+  bool any = false;
+  people.find(argv[1], [&](uint64_t, const PersonRecord& p) {
+    any = true;
+    std::printf("%s\t%s\t%s\t%s\n", p.field[PERSON_XREF].c_str(), p.field[PERSON_NAME].c_str(),
+                p.field[PERSON_BIRTH].c_str(), p.field[PERSON_DEATH].c_str());
+  });
+  return any ? BATCH_OK : BATCH_NOTHING_DONE;
 }

@@ -1,4 +1,4 @@
-// The batch companion's commands: the list of trees, one split, split all.
+// The batch companion's commands: the list of trees, one split, split all, find.
 #pragma once
 
 #include <memory>
@@ -17,5 +17,7 @@ std::unique_ptr<GedFile> batchOpenGedFile(const char* path);
 int batchTrees(int argc, char** argv);
 int batchSplit(int argc, char** argv);
 int batchSplitAll(int argc, char** argv);
+// Lists the individuals whose names contain TEXT: XREF, NAME, BIRTH, DEATH per line.
+int batchFind(int argc, char** argv);
 // The usage text.
 const char* batchUsage();

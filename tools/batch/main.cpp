@@ -32,6 +32,8 @@ int main(int argc, char** argv) {
       status = batchSplitAll(rest, words);
     } else if (!std::strcmp(command, "show")) {
       status = batchShow(rest, words);
+    } else if (!std::strcmp(command, "find")) {
+      status = batchFind(rest, words);
     } else {
       std::fprintf(stderr, "stirpex-batch: unknown command %s\n%s", command, batchUsage());
     }

@@ -1,0 +1,153 @@
+#include "app/find_person.h"
+
+#include <algorithm>
+
+#include "app/TGedApp.h"
+#include "app/VFileViewer.h"
+#include "app/file_commands.h"
+#include "core/charset.h"
+#include "toolkit/commands.h"
+#include "toolkit/dialog_controls.h"
+#include "toolkit/message_box.h"
+#include "trees/person_index.h"
+
+namespace {
+
+// Columns of a row: xref, then name; the years take what follows.
+constexpr size_t kXrefColumns = 10;
+constexpr size_t kNameColumns = 44;
+// History list of the dialog's text.
+constexpr int kFindHistory = 68;
+constexpr int kFindTextMax = 80;
+
+// The lists of people open now: they read the list of the file open now.
+std::vector<TPersonListWindow*>& personLists() {
+  static std::vector<TPersonListWindow*> windows;
+  return windows;
+}
+
+// The text padded with blanks to columns (cut to columns - 1 and a blank when longer).
+std::string column(const std::string& text, size_t columns) {
+  size_t width = charset_utf8_length(text);
+  if (width >= columns) return charset_utf8_slice(text, 0, columns - 1) + " ";
+  return text + std::string(columns - width, ' ');
+}
+
+class TFindDialog final : public TGedWindow {
+ public:
+  TFindDialog() : TGedWindow{FIND_DIALOG_TITLE} {
+    gedPlace(this, GedRect{15, 6, 65, 14}, 1);  // the title bar takes a row of its own
+    text_ = gedInputLine(this, GedRect{3, 3, 44, 4}, kFindTextMax, hcFindText);
+    gedHistory(this, text_, GedRect{44, 3, 47, 4}, kFindHistory);
+    gedLabel(this, GedRect{3, 2, 30, 3}, "~N~ame contains:", text_);
+    gedButton(this, GedRect{12, 5, 20, 7}, "O~K~", cmOK, true);
+    gedButton(this, GedRect{26, 5, 38, 7}, "~C~ancel", cmCancel, false);
+    helpCtx = hcFindText;
+    text_->setFocus();
+  }
+  std::string text() const { return gedText(text_); }
+
+ private:
+  finalcut::FLineEdit* text_;
+};
+
+}  // namespace
+
+std::string personRow(const std::string& xref, const std::string& name, const std::string& birth,
+                      const std::string& death) {
+  std::string years;
+  if (!birth.empty() || !death.empty()) years = (birth.empty() ? "    " : birth) + " - " + death;
+  return column(xref, kXrefColumns) + column(name, kNameColumns) + years;
+}
+
+TPersonList::TPersonList(finalcut::FWidget* parent, finalcut::FScrollbar* hBar, finalcut::FScrollbar* vBar,
+                         const PersonIndex& people, std::vector<uint64_t> places)
+    : TGedScroller{parent, hBar, vBar}, people_{people}, places_{std::move(places)} {
+  setLimit(VFileLines::kWidth, static_cast<int>(places_.size()));
+  setMarking(true);
+}
+
+std::string TPersonList::lineText(uint32_t index) {
+  PersonRecord p;
+  if (!people_.at(places_[index], &p)) return "";
+  return personRow(p.field[PERSON_XREF], p.field[PERSON_NAME], p.field[PERSON_BIRTH], p.field[PERSON_DEATH]);
+}
+
+std::string TPersonList::markedXref() {
+  PersonRecord p;
+  if (places_.empty() || !people_.at(places_[static_cast<size_t>(markedLine())], &p)) return "";
+  return p.field[PERSON_XREF];
+}
+
+void TPersonList::lineChosen(uint32_t) {
+  std::string xref = markedXref();
+  if (!xref.empty() && gedApp()) gedApp()->openRecord(xref);
+}
+
+TPersonListWindow::TPersonListWindow(const std::string& text, const PersonIndex& people,
+                                     std::vector<uint64_t> places)
+    : TGedWindow{finalcut::FString{std::string(FIND_DIALOG_TITLE) + ": " + text}} {
+  number = nextFileWindowNumber++;
+  helpCtx = hcPersonList;
+  setResizeable();
+  gedPlace(this, GedRect{2, 1, 78, 19}, 0);
+  auto* v = standardScrollBar(finalcut::Orientation::Vertical);
+  auto* h = standardScrollBar(finalcut::Orientation::Horizontal);
+  heading_ = std::make_unique<TGedLabel>(gedLiteral(personRow("XREF", "NAME", "BORN", "DIED").c_str()), this);
+  list_ = std::make_unique<TPersonList>(this, h, v, people, std::move(places));
+  placeInterior();
+  setHelpCtx(list_.get(), hcPersonList);
+  personLists().push_back(this);
+}
+
+TPersonListWindow::~TPersonListWindow() {
+  auto& windows = personLists();
+  windows.erase(std::remove(windows.begin(), windows.end(), this), windows.end());
+}
+
+void closePersonLists() {
+  // Each window takes itself out of the list as it goes.
+  while (!personLists().empty()) delete personLists().back();
+}
+
+void TPersonListWindow::placeInterior() {
+  finalcut::FRect inside = interior();
+  heading_->setGeometry(inside.getPos(), finalcut::FSize{inside.getWidth(), 1});
+  list_->setGeometry(inside.getPos() + finalcut::FPoint{0, 1},
+                     finalcut::FSize{inside.getWidth(), inside.getHeight() > 1 ? inside.getHeight() - 1 : 1});
+}
+
+void TPersonListWindow::adjustSize() {
+  TGedWindow::adjustSize();
+  if (list_) placeInterior();
+}
+
+bool TPersonListWindow::handleCommand(int command) {
+  if (command != cmSplitGed) return false;
+  runSplitGedCommand(list_->markedXref());
+  return true;
+}
+
+void runFindPersonCommand() {
+  TGedApp* app = gedApp();
+  if (!app) return;
+  if (!app->people || !app->people->ok()) {
+    messageBox(FIND_NO_FILE, mfOKButton);
+    return;
+  }
+  std::string text;
+  {
+    TFindDialog dialog;
+    if (dialog.execModal() == cmCancel) return;
+    text = dialog.text();
+  }
+  std::vector<uint64_t> places;
+  app->people->find(text, [&](uint64_t place, const PersonRecord&) { places.push_back(place); });
+  if (places.empty()) {
+    messageBox(FIND_NONE, mfOKButton);
+    return;
+  }
+  auto* window = new TPersonListWindow{text, *app->people, std::move(places)};
+  gedInsertWindow(window);
+  window->list()->setFocus();
+}

@@ -1,0 +1,65 @@
+// Find Person (F7, File > Find Person): asks for a text and lists, in a window
+// of their own, the individuals of the open GEDCOM file whose names contain
+// it (case- and accent-blind), sorted by surname and given names, with their
+// birth and death years. Enter or a click on a row opens a record window at
+// that person (starting the record viewer when the file was opened for its
+// trees); Alt-G in the list starts the Create GEDCOM file dialog with them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "toolkit/TGedScroller.h"
+#include "toolkit/TGedWindow.h"
+#include "toolkit/left_button.h"
+
+class PersonIndex;
+
+// Texts of the command.
+inline constexpr char FIND_DIALOG_TITLE[] = "Find Person";
+inline constexpr char FIND_NONE[] = "No individual's name contains that text.";
+inline constexpr char FIND_NO_FILE[] = "Open a GEDCOM file first (F3).";
+
+// The rows of a search: the list's places, each drawn from the list when shown.
+class TPersonList final : public TGedScroller {
+ public:
+  TPersonList(finalcut::FWidget* parent, finalcut::FScrollbar* hBar, finalcut::FScrollbar* vBar,
+              const PersonIndex& people, std::vector<uint64_t> places);
+  // The xref key of the marked row, or "".
+  std::string markedXref();
+
+ protected:
+  bool hasLine(uint32_t index) override { return index < places_.size(); }
+  std::string lineText(uint32_t index) override;
+  void lineChosen(uint32_t index) override;
+
+ private:
+  const PersonIndex& people_;
+  std::vector<uint64_t> places_;
+};
+
+class TPersonListWindow final : public TGedWindow {
+ public:
+  TPersonListWindow(const std::string& text, const PersonIndex& people, std::vector<uint64_t> places);
+  ~TPersonListWindow() override;
+  TPersonList* list() { return list_.get(); }
+  // Alt-G splits from the marked person.
+  bool handleCommand(int command) override;
+
+ protected:
+  void adjustSize() override;
+
+ private:
+  void placeInterior();
+  std::unique_ptr<TGedLabel> heading_;  // the columns' names above the rows
+  std::unique_ptr<TPersonList> list_;
+};
+
+// One row: xref, name, birth and death years in their columns (also the heading's layout).
+std::string personRow(const std::string& xref, const std::string& name, const std::string& birth,
+                      const std::string& death);
+// Runs the command on the open file (a notice while none is open).
+void runFindPersonCommand();
+// Closes every list of people found (their file is being closed).
+void closePersonLists();

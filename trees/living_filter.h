@@ -1,0 +1,101 @@
+// Private splits: what a new GEDCOM file keeps of living people, for files
+// that are shared. A person counts as living unless the record has a DEAT,
+// BURI or CREM line, or a date in the record, or in a family it is a spouse
+// of, lies more than LIVING_YEARS years before today.
+//   Private: a living person keeps the level-0 line, SEX, FAMS and FAMC, and
+//   its first NAME becomes "NAME Living //"; a family whose spouses are all
+//   living keeps only HUSB, WIFE and CHIL.
+//   Leave out: a living person is not written, nor any line that points to
+//   it; a family left without HUSB, WIFE or CHIL goes too (and the lines that
+//   point to it). Its families are reduced as for Private.
+// In both, sources, notes, media and repositories that no line still written
+// points to are not written. Lines are dropped with their subordinate lines.
+//
+// The split writer asks the filter, record by record:
+//   TreeLivingFilter filter(mode, input, index, omit);
+//   filter.prepare(visited, roots);
+//   if (filter.writes(key)) filter.forKeptLines(key, offset, write);
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "index/hash_table.h"
+#include "trees/ged_date.h"
+
+class TreeInput;
+class TreeVisitedSet;
+
+// A date more than this many years before today shows that a person has died.
+constexpr int LIVING_YEARS = 110;
+// Buckets and memory budget of the filter's table of record states.
+constexpr uint32_t LIVING_STATE_BUCKETS = 4099;
+constexpr int32_t LIVING_STATE_BUDGET = 60000;
+// The NAME value a private person gets.
+inline constexpr char LIVING_NAME[] = "Living //";
+
+// Today's date for the filter; tests replace the clock (null restores it).
+using LivingClock = GedDay (*)();
+void livingSetClock(LivingClock clock);
+GedDay livingToday();
+
+// How many people a split made private or left out.
+struct TreeLivingCounts {
+  uint32_t privatized = 0;
+  uint32_t omitted = 0;
+};
+// The sentence the completion notice adds for the mode ("" for keep).
+std::string livingSummary(uint16_t mode, const TreeLivingCounts& counts);
+
+class TreeLivingFilter {
+ public:
+  // mode CREATE_GED_LIVING_PRIVATE or _OMIT; input is the split's, omit its pointer lines to drop.
+  TreeLivingFilter(uint16_t mode, TreeInput& input, GedHashTable* index, GedHashTable* omit);
+  ~TreeLivingFilter();
+  TreeLivingFilter(const TreeLivingFilter&) = delete;
+  TreeLivingFilter& operator=(const TreeLivingFilter&) = delete;
+
+  // Decides every collected record; roots are the keys of records written whatever
+  // points to them (the start, the SUBM written with the header).
+  void prepare(TreeVisitedSet& visited, const std::vector<std::string>& roots);
+  // True when the collected record with this key is written.
+  bool writes(const char* key);
+  // Calls keep(text, length) for every line of the record at place that the new file
+  // keeps, level-0 line first; leaves the input after the record.
+  void forKeptLines(const char* key, uint64_t place, const std::function<void(const char*, size_t)>& keep);
+  // People made private or left out so far.
+  const TreeLivingCounts& counts() const { return counts_; }
+
+ private:
+  // The state byte of a record (0 when not known).
+  uint8_t state(const char* key);
+  void setState(const char* key, uint8_t state);
+  // The state of the record at place with this key, read and noted when not known yet.
+  uint8_t classify(const char* key, uint64_t place);
+  // True when the individual at place shows no sign of having died.
+  bool living(uint64_t place);
+  // True when the family of key holds a date more than LIVING_YEARS old.
+  bool familyHasOldDate(const char* key);
+  // True when the line's date lies more than LIVING_YEARS before today.
+  bool oldDate(const char* line);
+  // Fate of a line of the record whose state is given: 0 keep, 1 drop, 2 write *text instead.
+  int fate(uint8_t recordState, const char* line, bool* nameDone, std::string* text);
+  // Reduces a collected family whose spouses are all living, and in omit mode leaves out
+  // one that no member written is left in.
+  void decideFamily(const char* key, uint64_t place);
+  // Notes every collected record's kind, and which individuals are living.
+  void classifyCollected(TreeVisitedSet& visited);
+  // Leaves out the sources, notes, media and repositories that no line written points to.
+  void keepReachedDependents(TreeVisitedSet& visited, const std::vector<std::string>& roots);
+
+  uint16_t mode_;
+  TreeInput& input_;
+  GedHashTable* index_;
+  GedHashTable* omit_;
+  GedHashTable states_;
+  GedDay cutoff_;
+  TreeLivingCounts counts_;
+};

@@ -1,0 +1,286 @@
+#include "trees/person_index.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <queue>
+
+#include "core/charset.h"
+#include "core/screen.h"
+#include "core/name_fold.h"
+#include "trees/ged_date.h"
+#include "trees/temp_file.h"
+#include "trees/tree_input.h"
+#include "trees/tree_line.h"
+#include "trees/tree_output.h"
+
+using namespace stirpex;
+
+namespace {
+
+// Bytes a reader of the list takes from the file at a time.
+constexpr size_t kReadChunk = 1 << 16;
+// Memory charged for an entry beyond its texts.
+constexpr size_t kEntryOverhead = 64;
+
+// Reads the entries of one stretch of a work file in order.
+class EntryReader {
+ public:
+  EntryReader(int fd, uint64_t start, uint64_t end) : fd_(fd), pos_(start), end_(end) {}
+  // The next entry and the place it starts at; false at the stretch's end.
+  bool next(PersonRecord* record, uint64_t* place) {
+    unsigned char head[PERSON_ENTRY_HEAD];
+    if (pos_ + sizeof head > end_) return false;
+    *place = pos_;
+    if (!take(reinterpret_cast<char*>(head), sizeof head)) return false;
+    uint32_t length = personBodyLength(head);
+    if (pos_ + length > end_) return false;
+    body_.resize(length);
+    if (!take(body_.data(), length)) return false;
+    return personDecode(body_.data(), length, record);
+  }
+
+ private:
+  bool take(char* out, size_t length) {
+    while (length > 0) {
+      if (at_ == buffer_.size()) {
+        size_t want = static_cast<size_t>(std::min<uint64_t>(kReadChunk, end_ - pos_));
+        buffer_.resize(want);
+        ssize_t got = pread(fd_, buffer_.data(), want, static_cast<off_t>(pos_));
+        if (got <= 0) return false;
+        buffer_.resize(static_cast<size_t>(got));
+        at_ = 0;
+      }
+      size_t n = std::min(length, buffer_.size() - at_);
+      std::memcpy(out, buffer_.data() + at_, n);
+      at_ += n;
+      pos_ += n;
+      out += n;
+      length -= n;
+    }
+    return true;
+  }
+
+  int fd_;
+  uint64_t pos_;
+  uint64_t end_;
+  std::vector<char> buffer_;
+  size_t at_ = 0;
+  std::string body_;
+};
+
+// A work file that no name points to: made, then its name removed at once.
+int anonymousWorkFile() {
+  TreeTempFile file("findlist", "findlist");
+  int fd = dup(file.descriptor());
+  if (fd < 0) fatalError("Error opening findlist");
+  return fd;  // the file's name goes with the object, the descriptor stays
+}
+
+void writeAll(int fd, const std::string& bytes, uint64_t* end) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(*end + done));
+    if (n <= 0) fatalError("fwrite error in efwrite\n");
+    done += static_cast<size_t>(n);
+  }
+  *end += bytes.size();
+}
+
+// Blanks collapsed and trimmed, slashes dropped: a NAME as a list shows it.
+std::string shownName(const std::string& name) {
+  std::string out;
+  for (char c : name) {
+    if (c == '/' || c == ' ' || c == '\t') {
+      if (!out.empty() && out.back() != ' ') out.push_back(' ');
+    } else {
+      out.push_back(c);
+    }
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+// What the scan gathers of the individual it is in.
+struct PersonScan {
+  bool active = false;
+  std::string xref;
+  std::vector<std::string> names;
+  std::string birth, death;
+  enum { NONE, BIRTH, DEATH } event = NONE;
+};
+
+}  // namespace
+
+PersonRecord personRecord(const std::string& xref, const std::vector<std::string>& names,
+                          const std::string& birth, const std::string& death) {
+  PersonRecord r;
+  std::string first = names.empty() ? std::string() : names.front();
+  size_t open = first.find('/');
+  std::string surname, given = first;
+  if (open != std::string::npos) {
+    size_t close = first.find('/', open + 1);
+    size_t end = close == std::string::npos ? first.size() : close;
+    surname = first.substr(open + 1, end - open - 1);
+    given = first.substr(0, open) + " " + (close == std::string::npos ? "" : first.substr(close + 1));
+  }
+  r.field[PERSON_SURNAME] = name_fold(surname);
+  r.field[PERSON_GIVEN] = name_fold(given);
+  for (const std::string& name : names) {
+    if (!r.field[PERSON_FOLDED].empty()) r.field[PERSON_FOLDED] += '\n';
+    r.field[PERSON_FOLDED] += name_fold(name);
+  }
+  r.field[PERSON_XREF] = xref;
+  r.field[PERSON_NAME] = shownName(first);
+  r.field[PERSON_BIRTH] = birth;
+  r.field[PERSON_DEATH] = death;
+  return r;
+}
+
+PersonIndex::PersonIndex(const char* path, GedCharset charset, size_t runBytes) { scan(path, charset, runBytes); }
+
+PersonIndex::PersonIndex(const char* path, size_t runBytes) : PersonIndex(path, charset_detect_path(path), runBytes) {}
+
+PersonIndex::~PersonIndex() {
+  if (fd_ >= 0) close(fd_);
+}
+
+void PersonIndex::writeRun(std::vector<PersonRecord>& batch, int fd, uint64_t* end) {
+  // Sorted by number, not moved: a record is seven strings.
+  std::vector<uint32_t> order(batch.size());
+  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](uint32_t a, uint32_t b) { return personBefore(batch[a], batch[b]); });
+  std::string bytes;
+  for (uint32_t i : order) bytes += personEncode(batch[i]);
+  writeAll(fd, bytes, end);
+  batch.clear();
+}
+
+namespace {
+
+// Takes a line after the level-0 line of an individual's record into the scan.
+void notePersonLine(PersonScan& person, const char* line, int level, GedCharset charset) {
+  if (level == 1) {
+    person.event = PersonScan::NONE;
+    if (isTagInLine(line, "NAME")) person.names.push_back(charset_decode(trimmedValue(line).c_str(), charset));
+    if (isTagInLine(line, "BIRT")) person.event = PersonScan::BIRTH;
+    if (isTagInLine(line, "DEAT")) person.event = PersonScan::DEATH;
+  } else if (level == 2 && person.event != PersonScan::NONE && isTagInLine(line, "DATE")) {
+    std::string& year = person.event == PersonScan::BIRTH ? person.birth : person.death;
+    if (year.empty()) year = gedDateYear(trimmedValue(line));
+  }
+}
+
+}  // namespace
+
+void PersonIndex::scan(const char* path, GedCharset charset, size_t runBytes) {
+  TreeInput input(path);
+  if (!input.ok()) return;
+  int runFd = anonymousWorkFile();
+  uint64_t runEnd = 0;
+  std::vector<PersonRecord> batch;
+  size_t batchBytes = 0;
+  // Sorts what memory holds into a run of the run file.
+  auto spill = [&] {
+    uint64_t start = runEnd;
+    writeRun(batch, runFd, &runEnd);
+    runBounds_.push_back({start, runEnd});
+    batchBytes = 0;
+  };
+  PersonScan person;
+  auto finish = [&] {
+    if (!person.active) return;
+    batch.push_back(personRecord(person.xref, person.names, person.birth, person.death));
+    for (const std::string& f : batch.back().field) batchBytes += f.size();
+    batchBytes += kEntryOverhead;
+    ++count_;
+    person = PersonScan{};
+    if (batchBytes >= runBytes) spill();
+  };
+  char line[TREE_LINE_SIZE];
+  while (input.readLine(line) > 0) {
+    if (input.piece()) continue;
+    int level = treeLineLevel(line);
+    if (level != 0) {
+      if (person.active) notePersonLine(person, line, level, charset);
+      continue;
+    }
+    finish();
+    const char* xref = isTagInLine(line, "INDI") ? recordXref(line) : nullptr;
+    if (!xref || emptyXrefKey(xref)) continue;
+    char key[TREE_LINE_SIZE];
+    stripXref(key, xref);
+    person.active = true;
+    person.xref = key;
+  }
+  finish();
+  fd_ = anonymousWorkFile();
+  if (runBounds_.empty()) {  // one run: sorted in memory, written as the list
+    runs_ = 1;
+    uint64_t end = 0;
+    writeRun(batch, fd_, &end);
+  } else {
+    if (!batch.empty()) spill();
+    merge(runFd);
+  }
+  close(runFd);
+}
+
+void PersonIndex::merge(int runFd) {
+  runs_ = static_cast<uint32_t>(runBounds_.size());
+  std::vector<EntryReader> readers;
+  readers.reserve(runBounds_.size());
+  for (auto [start, end] : runBounds_) readers.emplace_back(runFd, start, end);
+  // The entry at the head of each run; the queue holds run numbers.
+  std::vector<PersonRecord> head(readers.size());
+  // Ties go to the earlier run, so entries of equal keys keep the order of the file.
+  auto later = [&](size_t a, size_t b) {
+    if (personBefore(head[b], head[a])) return true;
+    if (personBefore(head[a], head[b])) return false;
+    return a > b;
+  };
+  std::priority_queue<size_t, std::vector<size_t>, decltype(later)> heads(later);
+  uint64_t place = 0;
+  for (size_t i = 0; i < readers.size(); ++i)
+    if (readers[i].next(&head[i], &place)) heads.push(i);
+  uint64_t end = 0;
+  std::string out;
+  while (!heads.empty()) {
+    size_t run = heads.top();
+    heads.pop();
+    out += personEncode(head[run]);
+    if (out.size() >= kReadChunk) {
+      writeAll(fd_, out, &end);
+      out.clear();
+    }
+    if (readers[run].next(&head[run], &place)) heads.push(run);
+  }
+  writeAll(fd_, out, &end);
+  runBounds_.clear();
+}
+
+void PersonIndex::find(const std::string& text,
+                       const std::function<void(uint64_t, const PersonRecord&)>& found) const {
+  if (fd_ < 0) return;
+  std::string folded = name_fold(text);
+  off_t size = lseek(fd_, 0, SEEK_END);
+  EntryReader reader(fd_, 0, size < 0 ? 0 : static_cast<uint64_t>(size));
+  PersonRecord record;
+  uint64_t place = 0;
+  while (reader.next(&record, &place))
+    if (record.field[PERSON_FOLDED].find(folded) != std::string::npos) found(place, record);
+}
+
+bool PersonIndex::at(uint64_t place, PersonRecord* record) const {
+  if (fd_ < 0) return false;
+  // One entry only: its head, then its body (a list window reads a few per row drawn).
+  unsigned char head[PERSON_ENTRY_HEAD];
+  if (pread(fd_, head, sizeof head, static_cast<off_t>(place)) != static_cast<ssize_t>(sizeof head)) return false;
+  off_t size = lseek(fd_, 0, SEEK_END);
+  if (size < 0 || personBodyLength(head) > static_cast<uint64_t>(size) - place - sizeof head) return false;
+  std::string body(personBodyLength(head), '\0');
+  ssize_t got = pread(fd_, body.data(), body.size(), static_cast<off_t>(place + sizeof head));
+  return got == static_cast<ssize_t>(body.size()) && personDecode(body.data(), body.size(), record);
+}

@@ -1,0 +1,58 @@
+// Find Person's list of the individuals of a GEDCOM file: made by one scan of
+// the file when it is opened, sorted by surname, then given names, then xref,
+// and kept in an unnamed work file, so memory stays within a bound however
+// many people the file holds. A search reads the list once from the start and
+// reports, in list order, every individual one of whose NAME lines contains
+// the text, case-blind and accent-blind, slashes ignored (see name_fold).
+//
+//   PersonIndex people(path);
+//   people.find("muller", [](uint64_t place, const PersonRecord& p) { ... });
+//   people.at(place, &p);   // an entry again, by the place find gave
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/charset.h"
+#include "trees/person_format.h"
+
+// Bytes of entries sorted in memory at a time; more are sorted in runs and merged.
+constexpr size_t PERSON_SORT_RUN_BYTES = 1 << 20;
+
+class PersonIndex {
+ public:
+  // Scans the GEDCOM file at path (with its continuation volumes), its names in charset (or
+  // in the set its header names). ok() is false when it cannot be read (its message was given).
+  PersonIndex(const char* path, GedCharset charset, size_t runBytes = PERSON_SORT_RUN_BYTES);
+  explicit PersonIndex(const char* path, size_t runBytes = PERSON_SORT_RUN_BYTES);
+  ~PersonIndex();
+  PersonIndex(const PersonIndex&) = delete;
+  PersonIndex& operator=(const PersonIndex&) = delete;
+
+  bool ok() const { return fd_ >= 0; }
+  // Number of individuals listed.
+  uint32_t size() const { return count_; }
+  // Runs that the sort merged (1 when the list was sorted in memory at once).
+  uint32_t runs() const { return runs_; }
+  // Calls found(place, person) for every individual whose names contain text once folded.
+  void find(const std::string& text, const std::function<void(uint64_t, const PersonRecord&)>& found) const;
+  // The entry at a place that find reported; false when there is none.
+  bool at(uint64_t place, PersonRecord* record) const;
+
+ private:
+  void scan(const char* path, GedCharset charset, size_t runBytes);
+  void writeRun(std::vector<PersonRecord>& batch, int fd, uint64_t* end);
+  void merge(int runFd);
+
+  int fd_ = -1;
+  uint32_t count_ = 0;
+  uint32_t runs_ = 0;
+  std::vector<std::pair<uint64_t, uint64_t>> runBounds_;  // [start, end) of each run in the run file
+};
+
+// The record that the first NAME value and the other names of an individual give.
+PersonRecord personRecord(const std::string& xref, const std::vector<std::string>& names,
+                          const std::string& birth, const std::string& death);
