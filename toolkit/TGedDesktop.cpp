@@ -86,16 +86,16 @@ int TGedDesktop::getHelpCtx() const {
   return helpCtx;
 }
 
-TGedDesktop::BoxContext::BoxContext(TGedDesktop* desk) : desk_{desk} {
-  if (desk_) desk_->boxContexts_.push_back(desk_->helpFor_.empty() ? desk_->getHelpCtx() : desk_->helpFor_.back());
-}
-
 TGedDesktop::HelpFor::HelpFor(TGedDesktop* desk, int ctx) : desk_{desk} {
   if (desk_) desk_->helpFor_.push_back(ctx);
 }
 
 TGedDesktop::HelpFor::~HelpFor() {
   if (desk_) desk_->helpFor_.pop_back();
+}
+
+TGedDesktop::BoxContext::BoxContext(TGedDesktop* desk) : desk_{desk} {
+  if (desk_) desk_->boxContexts_.push_back(desk_->helpFor_.empty() ? desk_->getHelpCtx() : desk_->helpFor_.back());
 }
 
 TGedDesktop::BoxContext::~BoxContext() {
