@@ -5,6 +5,7 @@
 #include "trees/tree_report.h"
 
 TActionDialog::TActionDialog() : TGedWindow{"Action For GEDCOM File"} {
+  helpCtx = hcActionRadio;  // its buttons and texts: the topic of the choice
   gedPlace(this, GedRect{35, 2, 75, 23});
   action_ = new TRadioCluster{this, GedRect{7, 4, 33, 6}, {"~V~iew GEDCOM file", "Create List Of ~T~rees"},
                               hcActionRadio};
@@ -23,6 +24,8 @@ TActionDialog::TActionDialog() : TGedWindow{"Action For GEDCOM File"} {
 }
 
 void TActionDialog::focusAction() { action_->focusValue(); }
+
+void TActionDialog::focusReportName() { focusControl(reportName_); }
 
 ActionFields TActionDialog::fields() const {
   return ActionFields{action_->value(), autoSplit_->isChecked(), gedText(reportName_)};
@@ -52,8 +55,19 @@ std::unique_ptr<TActionDialog> makeActionDialog() {
 }
 
 bool runActionDialog(ActionData& data) {
+  return runActionDialog(data, [](TActionDialog&, const ActionData&) { return true; });
+}
+
+bool runActionDialog(ActionData& data, const std::function<bool(TActionDialog&, const ActionData&)>& check) {
   std::unique_ptr<TActionDialog> dialog = makeActionDialog();
-  const bool ok = dialog->execModal() != cmCancel;
-  if (ok) dialog->getData(data);
-  return ok;
+  // F1 in a box that refuses the report name shows that line's topic.
+  TGedDesktop::HelpFor help{gedDesktop(), hcReportName};
+  while (dialog->execModal() != cmCancel) {
+    ActionData chosen = data;
+    dialog->getData(chosen);
+    if (!check(*dialog, chosen)) continue;
+    data = chosen;
+    return true;
+  }
+  return false;
 }

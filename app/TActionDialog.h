@@ -5,6 +5,7 @@
 
 #include "app/dialog_records.h"
 
+#include <functional>
 #include <memory>
 #include "toolkit/TGedWindow.h"
 
@@ -16,6 +17,8 @@ class TActionDialog final : public TGedWindow {
   bool optionsShown() const { return optionsShown_; }
   // Puts the focus on the action radio buttons.
   void focusAction();
+  // Puts the focus on the report-name line (its name was refused).
+  void focusReportName();
   // The controls' values (hidden ones included).
   ActionFields fields() const;
   void getData(ActionData& data) const { actionStore(data, fields()); }
@@ -39,3 +42,6 @@ class TActionDialog final : public TGedWindow {
 std::unique_ptr<TActionDialog> makeActionDialog();
 // Runs the Action dialog; unless cancelled, copies its values into data and returns true.
 bool runActionDialog(ActionData& data);
+// As runActionDialog, but the dialog comes back (its values kept, the focus on the field at
+// fault) while check(values) refuses them; check shows why.
+bool runActionDialog(ActionData& data, const std::function<bool(TActionDialog&, const ActionData&)>& check);

@@ -4,6 +4,7 @@
 #include "toolkit/dialog_controls.h"
 
 TCreateGedDialog::TCreateGedDialog() : TGedWindow{"Create GEDCOM file"} {
+  helpCtx = hcCreateGed;  // its buttons; each field has a topic of its own
   gedPlace(this, GedRect{31, 0, 77, 22});
   xref_ = gedInputLine(this, GedRect{29, 2, 39, 3}, sizeof CreateGedData::xref, hcCrossRef);
   gedHistory(this, xref_, GedRect{39, 2, 42, 3}, 67);
@@ -21,7 +22,8 @@ TCreateGedDialog::TCreateGedDialog() : TGedWindow{"Create GEDCOM file"} {
   gedLabel(this, GedRect{4, 14, 28, 15}, "~N~umber of Generations: ", generations_);
   comments_ = gedInputLine(this, GedRect{4, 17, 39, 18}, sizeof CreateGedData::comments, hcComments);
   gedHistory(this, comments_, GedRect{39, 17, 42, 18}, 30);
-  gedLabel(this, GedRect{4, 16, 15, 17}, "~C~omments: ", comments_);
+  // Alt-C is Cancel's, as in every dialog of the program, and Alt-O Leave out's.
+  gedLabel(this, GedRect{4, 16, 15, 17}, "Co~m~ments: ", comments_);
   gedStaticText(this, GedRect{4, 18, 20, 19}, "Living people:");
   living_ = new TRadioCluster{this, GedRect{4, 19, 42, 20}, {"K~e~ep", "Pr~i~vate", "Leave ~o~ut"}, hcLiving};
   living_->setValue(CREATE_GED_LIVING_KEEP);
@@ -44,6 +46,16 @@ void TCreateGedDialog::setData(const CreateGedData& data) {
 void TCreateGedDialog::getData(CreateGedData& data) const {
   createGedStore(data, CreateGedFields{gedText(xref_), direction_->value(), spouses_->value(), gedText(fileName_),
                                        gedText(generations_), gedText(comments_), living_->value()});
+  if (splitAll_) createGedForceSplitAll(data);
+}
+
+void TCreateGedDialog::focusField(CreateGedField field) {
+  switch (field) {
+    case CreateGedField::Xref: focusControl(xref_); break;
+    case CreateGedField::Generations: focusControl(generations_); break;
+    case CreateGedField::FileName: focusControl(fileName_); break;
+    case CreateGedField::None: focusControl(xref_); break;
+  }
 }
 
 std::unique_ptr<TCreateGedDialog> makeCreateGedDialog() {
@@ -52,10 +64,24 @@ std::unique_ptr<TCreateGedDialog> makeCreateGedDialog() {
   return dialog;
 }
 
-bool validateCreateGedDialog(CreateGedData& data, TCreateGedDialog& dialog) {
-  return validateCreateGedData(data, [&dialog](CreateGedData& d) {
+bool runCreateGedDialog(TCreateGedDialog& dialog, CreateGedData& data,
+                        const std::function<CreateGedField(const CreateGedData&)>& check) {
+  // F1 in a box that refuses a value shows the dialog's topic.
+  TGedDesktop::HelpFor help{gedDesktop(), hcCreateGed};
+  if (dialog.execModal() == cmCancel) return false;
+  while (true) {
+    dialog.getData(data);
+    dialog.setData(data);  // a split of all trees shows the values it forced
+    bool fieldsOk = validateCreateGedData(data, [&dialog](CreateGedData& d) {
+      dialog.focusField(createGedFirstBadField(d));
+      if (dialog.execModal() == cmCancel) return false;
+      dialog.getData(d);
+      return true;
+    });
+    if (!fieldsOk) return false;
+    CreateGedField bad = check(data);
+    if (bad == CreateGedField::None) return true;
+    dialog.focusField(bad);
     if (dialog.execModal() == cmCancel) return false;
-    dialog.getData(d);
-    return true;
-  });
+  }
 }

@@ -1,12 +1,15 @@
 // The "Create GEDCOM file" dialog: the start individual, the relatives to
 // follow, the new file's name and the number of generations of one split.
 //   std::unique_ptr<TCreateGedDialog> d = makeCreateGedDialog();
-//   d->setData(data); if (d->execModal() != cmCancel) { d->getData(data);
-//   if (validateCreateGedDialog(data, *d)) ...split... }
+//   d->setData(data);
+//   if (runCreateGedDialog(*d, data, checkOfTheCaller)) ...split...
+// A check that fails brings the dialog back with what the user typed and the
+// focus on the field at fault.
 #pragma once
 
 #include "app/dialog_records.h"
 
+#include <functional>
 #include <memory>
 #include "toolkit/TGedWindow.h"
 
@@ -16,7 +19,12 @@ class TCreateGedDialog final : public TGedWindow {
  public:
   TCreateGedDialog();
   void setData(const CreateGedData& data);
+  // The controls' values; for a split of all trees with the start and the name template forced.
   void getData(CreateGedData& data) const;
+  // A split of all trees: getData forces "All Trees" and "Computer Generated".
+  void setSplitAll() { splitAll_ = true; }
+  // Puts the focus on a field (None: the first control).
+  void focusField(CreateGedField field);
 
  private:
   finalcut::FLineEdit* xref_;
@@ -26,10 +34,13 @@ class TCreateGedDialog final : public TGedWindow {
   finalcut::FLineEdit* generations_;
   finalcut::FLineEdit* comments_;
   TRadioCluster* living_;
+  bool splitAll_{false};
 };
 
 // A new dialog with its controls (radio values All, All Spouses and Keep).
 std::unique_ptr<TCreateGedDialog> makeCreateGedDialog();
-// True once data may be used: while a check fails, its warnings are shown and the
-// dialog runs again; false when the user cancels it.
-bool validateCreateGedDialog(CreateGedData& data, TCreateGedDialog& dialog);
+// Runs the dialog (filled by the caller) until its values pass the record's checks and then
+// the caller's check, which shows its own message and names the field at fault (None: go
+// ahead). True with the values in data; false when the user cancels.
+bool runCreateGedDialog(TCreateGedDialog& dialog, CreateGedData& data,
+                        const std::function<CreateGedField(const CreateGedData&)>& check);

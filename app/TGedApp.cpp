@@ -77,10 +77,30 @@ class TGedMenu final : public TLeftButtonOnly<finalcut::FMenu> {
     if (gedApp()) gedApp()->showHelp(ctx);
   }
 
+ public:
+  int helpCtx() const { return helpCtx_; }
+
  private:
   finalcut::FMenuBar* bar_;
   int helpCtx_;
   std::vector<std::pair<const finalcut::FMenuItem*, int>> itemCtx_;
+};
+
+// The menu bar, on which F1 shows the help of the menu whose title is selected.
+class TGedMenuBar final : public TLeftButtonOnly<finalcut::FMenuBar> {
+ public:
+  using TLeftButtonOnly<finalcut::FMenuBar>::TLeftButtonOnly;
+
+ protected:
+  void onKeyPress(finalcut::FKeyEvent* ev) override {
+    if (ev->key() != FKey::F1) return finalcut::FMenuBar::onKeyPress(ev);
+    ev->accept();
+    const finalcut::FMenuItem* title = getSelectedItem();
+    auto* menu = title ? dynamic_cast<const TGedMenu*>(title->getMenu()) : nullptr;
+    resetMenu();
+    redraw();
+    if (gedApp()) gedApp()->showHelp(menu ? menu->helpCtx() : gedApp()->getHelpCtx());
+  }
 };
 
 }  // namespace
@@ -90,7 +110,7 @@ class TGedMenu final : public TLeftButtonOnly<finalcut::FMenu> {
 struct TGedApp::Menu {
   using MenuItem = TLeftButtonOnly<finalcut::FMenuItem>;
   explicit Menu(finalcut::FWidget* parent) : bar{parent} {}
-  TLeftButtonOnly<finalcut::FMenuBar> bar;
+  TGedMenuBar bar;
   TGedMenu file{"&File", &bar, hcFileMenu};
   MenuItem open{"&Open", &file};
   MenuItem find{"&Find Person", &file};
@@ -101,6 +121,9 @@ struct TGedApp::Menu {
   TGedMenu window{"&Window", &bar, hcWindowMenu};
   MenuItem next{"&Next", &window};
   MenuItem zoom{"&Zoom", &window};
+  TGedMenu help{"&Help", &bar, hcHelpMenu};
+  MenuItem contents{"&Contents", &help};
+  MenuItem about{"&About", &help};
 };
 
 void TGedApp::buildMenu() {
@@ -116,6 +139,10 @@ void TGedApp::buildMenu() {
   menu_->file.setItemCtx(&menu_->exit, hcExit);
   menu_->window.setItemCtx(&menu_->next, hcNoContext);
   menu_->window.setItemCtx(&menu_->zoom, hcZoom);
+  bindItem(menu_->contents, FKey::None, cmHelpContents);
+  bindItem(menu_->about, FKey::None, cmAbout);
+  menu_->help.setItemCtx(&menu_->contents, hcHelpContents);
+  menu_->help.setItemCtx(&menu_->about, hcAbout);
 }
 
 void TGedApp::onShow(finalcut::FShowEvent* ev) {
@@ -142,6 +169,8 @@ void TGedApp::handleAppCommand(int command) {
     case cmClose: closeWindow(); break;
     case cmNext: nextWindow(); break;
     case cmZoom: zoomWindow(); break;
+    case cmHelpContents: showHelpContents(); break;
+    case cmAbout: showAboutBox(); break;
     case cmMenu: {
       finalcut::FAccelEvent accel{finalcut::Event::Accelerator, getFocusWidget()};
       finalcut::FApplication::sendEvent(&menu_->bar, &accel);
@@ -160,7 +189,23 @@ void TGedApp::openRecord(const std::string& xref) {
   openRecordWindow(("@" + xref + "@").c_str());
 }
 
-void TGedApp::showHelp(int ctx) {
+bool TGedApp::commandEnabled(int command) const {
+  switch (command) {
+    case cmJump: {
+      const TGedWindow* w = TGedWindow::active();
+      return w && w->answers(cmJump);
+    }
+    case cmTrees:
+    case cmSplitGed: return currentGedFile != nullptr;
+    default: return true;
+  }
+}
+
+void TGedApp::showHelp(int ctx) { runHelp([ctx](const HelpFile& file) { runHelpWindow(file, ctx); }); }
+
+void TGedApp::showHelpContents() { runHelp([](const HelpFile& file) { runHelpContents(file); }); }
+
+void TGedApp::runHelp(const std::function<void(const HelpFile&)>& show) {
   if (helpActive) return;  // F1 inside the help window opens nothing more
   helpActive = true;
   HelpFile file;
@@ -168,7 +213,7 @@ void TGedApp::showHelp(int ctx) {
   if (path.empty() || !help_load(path, &file))
     messageBox("Could not open help file", mfError | mfOKButton);
   else
-    runHelpWindow(file, ctx);
+    show(file);
   helpActive = false;
 }
 

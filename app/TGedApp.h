@@ -17,12 +17,14 @@
 
 #include <final/final.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "toolkit/TGedDesktop.h"
 
 class GedFile;
+struct HelpFile;
 class PersonIndex;
 class RecordViewer;
 
@@ -39,6 +41,10 @@ class TGedApp final : public TGedDesktop {
 
   // Opens the help window at the topic of ctx (nothing while help is open).
   void showHelp(int ctx) override;
+  // Opens the list of every help topic, from which each can be read.
+  void showHelpContents();
+  // Alt-R only in a record window; Alt-T and Alt-G only while a GEDCOM file is open.
+  bool commandEnabled(int command) const override;
   // Runs the open flow: close what is open, choose a file and an action, act.
   void openGed();
   // Closes the record view and the GEDCOM file, if any.
@@ -52,6 +58,8 @@ class TGedApp final : public TGedDesktop {
 
  private:
   void buildMenu();
+  // Loads the help file and shows it as show does (its message when there is none).
+  void runHelp(const std::function<void(const HelpFile&)>& show);
   void nextWindow();
   void zoomWindow();
   void closeWindow();

@@ -24,14 +24,30 @@ constexpr AboutLine kLines[] = {
     {{3, 19, 73, 20}, "Press F3 to open a GEDCOM file, F1 for help, Alt-X to leave."},
 };
 
+// The About box; showing it again brings the one on the desktop to the front.
+class TAboutBox final : public TGedWindow {
+ public:
+  TAboutBox() : TGedWindow{"About"} {
+    shown_ = this;
+    gedPlace(this, GedRect{0, 0, 78, 22});
+    for (const AboutLine& line : kLines) {
+      auto* label = new TGedLabel{gedLiteral(line.text), this};
+      gedPlaceChild(label, line.rect);
+    }
+  }
+  ~TAboutBox() override { shown_ = nullptr; }
+  static TAboutBox* shown() { return shown_; }
+
+ private:
+  static TAboutBox* shown_;
+};
+
+TAboutBox* TAboutBox::shown_ = nullptr;
+
 }  // namespace
 
 void showAboutBox() {
-  auto* box = new TGedWindow{"About"};
-  gedPlace(box, GedRect{0, 0, 78, 22});
-  for (const AboutLine& line : kLines) {
-    auto* label = new TGedLabel{gedLiteral(line.text), box};
-    gedPlaceChild(label, line.rect);
-  }
+  TAboutBox* box = TAboutBox::shown();
+  if (!box || !box->isShown()) box = new TAboutBox;
   gedInsertWindow(box);
 }

@@ -1,5 +1,6 @@
-// The About box, put on the desktop once at start as an ordinary window.
+// The About box: put on the desktop at start as an ordinary window, and again
+// by Help, About.
 #pragma once
 
-// Builds the About box and shows it on the desktop.
+// Shows the About box on the desktop, in front (the one already there, if any).
 void showAboutBox();

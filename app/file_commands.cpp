@@ -4,13 +4,36 @@
 #include "app/TGedApp.h"
 #include "app/VFileViewer.h"
 #include "app/dialog_records.h"
+#include "app/output_check.h"
 #include "index/ged_file.h"
 #include "toolkit/commands.h"
 #include "toolkit/message_box.h"
 #include "trees/living_filter.h"
 #include "trees/report_format.h"
 #include "trees/split_tree.h"
+#include "trees/splitall_format.h"
 #include "trees/tree_report.h"
+
+namespace {
+
+constexpr char kSplitDone[] = "Family Tree Split Completed";
+
+// The checks of a split beyond the dialog's own: the start is in the file, and the new file
+// may be written where it is named. The field at fault, or None.
+CreateGedField splitMayGoAhead(const std::string& gedPath, const CreateGedData& data) {
+  if (!splitTreeStartFound(gedPath.c_str(), *currentGedFile, data)) return CreateGedField::Xref;
+  std::string fileName = ged_field_text(data.fileName, sizeof data.fileName);
+  if (!splitTreeOutputAllowed(gedPath.c_str(), fileName.c_str())) return CreateGedField::FileName;
+  if (!outputMayBeWritten(fileName)) return CreateGedField::FileName;
+  return CreateGedField::None;
+}
+
+}  // namespace
+
+bool reportMayBeWritten(const std::string& gedPath, const std::string& report) {
+  if (!treeReportNamesAllowed(gedPath.c_str(), report.c_str())) return false;
+  return outputCanBeMade(SPLITALL_IN_NAME) && outputMayBeWritten(report);
+}
 
 void makeTreeList(VFileWindow* window) {
   VFileViewer* viewer = window->viewer();
@@ -26,7 +49,10 @@ void runTreesCommand() {
   if (!currentGedFile || !currentIndex) return;
   std::string gedPath = currentGedFile->source().path();
   std::string report = ged_field_text(actionData.reportName, sizeof actionData.reportName);
+  if (!reportMayBeWritten(gedPath, report)) return;
+  // A refused report leaves no window: one would show some other file under its name.
   if (!createTreeReport(gedPath.c_str(), report.c_str(), *currentGedFile)) return;
+  outputWritten(report);
   gedReportWritten(report, gedPath);
   // Shown even when unreadable: the viewer's message is followed by an empty window.
   auto* window = new VFileWindow{report.c_str(), gedPath, VFileKind::TreeList};
@@ -37,20 +63,20 @@ void runTreesCommand() {
 
 void runSplitGedCommand(const std::string& start) {
   if (!currentGedFile || !currentIndex) return;
+  std::string gedPath = currentGedFile->source().path();
   std::unique_ptr<TCreateGedDialog> dialog = makeCreateGedDialog();
   CreateGedData data{};
   createGedSplitDefaults(data);
   ged_copy_field(data.xref, start);
   dialog->setData(data);
-  if (dialog->execModal() == cmCancel) return;
-  dialog->getData(data);
-  if (!validateCreateGedDialog(data, *dialog)) return;
-  std::string gedPath = currentGedFile->source().path();
-  // A start that is not in the file has had its warning, and no file was made.
+  if (!runCreateGedDialog(*dialog, data, [&](const CreateGedData& d) { return splitMayGoAhead(gedPath, d); }))
+    return;
+  dialog.reset();
   TreeLivingCounts counts;
   if (!splitTree(gedPath.c_str(), *currentGedFile, data, &counts)) return;
-  std::string summary = livingSummary(data.living, counts);
-  std::string done = "Family Tree Split Completed";
-  if (!summary.empty()) done += "\n" + summary;
-  messageBox(done.c_str(), mfOKButton);
+  std::string fileName = ged_field_text(data.fileName, sizeof data.fileName);
+  outputWritten(fileName);
+  std::string done = std::string(kSplitDone) + "\nNew GEDCOM file: " + fileName;
+  if (std::string summary = livingSummary(data.living, counts); !summary.empty()) done += "\n" + summary;
+  messageBox(done, mfInformation | mfOKButton);
 }

@@ -5,6 +5,8 @@
 //                        and writes it to a new GEDCOM file.
 // Both do nothing while no GEDCOM file is open. In a window showing the list
 // of trees, a click or Enter on a line starts the split from that line's record.
+// Before anything is written, reportMayBeWritten makes sure the list of trees may
+// go where it is named.
 #pragma once
 
 #include <string>
@@ -17,3 +19,6 @@ void runTreesCommand();
 void runSplitGedCommand(const std::string& start = "");
 // Makes the window over a tree report a list to choose a tree's start from.
 void makeTreeList(VFileWindow* window);
+// True when the list of trees of gedPath may be written to report (and the tree list
+// beside it); else false after the message that says why, or the user's No to replacing it.
+bool reportMayBeWritten(const std::string& gedPath, const std::string& report);

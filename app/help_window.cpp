@@ -1,6 +1,8 @@
 #include "app/help_window.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "toolkit/TGedWindow.h"
 #include "toolkit/commands.h"
@@ -33,6 +35,7 @@ class THelpText final : public TLeftButtonOnly<finalcut::FTextView> {
 class THelpWindow final : public TGedWindow {
  public:
   explicit THelpWindow(const HelpTopic& topic) : TGedWindow{"Help"} {
+    helpCtx = hcHelpWindow;
     int x = (gedDesktopWidth() - kWidth) / 2;
     int y = (gedDesktopHeight() - kHeight - 1) / 2;
     gedPlace(this, GedRect{x, y, x + kWidth, y + kHeight});
@@ -66,9 +69,45 @@ class THelpWindow final : public TGedWindow {
   std::unique_ptr<THelpText> text_;
 };
 
+// The list of every topic of the help file: Enter or a double click reads the one chosen.
+class THelpContents final : public TGedWindow {
+ public:
+  explicit THelpContents(const HelpFile& file) : TGedWindow{"Help Contents"}, file_{file} {
+    helpCtx = hcHelpWindow;
+    int x = (gedDesktopWidth() - kWidth) / 2;
+    int y = (gedDesktopHeight() - kHeight - 1) / 2;
+    gedPlace(this, GedRect{x, y, x + kWidth, y + kHeight});
+    list_ = std::make_unique<TLeftButtonOnly<finalcut::FListBox>>(this);
+    list_->ignorePadding();
+    list_->setGeometry(finalcut::FPoint{1, 2}, finalcut::FSize{getWidth(), getHeight() - 1});
+    for (const auto& [ctx, topic] : file_.topics) {
+      contexts_.push_back(ctx);
+      list_->insert(finalcut::FString{topic.title.empty() ? "Topic " + std::to_string(ctx) : topic.title});
+    }
+    list_->addCallback("clicked", [this] { readChosen(); });
+  }
+
+ private:
+  void readChosen() {
+    const size_t at = list_->currentItem();
+    if (at == 0 || at > contexts_.size()) return;
+    runHelpWindow(file_, contexts_[at - 1]);
+    gedFocus(list_.get());
+  }
+
+  const HelpFile& file_;
+  std::vector<int> contexts_;  // of the list's rows
+  std::unique_ptr<TLeftButtonOnly<finalcut::FListBox>> list_;
+};
+
 }  // namespace
 
 void runHelpWindow(const HelpFile& file, int ctx) {
   THelpWindow window{help_topic(file, ctx)};
+  window.execModal();
+}
+
+void runHelpContents(const HelpFile& file) {
+  THelpContents window{file};
   window.execModal();
 }

@@ -7,22 +7,26 @@
 #include "app/dialog_records.h"
 #include "app/file_commands.h"
 #include "app/find_person.h"
+#include "app/output_check.h"
 #include "core/cleanup.h"
+#include "core/errors.h"
+#include "core/file_names.h"
 #include "core/screen.h"
 #include "index/ged_file.h"
+#include "toolkit/TFileDialog.h"
 #include "toolkit/commands.h"
-#include "toolkit/left_button.h"
 #include "toolkit/message_box.h"
 #include "trees/living_filter.h"
 #include "trees/person_index.h"
 #include "trees/split_all.h"
+#include "trees/splitall_format.h"
 #include "trees/tree_report.h"
 #include "view/ui_record_viewer.h"
 
 namespace {
 
 constexpr uint32_t kBucketCount = 201;
-constexpr char kSplitAllList[] = "splitall.out";
+constexpr int kOpenHistory = 100;
 constexpr char kSplitAllDone[] =
     "All trees split into separated GEDCOM files Splitall.out shows the names of these files.";
 
@@ -30,58 +34,12 @@ constexpr char kSplitAllDone[] =
 constexpr char kIndexNamesText[] = "Please wait...listing names";
 constexpr char kIndexNamesTitle[] = "Status";
 
-// FINAL CUT 0.8.0 matches the file filter case-sensitively.
-constexpr char kGedPattern[] = "*.[gG][eE][dD]";
-
-// The toolkit's file dialog, in which F1 shows help as in every other dialog, and a name
-// typed over the pattern shown at first replaces it (FINAL CUT 0.8.0 would append to it).
-class TGedFileDialog final : public TLeftButtonOnly<finalcut::FFileDialog> {
- public:
-  explicit TGedFileDialog(finalcut::FWidget* parent)
-      : TLeftButtonOnly<finalcut::FFileDialog>{".", kGedPattern, finalcut::FFileDialog::DialogType::Open, parent} {
-    for (finalcut::FObject* child : getChildren()) {
-      auto* line = dynamic_cast<finalcut::FLineEdit*>(child);
-      if (!line) continue;
-      nameLine_ = line;
-      line->addCallback("changed", [line] {
-        const finalcut::FString pattern{kGedPattern};
-        const finalcut::FString text = line->getText();
-        if (text.getLength() <= pattern.getLength() || text.left(pattern.getLength()) != pattern) return;
-        line->setText(text.mid(pattern.getLength() + 1, text.getLength() - pattern.getLength()));
-        line->setCursorPosition(line->getText().getLength() + 1);
-        line->redraw();
-      });
-      break;  // the first line is the file name
-    }
-  }
-  // The name in the file name line (typed, or copied there from the list).
-  std::string typedName() const { return nameLine_ ? nameLine_->getText().toString() : std::string(); }
-
- protected:
-  void onKeyPress(finalcut::FKeyEvent* ev) override {
-    if (ev->key() != finalcut::FKey::F1) return TLeftButtonOnly<finalcut::FFileDialog>::onKeyPress(ev);
-    ev->accept();
-    if (gedApp()) gedApp()->dispatch(cmHelp);
-  }
-
- private:
-  finalcut::FLineEdit* nameLine_{nullptr};
-};
-
-// Lets the user pick a *.GED file (any case); the full path, or empty when cancelled.
-std::string chooseGedFile(finalcut::FWidget* parent) {
-  TGedFileDialog dialog{parent};
-  dialog.setText("Open a File");
-  dialog.focusFirstChild();  // FINAL CUT 0.8.0 leaves the focus in the window behind
-  if (dialog.exec() != finalcut::FDialog::ResultCode::Accept) return {};
-  std::string dir = dialog.getPath().toString();
-  std::string name = dialog.getSelectedFile().toString();
-  // The toolkit names only the file chosen in its list; a name typed and accepted is the line's.
-  if (name.empty()) name = dialog.typedName();
-  if (name.empty()) return {};
-  if (name.front() == '/') return name;
-  if (!dir.empty() && dir.back() != '/') dir += '/';
-  return dir + name;
+// Lets the user pick a readable *.GED file (any case) that holds GEDCOM; the full path, or
+// empty when cancelled. A file that is not GEDCOM is refused with its box, in the dialog.
+std::string chooseGedFile() {
+  TFileDialog dialog{"*.GED", "Open a File", "~N~ame", kOpenHistory};
+  dialog.setCheck([](const std::string& path) { return ged_source_problem(path); });
+  return dialog.choose();
 }
 
 // Shows a report file made from the GEDCOM file at path in a window on the classic rectangle;
@@ -96,23 +54,33 @@ void showReport(const char* name, const std::string& path, VFileKind kind, GedRe
   gedInsertWindow(window);
 }
 
+// A split of all trees writes "splitall.out" and its new files in the current folder.
+CreateGedField splitAllMayGoAhead() {
+  if (!outputCanBeMade(SPLITALL_OUT_NAME)) return CreateGedField::FileName;
+  int problem = ged_folder_write_problem(".");
+  if (problem == 0) return CreateGedField::None;
+  messageBox(ged_open_failed_text("creating files in", ged_absolute_path("."), problem), mfError | mfOKButton);
+  return CreateGedField::FileName;
+}
+
 // The split-all step: options dialog, split, list window and completion notice.
 // treeList: the tree list the report of this flow wrote (null: "splitall.in" is read).
 void splitAll(GedFile& file, const std::string& path, FILE* treeList) {
+  if (splitAllRefusesSource(path.c_str())) return;
   std::unique_ptr<TCreateGedDialog> dialog = makeCreateGedDialog();
+  dialog->setSplitAll();
   CreateGedData data{};
   createGedSplitAllDefaults(data);
   dialog->setData(data);
-  if (dialog->execModal() == cmCancel) return;
-  dialog->getData(data);
-  createGedForceSplitAll(data);
-  dialog->setData(data);
-  if (!validateCreateGedDialog(data, *dialog)) return;
+  if (!runCreateGedDialog(*dialog, data, [](const CreateGedData&) { return splitAllMayGoAhead(); })) return;
+  // Gone before the list of new files is shown, so nothing brings the window behind it forward again.
+  dialog.reset();
   TreeLivingCounts counts;
   splitAllTrees(file, path.c_str(), data, treeList, &counts);
-  showReport(kSplitAllList, path, VFileKind::Text, GED_SPLIT_LIST_RECT);
-  std::string summary = livingSummary(data.living, counts);
-  messageBox(summary.empty() ? std::string(kSplitAllDone) : std::string(kSplitAllDone) + "\n" + summary, mfOKButton);
+  showReport(SPLITALL_OUT_NAME, path, VFileKind::Text, GED_SPLIT_LIST_RECT);
+  std::string done = kSplitAllDone;
+  if (std::string summary = livingSummary(data.living, counts); !summary.empty()) done += "\n" + summary;
+  messageBox(done, mfInformation | mfOKButton);
 }
 
 }  // namespace
@@ -129,24 +97,22 @@ void TGedApp::closeFile() {
 }
 
 void TGedApp::openGed() {
-  closeFile();
-  // The windows left (text files, the About box) keep their order: the toolkit may bring
-  // another one forward when a closed window or the file dialog goes.
+  // What is open stays until a new file is chosen and its action confirmed. The windows keep
+  // their order: the toolkit may bring another one forward when a dialog goes.
   finalcut::FDialog* front = gedFrontWindow();
+  std::string path = chooseGedFile();
   if (front) gedRestoreActive(front);
-  std::string path = chooseGedFile(this);
-  if (front) gedRestoreActive(front);
-  refreshStatus();
   if (path.empty()) return;
-  // A file that is not GEDCOM is not opened: its box, and the desktop as it was.
-  if (std::string problem = ged_source_problem(path); !problem.empty()) {
-    messageBox(problem.c_str(), mfError | mfOKButton);
-    return;
-  }
-  gedFileName = path;
-  const bool chosen = runActionDialog(actionData);
+  const bool chosen = runActionDialog(actionData, [&path](TActionDialog& dialog, const ActionData& data) {
+    if (data.action != ACTION_TREES) return true;
+    if (reportMayBeWritten(path, ged_field_text(data.reportName, sizeof data.reportName))) return true;
+    dialog.focusReportName();
+    return false;
+  });
   if (front) gedRestoreActive(front);
   if (!chosen) return;
+  closeFile();
+  gedFileName = path;
   gedFile = std::make_unique<GedFile>(gedFileName.c_str(), kBucketCount);
   if (!gedFile->problem().empty()) {
     messageBox(gedFile->problem().c_str(), mfError | mfOKButton);
@@ -172,6 +138,7 @@ void TGedApp::openGed() {
     closeFile();  // a flow stopped before anything was shown leaves nothing open
     throw;
   }
+  outputWritten(report);
   showReport(report.c_str(), gedFileName, VFileKind::TreeList, GED_TREE_LIST_RECT);
   helpCtx = hcRecordWindow;  // also when the split of all trees is stopped: the list is shown
   if (actionData.options == ACTION_AUTO_SPLIT) splitAll(*gedFile, gedFileName, treeList.get());

@@ -37,7 +37,7 @@ constexpr ActionRule kActionRules[] = {
     {200, 299, "GEDCOM ERROR:  Bad GEDCOM Error Number %d has occurred", false, 201},
     {302, 302, nullptr, false, 1},
     {300, 399, "GEDCOM ERROR:  GEDPROC Error Number %d has  occurred", false, 201},
-    {410, 410, "Could Not Open A File.", true, 0},
+    {410, 410, GED_MSG_OPEN_FAILED, true, 0},
     {412, 412, "Stirpex does not support GEDCOM files that span multiple disks.", false, 201},
     {413, 413, nullptr, false, 1},
     {400, 499, "GEDCOM ERROR:  GEDHASH Error Number %d has occurred", false, 201},
@@ -88,4 +88,8 @@ const std::string& ged_error_reason() { return reasonSlot; }
 std::string ged_failure(const char* verb, const std::string& what, int err) {
   // A name with control characters shows them as signs: none reaches the terminal.
   return std::string(verb) + " " + charset_decode(what.c_str(), GedCharset::Utf8) + ": " + std::strerror(err);
+}
+
+std::string ged_open_failed_text(const char* verb, const std::string& path, int err) {
+  return std::string(GED_MSG_OPEN_FAILED) + "\n" + ged_failure(verb, path, err);
 }

@@ -40,3 +40,8 @@ struct GedErrorAction {
 };
 // The action for a code, by the program's one table of numbered errors.
 GedErrorAction ged_error_action(int16_t code);
+
+// The message of a file that cannot be opened (error 410).
+inline constexpr char GED_MSG_OPEN_FAILED[] = "Could Not Open A File.";
+// That message with what failed on a line of its own: "verb path: the text of err".
+std::string ged_open_failed_text(const char* verb, const std::string& path, int err);

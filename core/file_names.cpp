@@ -118,3 +118,33 @@ std::string ged_folder_of(const std::string& path) {
   if (slash == 0) return "/";
   return path.substr(0, slash);
 }
+
+int ged_read_problem(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno;
+  ::close(fd);
+  return 0;
+}
+
+int ged_write_problem(const std::string& path) {
+  if (path.empty()) return ENOENT;
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);  // not truncated
+    if (fd < 0) return errno;
+    ::close(fd);
+    return 0;
+  }
+  if (path.back() == '/') return EISDIR;
+  return ged_folder_write_problem(ged_folder_of(path));
+}
+
+int ged_folder_write_problem(const std::string& folder) {
+  std::string probe;
+  int fd = ged_create_unique((folder.empty() ? std::string(".") : folder) + "/.stirpex-", "", 0600, &probe);
+  if (fd < 0) return errno;
+  ::close(fd);
+  ::unlink(probe.c_str());
+  return 0;
+}

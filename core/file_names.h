@@ -1,7 +1,8 @@
 // File names: new files under unique names, the absolute form of a path, the case-blind lookup of a name in
-// a directory, and where the program's data files ("RECORD.GRM",
-// "STIRPHLP.HLP") are found: the current directory first, then the installed
-// data directory.
+// a directory, where the program's data files ("RECORD.GRM", "STIRPHLP.HLP")
+// are found (the current directory first, then the installed data directory),
+// and whether a file can be opened for what the user asked, before the work
+// that needs it starts.
 #pragma once
 
 #include <sys/types.h>
@@ -28,3 +29,15 @@ int ged_create_unique(const std::string& prefix, const std::string& suffix, mode
 std::string ged_unreadable_kind(const std::string& path);
 // The folder part of path ("." for a bare name, "/" for a name in the root).
 std::string ged_folder_of(const std::string& path);
+
+// Why path cannot be opened for reading (an errno), or 0 when it can. Nothing is read, and a
+// pipe is not waited for.
+int ged_read_problem(const std::string& path);
+// Why an output file cannot be made at path (an errno: its folder missing or closed, a folder
+// of that name, a file that may not be written), or 0 when it can. An existing file is left as
+// it is (a link counts as new: it is replaced, not written through); for a new one a file is
+// made in its folder and removed.
+int ged_write_problem(const std::string& path);
+// Why no new file can be made in folder (an errno), or 0 when one can: a file is made there
+// and removed.
+int ged_folder_write_problem(const std::string& folder);

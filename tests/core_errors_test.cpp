@@ -171,6 +171,17 @@ TEST_F(ScreenErrorTest, BoxesAndResultsOfTheTable) {
   EXPECT_EQ(screen_.boxes, std::vector<std::string>{"GEDCOM ERROR:  Bad GEDCOM Error Number 201 has occurred"});
 }
 
+// The program's own refusal of a name it cannot open reads as the fatal error 410 does: its
+// message, and what failed and why on the next line.
+TEST(OpenFailedText, NamesTheFileAndTheReasonAsError410Does) {
+  EXPECT_EQ(ged_open_failed_text("creating", "nofolder/x.ged", ENOENT),
+            "Could Not Open A File.\ncreating nofolder/x.ged: No such file or directory");
+  EXPECT_EQ(ged_open_failed_text("opening", "a\x1b[2Jb.ged", EACCES),
+            "Could Not Open A File.\nopening a\u241B[2Jb.ged: Permission denied")
+      << "control characters of the name shown as signs";
+  EXPECT_EQ(ged_error_action(410).text, GED_MSG_OPEN_FAILED);
+}
+
 TEST_F(ScreenErrorTest, FatalCodesEndTheProgramWith255) {
   EXPECT_EXIT(ged_error(410, nullptr), ::testing::ExitedWithCode(255), "Could Not Open A File\\.");
   EXPECT_EXIT(ged_error(150, nullptr), ::testing::ExitedWithCode(255), "IO Error Number 150 has  occurred");

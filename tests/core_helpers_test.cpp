@@ -2,11 +2,17 @@
 // file names.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "core/byte_order.h"
 #include "core/file_names.h"
@@ -89,6 +95,48 @@ TEST_F(FileNamesTest, AbsolutePathJoinsTheCurrentDirectory) {
   fs::current_path("/");
   EXPECT_EQ(ged_absolute_path("tmp"), "/tmp") << "the root takes no second slash";
   fs::current_path(cwd);
+}
+
+// What the program checks before work that needs a file: the reason, or "" when it can go
+// ahead; the check itself changes nothing on disk.
+TEST_F(FileNamesTest, ReadAndWriteProblemsGiveTheSystemsReasonAndLeaveNothing) {
+  touch("old.out");
+  fs::create_directory("dir.out");
+  fs::create_symlink("gone", "dangling.out");
+  struct Case {
+    const char* path;
+    int read, write;
+  };
+  const Case cases[] = {
+      {"old.out", 0, 0},
+      {"new.out", ENOENT, 0},
+      {"nofolder/x.ged", ENOENT, ENOENT},
+      {"old.out/x.ged", ENOTDIR, ENOTDIR},
+      {"dir.out", 0, EISDIR},
+      {"dangling.out", ENOENT, 0},  // the link is replaced, not written through
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ged_read_problem(c.path), c.read) << c.path;
+    EXPECT_EQ(ged_write_problem(c.path), c.write) << c.path;
+  }
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(".")) left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"dangling.out", "dir.out", "old.out"})) << "no probe file left";
+  std::ifstream kept("old.out");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "x") << "an existing file is not truncated";
+  if (::geteuid() != 0) {  // the superuser may write anything
+    fs::permissions("old.out", fs::perms::owner_read);
+    EXPECT_EQ(ged_write_problem("old.out"), EACCES);
+    fs::permissions("dir.out", fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_EQ(ged_write_problem("dir.out/new.ged"), EACCES);
+    EXPECT_EQ(ged_folder_write_problem("dir.out"), EACCES);
+    fs::permissions("dir.out", fs::perms::owner_all);
+  }
+  EXPECT_EQ(ged_folder_write_problem("nofolder"), ENOENT);
+  EXPECT_EQ(ged_folder_of("a/b/c.ged"), "a/b");
+  EXPECT_EQ(ged_folder_of("c.ged"), ".");
+  EXPECT_EQ(ged_folder_of("/c.ged"), "/");
 }
 
 }  // namespace

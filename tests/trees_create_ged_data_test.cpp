@@ -25,26 +25,30 @@ TEST_F(CreateGed, DefaultsOfBothCommands) {
 }
 
 TEST_F(CreateGed, ChecksInOrderWithTheirWarnings) {
+  using F = CreateGedField;
   struct Case {
     const char* xref;
     const char* generations;
     const char* fileName;
     std::vector<std::string> warnings;
+    CreateGedField firstBad;  // where the dialog puts the focus when it comes back
   };
   const Case cases[] = {
-      {"I12", "50", "a.ged", {}},
-      {"@I12@", "-3", "a.ged", {}},
-      {"I1", " 7x", "a.ged", {}},
-      {"I1", "0", "a.ged", {"Bad \"Number of Generations\" Field: 0"}},
-      {"I1", "", "a.ged", {"Bad \"Number of Generations\" Field: "}},
-      {"I1", "abc", "a.ged", {"Bad \"Number of Generations\" Field: abc"}},
-      {"I1", "65536", "a.ged", {"Bad \"Number of Generations\" Field: 65536"}},
-      {"", "50", "a.ged", {"Bad Cross Reference Field"}},
-      {"I1", "50", "", {"Missing FileName"}},
+      {"I12", "50", "a.ged", {}, F::None},
+      {"@I12@", "-3", "a.ged", {}, F::None},
+      {"I1", " 7x", "a.ged", {}, F::None},
+      {"I1", "0", "a.ged", {"Bad \"Number of Generations\" Field: 0"}, F::Generations},
+      {"I1", "", "a.ged", {"Bad \"Number of Generations\" Field: "}, F::Generations},
+      {"I1", "abc", "a.ged", {"Bad \"Number of Generations\" Field: abc"}, F::Generations},
+      {"I1", "65536", "a.ged", {"Bad \"Number of Generations\" Field: 65536"}, F::Generations},
+      {"", "50", "a.ged", {"Bad Cross Reference Field"}, F::Xref},
+      {"I1", "50", "", {"Missing FileName"}, F::FileName},
+      {"I1", "0", "", {"Bad \"Number of Generations\" Field: 0", "Missing FileName"}, F::Generations},
       {"",
        "0",
        "",
-       {"Bad Cross Reference Field", "Bad \"Number of Generations\" Field: 0", "Missing FileName"}},
+       {"Bad Cross Reference Field", "Bad \"Number of Generations\" Field: 0", "Missing FileName"},
+       F::Xref},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.xref) + "|" + c.generations + "|" + c.fileName);
@@ -56,6 +60,7 @@ TEST_F(CreateGed, ChecksInOrderWithTheirWarnings) {
     screen.notices.clear();
     EXPECT_EQ(validateCreateGedData(data), c.warnings.empty());
     EXPECT_EQ(screen.notices, c.warnings);
+    EXPECT_EQ(createGedFirstBadField(data), c.firstBad);
   }
   EXPECT_EQ(createGedGenerations("65537"), 1);
   EXPECT_EQ(createGedGenerations("40000"), -25536);

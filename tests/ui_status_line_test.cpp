@@ -9,9 +9,9 @@
 
 namespace {
 
-std::vector<std::string> shownTexts(int ctx) {
+std::vector<std::string> shownTexts(int ctx, bool modal = false) {
   std::vector<std::string> texts;
-  const StatusDef* def = statusDefFor(ctx);
+  const StatusDef* def = statusDefFor(ctx, modal);
   for (size_t i = 0; def && i < def->count; ++i)
     if (def->items[i].text) texts.emplace_back(def->items[i].text);
   return texts;
@@ -56,6 +56,19 @@ TEST(StatusLine, KeysBindOnlyWhereTheirDefinitionListsThem) {
                  Case{50, GedKey::AltX, 0}}) {
     EXPECT_EQ(statusCommandFor(c.ctx, c.key), c.command) << "context " << c.ctx;
   }
+}
+
+// Inside a modal dialog the line offers help and the dialog's Esc, never a command that would
+// wait until the dialog is closed; the jump dialog adds its hint.
+TEST(StatusLine, ModalDialogsOfferOnlyHelpAndEsc) {
+  const std::vector<std::string> modal{"~F1~ Help", "~Esc~ Cancel"};
+  for (int ctx : {0, 5, 16, 30, 32, 35, 40, 41, 43}) EXPECT_EQ(shownTexts(ctx, true), modal) << "context " << ctx;
+  EXPECT_EQ(shownTexts(31, true),
+            (std::vector<std::string>{"~F1~ Help", "You may also click on an Xref with your mouse."}));
+  EXPECT_EQ(shownTexts(15, true), std::vector<std::string>{"~Esc~ Close"}) << "the help window";
+  for (GedKey key : {GedKey::AltG, GedKey::AltT, GedKey::AltR, GedKey::AltX, GedKey::AltF3, GedKey::F3})
+    EXPECT_EQ(statusCommandFor(35, key, true), 0);
+  EXPECT_EQ(statusCommandFor(35, GedKey::F1, true), cmHelp);
 }
 
 }  // namespace

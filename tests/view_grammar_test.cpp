@@ -183,13 +183,24 @@ TEST_F(GrammarWalk, RenderRecordFetchesByTheLinesXref) {
   GedPool* pool = nullptr;
   grammar_set_root(grammar_load(g, &pool));
   std::fclose(g);
+  // Counts how often the view is emptied: a record the grammar cannot lay out shows nothing.
+  struct Clears : GrammarSurface {
+    int count = 0;
+    void addLabel(int, int, int, int, const std::string&, bool) override {}
+    void addField(int, int, int, int, const std::string&, int) override {}
+    void clearFields() override { ++count; }
+  } surface;
+  grammar_set_surface(&surface);
   GedPool* before = ged_pool_current();
   render_record("0 @I2@ INDI");
+  EXPECT_EQ(surface.count, 0) << "the grammar clears, not the renderer";
   render_record("0 @F1@ FAM");     // no pattern for FAM
   render_record("0 @I404@ INDI");  // not in the index
   render_record("0 HEAD");         // no xref
+  EXPECT_EQ(surface.count, 3);
   EXPECT_EQ(calls, std::vector<std::string>{"log name @ NAME Mary /Jones/"});
   EXPECT_EQ(ged_pool_current(), before);
+  grammar_set_surface(nullptr);
   grammar_set_root(nullptr);
   grammar_free(pool);
   currentIndex = nullptr;

@@ -168,10 +168,10 @@ TEST(BatchShow, Failures) {
   // A grammar file that is missing is nothing done, not a wrong command line.
   ShowRun noGrammar = show("'" + kFixtures + "family.ged' I1 --grammar /nonexistent/g.grm");
   EXPECT_EQ(noGrammar.status, 1);
-  EXPECT_EQ(noGrammar.out, "stirpex-batch: cannot open grammar /nonexistent/g.grm\n");
+  EXPECT_EQ(noGrammar.out, "stirpex-batch: cannot open grammar /nonexistent/g.grm: No such file or directory\n");
   ShowRun noFile = show("/nonexistent/x.ged I1 --grammar '" + kShippedGrammar + "'");
   EXPECT_EQ(noFile.status, 1);
-  EXPECT_EQ(noFile.out, "stirpex-batch: cannot open /nonexistent/x.ged\n");
+  EXPECT_EQ(noFile.out, "stirpex-batch: cannot open /nonexistent/x.ged: No such file or directory\n");
   EXPECT_EQ(show("'" + kFixtures + "family.ged'").status, 2);
 }
 

@@ -80,9 +80,29 @@ int TGedDesktop::getHelpCtx() const {
   if (TGedWindow* w = TGedWindow::active()) {
     int ctx = w->currentHelpCtx();
     if (ctx != 0) return ctx;
+  } else if (!boxContexts_.empty() && getActiveWindow()) {
+    return boxContexts_.back();
   }
   return helpCtx;
 }
+
+TGedDesktop::HelpFor::HelpFor(TGedDesktop* desk, int ctx) : desk_{desk} {
+  if (desk_) desk_->helpFor_.push_back(ctx);
+}
+
+TGedDesktop::HelpFor::~HelpFor() {
+  if (desk_) desk_->helpFor_.pop_back();
+}
+
+TGedDesktop::BoxContext::BoxContext(TGedDesktop* desk) : desk_{desk} {
+  if (desk_) desk_->boxContexts_.push_back(desk_->helpFor_.empty() ? desk_->getHelpCtx() : desk_->helpFor_.back());
+}
+
+TGedDesktop::BoxContext::~BoxContext() {
+  if (desk_) desk_->boxContexts_.pop_back();
+}
+
+bool TGedDesktop::commandEnabled(int) const { return true; }
 
 void TGedDesktop::refreshStatus() {
   if (statusLine_) statusLine_->update();

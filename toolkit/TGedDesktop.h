@@ -14,6 +14,7 @@
 #include <final/final.h>
 
 #include <memory>
+#include <vector>
 
 class TGedWindow;
 class TStatusLine;
@@ -34,6 +35,8 @@ class TGedDesktop : public finalcut::FWidget {
   int getHelpCtx() const;
   // Opens help at the topic of ctx.
   virtual void showHelp(int ctx) = 0;
+  // False when command would do nothing where the user is now (the status line leaves it out).
+  virtual bool commandEnabled(int command) const;
   // True while a modal dialog runs.
   bool modalRunning() const { return getModalDialogCounter() != 0; }
   // Brings window to the front again on the next turn of the event loop, if it still exists.
@@ -44,6 +47,32 @@ class TGedDesktop : public finalcut::FWidget {
   TGedWindow* validView(TGedWindow* window);
   // Shows "Not enough memory available to complete operation." as an error box.
   void outOfMemory();
+
+  // While it lives, the message boxes opened have the help context ctx (the topic of the dialog
+  // whose values they refuse, shown again after them).
+  class HelpFor {
+   public:
+    HelpFor(TGedDesktop* desk, int ctx);
+    ~HelpFor();
+    HelpFor(const HelpFor&) = delete;
+    HelpFor& operator=(const HelpFor&) = delete;
+
+   private:
+    TGedDesktop* desk_;
+  };
+
+  // While it lives, a window of the toolkit's own (a message box) has the help context that
+  // was focused when it was made, or the one a HelpFor gives.
+  class BoxContext {
+   public:
+    explicit BoxContext(TGedDesktop* desk);
+    ~BoxContext();
+    BoxContext(const BoxContext&) = delete;
+    BoxContext& operator=(const BoxContext&) = delete;
+
+   private:
+    TGedDesktop* desk_;
+  };
 
  protected:
   // Makes the status line on the bottom row (after the menu bar, which is made first).
@@ -58,6 +87,8 @@ class TGedDesktop : public finalcut::FWidget {
 
  private:
   std::unique_ptr<TStatusLine> statusLine_;
+  std::vector<int> boxContexts_;  // of the message boxes open, the newest last
+  std::vector<int> helpFor_;      // of the HelpFor scopes, the newest last
   finalcut::FWidget* pendingFront_{nullptr};  // compared with live windows only, never used when gone
   bool timerStarted_{false};
 };

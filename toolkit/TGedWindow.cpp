@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 #include <unordered_set>
+#include <utility>
 
 #include "toolkit/TGedDesktop.h"
 #include "toolkit/TStatusLine.h"
@@ -14,19 +15,51 @@ using finalcut::FKey;
 using finalcut::FPoint;
 using finalcut::FSize;
 
+namespace {
+
+// Counts the windows put in front by gedInsertWindow: a modal dialog gives the front back
+// only to the window it came from, and only while no other one was put in front since.
+unsigned long windowsInserted = 0;
+
+}  // namespace
+
 TGedWindow::TGedWindow(const finalcut::FString& title, finalcut::FWidget* parent)
     : TLeftButtonOnly<finalcut::FDialog>{parent ? parent : gedDesktop()} {
   setText(title);
 }
 
 TGedWindow::~TGedWindow() {
+  // FINAL CUT 0.8.0: the dialog's destructor gives the focus back to the control the window
+  // remembers, which a derived window has destroyed by then with its members; and it
+  // activates the window that went inactive last (even once that is gone), or else some
+  // other one than the active window. It is told the window that is to stay in front: the
+  // one a modal run gave the front back to, unless another was put in front since, or the
+  // front one of the others.
   gedForgetPlacement(this);
-  // FINAL CUT 0.8.0: closing a modal dialog may activate another window than the one on top,
-  // and may do so again once the dialog is gone: the desktop brings the front window back then.
-  if (modalPrevious_ && gedDesktop()) gedDesktop()->keepInFront(modalPrevious_);
+  setWindowFocusWidget(nullptr);
+  const bool modalLast = modalPrevious_ && modalEndedAt_ == windowsInserted;
+  finalcut::FWindow* back = gedWindowAfter(this, modalLast ? modalPrevious_ : nullptr);
+  setPreviousWindow(back);
+  // It may switch once more after the window is gone: the desktop brings the front back then.
+  if (back && gedDesktop()) gedDesktop()->keepInFront(back);
+}
+
+void TGedWindow::onClose(finalcut::FCloseEvent* ev) {
+  finalcut::FDialog::onClose(ev);
+  if (!ev->isAccepted() || isModal()) return;
+  // The front one of the other windows takes over, with the keys and the status line; the
+  // toolkit is told so too, as it switches windows itself when this one hides.
+  finalcut::FWindow* back = gedWindowAfter(this, nullptr);
+  setPreviousWindow(back);
+  if (back) gedRestoreActive(back);
 }
 
 void TGedWindow::setHelpCtx(const finalcut::FWidget* child, int ctx) { childCtx_[child] = ctx; }
+
+int TGedWindow::helpCtxOf(const finalcut::FWidget* child) const {
+  auto it = childCtx_.find(child);
+  return it == childCtx_.end() ? 0 : it->second;
+}
 
 int TGedWindow::currentHelpCtx() const {
   const finalcut::FWidget* w = finalcut::FWidget::getFocusWidget();
@@ -47,8 +80,9 @@ void TGedWindow::pressDefault() {
 int TGedWindow::execModal() {
   finalcut::FWidget* previous = finalcut::FWidget::getActiveWindow();
   // FINAL CUT 0.8.0: a new dialog activates itself inside its constructor, so the window to come
-  // back to is then the front window behind it.
-  if (previous == this) previous = gedFrontWindow(this);
+  // back to is then the one active before it was made (a dialog under this one, say), else the
+  // front window behind it.
+  if (previous == this) previous = gedWindowAfter(this, activeWhenMade);
   result_ = cmCancel;
   setModal();
   ResultCode rc = exec();
@@ -56,6 +90,7 @@ int TGedWindow::execModal() {
   unsetModal();
   if (previous != this) gedRestoreActive(previous);  // the toolkit may have activated another
   modalPrevious_ = previous != this ? previous : nullptr;
+  modalEndedAt_ = windowsInserted;
   return result_;
 }
 
@@ -107,13 +142,27 @@ void TGedWindow::onShow(finalcut::FShowEvent* ev) {
   finalcut::FDialog::onShow(ev);
   gedFitShadow(this);
   // FINAL CUT 0.8.0: a new dialog holds the focus itself; its first control takes it.
-  takeFocus();
+  if (showFocus_)
+    gedFocus(std::exchange(showFocus_, nullptr));
+  else
+    takeFocus();
   if (gedDesktop()) gedDesktop()->refreshStatus();
 }
 
-bool TGedWindow::holdsFocus() const {
+void TGedWindow::focusControl(finalcut::FWidget* control) {
+  // FINAL CUT 0.8.0 leaves a window that is shown again blank inside when one of its controls
+  // took the focus while it was hidden.
+  if (isShown())
+    gedFocus(control);
+  else
+    showFocus_ = control;
+}
+
+bool TGedWindow::holdsFocus() const { return holdsFocusIn(this); }
+
+bool holdsFocusIn(const finalcut::FWidget* window) {
   for (const finalcut::FWidget* w = finalcut::FWidget::getFocusWidget(); w; w = w->getParentWidget())
-    if (w == this) return true;
+    if (w == window) return true;
   return false;
 }
 
@@ -324,6 +373,7 @@ int gedDesktopHeight() {
 }
 
 void gedInsertWindow(finalcut::FDialog* window) {
+  ++windowsInserted;
   if (gedDesktop()) gedDesktop()->keepInFront(nullptr);  // a new front window replaces any pending one
   window->show();
   window->activateDialog();
@@ -374,10 +424,30 @@ void gedRestoreActive(finalcut::FWidget* previous) {
     dialog->raiseWindow();
     finalcut::FWindow::setActiveWindow(dialog);
     dialog->activateDialog();
+    // An active dialog is not activated again, and the focus may still be on the window that
+    // went (or nowhere): it goes back to the control the dialog had, else to its first one.
+    finalcut::FWidget* focus = finalcut::FWidget::getFocusWidget();
+    if (!holdsFocusIn(dialog) || (focus && !focus->isShown())) {
+      finalcut::FWidget* control = dialog->getWindowFocusWidget();
+      if (control && control != dialog && control->isShown() && control->isEnabled())
+        control->setFocus();
+      else if (!dialog->focusFirstChild())
+        dialog->setFocus();
+    }
     dialog->redraw();
     finalcut::FApplication::setKeyboardWidget(finalcut::FWidget::getFocusWidget());
   }
   if (gedDesktop()) gedDesktop()->refreshStatus();
+}
+
+finalcut::FWindow* gedWindowAfter(const finalcut::FWidget* going, finalcut::FWidget* preferred) {
+  auto* list = finalcut::FVTerm::getWindowList();
+  // Only a window still in the list is looked at: preferred may be gone.
+  if (preferred && preferred != going && list && std::find(list->begin(), list->end(), preferred) != list->end()) {
+    auto* dialog = dynamic_cast<finalcut::FDialog*>(preferred);
+    if (dialog && dialog->isShown()) return dialog;
+  }
+  return gedFrontWindow(going);
 }
 
 finalcut::FDialog* gedFrontWindow(const finalcut::FWidget* except) {

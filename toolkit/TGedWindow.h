@@ -41,7 +41,13 @@ struct GedRect {
   int ax, ay, bx, by;
 };
 
-class TGedWindow : public TLeftButtonOnly<finalcut::FDialog> {
+// The window that was active when a window began to be made: a base of its own, so that it is
+// noted before the toolkit's dialog activates itself.
+struct TActiveWhenMade {
+  finalcut::FWidget* activeWhenMade{finalcut::FWidget::getActiveWindow()};
+};
+
+class TGedWindow : private TActiveWhenMade, public TLeftButtonOnly<finalcut::FDialog> {
  public:
   // A window titled title on the desktop (parent null means the desktop).
   explicit TGedWindow(const finalcut::FString& title, finalcut::FWidget* parent = nullptr);
@@ -57,12 +63,16 @@ class TGedWindow : public TLeftButtonOnly<finalcut::FDialog> {
 
   // Gives a control of this window its own help context.
   void setHelpCtx(const finalcut::FWidget* child, int ctx);
+  // The context a control was given (0 for none).
+  int helpCtxOf(const finalcut::FWidget* child) const;
   // Context of the focused control, else the window's own (0 when neither has one).
   virtual int currentHelpCtx() const;
   // False when the window cannot be shown (its parts could not be made or read).
   virtual bool valid() const { return true; }
   // Answers a command sent while this window has the focus; true when handled.
   virtual bool handleCommand(int command);
+  // True when handleCommand answers command itself.
+  virtual bool answers(int) const { return false; }
 
   // Enter presses this button unless the focused control takes the key itself.
   void setDefaultButton(finalcut::FButton* button) { defaultButton_ = button; }
@@ -82,6 +92,9 @@ class TGedWindow : public TLeftButtonOnly<finalcut::FDialog> {
   bool holdsFocus() const;
   // Moves the focus into this window: its first control, else the window itself.
   void takeFocus();
+  // Puts the focus on a control of this window, at once or, while the window is hidden, when
+  // it is shown again.
+  void focusControl(finalcut::FWidget* control);
 
   // Gives an input line of this window the history list id (see gedHistory).
   void addHistoryLine(finalcut::FLineEdit* line, int id) { histories_.push_back({line, id}); }
@@ -97,6 +110,8 @@ class TGedWindow : public TLeftButtonOnly<finalcut::FDialog> {
   void draw() override;
   void adjustSize() override;
   void onChildFocusIn(finalcut::FFocusEvent* ev) override;
+  // A window closed by the user gives the front to the front one of the others.
+  void onClose(finalcut::FCloseEvent* ev) override;
   // Zooms to the desktop, or back to the size it had.
   bool zoomWindow() override;
 
@@ -116,8 +131,10 @@ class TGedWindow : public TLeftButtonOnly<finalcut::FDialog> {
   };
   std::vector<HistoryLine> histories_;
   finalcut::FButton* defaultButton_{nullptr};
+  finalcut::FWidget* showFocus_{nullptr};  // the control to focus when the window is shown
   int result_{0};
   finalcut::FWidget* modalPrevious_{nullptr};  // the window to give the front back to after a modal run
+  unsigned long modalEndedAt_{0};             // windows put in front when that run ended
 };
 
 // Brings back the window that was in front before a modal dialog (FINAL CUT 0.8.0 may
@@ -125,6 +142,11 @@ class TGedWindow : public TLeftButtonOnly<finalcut::FDialog> {
 void gedRestoreActive(finalcut::FWidget* previous);
 // The front window by stacking order among the shown, non-modal windows but except, or null.
 finalcut::FDialog* gedFrontWindow(const finalcut::FWidget* except = nullptr);
+// The window to bring back when going goes: preferred while it exists and is shown, else the
+// front one of the others (null when there is none).
+finalcut::FWindow* gedWindowAfter(const finalcut::FWidget* going, finalcut::FWidget* preferred);
+// True when the focused widget is window or inside it.
+bool holdsFocusIn(const finalcut::FWidget* window);
 // Moves the focus to widget, and the keys still waiting to be handled with it.
 void gedFocus(finalcut::FWidget* widget);
 // The TGedWindow that holds widget, or null.

@@ -10,8 +10,8 @@ using finalcut::FPoint;
 
 namespace {
 
-constexpr GedKey kAllKeys[] = {GedKey::F1,   GedKey::F3,    GedKey::F5,   GedKey::F6,   GedKey::F7,   GedKey::F10,
-                               GedKey::AltX, GedKey::AltF3, GedKey::AltR, GedKey::AltT, GedKey::AltG};
+constexpr GedKey kAllKeys[] = {GedKey::F1,   GedKey::F3,   GedKey::F5,    GedKey::F6,   GedKey::F7,   GedKey::F10,
+                               GedKey::AltX, GedKey::AltF3, GedKey::AltR, GedKey::AltT, GedKey::AltG, GedKey::Esc};
 
 // Width of an item text without its ~ markers.
 int shownWidth(const char* text) {
@@ -21,18 +21,27 @@ int shownWidth(const char* text) {
   return n;
 }
 
+// True when the item's command would do something where the user is now.
+bool enabled(const StatusItem& item) { return !gedDesktop() || gedDesktop()->commandEnabled(item.command); }
+
 // Walks the shown items of a definition: fn(item, first column, width) for each.
 template <typename Fn>
 void forEachShown(const StatusDef* def, int width, Fn fn) {
   int x = 0;
   for (size_t i = 0; def && i < def->count; ++i) {
     const StatusItem& item = def->items[i];
-    if (!item.text) continue;
+    if (!item.text || !enabled(item)) continue;
     int w = shownWidth(item.text) + 2;
     if (x + w > width) break;
     fn(item, x, w);
     x += w;
   }
+}
+
+// The definition for what the user is in now: the focused context, modal or not.
+const StatusDef* currentDef() {
+  TGedDesktop* desk = gedDesktop();
+  return desk ? statusDefFor(desk->getHelpCtx(), desk->modalRunning()) : nullptr;
 }
 
 }  // namespace
@@ -50,6 +59,7 @@ finalcut::FKey gedKeyCode(GedKey key) {
     case GedKey::AltR: return FKey::Meta_r;
     case GedKey::AltT: return FKey::Meta_t;
     case GedKey::AltG: return FKey::Meta_g;
+    case GedKey::Esc: return FKey::Escape;
   }
   return FKey::None;
 }
@@ -61,15 +71,26 @@ TStatusLine::TStatusLine(finalcut::FWidget* parent) : TLeftButtonOnly<finalcut::
   addTimer(100);
 }
 
+// The items of the definition that are offered now, one bit each.
+unsigned long TStatusLine::offered(const StatusDef* def) {
+  unsigned long bits = 0;
+  for (size_t i = 0; def && i < def->count && i < 8 * sizeof bits; ++i)
+    if (enabled(def->items[i])) bits |= 1ul << i;
+  return bits;
+}
+
 void TStatusLine::update() {
-  if (!gedDesktop() || gedDesktop()->getHelpCtx() == drawnCtx_) return;
+  const StatusDef* def = currentDef();
+  if (!gedDesktop() || (drawn_ && def == drawnDef_ && offered(def) == drawnOffered_)) return;
   redraw();
 }
 
 void TStatusLine::draw() {
   const auto& wc = getColorTheme();
-  drawnCtx_ = gedDesktop() ? gedDesktop()->getHelpCtx() : 0;
-  const StatusDef* def = statusDefFor(drawnCtx_);
+  const StatusDef* def = currentDef();
+  drawnDef_ = def;
+  drawnOffered_ = offered(def);
+  drawn_ = true;
   const int width = static_cast<int>(getWidth());
   setColor(wc->statusbar_fg, wc->statusbar_bg);
   print() << FPoint{1, 1};
@@ -99,7 +120,7 @@ bool gedHandleStatusKey(finalcut::FKey pressed) {
   if (pressed == FKey::F51) pressed = FKey::Meta_f3;
   for (GedKey k : kAllKeys) {
     if (gedKeyCode(k) != pressed) continue;
-    int command = statusCommandFor(gedDesktop()->getHelpCtx(), k);
+    int command = statusCommandFor(gedDesktop()->getHelpCtx(), k, gedDesktop()->modalRunning());
     // F10 opens the menu only where the definition binds it; elsewhere (the Record View) it is
     // taken here, so the toolkit's own menu key does not act either.
     if (command == 0) return k == GedKey::F10 && !gedDesktop()->modalRunning();
@@ -116,7 +137,7 @@ void TStatusLine::onMouseUp(finalcut::FMouseEvent* ev) {
   if (ev->getButton() != finalcut::MouseButton::Left || !gedDesktop()) return;
   const int col = ev->getX() - 1;
   int command = 0;
-  forEachShown(statusDefFor(gedDesktop()->getHelpCtx()), static_cast<int>(getWidth()),
+  forEachShown(currentDef(), static_cast<int>(getWidth()),
                [&](const StatusItem& item, int x, int w) {
                  if (col >= x && col < x + w) command = item.command;
                });

@@ -16,7 +16,7 @@
 class TStatusLine final : public TLeftButtonOnly<finalcut::FWindow> {
  public:
   explicit TStatusLine(finalcut::FWidget* parent);
-  // Redraws when the focused context changed since the last drawing.
+  // Redraws when the definition for the focused context changed since the last drawing.
   void update();
 
  protected:
@@ -25,7 +25,10 @@ class TStatusLine final : public TLeftButtonOnly<finalcut::FWindow> {
   void onTimer(finalcut::FTimerEvent* ev) override;
 
  private:
-  int drawnCtx_{-1};
+  static unsigned long offered(const StatusDef* def);
+  const StatusDef* drawnDef_{nullptr};
+  unsigned long drawnOffered_{0};
+  bool drawn_{false};
 };
 
 // Turns a key bound by the definition of the focused context into its command; true when it did.

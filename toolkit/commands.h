@@ -12,6 +12,8 @@ enum GedCommand : int {
   cmTrees = 203,
   cmSplitGed = 204,
   cmFindPerson = 205,
+  cmHelpContents = 210,
+  cmAbout = 211,
   // Commands the classic library provides.
   cmQuit = 1,
   cmClose = 2,
@@ -33,6 +35,11 @@ enum GedHelpCtx : int {
   hcExit = 8,
   hcWindowMenu = 9,
   hcZoom = 11,
+  hcHelpMenu = 12,
+  hcHelpContents = 13,
+  hcAbout = 14,
+  hcHelpWindow = 15,
+  hcCreateGed = 16,
   hcRecordWindow = 30,
   hcJumpInput = 31,
   hcActionRadio = 32,
@@ -48,4 +55,5 @@ enum GedHelpCtx : int {
   hcLiving = 42,
   hcFindText = 43,
   hcPersonList = 44,
+  hcLastContext = 0x7fff,  // the highest number a context may have
 };

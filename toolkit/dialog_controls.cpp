@@ -55,6 +55,14 @@ class THistoryDrop final : public TLeftButtonOnly<finalcut::FListBox> {
       finalcut::FListBox::onKeyPress(ev);
     }
   }
+  void onFocusIn(finalcut::FFocusEvent* ev) override {
+    // The dialog gave the focus back to this list, hidden since it lost it: the line takes it.
+    if (isHidden()) {
+      gedFocus(line_);
+      return;
+    }
+    finalcut::FListBox::onFocusIn(ev);
+  }
   void onFocusOut(finalcut::FFocusEvent* ev) override {
     finalcut::FListBox::onFocusOut(ev);
     if (!isHidden()) hide();
@@ -109,6 +117,19 @@ class TCheckItem final : public TLeftButtonOnly<finalcut::FCheckBox> {
   }
 };
 
+// A label whose hot key moves the focus to its control, and the keys typed right after it
+// there too (FINAL CUT 0.8.0 hands them to the control that had the focus before).
+class TAccelLabel final : public TGedLabel {
+ public:
+  using TGedLabel::TGedLabel;
+
+ protected:
+  void onAccel(finalcut::FAccelEvent* ev) override {
+    finalcut::FLabel::onAccel(ev);
+    finalcut::FApplication::setKeyboardWidget(finalcut::FWidget::getFocusWidget());
+  }
+};
+
 // An input line on which Down opens its history list (FINAL CUT 0.8.0 would move the focus).
 class TInputLine final : public TGedLineEdit {
  public:
@@ -158,11 +179,7 @@ TRadioCluster::TRadioCluster(TGedWindow* window, GedRect r, std::initializer_lis
   choose(0, false);
 }
 
-int TRadioCluster::value() const {
-  for (size_t i = 0; i < buttons_.size(); ++i)
-    if (buttons_[i]->isChecked()) return static_cast<int>(i);
-  return 0;
-}
+int TRadioCluster::value() const { return static_cast<int>(value_); }
 
 void TRadioCluster::setValue(int v) {
   if (v >= 0 && static_cast<size_t>(v) < buttons_.size()) choose(static_cast<size_t>(v), false);
@@ -171,7 +188,10 @@ void TRadioCluster::setValue(int v) {
 void TRadioCluster::focusValue() { gedFocus(buttons_[static_cast<size_t>(value())]); }
 
 void TRadioCluster::choose(size_t i, bool byUser) {
-  const int before = value();
+  // The value is the cluster's own: while a hot key or a click checks a button, the one
+  // checked before is still checked too.
+  const size_t before = value_;
+  value_ = i;
   changing_ = true;
   // Only the chosen button takes the focus, so the cluster is one stop of the Tab order.
   const bool hadFocus = std::any_of(buttons_.begin(), buttons_.end(), [](auto* b) { return b->hasFocus(); });
@@ -182,7 +202,7 @@ void TRadioCluster::choose(size_t i, bool byUser) {
   if (hadFocus) gedFocus(buttons_[i]);
   changing_ = false;
   redraw();
-  if (byUser && onChange && before != static_cast<int>(i)) onChange();
+  if (byUser && onChange && before != i) onChange();
 }
 
 void TRadioCluster::redraw() {
@@ -215,7 +235,7 @@ finalcut::FLineEdit* gedInputLine(TGedWindow* window, GedRect r, int maxLength, 
 }
 
 finalcut::FLabel* gedLabel(TGedWindow* window, GedRect r, const char* text, finalcut::FWidget* link) {
-  auto* label = new TGedLabel{gedHotText(text), window};
+  auto* label = new TAccelLabel{gedHotText(text), window};
   gedPlaceChild(label, GedRect{r.ax, r.ay, r.bx, r.ay + 1});
   if (link) label->setAccelWidget(link);
   return label;
@@ -271,11 +291,23 @@ void gedRunHistoryList(finalcut::FLineEdit* line, int id) {
   if (!drop) {
     drop = new THistoryDrop{window, line};
     drop->hide();  // not drawn before it has its place
+    window->setHelpCtx(drop, window->helpCtxOf(line));  // F1 in the list: the line's topic
   }
   drop->clear();
   for (auto it = entries.rbegin(); it != entries.rend(); ++it) drop->insert(finalcut::FString{*it});
-  const size_t rows = std::min<size_t>(entries.size(), 6);
-  drop->setGeometry(line->getPos() + FPoint{0, 1}, FSize{std::max<size_t>(line->getWidth(), 12), rows + 2});
+  // Below the line where the list fits inside the frame, else above it (as for the last line of
+  // a dialog), with fewer rows when even that room is short.
+  const int height = static_cast<int>(entries.size() > 6 ? 6 : entries.size()) + 2;  // and its frame
+  const int client = static_cast<int>(window->getClientHeight());
+  const int lineY = line->getY();
+  int top = lineY + 1;
+  int rows = height;
+  if (top + height - 1 > client) {
+    rows = std::min(height, std::max(lineY - 1, 3));
+    top = std::max(1, lineY - rows);
+  }
+  drop->setGeometry(FPoint{line->getX(), top},
+                    FSize{std::max<size_t>(line->getWidth(), 12), static_cast<size_t>(rows)});
   drop->show();
   gedFocus(drop);
   window->redraw();

@@ -40,6 +40,7 @@ class TRadioCluster final : public finalcut::FObject {
  private:
   void choose(size_t i, bool byUser);
   std::vector<finalcut::FRadioButton*> buttons_;
+  size_t value_{0};
   bool changing_{false};
 };
 

@@ -43,6 +43,38 @@ std::string wrapped(const std::string& text, size_t width) {
 
 constexpr size_t kBoxTextWidth = 60;
 
+// The toolkit's message box, giving the front back to the window it was opened from when it goes.
+class TMessageBox final : public TLeftButtonOnly<finalcut::FMessageBox> {
+ public:
+  TMessageBox(const char* title, const std::string& text, ButtonType first, ButtonType second,
+              finalcut::FWidget* previous)
+      : TLeftButtonOnly<finalcut::FMessageBox>{finalcut::FString{title}, finalcut::FString{text}, first, second,
+                                               ButtonType::Reject, gedDesktop()},
+        previous_{previous} {}
+  // FINAL CUT 0.8.0: the dialog's destructor activates the window that went inactive last,
+  // or else some other one than the active window.
+  ~TMessageBox() override { setPreviousWindow(gedWindowAfter(this, previous_)); }
+
+ protected:
+  // FINAL CUT 0.8.0 hands a batch of keys read together to the button that had the focus when
+  // the batch arrived: the keys after the one that moved the focus go to the new focus.
+  void onKeyPress(finalcut::FKeyEvent* ev) override {
+    if (ev->key() == finalcut::FKey::F1) {
+      ev->accept();
+      if (gedDesktop()) gedDesktop()->dispatch(cmHelp);
+      return;
+    }
+    finalcut::FMessageBox::onKeyPress(ev);
+  }
+  void onChildFocusIn(finalcut::FFocusEvent* ev) override {
+    finalcut::FMessageBox::onChildFocusIn(ev);
+    finalcut::FApplication::setKeyboardWidget(finalcut::FWidget::getFocusWidget());
+  }
+
+ private:
+  finalcut::FWidget* previous_;
+};
+
 }  // namespace
 
 int messageBox(const std::string& text, unsigned flags) {
@@ -55,16 +87,25 @@ int messageBox(const std::string& text, unsigned flags) {
   Button first = yesNo ? Button::Yes : Button::Ok;
   Button second = yesNo ? ((flags & mfNoButton) ? Button::No : Button::Reject)
                         : ((flags & mfCancelButton) ? Button::Cancel : Button::Reject);
-  TLeftButtonOnly<finalcut::FMessageBox> box{titleFor(flags), finalcut::FString{shown}, first, second, Button::Reject,
-                            gedDesktop()};
-  if ((flags & 0x3) == mfError) {
-    const auto& wc = finalcut::FWidget::getColorTheme();
-    box.setForegroundColor(wc->error_box_fg);
-    box.setBackgroundColor(wc->error_box_bg);
+  // F1 in the box shows the topic of the control it was opened from.
+  TGedDesktop::BoxContext help{gedDesktop()};
+  Button reply;
+  {
+    TMessageBox box{titleFor(flags), shown, first, second, previous};
+    if ((flags & 0x3) == mfError) {
+      const auto& wc = finalcut::FWidget::getColorTheme();
+      box.setForegroundColor(wc->error_box_fg);
+      box.setBackgroundColor(wc->error_box_bg);
+    }
+    if ((flags & mfNoDefault) && second == Button::No) box.focusLastChild();
+    reply = box.exec();
   }
-  Button reply = box.exec();
   // FINAL CUT 0.8.0: closing a modal dialog may activate another window than the one on top.
   gedRestoreActive(previous);
   if (yesNo) return reply == Button::Yes ? cmYes : cmNo;
   return reply == Button::Ok ? cmOK : cmCancel;
+}
+
+bool confirmBox(const std::string& text) {
+  return messageBox(text, mfConfirmation | mfYesButton | mfNoButton | mfNoDefault) == cmYes;
 }

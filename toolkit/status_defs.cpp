@@ -1,5 +1,7 @@
 #include "toolkit/status_defs.h"
 
+#include <span>
+
 #include "toolkit/commands.h"
 
 namespace {
@@ -40,6 +42,22 @@ const StatusItem kPersonListItems[] = {
     {"~F1~ Help", GedKey::F1, cmHelp},
 };
 
+// Inside a modal dialog only help and the dialog's own keys work: the file commands, the
+// menu and Alt-X wait until it is closed, so the line offers none of them.
+const StatusItem kJumpItems[] = {
+    {"~F1~ Help", GedKey::F1, cmHelp},
+    {"You may also click on an Xref with your mouse.", GedKey::F10, cmMenu},
+};
+
+const StatusItem kHelpWindowItems[] = {
+    {"~Esc~ Close", GedKey::Esc, cmCancel},
+};
+
+const StatusItem kModalItems[] = {
+    {"~F1~ Help", GedKey::F1, cmHelp},
+    {"~Esc~ Cancel", GedKey::Esc, cmCancel},
+};
+
 template <size_t N>
 constexpr StatusDef def(int lo, int hi, const StatusItem (&items)[N]) {
   return StatusDef{lo, hi, items, N};
@@ -54,16 +72,22 @@ const StatusDef kDefs[] = {
     def(hcPersonList, hcPersonList, kPersonListItems),
 };
 
+const StatusDef kModalDefs[] = {
+    def(hcJumpInput, hcJumpInput, kJumpItems),
+    def(hcHelpWindow, hcHelpWindow, kHelpWindowItems),
+    def(hcNoContext, hcLastContext, kModalItems),
+};
+
 }  // namespace
 
-const StatusDef* statusDefFor(int ctx) {
-  for (const StatusDef& d : kDefs)
+const StatusDef* statusDefFor(int ctx, bool modal) {
+  for (const StatusDef& d : modal ? std::span<const StatusDef>{kModalDefs} : std::span<const StatusDef>{kDefs})
     if (ctx >= d.minCtx && ctx <= d.maxCtx) return &d;
   return nullptr;
 }
 
-int statusCommandFor(int ctx, GedKey key) {
-  const StatusDef* d = statusDefFor(ctx);
+int statusCommandFor(int ctx, GedKey key, bool modal) {
+  const StatusDef* d = statusDefFor(ctx, modal);
   if (!d) return 0;
   for (size_t i = 0; i < d->count; ++i)
     if (d->items[i].key == key) return d->items[i].command;

@@ -1,12 +1,13 @@
 // The status-line definitions: which items the status line shows, and which
 // keys it turns into commands, for each help context. TStatusLine draws the
-// definition that statusDefFor picks for the focused view's context.
+// definition that statusDefFor picks for the focused view's context (another set
+// while a modal dialog runs).
 #pragma once
 
 #include <cstddef>
 
 // Keys the status line binds (mapped to the toolkit's key codes by TStatusLine).
-enum class GedKey { F1, F3, F5, F6, F7, F10, AltX, AltF3, AltR, AltT, AltG };
+enum class GedKey { F1, F3, F5, F6, F7, F10, AltX, AltF3, AltR, AltT, AltG, Esc };
 
 struct StatusItem {
   const char* text;  // shown text with ~hot~ parts, or null for a hidden binding
@@ -21,7 +22,8 @@ struct StatusDef {
   size_t count;
 };
 
-// The first definition whose range holds ctx, or null when none does.
-const StatusDef* statusDefFor(int ctx);
+// The first definition whose range holds ctx, or null when none does; modal picks the
+// definitions shown while a modal dialog runs.
+const StatusDef* statusDefFor(int ctx, bool modal = false);
 // The command bound to key in the definition for ctx, or 0 when it binds none.
-int statusCommandFor(int ctx, GedKey key);
+int statusCommandFor(int ctx, GedKey key, bool modal = false);

@@ -42,17 +42,29 @@ int16_t createGedGenerations(const char* text) {
   return static_cast<int16_t>(static_cast<uint16_t>(static_cast<unsigned long>(value) & 0xFFFF));
 }
 
+namespace {
+
+bool xrefOk(const CreateGedData& data) { return data.xref[0] != '\0'; }
+bool generationsOk(const CreateGedData& data) { return createGedGenerations(data.generations) != 0; }
+bool fileNameOk(const CreateGedData& data) { return data.fileName[0] != '\0'; }
+
+}  // namespace
+
+CreateGedField createGedFirstBadField(const CreateGedData& data) {
+  if (!xrefOk(data)) return CreateGedField::Xref;
+  if (!generationsOk(data)) return CreateGedField::Generations;
+  if (!fileNameOk(data)) return CreateGedField::FileName;
+  return CreateGedField::None;
+}
+
 bool validateCreateGedData(const CreateGedData& data) {
-  bool xrefOk = data.xref[0] != '\0';
-  bool generationsOk = createGedGenerations(data.generations) != 0;
-  bool fileOk = data.fileName[0] != '\0';
-  if (xrefOk && generationsOk && fileOk) return true;
-  if (!xrefOk) ged_screen().notice("Bad Cross Reference Field");
-  if (!generationsOk) {
+  if (createGedFirstBadField(data) == CreateGedField::None) return true;
+  if (!xrefOk(data)) ged_screen().notice("Bad Cross Reference Field");
+  if (!generationsOk(data)) {
     std::string text = std::string("Bad \"Number of Generations\" Field: ") + data.generations;
     ged_screen().notice(text.c_str());
   }
-  if (!fileOk) ged_screen().notice("Missing FileName");
+  if (!fileNameOk(data)) ged_screen().notice("Missing FileName");
   return false;
 }
 

@@ -31,6 +31,11 @@ void createGedForceSplitAll(CreateGedData& data);
 // Decimal value of a generations text (strtol rules), its low 16 bits as signed.
 int16_t createGedGenerations(const char* text);
 
+// The fields a check can find at fault, in the order they are checked.
+enum class CreateGedField { None, Xref, Generations, FileName };
+// The first field that fails its check, or None.
+CreateGedField createGedFirstBadField(const CreateGedData& data);
+
 // The three checks in order (xref, generations, file name); a warning notice for
 // each one that fails. True when all pass.
 bool validateCreateGedData(const CreateGedData& data);

@@ -163,20 +163,29 @@ bool splitTreeTo(const char* gedFileName, GedFile& gedFile, const CreateGedData&
   return true;
 }
 
+bool splitTreeStartFound(const char* gedFileName, GedFile& gedFile, const CreateGedData& data) {
+  return !startKey(gedFile.table(), data, gedFileName).empty();
+}
+
+bool splitTreeOutputAllowed(const char* gedFileName, const char* fileName) {
+  if (treeSameFile(fileName, gedFileName)) {
+    ged_screen().notice("The new GEDCOM file must not be the open GEDCOM file\n");
+    return false;
+  }
+  if (treeIsVolumeOf(fileName, gedFileName)) {
+    ged_screen().notice("The new GEDCOM file must not be a volume of the open GEDCOM file\n");
+    return false;
+  }
+  return true;
+}
+
 bool splitTree(const char* gedFileName, GedFile& gedFile, const CreateGedData& data, TreeLivingCounts* counts) {
   GedOperation operation;  // each warning of the split once
   char fileName[sizeof data.fileName + 1] = {};
   std::memcpy(fileName, data.fileName, sizeof data.fileName);
   TreeOutput output;
   bool written = splitTreeTo(gedFileName, gedFile, data, [&]() -> TreeOutput* {
-    if (treeSameFile(fileName, gedFileName)) {
-      ged_screen().notice("The new GEDCOM file must not be the open GEDCOM file\n");
-      return nullptr;
-    }
-    if (treeIsVolumeOf(fileName, gedFileName)) {
-      ged_screen().notice("The new GEDCOM file must not be a volume of the open GEDCOM file\n");
-      return nullptr;
-    }
+    if (!splitTreeOutputAllowed(gedFileName, fileName)) return nullptr;
     return output.open(fileName) ? &output : nullptr;
   }, counts);
   if (written) output.commit();

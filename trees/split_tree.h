@@ -23,6 +23,10 @@ inline constexpr char SPLIT_TRAILER[] = "0 TRLR\r\n";
 inline constexpr char SPLIT_STATUS_TEXT[] = "Please wait...splitting trees";
 inline constexpr char SPLIT_STATUS_TITLE[] = "Status";
 
+// False, with the missing-record warning, when the file holds no record data.xref names.
+bool splitTreeStartFound(const char* gedFileName, GedFile& gedFile, const CreateGedData& data);
+// False, with its warning, when the new file fileName would replace the GEDCOM file or a volume of it.
+bool splitTreeOutputAllowed(const char* gedFileName, const char* fileName);
 // Writes the tree of data.xref from the GEDCOM file into data.fileName, whole or not at all.
 // False, with the missing-record warning and no file made, when the start is not in the file.
 // gedFileName is the file as the user named it; what is read is gedFile's source (the

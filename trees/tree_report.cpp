@@ -258,10 +258,7 @@ void writeTreeReport(TreeInput& input, FILE* report, TreeVisitedSet* visited, Ge
 
 }  // namespace stirpex
 
-bool createTreeReport(const char* gedFileName, const char* reportFileName, GedFile& gedFile,
-                      GedFileHandle* treeList) {
-  GedOperation operation;  // each warning of the report once
-  TreeVisitedSet visited(gedFile.table());
+bool treeReportNamesAllowed(const char* gedFileName, const char* reportFileName) {
   if (treeSameFile(reportFileName, gedFileName)) {
     ged_screen().notice("The report file must not be the open GEDCOM file\n");
     return false;
@@ -278,6 +275,14 @@ bool createTreeReport(const char* gedFileName, const char* reportFileName, GedFi
     ged_screen().notice("The tree list splitall.in must not be the open GEDCOM file\n");
     return false;
   }
+  return true;
+}
+
+bool createTreeReport(const char* gedFileName, const char* reportFileName, GedFile& gedFile,
+                      GedFileHandle* treeList) {
+  GedOperation operation;  // each warning of the report once
+  TreeVisitedSet visited(gedFile.table());
+  if (!treeReportNamesAllowed(gedFileName, reportFileName)) return false;
   TreeInput input(gedFile.source().readPath().c_str());
   if (!input.ok()) return false;
   if (!hasIndividual(input, gedFile.table())) {

@@ -14,6 +14,7 @@
 #include "index/ged_file.h"
 #include "view/grammar_fetch.h"
 #include "view/grammar_list.h"
+#include "view/grammar_surface.h"
 
 namespace {
 
@@ -222,9 +223,19 @@ void render_record(const char* line) {
   if (pool == nullptr) return;
   GedPoolScope scope(pool, true);
   GedNode* record = grammar_fetch_labelled(copy.c_str());
-  if (record != nullptr) {
-    GedNode* top = ged_node_new_copy("TOP", record, nullptr);
-    if (top != nullptr && grammar_walk(top, grammarRoot->first_child) >= GRAMMAR_FATAL) ged_fatal_exit();
+  GedNode* top = record != nullptr ? ged_node_new_copy("TOP", record, nullptr) : nullptr;
+  if (top == nullptr || !grammar_describes(top)) {
+    // Nothing to lay out (a record the grammar has no entry for): the view shows no other record.
+    if (GrammarSurface* surface = grammar_surface()) surface->clearFields();
+  } else if (grammar_walk(top, grammarRoot->first_child) >= GRAMMAR_FATAL) {
+    ged_fatal_exit();
   }
   grammar_lists_flush();
+}
+
+bool grammar_describes(GedNode* top) {
+  if (grammarRoot == nullptr) return false;
+  for (GedNode* g = grammarRoot->first_child; g != nullptr; g = g->next_sibling)
+    if (grammar_find(g, top) != nullptr) return true;
+  return false;
 }

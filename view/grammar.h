@@ -60,6 +60,8 @@ void grammar_release_pool(GedPool* pool);
 GedNode* grammar_find(GedNode* grammar_node, GedNode* data_parent);
 // The next sibling of the data node with the grammar node's tag, or null.
 GedNode* grammar_find_next(GedNode* grammar_node, GedNode* data);
+// True when a top-level line of the loaded grammar matches the record under top.
+bool grammar_describes(GedNode* top);
 // Runs the action named by the first word of args on the data node (error 303 for an unknown one).
 int16_t grammar_run_action(GedNode* data, char* args);
 // Runs the actions of sign ('-' or '+') in the list on the data node; GRAMMAR_GO_ON or the stopping result.
@@ -67,5 +69,6 @@ int16_t grammar_run_actions(GedNode* list, GedNode* data, char sign);
 
 // The grammar that render_record walks (root from grammar_load), or null for none.
 void grammar_set_root(GedNode* root);
-// Fetches the record named by the line's first xref through currentIndex and walks the grammar over it.
+// Fetches the record named by the line's first xref through currentIndex and walks the grammar
+// over it; clears the surface when the record is not found or the grammar has no entry for it.
 void render_record(const char* line);

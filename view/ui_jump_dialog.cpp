@@ -3,6 +3,7 @@
 #include "toolkit/commands.h"
 
 TJumpDialog::TJumpDialog() : TGedWindow{"Enter An XRef Value"} {
+  helpCtx = hcJumpInput;  // its buttons too
   gedPlace(this, GedRect{23, 15, 79, 22}, 1);  // the title bar takes a row of its own
   input_.unsetShadow();
   input_.setMaxLength(JUMP_TEXT_MAX);
@@ -11,10 +12,12 @@ TJumpDialog::TJumpDialog() : TGedWindow{"Enter An XRef Value"} {
   label_.setText(gedHotText("Enter ~X~Ref Value:"));
   label_.setAccelWidget(&input_);
   gedPlaceChild(&label_, GedRect{2, 2, 20, 3});
+  // A button takes one row and its shadow the next (as gedButton places them), so neither
+  // reaches the frame.
   ok_.setText(gedHotText("O~k~"));
-  gedPlaceChild(&ok_, GedRect{19, 4, 27, 6});
+  gedPlaceChild(&ok_, GedRect{19, 4, 26, 5});
   cancel_.setText(gedHotText("~C~ancel"));
-  gedPlaceChild(&cancel_, GedRect{34, 4, 46, 6});
+  gedPlaceChild(&cancel_, GedRect{34, 4, 45, 5});
   ok_.addCallback("clicked", [this] { endModal(cmOK); });
   cancel_.addCallback("clicked", [this] { endModal(cmCancel); });
   input_.addCallback("activate", [this] { pressDefault(); });

@@ -78,6 +78,7 @@ void TRecordViewDialog::addField(int left, int top, int right, int bottom, const
   if (right <= left) return;
   auto view = std::make_unique<TGedLineEdit>(this);
   view->unsetShadow();
+  view->setReadOnly();  // it shows the record; typing there would change nothing
   view->setMaxLength(static_cast<size_t>(std::max(maxLength, 1)));
   view->setText(gedScreenText(text));
   gedPlaceChild(view.get(), GedRect{left, top, right, top + 1});
@@ -85,9 +86,13 @@ void TRecordViewDialog::addField(int left, int top, int right, int bottom, const
 }
 
 void TRecordViewDialog::clearFields() {
-  // The focus must not stay on a view that is about to go.
-  finalcut::FWidget* focus = finalcut::FWidget::getFocusWidget();
-  if (std::any_of(views_.begin(), views_.end(), [focus](const auto& view) { return view.get() == focus; })) setFocus();
+  // Neither the focus nor the one the dialog gets back when it is active again may stay on a
+  // view that is about to go (FINAL CUT 0.8.0 would use the dangling one then).
+  auto going = [this](const finalcut::FWidget* w) {
+    return std::any_of(views_.begin(), views_.end(), [w](const auto& view) { return view.get() == w; });
+  };
+  if (going(finalcut::FWidget::getFocusWidget())) setFocus();
+  if (going(getWindowFocusWidget())) setWindowFocusWidget(nullptr);
   views_.clear();
   if (isShown()) redraw();
 }

@@ -42,6 +42,16 @@ FPoint classicOrigin(const finalcut::FWidget* window) {
   return FPoint{window->getX() - 1, window->getY() - 1};
 }
 
+// The record window in front of the others, or null.
+const TRecordWindow* frontRecordWindow() {
+  auto* list = finalcut::FVTerm::getWindowList();
+  if (!list) return nullptr;
+  const auto& windows = recordWindows();
+  for (auto it = list->rbegin(); it != list->rend(); ++it)
+    if (std::find(windows.begin(), windows.end(), *it) != windows.end()) return static_cast<TRecordWindow*>(*it);
+  return nullptr;
+}
+
 }  // namespace
 
 // ---- TRecordScroller ------------------------------------------------------
@@ -134,7 +144,7 @@ void TRecordScroller::onMouseDown(finalcut::FMouseEvent* ev) {
   // A row below the last line acts on the last line, which at() gives for it.
   int row = ev->getY() - 1 + deltaY();
   std::string line = lines_->at(row < 0 ? 0 : static_cast<uint32_t>(row));
-  if (const char* target = ged_line_target(line.c_str())) openRecordWindow(target);
+  if (const char* target = ged_line_target(line.c_str())) openRecordWindow(target, getParentWidget());
 }
 
 void TRecordScroller::onTimer(finalcut::FTimerEvent* ev) {
@@ -152,7 +162,7 @@ void TRecordScroller::jump() {
   // The buffer grows as needed, so even a text of the full length gets its "@".
   jumpBuffer_ = dialog->text() + "@";
   dialog.reset();
-  openRecordWindow(jumpBuffer_.c_str());
+  openRecordWindow(jumpBuffer_.c_str(), getParentWidget());
 }
 
 // ---- TRecordWindow --------------------------------------------------------
@@ -200,17 +210,10 @@ void TRecordWindow::closeNow() {
 }
 
 void TRecordWindow::onClose(finalcut::FCloseEvent* ev) {
+  // The front one of the other windows comes forward, as the classic desktop selects the next
+  // window (not the record window made last, which may lie behind others).
   TGedWindow::onClose(ev);
-  if (!ev->isAccepted()) return;
-  retire();
-  // The record window behind comes to the front, as the classic desktop selects the next window.
-  if (!recordWindows().empty()) {
-    TRecordWindow* next = recordWindows().back();
-    next->activateDialog();
-    next->scroller()->setFocus();
-    next->redraw();
-    if (gedDesktop() != nullptr) gedDesktop()->refreshStatus();
-  }
+  if (ev->isAccepted()) retire();
 }
 
 void TRecordWindow::placeInterior() {
@@ -226,6 +229,8 @@ void TRecordWindow::adjustSize() {
   TGedWindow::adjustSize();
   if (scroller_ != nullptr) placeInterior();
 }
+
+bool TRecordWindow::answers(int command) const { return command == cmJump; }
 
 bool TRecordWindow::handleCommand(int command) {
   if (command != cmJump) return false;
@@ -249,19 +254,26 @@ std::string recordWindowTitle() {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-void openRecordWindow(const char* text) {
+void openRecordWindow(const char* text, const finalcut::FWidget* from) {
   const GedRect size = gedScaled(kCascadeRect);
   const GedRect step = gedScaled(kCascadeStep);
   int x = 0, y = 0;
-  if (finalcut::FWidget* front = finalcut::FWidget::getActiveWindow()) {
-    FPoint origin = classicOrigin(front);
+  if (!from) from = frontRecordWindow();
+  if (from) {
+    FPoint origin = classicOrigin(from);
     x = origin.getX();
     y = origin.getY();
   }
   x += step.bx;
   y += step.by;
-  // Windows that would leave the desktop start again at its top left.
-  if (x + size.bx > gedDesktopWidth()) x = x % step.bx;
+  // Windows that would leave the desktop, or cover the Record View where there is room left
+  // of it, start again at its top left.
+  int right = gedDesktopWidth();
+  if (recordViewDialogWindow != nullptr && recordViewDialogWindow->isShown()) {
+    const int viewLeft = classicOrigin(recordViewDialogWindow).getX();
+    if (viewLeft >= step.bx + size.bx) right = std::min(right, viewLeft);
+  }
+  if (x + size.bx > right) x = x % step.bx;
   if (y + size.by > gedDesktopHeight()) y = y % step.by;
   ++windowCount;
   auto* window = new TRecordWindow(GedRect{x, y, x + size.bx, y + size.by}, recordWindowTitle(), windowCount, text);

@@ -65,6 +65,7 @@ class TRecordWindow final : public TGedWindow {
   // cmJump is answered here while the window has the focus; cmTrees and cmSplitGed go on
   // to the application, which runs them on the open file.
   bool handleCommand(int command) override;
+  bool answers(int command) const override;
   // The xref key of the individual whose record is at the top of the window, or "".
   std::string topIndividual();
   // Closes the window at once (the viewer closing).
@@ -89,5 +90,7 @@ class TRecordWindow final : public TGedWindow {
 // Title of a record window: the GEDCOM file's name without its folder.
 std::string recordWindowTitle();
 
-// Opens a cascaded record window at the record named by text (from its "@" on).
-void openRecordWindow(const char* text);
+// Opens a record window at the record named by text (from its "@" on), cascaded from the
+// window from: by default the front record window (so never from the Record View, which it
+// would cover), or the desktop's corner when there is none.
+void openRecordWindow(const char* text, const finalcut::FWidget* from = nullptr);

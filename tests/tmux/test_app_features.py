@@ -110,10 +110,13 @@ class FindPersonTest(unittest.TestCase):
             list_trees(s)
             find(s, "weber")
             s.wait_for("Find Person: weber")
-            s.keys("F3")  # the open flow closes the file first
+            s.keys("F3")  # cancelled, the open flow changes nothing
             s.wait_for("Open a File")
             s.keys("Escape")
             s.wait_gone("Open a File")
+            s.settle()
+            self.assertIn("Find Person: weber", s.text())
+            list_trees(s)  # the file opened again: the lists of the closed one go
             s.settle()
             self.assertNotIn("Find Person: weber", s.text())
             s.keys("M-x")

@@ -64,6 +64,8 @@ class LongJobs(unittest.TestCase):
         s.wait_for("About")
         open_file(s, GED)
         s.keys("Enter")
+        s.wait_for("Overwrite tree.out?")  # the earlier file was not written by this run
+        s.keys("Left", "Enter")  # Yes
         s.wait_for("Please wait")
         s.wait_until(lambda: "slow " in read_text(s.log), timeout=30, what=f"the {phase} phase")
 

@@ -6,7 +6,7 @@ import subprocess
 import time
 import unittest
 
-from tmuxlib import SAMPLE, Session, generate, list_trees, main, open_file, tmux
+from tmuxlib import SAMPLE, Session, fault_env, generate, list_trees, main, open_file, tmux
 
 class ActionDialogTest(unittest.TestCase):
     def test_file_dialog_lists_ged_files_in_any_case_only(self):
@@ -27,17 +27,17 @@ class ActionDialogTest(unittest.TestCase):
             s.wait_for("About")
             s.keys("F3")
             s.wait_for("Open a File")
-            s.keys("Tab", "F1")  # from the list of files
-            s.wait_for("Stirpex shows and prunes")
+            s.keys("Tab", "F1")  # from the list of files: the file dialog's topic
+            s.wait_for("Open shows the file dialog")
             s.keys("Escape")
-            s.wait_gone("Stirpex shows and prunes")
+            s.wait_gone("Open shows the file dialog")
             s.wait_for("Open a File")
             s.keys("Down")  # the list has the keys again: from "[..]" to SAMPLE.GED
-            s.wait_for(re.compile(r"Filename\s+SAMPLE.GED"))
+            s.wait_for(re.compile(r"Name\s+SAMPLE.GED"))
             s.keys("Enter")
             s.wait_for("Choose One:")
 
-    def test_a_name_typed_over_the_pattern_replaces_it_and_is_opened(self):
+    def test_a_name_typed_in_the_name_line_is_opened(self):
         with open(SAMPLE, "rb") as f:
             sample = f.read()
         second = sample.replace(b"Johann", b"Zacharias")
@@ -45,8 +45,9 @@ class ActionDialogTest(unittest.TestCase):
             s.wait_for("About")
             s.keys("F3")
             s.wait_for("Open a File")
+            s.wait_for("first.ged")
             s.type("second.ged")
-            s.wait_for(re.compile(r"Filename  second\.ged "))
+            s.wait_for(re.compile(r"Name\s+second\.ged "))
             s.keys("Enter")
             s.wait_for("Choose One:")
             s.keys("Enter")
@@ -256,18 +257,18 @@ class LongJobTest(unittest.TestCase):
             self.assertEqual(s.wait_exit(), 0)
 
 
-class FatalOpenTest(unittest.TestCase):
-    def test_unreadable_file_ends_with_255_and_gives_the_terminal_back(self):
-        with Session() as s:
-            os.symlink(os.path.join(s.dir, "missing-target"), s.path("BROKEN.GED"))
-            open_file(s, "BROKEN.GED")
+class FatalReadTest(unittest.TestCase):
+    def test_a_read_error_in_the_index_build_ends_with_255_and_gives_the_terminal_back(self):
+        # The file opens, then the disk fails: an error in the middle of the work stays fatal.
+        with Session(copy=[SAMPLE], env=fault_env(READ="SAMPLE.GED", READ_AFTER=200)) as s:
+            open_file(s)
             s.keys("Enter")  # Create List Of Trees
-            s.wait_for("Could Not Open A File.")
+            s.wait_for("Could not read the GEDCOM file.")
             s.keys("Enter")
             self.assertEqual(s.wait_exit(), 255)
             flags = tmux("display", "-p", "-t", s.name, "#{alternate_on} #{mouse_any_flag}").stdout.split()
             self.assertEqual(flags, ["0", "0"])
-            s.wait_gone("Could Not Open A File.")
+            s.wait_gone("Could not read the GEDCOM file.")
 
 
 if __name__ == "__main__":

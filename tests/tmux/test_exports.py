@@ -92,6 +92,9 @@ class Exports(unittest.TestCase):
             s.keys("Enter")
             s.wait_gone("is not a GEDCOM file")
             self.assertNotIn("Choose One:", s.text())
+            s.wait_for("Open a File")  # the file dialog stays, as for any name it refuses
+            s.keys("Escape")
+            s.wait_gone("Open a File")
             open_file(s, "ancestry.ged")  # the program goes on as before
             s.keys("Escape")
             s.wait_gone("Choose One:")

@@ -21,7 +21,8 @@ standard error goes to a file: anything in it (a sanitizer report, a stray
 message) fails the test unless the test says what it expects there.
 
 Environment: STIRPEX_BIN (the program), STIRPEX_DATA (data/ of the sources),
-STIRPEX_FIXTURES, STIRPEX_GEN (the generator of large files).
+STIRPEX_FIXTURES, STIRPEX_GEN (the generator of large files), STIRPEX_FAULT_SHIM (the
+preloaded file-fault injector, for fault_env).
 """
 
 import atexit
@@ -40,6 +41,7 @@ BIN = os.environ.get("STIRPEX_BIN", "")
 DATA = os.environ.get("STIRPEX_DATA", "")
 FIXTURES = os.environ.get("STIRPEX_FIXTURES", "")
 GEN = os.environ.get("STIRPEX_GEN", "")
+FAULT_SHIM = os.environ.get("STIRPEX_FAULT_SHIM", "")
 
 DEFAULT_TIMEOUT = 10.0
 
@@ -101,7 +103,8 @@ class Session:
                  program=None, stderr="", env=None, locale="C.UTF-8"):
         """stderr: what the program may write to its standard error, a text or a compiled
         regex that must match all of it; None: anything. env: further environment variables
-        of the program. locale: the program's LANG and LC_ALL."""
+        of the program (e.g. the fault shim's, see fault_env). locale: the program's LANG and
+        LC_ALL."""
         _start_server()
         self.dir = tempfile.mkdtemp(prefix="session-", dir=RUN_DIR)
         self.name = "stirpex-" + uuid.uuid4().hex[:12]
@@ -291,6 +294,14 @@ def shq(s):
     return "'" + str(s).replace("'", "'\\''") + "'"
 
 
+def fault_env(**faults):
+    """The environment that makes the preloaded fault shim (tests/faults) inject the given faults,
+    e.g. fault_env(READ="family.ged"); skips the test when the shim was not built."""
+    if not FAULT_SHIM or not os.path.exists(FAULT_SHIM):
+        raise unittest.SkipTest("the fault shim is not built (STIRPEX_FAULT_SHIM)")
+    return {"LD_PRELOAD": FAULT_SHIM, **{f"STIRPEX_FAULT_{k}": str(v) for k, v in faults.items()}}
+
+
 def fixture(*parts):
     return os.path.join(FIXTURES, *parts)
 
@@ -304,7 +315,7 @@ def generate(s, name, *options):
 
 def open_file(s, name="SAMPLE.GED"):
     """F3, then picks the named file of the session's folder in the file dialog's list and
-    opens it: waits for the list, moves down one name at a time until the Filename line
+    opens it: waits for the list, moves down one name at a time until the Name line
     shows the name (so a key taken before the list is ready costs nothing), then Enter
     and waits for the Action dialog."""
     s.wait_for("Alt-X")
@@ -315,7 +326,7 @@ def open_file(s, name="SAMPLE.GED"):
     s.wait_for(names[0] if names else "[..]")
     s.keys("Tab")
     s.settle(quiet=0.2)
-    chosen = re.compile(r"Filename\s+" + re.escape(name) + r"(\s|$)")
+    chosen = re.compile(r"[Nn]ame\s+" + re.escape(name) + r"(\s|$)")
     for _ in range(names.index(name) + 4):
         if chosen.search(s.text()):
             break

@@ -1,5 +1,6 @@
 #include "tools/batch/show.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -61,15 +62,17 @@ int batchShow(int argc, char** argv) {
   // A file that cannot be had is nothing done (1), not a wrong command line.
   FILE* probe = std::fopen(args.file, "rb");
   if (probe == nullptr) {
-    std::fprintf(stderr, "stirpex-batch: cannot open %s\n", args.file);
+    std::fprintf(stderr, "stirpex-batch: cannot open %s: %s\n", args.file, std::strerror(errno));
     return BATCH_NOTHING_DONE;
   }
   std::fclose(probe);
   if (args.grammar.empty()) args.grammar = grammar_file_path();
   FILE* grammarStream = args.grammar.empty() ? nullptr : std::fopen(args.grammar.c_str(), "rb");
   if (grammarStream == nullptr) {
-    std::fprintf(stderr, "stirpex-batch: cannot open grammar %s\n",
-                 args.grammar.empty() ? GRAMMAR_FILE_NAME : args.grammar.c_str());
+    // Without a name the grammar was not found at all.
+    std::fprintf(stderr, "stirpex-batch: cannot open grammar %s: %s\n",
+                 args.grammar.empty() ? GRAMMAR_FILE_NAME : args.grammar.c_str(),
+                 args.grammar.empty() ? std::strerror(ENOENT) : std::strerror(errno));
     return BATCH_NOTHING_DONE;
   }
   ged_mode = 0;
