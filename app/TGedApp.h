@@ -35,7 +35,7 @@ class TGedApp final : public TGedDesktop {
 
   std::unique_ptr<GedFile> gedFile;          // the GEDCOM file opened last
   std::unique_ptr<RecordViewer> recordView;  // the record viewer while a file is viewed
-  std::unique_ptr<PersonIndex> people;       // Find Person's list of the file's individuals
+  std::unique_ptr<PersonIndex> people;       // Find Person's list of the file's individuals, once made
   std::string gedFileName;                   // full path of the chosen GEDCOM file
   bool helpActive{false};                    // true while the help window is opened or shown
 
@@ -51,6 +51,9 @@ class TGedApp final : public TGedDesktop {
   void closeFile();
   // Opens a record window at the record of xref, starting the record viewer when none runs.
   void openRecord(const std::string& xref);
+  // Find Person's list of the open file, made by its scan when first asked for, so that
+  // opening, listing and viewing a file never wait for it; null without an open file.
+  PersonIndex* personIndex();
 
  protected:
   void onShow(finalcut::FShowEvent* ev) override;

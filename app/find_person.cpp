@@ -131,7 +131,8 @@ bool TPersonListWindow::handleCommand(int command) {
 void runFindPersonCommand() {
   TGedApp* app = gedApp();
   if (!app) return;
-  if (!app->people || !app->people->ok()) {
+  PersonIndex* people = app->personIndex();
+  if (!people || !people->ok()) {
     messageBox(FIND_NO_FILE, mfOKButton);
     return;
   }
@@ -142,12 +143,12 @@ void runFindPersonCommand() {
     text = dialog.text();
   }
   std::vector<uint64_t> places;
-  app->people->find(text, [&](uint64_t place, const PersonRecord&) { places.push_back(place); });
+  people->find(text, [&](uint64_t place, const PersonRecord&) { places.push_back(place); });
   if (places.empty()) {
     messageBox(FIND_NONE, mfOKButton);
     return;
   }
-  auto* window = new TPersonListWindow{text, *app->people, std::move(places)};
+  auto* window = new TPersonListWindow{text, *people, std::move(places)};
   gedInsertWindow(window);
   window->list()->setFocus();
 }

@@ -96,6 +96,15 @@ void TGedApp::closeFile() {
   }
 }
 
+PersonIndex* TGedApp::personIndex() {
+  if (!gedFile) return nullptr;
+  if (!people) {
+    auto status = ged_screen().openStatus(kIndexNamesText, kIndexNamesTitle);
+    people = std::make_unique<PersonIndex>(gedFile->source().readPath().c_str(), gedFile->charset());
+  }
+  return people.get();
+}
+
 void TGedApp::openGed() {
   // What is open stays until a new file is chosen and its action confirmed. The windows keep
   // their order: the toolkit may bring another one forward when a dialog goes.
@@ -121,10 +130,6 @@ void TGedApp::openGed() {
   }
   currentGedFile = gedFile.get();
   currentIndex = gedFile->table();
-  {
-    auto status = ged_screen().openStatus(kIndexNamesText, kIndexNamesTitle);
-    people = std::make_unique<PersonIndex>(gedFile->source().readPath().c_str(), gedFile->charset());
-  }
   if (actionData.action == ACTION_VIEW) {
     recordView = std::make_unique<RecordViewer>(gedFile.get());
     return;

@@ -1,6 +1,10 @@
 #include "index/xref_map.h"
 
+#include <sys/mman.h>
+
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "core/byte_order.h"
 #include "core/fnv_hash.h"
@@ -10,6 +14,25 @@ namespace {
 // Slots kept free: the map grows its slots when more than this share is taken.
 constexpr size_t kLoadNumerator = 3, kLoadDenominator = 4;
 constexpr size_t kFirstSlots = 1024;
+
+constexpr size_t kHugePage = size_t(2) << 20;
+
+// bytes of memory (uninitialised), in huge pages where the system lends them: the slots and
+// the records are read at random, and a lookup in huge pages misses the page tables far less.
+// Without memory, as operator new: the program's memory error, or std::bad_alloc inside a
+// GedAllocMayFail scope.
+void* hugeAlloc(size_t bytes) {
+  size_t align = bytes >= kHugePage ? kHugePage : 64;
+  size_t rounded = (bytes + align - 1) / align * align;
+  void* p;
+  while (!(p = std::aligned_alloc(align, rounded))) {
+    std::new_handler handler = std::get_new_handler();
+    if (!handler) throw std::bad_alloc();
+    handler();
+  }
+  if (align == kHugePage) ::madvise(p, rounded, MADV_HUGEPAGE);
+  return p;
+}
 
 size_t slotsFor(size_t keys) {
   size_t n = kFirstSlots;
@@ -24,11 +47,15 @@ GedXrefMap::GedXrefMap(size_t budget, size_t expected) : budget_(budget) {
   size_t slots = slotsFor(expected / 2);
   // Slots for more keys than the budget can hold are never needed.
   while (slots > kFirstSlots && slots * sizeof(uint32_t) * 4 > budget_) slots /= 2;
-  slots_.assign(slots, 0);
+  slots_.reset(static_cast<uint32_t*>(hugeAlloc(slots * sizeof(uint32_t))));
+  std::memset(slots_.get(), 0, slots * sizeof(uint32_t));
+  slotCount_ = slots;
   bytes_ = slots * sizeof(uint32_t);
 }
 
 GedXrefMap::~GedXrefMap() = default;
+
+void GedXrefMap::HugeFree::operator()(void* p) const { std::free(p); }
 
 std::string_view GedXrefMap::key(uint32_t ordinal) const {
   const Record& r = record(ordinal);
@@ -47,9 +74,9 @@ bool GedXrefMap::holds(const Record& r, const void* key, size_t length) const {
 }
 
 size_t GedXrefMap::slotOf(const void* key, size_t length, uint64_t hash) const {
-  size_t mask = slots_.size() - 1;
+  size_t mask = slotCount_ - 1;
   uint32_t tag = slotTag(hash);
-  for (size_t i = home(hash, slots_.size());; i = (i + 1) & mask) {
+  for (size_t i = home(hash, slotCount_);; i = (i + 1) & mask) {
     uint32_t s = slots_[i];
     if (s == 0) return i;
     if ((s & kTagMask) == tag && holds(record((s & kOrdinalMask) - 1), key, length)) return i;
@@ -68,9 +95,10 @@ uint32_t GedXrefMap::findHashed(const void* key, size_t length, uint64_t hash) c
 }
 
 bool GedXrefMap::growSlots() {
-  size_t size = slots_.size() * 2;
+  size_t size = slotCount_ * 2;
   if (bytes_ + size * sizeof(uint32_t) > budget_) return false;
-  std::vector<uint32_t> slots(size, 0);
+  std::unique_ptr<uint32_t[], HugeFree> slots(static_cast<uint32_t*>(hugeAlloc(size * sizeof(uint32_t))));
+  std::memset(slots.get(), 0, size * sizeof(uint32_t));
   size_t mask = size - 1;
   // By ordinal: the records are read in order, one after another.
   for (uint32_t ordinal = 0; ordinal < count_; ++ordinal) {
@@ -80,8 +108,9 @@ bool GedXrefMap::growSlots() {
     while (slots[i] != 0) i = (i + 1) & mask;
     slots[i] = (ordinal + 1) | slotTag(hash);
   }
-  bytes_ += (size - slots_.size()) * sizeof(uint32_t);
-  slots_.swap(slots);
+  bytes_ += (size - slotCount_) * sizeof(uint32_t);
+  slots_ = std::move(slots);
+  slotCount_ = size;
   return true;
 }
 
@@ -93,7 +122,7 @@ bool GedXrefMap::addChunks(size_t keyBytes) {
   if (arenaChunk) more += kArenaChunk;
   if (bytes_ + more > budget_) return false;
   if (arenaChunk && uint64_t(arena_.size() + 1) * kArenaChunk > UINT32_MAX) return false;
-  if (recordChunk) records_.emplace_back(new Record[size_t(1) << kShift]);
+  if (recordChunk) records_.emplace_back(static_cast<Record*>(hugeAlloc((size_t(1) << kShift) * sizeof(Record))));
   if (arenaChunk) {
     arena_.emplace_back(new char[kArenaChunk]);
     arenaUsed_ = 0;
@@ -115,7 +144,7 @@ int GedXrefMap::insert(const void* key, size_t length, uint64_t place) {
     return result;
   }
   if (count_ + 1 >= kOrdinalMask) return 0;
-  if ((count_ + 1) * kLoadDenominator > slots_.size() * kLoadNumerator) {
+  if ((count_ + 1) * kLoadDenominator > slotCount_ * kLoadNumerator) {
     if (!growSlots()) return 0;
     i = slotOf(key, length, hash);
   }

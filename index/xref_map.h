@@ -70,7 +70,7 @@ class GedXrefMap {
   static constexpr uint64_t GED_XREF_ERASED = UINT64_MAX;
 
  private:
-  static constexpr uint32_t kShift = 16;  // records per chunk: 65536
+  static constexpr uint32_t kShift = 17;  // records per chunk: 131072 (2 MiB, a huge page)
   static constexpr uint32_t kMask = (1u << kShift) - 1;
   static constexpr size_t kArenaChunk = size_t(1) << 20;
   static constexpr uint8_t kInlineKey = 7;   // longest key kept in its record
@@ -108,8 +108,10 @@ class GedXrefMap {
   size_t bytes_ = 0;
   uint32_t count_ = 0;
   uint32_t erased_ = 0;
-  std::vector<uint32_t> slots_;  // tag | ordinal + 1, 0 free; linear probing, power-of-two size
-  std::vector<std::unique_ptr<Record[]>> records_;
+  struct HugeFree { void operator()(void* p) const; };
+  std::unique_ptr<uint32_t[], HugeFree> slots_;  // tag | ordinal + 1, 0 free; linear probing
+  size_t slotCount_ = 0;                         // a power of two
+  std::vector<std::unique_ptr<Record[], HugeFree>> records_;
   std::vector<std::unique_ptr<char[]>> arena_;  // keys longer than kInlineKey
   size_t arenaUsed_ = kArenaChunk;              // bytes used in the last chunk
   std::vector<std::pair<uint32_t, uint64_t>> superseded_;
