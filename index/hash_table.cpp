@@ -442,6 +442,10 @@ int gedhash_insert_xref(GedHashTable* table, const void* key, uint16_t key_len, 
   return gedhash_insert(table, key, key_len, data, sizeof data);
 }
 
+void gedhash_prefetch_xref(const GedHashTable* table, const void* key, uint16_t key_len) {
+  if (table && table->xrefs) table->xrefs->prefetch(key, key_len);
+}
+
 void* gedhash_find(GedHashTable* table, const void* key, uint16_t key_len, void* data,
                    uint16_t* data_len, int16_t* status, size_t data_size) {
   uint16_t len_sink = 0;

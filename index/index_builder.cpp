@@ -67,6 +67,13 @@ class IndexBuilder {
   // Scans to the trailer or the end of the last volume; leaves the stream behind what was read.
   // What stopped it early, or "".
   std::string run() {
+    std::string stopped = scan();
+    enterPending();
+    return stopped;
+  }
+
+ private:
+  std::string scan() {
     if (!t_->ged_stream) return "";
     for (;;) {
       long n = readChunk();
@@ -99,7 +106,6 @@ class IndexBuilder {
     }
   }
 
- private:
   // The next chunk of the current volume at base_: bytes read, 0 at its end, -1 on a read error.
   long readChunk() {
     size_t want = chunk_.size();
@@ -145,7 +151,7 @@ class IndexBuilder {
     size_t run = static_cast<size_t>(end - from);
     if (xref_len_ < kXrefKept) xref_.append(p + from, std::min<size_t>(run, kXrefKept - xref_len_));
     for (size_t i = 0; i < run; ++i)
-      if (++xref_len_ > kXrefQuiet) ged_error(kErrLongXref, nullptr);
+      if (++xref_len_ > kXrefQuiet) longXref();
     return end;
   }
 
@@ -171,11 +177,35 @@ class IndexBuilder {
     return t_->ged_stream != nullptr;
   }
 
+  // An xref read is entered a few xrefs later (or when the scan ends): its slot is asked for
+  // now and is in the cache by then. The messages keep their order: a long xref's complaint
+  // enters the ones before it first.
   void enterXref() {
     if (xref_.empty()) return;
-    if (gedhash_insert_xref(t_, xref_.data(), static_cast<uint16_t>(xref_.size()),
-                            ged_place(line_volume_, line_offset_)) != 1)
-      ged_error(kErrDuplicate, nullptr);
+    gedhash_prefetch_xref(t_, xref_.data(), static_cast<uint16_t>(xref_.size()));
+    if (pendingCount_ == kPending) enterOne();
+    Pending& p = pending_[(pendingFirst_ + pendingCount_++) % kPending];
+    p.key.swap(xref_);
+    p.place = ged_place(line_volume_, line_offset_);
+  }
+
+  // Enters the oldest xref not yet entered.
+  void enterOne() {
+    Pending& p = pending_[pendingFirst_];
+    pendingFirst_ = (pendingFirst_ + 1) % kPending;
+    --pendingCount_;
+    int result = gedhash_insert_xref(t_, p.key.data(), static_cast<uint16_t>(p.key.size()), p.place);
+    p.key.clear();
+    if (result != 1) ged_error(kErrDuplicate, nullptr);
+  }
+
+  void enterPending() {
+    while (pendingCount_ > 0) enterOne();
+  }
+
+  void longXref() {
+    enterPending();
+    ged_error(kErrLongXref, nullptr);
   }
 
   // Acts on character c at offset pos of the current volume; true when the trailer is complete.
@@ -205,7 +235,7 @@ class IndexBuilder {
           break;
         }
         if (xref_len_ < kXrefKept) xref_.push_back(static_cast<char>(c));
-        if (++xref_len_ > kXrefQuiet) ged_error(kErrLongXref, nullptr);
+        if (++xref_len_ > kXrefQuiet) longXref();
         break;
       case kRestTag:
       case kRestXref:
@@ -237,6 +267,15 @@ class IndexBuilder {
   uint32_t j_ = 0;
   uint32_t xref_len_ = 0;
   std::string xref_;
+  // The xrefs read and not yet entered, oldest first.
+  static constexpr uint32_t kPending = 8;
+  struct Pending {
+    std::string key;
+    uint64_t place = 0;
+  };
+  Pending pending_[kPending];
+  uint32_t pendingFirst_ = 0;
+  uint32_t pendingCount_ = 0;
   uint64_t line_offset_ = 0;
   int16_t line_volume_ = -1;  // volume in which the line's level digit stands
 };

@@ -100,10 +100,20 @@ bool GedXrefMap::growSlots() {
   std::unique_ptr<uint32_t[], HugeFree> slots(static_cast<uint32_t*>(hugeAlloc(size * sizeof(uint32_t))));
   std::memset(slots.get(), 0, size * sizeof(uint32_t));
   size_t mask = size - 1;
-  // By ordinal: the records are read in order, one after another.
-  for (uint32_t ordinal = 0; ordinal < count_; ++ordinal) {
+  // By ordinal: the records are read in order, one after another; the slot of the key a few
+  // ordinals on is asked for ahead, so that the writes seldom wait for memory.
+  constexpr uint32_t kAhead = 16;
+  uint64_t ahead[kAhead];
+  auto look = [&](uint32_t ordinal) {
     std::string_view k = key(ordinal);
     uint64_t hash = ged_xref_hash(k.data(), k.size());
+    __builtin_prefetch(&slots[home(hash, size)], 1);
+    ahead[ordinal % kAhead] = hash;
+  };
+  for (uint32_t ordinal = 0; ordinal < count_ && ordinal < kAhead; ++ordinal) look(ordinal);
+  for (uint32_t ordinal = 0; ordinal < count_; ++ordinal) {
+    uint64_t hash = ahead[ordinal % kAhead];
+    if (ordinal + kAhead < count_) look(ordinal + kAhead);
     size_t i = home(hash, size);
     while (slots[i] != 0) i = (i + 1) & mask;
     slots[i] = (ordinal + 1) | slotTag(hash);

@@ -47,6 +47,10 @@ class GedXrefMap {
   uint32_t find(const void* key, size_t length) const;
   // The same for a key whose ged_xref_hash is hash.
   uint32_t findHashed(const void* key, size_t length, uint64_t hash) const;
+  // Starts loading the slot where the key would be found (a hint: nothing changes).
+  void prefetch(const void* key, size_t length) const {
+    __builtin_prefetch(&slots_[home(ged_xref_hash(key, length), slotCount_)]);
+  }
   // Adds the key at place, or gives a key that is there the new place: 1 new, 2 replaced,
   // 0 not stored (the budget is spent, or the key is longer than 65535 bytes).
   int insert(const void* key, size_t length, uint64_t place);
@@ -70,7 +74,7 @@ class GedXrefMap {
   static constexpr uint64_t GED_XREF_ERASED = UINT64_MAX;
 
  private:
-  static constexpr uint32_t kShift = 17;  // records per chunk: 131072 (2 MiB, a huge page)
+  static constexpr uint32_t kShift = 16;  // records per chunk: 65536
   static constexpr uint32_t kMask = (1u << kShift) - 1;
   static constexpr size_t kArenaChunk = size_t(1) << 20;
   static constexpr uint8_t kInlineKey = 7;   // longest key kept in its record

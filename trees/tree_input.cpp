@@ -122,15 +122,21 @@ bool TreeInput::crossVolume() {
 const TreeInput::Page* TreeInput::pageAt(uint64_t offset) {
   uint64_t number = offset / kPageSize;
   if (last_ && last_->number == number) return last_;
-  Page* page = &pages_[(number ^ (number >> 32)) % pages_.size()];
+  Page* page = &pages_[slotOf(number)];
   if (page->number == number) return last_ = page;
+  // The pages after it come in the same read, into the slots after its own: a walk reads on
+  // where it is far more often than it jumps, and one read of many pages costs little more
+  // than one of a page.
+  size_t slot = static_cast<size_t>(page - pages_.data());
+  size_t run = 1;
+  while (run < TREE_INPUT_READ_PAGES && slot + run < pages_.size() && slotOf(number + run) == slot + run) ++run;
   uint64_t start = number * kPageSize;  // pages never cross a volume's end (2^48 bytes apart)
   int fd = volumeDescriptor(treePlaceVolume(start));
-  char* bytes = bytes_.get() + (page - pages_.data()) * kPageSize;
+  char* bytes = bytes_.get() + slot * kPageSize;
   ssize_t got = 0;
   if (fd >= 0) {
     do {
-      got = pread(fd, bytes, kPageSize, static_cast<off_t>(treePlaceOffset(start)));
+      got = pread(fd, bytes, run * kPageSize, static_cast<off_t>(treePlaceOffset(start)));
     } while (got < 0 && errno == EINTR);
   }
   if (got < 0) {
@@ -138,8 +144,15 @@ const TreeInput::Page* TreeInput::pageAt(uint64_t offset) {
     int16_t volume = treePlaceVolume(start);
     treeFail("Error reading file\n", "reading", volume < 0 ? basePath_ : gedhash_volume_path(basePath_, volume), err);
   }
+  size_t length = static_cast<size_t>(got);
   page->number = number;
-  page->length = got > 0 ? static_cast<size_t>(got) : 0;
+  page->length = std::min<size_t>(length, kPageSize);
+  // A following page is kept only when read whole; its slot's bytes are new either way.
+  for (size_t i = 1; i < run; ++i) {
+    bool whole = length >= (i + 1) * kPageSize;
+    pages_[slot + i].number = whole ? number + i : UINT64_MAX;
+    pages_[slot + i].length = whole ? kPageSize : 0;
+  }
   return last_ = page;
 }
 

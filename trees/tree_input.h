@@ -33,6 +33,8 @@ bool treeIsVolumeOf(const char* path, const char* gedFileName);
 
 constexpr uint64_t TREE_INPUT_PAGE_SIZE = 8192;
 constexpr size_t TREE_INPUT_PAGES = 1024;
+// Pages read at most by one read of the file.
+constexpr size_t TREE_INPUT_READ_PAGES = 8;
 
 class TreeInput {
  public:
@@ -72,6 +74,8 @@ class TreeInput {
   // The byte at the position, or -1 at the end; does not move.
   int peek();
   const Page* pageAt(uint64_t offset);
+  // The slot of page number.
+  size_t slotOf(uint64_t number) const { return (number ^ (number >> 32)) % pages_.size(); }
   // At the end of a volume that has a next one, moves to that volume's start; true then.
   bool crossVolume();
   // The volume after volume v (skipping one that is the base file itself), or INT16_MIN.

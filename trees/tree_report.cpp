@@ -19,6 +19,7 @@
 #include "index/hash_table.h"
 #include "index/xref_map.h"
 #include "trees/huge_sort.h"
+#include "trees/large_buffer.h"
 #include "trees/report_format.h"
 #include "trees/splitall_format.h"
 #include "trees/temp_file.h"
@@ -42,61 +43,124 @@ std::string recordName(TreeInput& input, char* line) {
   return "";
 }
 
-// Appends the lines of the sorted records to the report, each CR LF turned into LF.
+// Turns sorted records into the report's lines, each CR LF into LF.
+class SortedLines {
+ public:
+  explicit SortedLines(FILE* report) : report_(report) {}
+  // Adds the line of the record (REPORT_SORT_RECORD_SIZE bytes).
+  void add(const char* line) {
+    constexpr size_t kText = REPORT_LINE_SIZE - 2;
+    if (!pendingCr_ && line[kText] == '\r' && line[kText + 1] == '\n' && !std::memchr(line, '\r', kText)) {
+      out_.append(line, kText);  // the usual line: its CR LF becomes LF
+      out_.push_back('\n');
+      return;
+    }
+    for (size_t i = 0; i < REPORT_LINE_SIZE; ++i) {
+      char c = line[i];
+      if (pendingCr_ && c != '\n') out_.push_back('\r');
+      pendingCr_ = c == '\r';
+      if (!pendingCr_) out_.push_back(c);
+    }
+  }
+  // Writes the lines added so far.
+  void flush() {
+    treeWrite(report_, out_);
+    out_.clear();
+    ged_status_tick();
+  }
+  // Writes the rest.
+  void finish() {
+    flush();
+    if (pendingCr_) treeWrite(report_, "\r", 1);
+  }
+
+ private:
+  FILE* report_;
+  std::string out_;
+  bool pendingCr_ = false;
+};
+
+// Appends the lines of the sorted records to the report.
 void copySortedLines(const std::string& tempPath, FILE* report) {
   FILE* sorted = std::fopen(tempPath.c_str(), "rb");
   if (!sorted) treeFail(("Error opening " + tempPath.substr(0, 182)).c_str(), "reading", tempPath, errno);
   treeNameStream(sorted, tempPath);
   constexpr size_t kRecords = 1024;
   std::vector<char> buffer(kRecords * REPORT_SORT_RECORD_SIZE);
-  std::string out;
-  bool pendingCr = false;
+  SortedLines lines(report);
   size_t got;
   while ((got = std::fread(buffer.data(), REPORT_SORT_RECORD_SIZE, kRecords, sorted)) > 0) {
-    out.clear();
-    for (size_t r = 0; r < got; ++r) {
-      const char* line = buffer.data() + r * REPORT_SORT_RECORD_SIZE;
-      constexpr size_t kText = REPORT_LINE_SIZE - 2;
-      if (!pendingCr && line[kText] == '\r' && line[kText + 1] == '\n' && !std::memchr(line, '\r', kText)) {
-        out.append(line, kText);  // the usual line: its CR LF becomes LF
-        out.push_back('\n');
-        continue;
-      }
-      for (size_t i = 0; i < REPORT_LINE_SIZE; ++i) {
-        char c = line[i];
-        if (pendingCr && c != '\n') out.push_back('\r');
-        pendingCr = c == '\r';
-        if (!pendingCr) out.push_back(c);
-      }
-    }
-    treeWrite(report, out);
-    ged_status_tick();
+    for (size_t r = 0; r < got; ++r) lines.add(buffer.data() + r * REPORT_SORT_RECORD_SIZE);
+    lines.flush();
   }
-  if (pendingCr) treeWrite(report, "\r", 1);
+  lines.finish();
   treeClose(sorted);
 }
 
-// The unsorted report records, written as the records are listed.
+// The unsorted report records, as the records are listed: in memory while they fit in one
+// sort in memory, then in a temporary file.
 class ReportLines {
  public:
-  explicit ReportLines(const char* reportFileName) : temp_(reportFileName, TREE_REPORT_TEMP_NAME) {
-    file_ = temp_.stream("w+b");
-    std::setvbuf(file_, buffer_.data(), _IOFBF, buffer_.size());
-  }
-  const std::string& path() const { return temp_.path(); }
+  explicit ReportLines(const char* reportFileName) : reportFileName_(reportFileName) {}
   void add(int32_t tree, const char* key, uint64_t place, const std::string& name) {
     char number[16];
     std::snprintf(number, sizeof number, "%d", tree);
     char record[REPORT_SORT_RECORD_SIZE];
     reportFormatSortRecord(record, number, key, name.c_str(), place);
+    if (!temp_ && used_ + sizeof record <= sortMemoryLimit()) {
+      // Memory is taken as it is written, not when the buffer is made.
+      if (!memory_) memory_ = treeLargeBuffer(sortMemoryLimit());
+      std::memcpy(memory_.get() + used_, record, sizeof record);
+      used_ += sizeof record;
+      return;
+    }
+    if (!temp_) spill();
     treeWrite(file_, record, sizeof record);
   }
-  void close() { temp_.close(); }
+  void close() {
+    if (temp_) temp_->close();
+  }
+  // Sorts the records and writes their lines under the heading.
+  void sortInto(FILE* report) {
+    if (temp_) {
+      hugeSort(temp_->path().c_str(), REPORT_SORT_RECORD_SIZE, sortCompareReportRecords, sortKeyReportRecord);
+    } else {
+      // The sort takes twice the records' bytes beside the report, as the file's sort would.
+      sortCheckDiskSpace(reportFileName_.c_str(), static_cast<long long>(used_));
+    }
+    std::string heading = reportHeading();
+    treeWrite(report, heading);
+    if (temp_) {
+      copySortedLines(temp_->path(), report);
+      return;
+    }
+    SortedLines lines(report);
+    size_t count = used_ / REPORT_SORT_RECORD_SIZE, done = 0;
+    sortInMemory(memory_.get(), count, REPORT_SORT_RECORD_SIZE, sortCompareReportRecords, sortKeyReportRecord,
+                 [&](const char* record) {
+                   lines.add(record);
+                   if (++done % 1024 == 0) lines.flush();
+                 });
+    lines.finish();
+  }
 
  private:
+  // Moves the records kept so far into the temporary file, which takes the rest.
+  void spill() {
+    temp_ = std::make_unique<TreeTempFile>(reportFileName_, TREE_REPORT_TEMP_NAME);
+    file_ = temp_->stream("w+b");
+    std::setvbuf(file_, buffer_.data(), _IOFBF, buffer_.size());
+    if (used_ > 0) treeWrite(file_, memory_.get(), used_);
+    memory_.reset();
+    used_ = 0;
+  }
+
+  std::string reportFileName_;
+  TreeLargeBuffer memory_;  // the records while they are kept in memory
+  size_t used_ = 0;
   std::vector<char> buffer_ = std::vector<char>(1 << 16);
-  TreeTempFile temp_;  // removed with the object
-  FILE* file_;
+  std::unique_ptr<TreeTempFile> temp_;  // removed with the object
+  FILE* file_ = nullptr;
 };
 
 // One place where the scan for individuals looks: a level-0 line of the index.
@@ -136,14 +200,6 @@ void listUnclaimed(TreeInput& input, TreeVisitedSet* visited, GedHashTable* inde
     if (isTagInLine(line, "FAM")) return;
     lines.add(tree, key, offset, recordName(input, line));
   });
-}
-
-// Sorts the records of the temporary file and writes their lines under the heading.
-void sortAndCopy(const std::string& tempPath, FILE* report) {
-  hugeSort(tempPath.c_str(), REPORT_SORT_RECORD_SIZE, sortCompareReportRecords, sortKeyReportRecord);
-  std::string heading = reportHeading();
-  treeWrite(report, heading);
-  copySortedLines(tempPath, report);
 }
 
 // The scan for individuals that start trees: each level-0 INDI line of an indexed xref
@@ -253,7 +309,7 @@ void writeTreeReport(TreeInput& input, FILE* report, TreeVisitedSet* visited, Ge
   ReportLines lines(reportFileName);
   listUnclaimed(input, visited, index, lines);
   lines.close();
-  sortAndCopy(lines.path(), report);
+  lines.sortInto(report);
 }
 
 }  // namespace stirpex
@@ -316,7 +372,7 @@ bool createTreeReport(const char* gedFileName, const char* reportFileName, GedFi
     scan.overFile();
   listUnclaimed(input, &visited, index, lines);
   lines.close();
-  sortAndCopy(lines.path(), report.stream());
+  lines.sortInto(report.stream());
   if (treeList) treeList->reset(list.reader());
   // Both are complete before either takes its name.
   report.finish();
