@@ -15,6 +15,7 @@
 #include "core/screen.h"
 #include "index/hash_table.h"
 #include "index/index_entry.h"
+#include "index/line_end.h"
 #include "index/volumes.h"
 #include "index/xref_map.h"
 
@@ -157,11 +158,7 @@ class IndexBuilder {
 
   // Index of the first line end in chunk_[from, n), or n.
   long lineEnd(long from, long n) const {
-    const char* p = chunk_.data();
-    const void* lf = std::memchr(p + from, '\n', static_cast<size_t>(n - from));
-    long end = lf ? static_cast<const char*>(lf) - p : n;
-    const void* cr = std::memchr(p + from, '\r', static_cast<size_t>(end - from));
-    return cr ? static_cast<const char*>(cr) - p : end;
+    return from + static_cast<long>(ged_line_end(chunk_.data() + from, static_cast<size_t>(n - from)));
   }
 
   // Moves on to the next volume when it exists; false at the end of the last one.

@@ -15,6 +15,7 @@
 #include "core/text.h"
 #include "index/file_ops.h"
 #include "index/hash_table.h"
+#include "index/line_end.h"
 #include "index/volumes.h"
 #include "trees/large_buffer.h"
 #include "trees/tree_line.h"
@@ -187,9 +188,7 @@ size_t TreeInput::readLine(char* line) {
     const char* p = bytes + in;
     size_t avail = page->length - in;
     size_t limit = std::min<size_t>(avail, TREE_LINE_MAX);
-    const void* lf = std::memchr(p, '\n', limit);
-    size_t i = lf ? static_cast<size_t>(static_cast<const char*>(lf) - p) : limit;
-    if (const void* cr = std::memchr(p, '\r', i)) i = static_cast<size_t>(static_cast<const char*>(cr) - p);
+    size_t i = ged_line_end(p, limit);
     size_t n = i + 1;
     if (i < limit && p[i] == '\r' && n < TREE_LINE_MAX && n < avail && p[n] == '\n') ++n;
     // Past the page's end the line may go on (or a CR have its LF), and the end of a page

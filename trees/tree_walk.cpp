@@ -203,6 +203,8 @@ void storeXrefs(TreeWalk& walk, const char* parentXref) {
     uint64_t afterLine = input.tell();
     ++path[top].lineCount;
     if (piece) continue;
+    // A pointer line has an "@"; most lines have none and need no further look.
+    if (!std::memchr(walk.line, '@', length)) continue;
     const char* link = xrefLine(walk.line);
     if (!link) continue;
     const char* parent = top > 0 ? path[top - 1].ownXref : parentXref;
