@@ -19,7 +19,6 @@
 #include "index/hash_table.h"
 #include "index/xref_map.h"
 #include "trees/huge_sort.h"
-#include "trees/large_buffer.h"
 #include "trees/report_format.h"
 #include "trees/splitall_format.h"
 #include "trees/temp_file.h"
@@ -98,10 +97,14 @@ void copySortedLines(const std::string& tempPath, FILE* report) {
 }
 
 // The unsorted report records, as the records are listed: in memory while they fit in one
-// sort in memory, then in a temporary file.
+// sort in memory, then in a temporary file; in the file from the start when the index holds
+// too many records for them to fit.
 class ReportLines {
  public:
-  explicit ReportLines(const char* reportFileName) : reportFileName_(reportFileName) {}
+  ReportLines(const char* reportFileName, const GedHashTable* index) : reportFileName_(reportFileName) {
+    uint64_t most = index ? index->entry_count * uint64_t(REPORT_SORT_RECORD_SIZE) : 0;
+    if (most > 2 * uint64_t(sortMemoryLimit())) spill();
+  }
   void add(int32_t tree, const char* key, uint64_t place, const std::string& name) {
     char number[16];
     std::snprintf(number, sizeof number, "%d", tree);
@@ -109,7 +112,7 @@ class ReportLines {
     reportFormatSortRecord(record, number, key, name.c_str(), place);
     if (!temp_ && used_ + sizeof record <= sortMemoryLimit()) {
       // Memory is taken as it is written, not when the buffer is made.
-      if (!memory_) memory_ = treeLargeBuffer(sortMemoryLimit());
+      if (!memory_) memory_.reset(new char[sortMemoryLimit()]);
       std::memcpy(memory_.get() + used_, record, sizeof record);
       used_ += sizeof record;
       return;
@@ -156,7 +159,7 @@ class ReportLines {
   }
 
   std::string reportFileName_;
-  TreeLargeBuffer memory_;  // the records while they are kept in memory
+  std::unique_ptr<char[]> memory_;  // the records while they are kept in memory
   size_t used_ = 0;
   std::vector<char> buffer_ = std::vector<char>(1 << 16);
   std::unique_ptr<TreeTempFile> temp_;  // removed with the object
@@ -306,7 +309,7 @@ bool hasIndividual(TreeInput& input, GedHashTable* index) {
 
 void writeTreeReport(TreeInput& input, FILE* report, TreeVisitedSet* visited, GedHashTable* index,
                      const char* reportFileName) {
-  ReportLines lines(reportFileName);
+  ReportLines lines(reportFileName, index);
   listUnclaimed(input, visited, index, lines);
   lines.close();
   lines.sortInto(report);
@@ -353,7 +356,7 @@ bool createTreeReport(const char* gedFileName, const char* reportFileName, GedFi
   GedHashTable* index = gedFile.table();
   sortCheckDiskSpace(reportFileName, static_cast<long long>(index->entry_count) * REPORT_SORT_RECORD_SIZE);
   auto status = ged_screen().openStatus(TREE_REPORT_STATUS_TEXT, "Status");
-  ReportLines lines(reportFileName);
+  ReportLines lines(reportFileName, index);
   auto walk = std::make_unique<TreeWalk>();
   walk->input = &input;
   walk->index = index;
