@@ -17,7 +17,7 @@
 #   split-all  stirpex-batch split-all FILE (the tree report, then every tree)
 #   index      stirpex-batch show FILE I1: the index build of a file of N records and one lookup
 #   ui-list    the program in tmux (bench/ui_timing.py): Enter in the Action dialog to the list of
-#              trees drawn, on the files of our generator up to 200,000 individuals
+#              trees drawn, on the files of our generator
 #   ui-view    the same to the record window of View, on the largest file of our generator
 # Then the ratios the targets name: yardstick / trees, split / yardstick, split-all / trees,
 # and the growth of trees and of the index build from the smaller sizes to the larger.
@@ -81,14 +81,14 @@ measure() {
   printf '%-34s %9s s %9s KB  exit %s\n' "$key" "$best" "$most" "$rc"
 }
 
-# ui KEY --list|--view FILE: the program's time in tmux, the least of RUNS runs (no memory figure).
+# ui KEY --list|--view FILE: the program's time in tmux, the least of RUNS runs, and its peak memory.
 have_ui=0
 if [ -x "$build/stirpex" ] && command -v tmux >/dev/null; then have_ui=1; else echo "SKIP: the program in tmux: no tmux or no $build/stirpex"; fi
 ui() {
-  local key=$1 secs
-  secs=$(python3 "$here/bench/ui_timing.py" -b "$build" --runs "$RUNS" "$2" "$3" | awk '{ print $3 }')
-  echo "$key $secs 0 0" >>"$results"
-  printf '%-34s %9s s\n' "$key" "$secs"
+  local key=$1 secs kb
+  read -r secs kb < <(python3 "$here/bench/ui_timing.py" -b "$build" --runs "$RUNS" "$2" "$3" | awk '{ print $3, $4 }')
+  echo "$key $secs $kb 0" >>"$results"
+  printf '%-34s %9s s %9s KB\n' "$key" "$secs" "$kb"
 }
 
 trees_of() {  # gen n: the --trees of a size
@@ -121,7 +121,7 @@ for maker in stirpex-gen gen_gedcom.py; do
     measure "$maker/$n/split" "$batch" split "$ged" "$start" --generations 2000 --output largest.ged
     [ "$n" -le 200000 ] && measure "$maker/$n/split-all" "$batch" split-all "$ged"
     if [ "$maker" = stirpex-gen ] && [ "$have_ui" = 1 ]; then
-      [ "$n" -le 200000 ] && ui "$maker/$n/ui-list" --list "$ged"
+      ui "$maker/$n/ui-list" --list "$ged"
       [ "$n" = "${sizes##* }" ] && ui "$maker/$n/ui-view" --view "$ged"
     fi
     [ "$keep" = 1 ] || rm -f "$ged"

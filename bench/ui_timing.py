@@ -4,9 +4,9 @@ the View of a GEDCOM file, timed in tmux from Enter in the Action dialog to the 
 
     bench/ui_timing.py [-b BUILD_DIR] [--runs N] (--list | --view) FILE...
 
-For each file prints "ui/list FILE SECONDS" (Enter on "Create List Of Trees" to the list's
+For each file prints "ui/list FILE SECONDS KB" (Enter on "Create List Of Trees" to the list's
 heading drawn) or "ui/view FILE SECONDS" (Enter on "View GEDCOM file" to the record window
-drawn), the least of N runs (default 3). The screen is read every few milliseconds, so a
+drawn), the least of N runs (default 3), and the program's peak resident memory. The screen is read every few milliseconds, so a
 figure is at most that much late.
 """
 
@@ -57,9 +57,14 @@ def timed_run(tmuxlib, path, view, timeout):
             end = poll(s, lambda t: "Record View" in t and "HEAD" in t, timeout)
         else:
             end = poll(s, lambda t: "TREE NO" in t and "Please wait" not in t, timeout)
+        peak = 0
+        with open(f"/proc/{s.pid()}/status") as f:
+            for line in f:
+                if line.startswith("VmHWM:"):
+                    peak = int(line.split()[1])
         s.keys("M-x")
         s.wait_exit(timeout=30)
-        return end - start
+        return end - start, peak
 
 
 def main():
@@ -77,9 +82,10 @@ def main():
     import tmuxlib  # reads the environment above
 
     for path in args.files:
-        best = min(timed_run(tmuxlib, os.path.abspath(path), args.view, args.timeout)
-                   for _ in range(args.runs))
-        print(f"ui/{'view' if args.view else 'list'} {path} {best:.3f}", flush=True)
+        runs = [timed_run(tmuxlib, os.path.abspath(path), args.view, args.timeout) for _ in range(args.runs)]
+        best = min(seconds for seconds, _ in runs)
+        peak = max(kb for _, kb in runs)
+        print(f"ui/{'view' if args.view else 'list'} {path} {best:.3f} {peak}", flush=True)
 
 
 if __name__ == "__main__":
