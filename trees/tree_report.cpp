@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -107,7 +108,7 @@ class ReportLines {
   }
   void add(int32_t tree, const char* key, uint64_t place, const std::string& name) {
     char number[16];
-    std::snprintf(number, sizeof number, "%d", tree);
+    *std::to_chars(number, number + sizeof number - 1, tree).ptr = '\0';
     char record[REPORT_SORT_RECORD_SIZE];
     reportFormatSortRecord(record, number, key, name.c_str(), place);
     if (!temp_ && used_ + sizeof record <= sortMemoryLimit()) {
