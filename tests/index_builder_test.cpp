@@ -355,6 +355,21 @@ TEST_F(BuilderTest, HeaderThatCannotBeWrittenAtDestroyEndsNothing) {
 // (both on disk, or first in the map and again on disk) report 406 once each and keep their
 // last place; a key too long for the disk goes to the table; every pair is iterated once,
 // and a key on disk is deleted like any other.
+// The build enters each xref a little after reading it: its complaints still come in the
+// order of the lines, a long xref's after the duplicates before it.
+TEST_F(BuilderTest, ComplaintsComeInTheOrderOfTheLines) {
+  std::ofstream("order.ged", std::ios::binary)
+      << "0 HEAD\r\n0 @I1@ INDI\r\n0 @I1@ INDI\r\n0 @ABCDEFGHIJKL@ INDI\r\n0 @I2@ INDI\r\n"
+         "0 @I2@ INDI\r\n0 @ABCDEFGHIJKLM@ INDI\r\n0 @I2@ INDI\r\n0 TRLR\r\n";
+  GedHashTable t;
+  gedhash_build_index(&t, "order.ged", 201, GED_INDEX_BUDGET);
+  EXPECT_EQ(reported, (std::vector<int16_t>{406, 405, 406, 405, 405, 406}));
+  EXPECT_EQ(gedhash_lookup_offset(&t, "I2"), 107u);  // the last of three
+  EXPECT_EQ(gedhash_lookup_offset(&t, "ABCDEFGHIJKLM"), 83u);
+  std::fclose(t.ged_stream);
+  gedhash_destroy(&t);
+}
+
 TEST_F(BuilderTest, XrefsPastTheMapGoToDiskWithTheSameAnswers) {
   constexpr int kRecords = 70000;
   gedhash_set_xref_budget(size_t(2) << 20);
