@@ -1,5 +1,6 @@
 // Find Person's list of the individuals of a GEDCOM file: made by one scan of
-// the file when it is opened, sorted by surname, then given names, then xref,
+// the file (in the program, when Find Person is first asked for, so that opening a file
+// never waits for it), sorted by surname, then given names, then xref,
 // and kept in an unnamed work file, so memory stays within a bound however
 // many people the file holds. A search reads the list once from the start and
 // reports, in list order, every individual one of whose NAME lines contains
