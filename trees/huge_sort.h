@@ -13,7 +13,7 @@
 constexpr uint32_t SORT_BLOCK_LIMIT = 2u << 20;
 // Bytes of records that a sort takes in memory at once, with no file, when they are all it
 // has (and the block limit is not set by the test seam, which sets this one too).
-constexpr uint32_t SORT_MEMORY_LIMIT = 16u << 20;
+constexpr uint32_t SORT_MEMORY_LIMIT = 20u << 20;
 // Most runs one merge pass reads at once.
 constexpr uint32_t SORT_FAN_IN = 64;
 // Bytes read ahead from each run in a merge.

@@ -111,11 +111,12 @@ class ReportLines {
     *std::to_chars(number, number + sizeof number - 1, tree).ptr = '\0';
     char record[REPORT_SORT_RECORD_SIZE];
     reportFormatSortRecord(record, number, key, name.c_str(), place);
-    if (!temp_ && used_ + sizeof record <= sortMemoryLimit()) {
-      // Memory is taken as it is written, not when the buffer is made.
+    if (!temp_ && used_ + REPORT_KEYED_RECORD_SIZE <= sortMemoryLimit()) {
+      // Memory is taken as it is written, not when the buffer is made. A record is kept by
+      // its key, which sorts it with no further copy.
       if (!memory_) memory_.reset(new char[sortMemoryLimit()]);
-      std::memcpy(memory_.get() + used_, record, sizeof record);
-      used_ += sizeof record;
+      reportKeyedRecord(record, memory_.get() + used_);
+      used_ += REPORT_KEYED_RECORD_SIZE;
       return;
     }
     if (!temp_) spill();
@@ -130,7 +131,8 @@ class ReportLines {
       hugeSort(temp_->path().c_str(), REPORT_SORT_RECORD_SIZE, sortCompareReportRecords, sortKeyReportRecord);
     } else {
       // The sort takes twice the records' bytes beside the report, as the file's sort would.
-      sortCheckDiskSpace(reportFileName_.c_str(), static_cast<long long>(used_));
+      sortCheckDiskSpace(reportFileName_.c_str(),
+                         static_cast<long long>(used_ / REPORT_KEYED_RECORD_SIZE * REPORT_SORT_RECORD_SIZE));
     }
     std::string heading = reportHeading();
     treeWrite(report, heading);
@@ -139,9 +141,11 @@ class ReportLines {
       return;
     }
     SortedLines lines(report);
-    size_t count = used_ / REPORT_SORT_RECORD_SIZE, done = 0;
-    sortInMemory(memory_.get(), count, REPORT_SORT_RECORD_SIZE, sortCompareReportRecords, sortKeyReportRecord,
-                 [&](const char* record) {
+    size_t count = used_ / REPORT_KEYED_RECORD_SIZE, done = 0;
+    char record[REPORT_SORT_RECORD_SIZE];
+    sortInMemory(memory_.get(), count, REPORT_KEYED_RECORD_SIZE, sortCompareKeyedRecords, nullptr,
+                 [&](const char* keyed) {
+                   reportRecordOfKeyed(keyed, record);
                    lines.add(record);
                    if (++done % 1024 == 0) lines.flush();
                  });
@@ -154,13 +158,17 @@ class ReportLines {
     temp_ = std::make_unique<TreeTempFile>(reportFileName_, TREE_REPORT_TEMP_NAME);
     file_ = temp_->stream("w+b");
     std::setvbuf(file_, buffer_.data(), _IOFBF, buffer_.size());
-    if (used_ > 0) treeWrite(file_, memory_.get(), used_);
+    char record[REPORT_SORT_RECORD_SIZE];
+    for (size_t at = 0; at < used_; at += REPORT_KEYED_RECORD_SIZE) {
+      reportRecordOfKeyed(memory_.get() + at, record);
+      treeWrite(file_, record, sizeof record);
+    }
     memory_.reset();
     used_ = 0;
   }
 
   std::string reportFileName_;
-  std::unique_ptr<char[]> memory_;  // the records while they are kept in memory
+  std::unique_ptr<char[]> memory_;  // the records while they are kept in memory, keyed
   size_t used_ = 0;
   std::vector<char> buffer_ = std::vector<char>(1 << 16);
   std::unique_ptr<TreeTempFile> temp_;  // removed with the object
