@@ -17,8 +17,8 @@ constexpr size_t kFirstSlots = 1024;
 
 constexpr size_t kHugePage = size_t(2) << 20;
 
-// bytes of memory (uninitialised), in huge pages where the system lends them: the slots and
-// the records are read at random, and a lookup in huge pages misses the page tables far less.
+// Bytes of memory (uninitialised); from 2 MiB on in huge pages where the system lends them:
+// the slots are read at random, and a lookup in huge pages misses the page tables far less.
 // Without memory, as operator new: the program's memory error, or std::bad_alloc inside a
 // GedAllocMayFail scope.
 void* hugeAlloc(size_t bytes) {
