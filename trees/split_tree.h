@@ -36,9 +36,11 @@ bool splitTree(const char* gedFileName, GedFile& gedFile, const CreateGedData& d
                TreeLivingCounts* counts = nullptr);
 // As splitTree into an output that the caller makes and names: openOutput is called once
 // the start record is known to exist and returns the output opened for the new file, or
-// null to give up. After a true result the caller commits it.
+// null to give up. After a true result the caller commits it. startXref, when given, names
+// the start in place of data.xref, at any length (a tree list's line).
 bool splitTreeTo(const char* gedFileName, GedFile& gedFile, const CreateGedData& data,
-                 const std::function<TreeOutput*()>& openOutput, TreeLivingCounts* counts = nullptr);
+                 const std::function<TreeOutput*()>& openOutput, TreeLivingCounts* counts = nullptr,
+                 const char* startXref = nullptr);
 namespace stirpex {
 
 // Copies the header (and a SUBM record right behind it); returns that SUBM's key or "".
