@@ -50,7 +50,7 @@ bool parseArgs(int argc, char** argv, ShowArgs* args) {
 // The level-0 line render_record is given: the xref between "@" signs, one leading "@" dropped.
 std::string recordLine(const char* xref) {
   std::string key = xref[0] == '@' ? xref + 1 : xref;
-  key = key.substr(0, key.find('@'));
+  if (size_t at = key.find('@'); at != std::string::npos) key.resize(at);
   return "0 @" + key + "@";
 }
 
