@@ -193,6 +193,7 @@ TEST_F(BatchCli, OutputsOverTheSourceOrItsListsAreRefused) {
   std::filesystem::create_symlink("../FAMILY.G00", "elsewhere/volume.lnk");
   std::filesystem::create_symlink("../splitall.in", "elsewhere/list.lnk");
   std::filesystem::create_hard_link("splitall.in", "elsewhere/list.txt");
+  const char kReportNoName[] = "The report file needs a name\n";
   const char kReportSource[] = "The report file must not be the open GEDCOM file\n";
   const char kReportList[] = "The report file must not be the tree list splitall.in\n";
   const char kReportVolume[] = "The report file must not be a volume of the open GEDCOM file\n";
@@ -205,6 +206,7 @@ TEST_F(BatchCli, OutputsOverTheSourceOrItsListsAreRefused) {
     const char* message;
   };
   const Case cases[] = {
+      {"trees family.ged ''", kReportNoName},  // was the whole job, then a fatal rename
       {"trees family.ged family.ged", kReportSource},
       {"trees family.ged ./family.ged", kReportSource},
       {"trees family.ged elsewhere/report.txt", kReportSource},  // a symbolic link to the source
