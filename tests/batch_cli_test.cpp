@@ -103,6 +103,26 @@ TEST_F(BatchCli, SplitWritesWhatTheEngineWrites) {
   EXPECT_EQ(readFile("family.ged"), readFile(fixture("family.ged")));
 }
 
+// A start xref longer than the dialog's field (GEDCOM 7 sets no limit) is split whole, as
+// typed or between "@" signs; it was refused as a wrong command line.
+TEST_F(BatchCli, SplitStartsFromAnXrefOfAnyLength) {
+  const std::string a = "I" + std::string(58, '7') + "1", f = "F" + std::string(45, '7');
+  writeFile("long.ged", lines({"0 HEAD", "0 @" + a + "@ INDI", "1 NAME Long /Xref/", "1 FAMS @" + f + "@",
+                               "0 @" + f + "@ FAM", "1 HUSB @" + a + "@", "0 @I2@ INDI", "1 NAME Other /One/",
+                               "0 TRLR"}));
+  const std::string kept = lines({"0 HEAD", "0 @" + a + "@ INDI", "1 NAME Long /Xref/", "1 FAMS @" + f + "@",
+                                  "0 @" + f + "@ FAM", "1 HUSB @" + a + "@", "0 TRLR"});
+  for (const std::string& typed : {a, "@" + a + "@", "  " + a}) {
+    BatchRun r = batch("split long.ged '" + typed + "' --output t.ged");
+    EXPECT_EQ(r.status, 0) << typed << ": " << r.err;
+    EXPECT_EQ(readFile("t.ged"), kept) << typed;
+  }
+  BatchRun r = batch("split long.ged " + a + "9 --output u.ged");  // one more: no such record
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("Seek error in jumpRecord\nno record " + a + "9 in long.ged\n"), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists("u.ged"));
+}
+
 TEST_F(BatchCli, FindListsMatchesAsTabSeparatedRowsInNameOrder) {
   writeFile("people.ged", lines({"0 HEAD", "1 CHAR UTF-8", "0 @I1@ INDI", "1 NAME Jürgen /Müller/", "1 BIRT",
                                  "2 DATE ABT 1801", "1 DEAT", "2 DATE 3 MAY 1870", "0 @I2@ INDI",

@@ -181,7 +181,8 @@ bool splitTreeOutputAllowed(const char* gedFileName, const char* fileName) {
   return true;
 }
 
-bool splitTree(const char* gedFileName, GedFile& gedFile, const CreateGedData& data, TreeLivingCounts* counts) {
+bool splitTree(const char* gedFileName, GedFile& gedFile, const CreateGedData& data, TreeLivingCounts* counts,
+               const char* startXref) {
   GedOperation operation;  // each warning of the split once
   char fileName[sizeof data.fileName + 1] = {};
   std::memcpy(fileName, data.fileName, sizeof data.fileName);
@@ -189,7 +190,7 @@ bool splitTree(const char* gedFileName, GedFile& gedFile, const CreateGedData& d
   bool written = splitTreeTo(gedFileName, gedFile, data, [&]() -> TreeOutput* {
     if (!splitTreeOutputAllowed(gedFileName, fileName)) return nullptr;
     return output.open(fileName) ? &output : nullptr;
-  }, counts);
+  }, counts, startXref);
   if (written) output.commit();
   return written;
 }

@@ -988,7 +988,7 @@ def batch_field_limits(c):
         (["I1", "--output", name99], None),
         (["I1", "--output", "n" + name99], "--output takes at most 99"),
         ([" " * 35 + "@I1@", "--output", "x.ged"], None),
-        ([" " * 36 + "@I1@", "--output", "x.ged"], "XREF takes at most 39"),
+        ([" " * 36 + "@I1@", "--output", "x.ged"], None),  # the start goes to the walk whole
         (["I1", "--generations", "00000050", "--output", "x.ged"], None),
         (["I1", "--generations", "000000050", "--output", "x.ged"], "--generations takes at most 8"),
     ]

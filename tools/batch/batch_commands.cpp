@@ -110,12 +110,13 @@ int batchSplit(int argc, char** argv) {
   if (argc < 2) return usageError("split takes FILE and XREF");
   CreateGedData data;
   createGedSplitDefaults(data);
-  if (!ged_copy_field(data.xref, argv[1])) return usageError("XREF takes at most 39 characters");
+  // The dialog's field keeps what fits of XREF; the walk is given it whole, at any length.
+  ged_copy_field(data.xref, argv[1]);
   if (const char* error = parseOptions(argc, argv, 2, data, true)) return usageError(error);
   if (!validateCreateGedData(data)) return BATCH_USAGE;
   std::unique_ptr<GedFile> file = batchOpenGedFile(argv[0]);
   TreeLivingCounts counts;
-  if (!file || !splitTree(argv[0], *file, data, &counts)) return BATCH_NOTHING_DONE;
+  if (!file || !splitTree(argv[0], *file, data, &counts, argv[1])) return BATCH_NOTHING_DONE;
   reportLiving(data.living, counts);
   return BATCH_OK;
 }
