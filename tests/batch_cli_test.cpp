@@ -123,6 +123,19 @@ TEST_F(BatchCli, SplitStartsFromAnXrefOfAnyLength) {
   EXPECT_FALSE(std::filesystem::exists("u.ged"));
 }
 
+// What the commands print must all reach standard output: a full disk there is a failure
+// with its reason, not exit status 0 and a list cut short.
+TEST_F(BatchCli, StandardOutputThatCannotBeWrittenFails) {
+  std::filesystem::copy_file(fixture("family.ged"), "family.ged");
+  const std::string grammar = std::string(STIRPEX_TEST_FIXTURES) + "/../../data/RECORD.GRM";
+  for (const std::string& args : {std::string("find family.ged ''"), "show family.ged I1 --grammar '" + grammar + "'",
+                                  std::string("--help")}) {
+    int raw = std::system((std::string(STIRPEX_BATCH_BIN) + " " + args + " >/dev/full 2>err.txt").c_str());
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 255) << args;
+    EXPECT_EQ(readFile("err.txt"), "stirpex-batch: writing the standard output: No space left on device\n") << args;
+  }
+}
+
 TEST_F(BatchCli, FindListsMatchesAsTabSeparatedRowsInNameOrder) {
   writeFile("people.ged", lines({"0 HEAD", "1 CHAR UTF-8", "0 @I1@ INDI", "1 NAME Jürgen /Müller/", "1 BIRT",
                                  "2 DATE ABT 1801", "1 DEAT", "2 DATE 3 MAY 1870", "0 @I2@ INDI",
