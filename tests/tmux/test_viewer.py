@@ -142,7 +142,7 @@ class RewrittenReportTest(unittest.TestCase):
             s.keys("Enter")
             s.wait_for("Karl /Weber/")
             numbered = re.compile(r"tree\.out — wide\.ged\s+1\b")
-            self.assertRegex(s.row(1), numbered)
+            s.wait_for(numbered, row=1)  # the new window's frame may come a moment after its lines
             s.keys("M-F3")  # the older window, behind, lists the new run too
             s.wait_until(lambda: not numbered.search(s.text()), what="the front window closed")
             s.wait_for("tree.out — wide.ged", row=1)
