@@ -3,7 +3,6 @@
 #include <sstream>
 
 #include "index/ged_file.h"
-#include "trees/huge_sort.h"
 #include "trees/report_format.h"
 #include "trees/tree_report.h"
 #include "trees_test_support.h"
@@ -85,34 +84,6 @@ TEST_F(TreeReport, LinesEqualButForCaseKeepTheOrderOfTheirRecords) {
     std::string lowerAb = "       1                   ab                           ANN /LEE/\n";
     EXPECT_EQ(report("case.ged"), std::string(kHeading) + (upperFirst ? ab + lowerAb : lowerAb + ab));
   }
-}
-
-// A report small enough is sorted in memory, a larger one through its temporary file in
-// blocks: the same bytes either way, and no temporary file is left.
-TEST_F(TreeReport, ReportSortedInMemoryEqualsTheOneSortedInBlocks) {
-  std::vector<std::string> text = {"0 HEAD"};
-  const char* surnames[] = {"Lee", "LEE", "lee", "Ng", "Ngata"};
-  for (int f = 1; f <= 60; ++f) {
-    std::string fam = "F" + std::to_string(f);
-    text.push_back("0 @" + fam + "@ FAM");
-    for (int c = 0; c < 3; ++c) text.push_back("1 CHIL @I" + std::to_string(3 * f + c) + "@");
-    if (f % 4 != 1) text.push_back("1 HUSB @I" + std::to_string(3 * (f - 1)) + "@");
-  }
-  for (int i = 3; i < 183; ++i) {
-    text.push_back("0 @I" + std::to_string(i) + "@ INDI");
-    text.push_back("1 NAME Ann /" + std::string(surnames[i % 5]) + "/");
-    text.push_back("1 FAMC @F" + std::to_string(i / 3) + "@");
-    if (i % 3 == 0 && i / 3 < 60 && (i / 3 + 1) % 4 != 1) text.push_back("1 FAMS @F" + std::to_string(i / 3 + 1) + "@");
-  }
-  text.push_back("0 TRLR");
-  writeFile("many.ged", lines(text));
-  std::string inMemory = report("many.ged");
-  stirpex::sortSetBlockLimit(20 * REPORT_SORT_RECORD_SIZE);  // and so the records kept in memory
-  std::string inBlocks = report("many.ged", "blocks.out");
-  stirpex::sortSetBlockLimit(0);
-  EXPECT_EQ(inMemory.size(), sizeof kHeading - 1 + 180 * 66);
-  EXPECT_EQ(inBlocks, inMemory);
-  EXPECT_EQ(files(), (std::vector<std::string>{"blocks.out", "many.ged", "splitall.in", "tree.out"}));
 }
 
 // A file without individuals has no tree to list: a message saying so instead of an empty

@@ -145,24 +145,6 @@ SortRun mergeRuns(int fd, const std::string& name, const std::vector<SortRun>& r
   return result;
 }
 
-// The order of the count records (their numbers, stably sorted); keys: room for their keys
-// when keyOf is given.
-void sortOrder(const char* records, size_t count, uint16_t recordSize, SortCompare compare, SortKey keyOf,
-               char* keys, std::vector<uint32_t>& order) {
-  order.resize(count);
-  std::iota(order.begin(), order.end(), 0u);
-  if (keyOf) {
-    for (size_t i = 0; i < count; ++i) keyOf(records + i * recordSize, keys + i * recordSize);
-    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-      return std::memcmp(keys + size_t(a) * recordSize, keys + size_t(b) * recordSize, recordSize) < 0;
-    });
-  } else {
-    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-      return compare(records + size_t(a) * recordSize, records + size_t(b) * recordSize) < 0;
-    });
-  }
-}
-
 // Merges the runs of the run file in passes of at most fanIn runs, until one is left; each pass
 // writes a new file that then takes the run file's name in one rename.
 void finalSort(std::vector<SortRun>& runs, TreeTempFile& runFile, const std::string& sortPath,
@@ -210,25 +192,6 @@ std::string siblingPath(const std::string& path, const char* name) {
 
 void sortSetFreeSpaceProbe(SortFreeSpaceProbe probe) {
   freeSpaceProbe = probe ? probe : statvfsFreeSpace;
-}
-
-size_t sortMemoryLimit() { return blockLimit == SORT_BLOCK_LIMIT ? SORT_MEMORY_LIMIT : blockLimit; }
-
-void sortInMemory(const char* records, size_t count, uint16_t recordSize, SortCompare compare, SortKey keyOf,
-                  const std::function<void(const char* record)>& out) {
-  TreeLargeBuffer keys;
-  if (keyOf && count > 0) {
-    try {
-      GedAllocMayFail mayFail;
-      keys = treeLargeBuffer(count * recordSize);
-    } catch (const std::bad_alloc&) {
-      fatalError("Memory Allocation Error\n");
-    }
-    if (!keys) fatalError("Memory Allocation Error\n");
-  }
-  std::vector<uint32_t> order;
-  sortOrder(records, count, recordSize, compare, keyOf, keys.get(), order);
-  for (uint32_t i : order) out(records + size_t(i) * recordSize);
 }
 
 void sortSetBlockLimit(uint32_t bytes) { blockLimit = bytes ? bytes : initialBlockLimit(); }
@@ -279,7 +242,20 @@ void hugeSort(const char* fileName, uint16_t recordSize, SortCompare compare, So
     size_t bytes = static_cast<size_t>(records) * recordSize;
     if (readAt(input.fd, buffer.get(), bytes, start * recordSize, sortPath) < bytes)
       fatalError("Error reading block in sortOneBlock\n");
-    sortOrder(buffer.get(), static_cast<size_t>(records), recordSize, compare, keyOf, keys.get(), order);
+    order.resize(records);
+    std::iota(order.begin(), order.end(), 0u);
+    if (keyOf) {
+      for (size_t i = 0; i < records; ++i)
+        keyOf(buffer.get() + i * recordSize, keys.get() + i * recordSize);
+      std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        return std::memcmp(keys.get() + size_t(a) * recordSize, keys.get() + size_t(b) * recordSize,
+                           recordSize) < 0;
+      });
+    } else {
+      std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        return compare(buffer.get() + size_t(a) * recordSize, buffer.get() + size_t(b) * recordSize) < 0;
+      });
+    }
     for (size_t i = 0; i < records; ++i)
       std::memcpy(sorted.get() + i * recordSize, buffer.get() + size_t(order[i]) * recordSize, recordSize);
     efwrite(runs, sorted.get(), bytes);

@@ -6,14 +6,10 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 // Bytes a block may hold; a block is the largest whole number of records within.
 constexpr uint32_t SORT_BLOCK_LIMIT = 2u << 20;
-// Bytes of records that a sort takes in memory at once, with no file, when they are all it
-// has (and the block limit is not set by the test seam, which sets this one too).
-constexpr uint32_t SORT_MEMORY_LIMIT = 20u << 20;
 // Most runs one merge pass reads at once.
 constexpr uint32_t SORT_FAN_IN = 64;
 // Bytes read ahead from each run in a merge.
@@ -32,13 +28,6 @@ namespace stirpex {
 // Bytes past the last whole record are dropped. key, when given, makes the blocks' sort
 // faster (the merge uses compare).
 void hugeSort(const char* fileName, uint16_t recordSize, SortCompare compare, SortKey key = nullptr);
-// Bytes of records that sortInMemory may be given (SORT_MEMORY_LIMIT, or the block limit
-// that the test seam set).
-size_t sortMemoryLimit();
-// Sorts count records of recordSize bytes in memory as hugeSort sorts a file (equal records
-// keep their order) and hands each to out in its sorted place.
-void sortInMemory(const char* records, size_t count, uint16_t recordSize, SortCompare compare, SortKey key,
-                  const std::function<void(const char* record)>& out);
 // The disk space test of a sort of length bytes beside path: the two boxes, and the end of
 // the run, when 2 x length does not fit in the free space less SORT_SPARE_BYTES.
 void sortCheckDiskSpace(const char* path, long long length);

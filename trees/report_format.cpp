@@ -87,26 +87,6 @@ void sortKeyReportRecord(const void* record, void* key) {
   std::memcpy(to + REPORT_LINE_SIZE, from + REPORT_LINE_SIZE, REPORT_SORT_PLACE_SIZE);
 }
 
-void reportKeyedRecord(const void* record, void* keyed) {
-  sortKeyReportRecord(record, keyed);
-  const auto* from = static_cast<const unsigned char*>(record);
-  unsigned char* bits = static_cast<unsigned char*>(keyed) + REPORT_SORT_RECORD_SIZE;
-  std::memset(bits, 0, REPORT_CASE_BITS);
-  for (size_t i = 0; i < REPORT_LINE_SIZE; ++i)
-    if (from[i] >= 'A' && from[i] <= 'Z') bits[i / 8] |= static_cast<unsigned char>(1u << (i % 8));
-}
-
-void reportRecordOfKeyed(const void* keyed, void* record) {
-  const auto* from = static_cast<const unsigned char*>(keyed);
-  const unsigned char* bits = from + REPORT_SORT_RECORD_SIZE;
-  auto* to = static_cast<unsigned char*>(record);
-  std::memcpy(to, from, REPORT_SORT_RECORD_SIZE);
-  for (size_t i = 0; i < REPORT_LINE_SIZE; ++i)
-    if (bits[i / 8] & (1u << (i % 8))) to[i] = static_cast<unsigned char>(to[i] - ('a' - 'A'));
-}
-
-int sortCompareKeyedRecords(const void* a, const void* b) { return std::memcmp(a, b, REPORT_SORT_RECORD_SIZE); }
-
 int sortCompareReportRecords(const void* a, const void* b) {
   int c = sortCompareReportLines(a, b);
   if (c != 0) return c;

@@ -56,14 +56,5 @@ int sortCompareReportRecords(const void* a, const void* b);
 // A record's sort key (REPORT_SORT_RECORD_SIZE bytes): its bytes with A to Z as lower case,
 // so that keys in byte order are records in the order above.
 void sortKeyReportRecord(const void* record, void* key);
-// A record kept by its key: the key, then one bit for each byte of its line that was an upper
-// case letter (REPORT_CASE_BITS bytes, bit i of byte i / 8), which give the record back.
-constexpr size_t REPORT_CASE_BITS = (REPORT_LINE_SIZE + 7) / 8;
-constexpr size_t REPORT_KEYED_RECORD_SIZE = REPORT_SORT_RECORD_SIZE + REPORT_CASE_BITS;
-void reportKeyedRecord(const void* record, void* keyed);
-// The record (REPORT_SORT_RECORD_SIZE bytes) of a keyed record.
-void reportRecordOfKeyed(const void* keyed, void* record);
-// The order of two keyed records (the order of their records).
-int sortCompareKeyedRecords(const void* a, const void* b);
 
 }  // namespace stirpex

@@ -43,136 +43,61 @@ std::string recordName(TreeInput& input, char* line) {
   return "";
 }
 
-// Turns sorted records into the report's lines, each CR LF into LF.
-class SortedLines {
- public:
-  explicit SortedLines(FILE* report) : report_(report) {}
-  // Adds the line of the record (REPORT_SORT_RECORD_SIZE bytes).
-  void add(const char* line) {
-    constexpr size_t kText = REPORT_LINE_SIZE - 2;
-    if (!pendingCr_ && line[kText] == '\r' && line[kText + 1] == '\n' && !std::memchr(line, '\r', kText)) {
-      out_.append(line, kText);  // the usual line: its CR LF becomes LF
-      out_.push_back('\n');
-      return;
-    }
-    for (size_t i = 0; i < REPORT_LINE_SIZE; ++i) {
-      char c = line[i];
-      if (pendingCr_ && c != '\n') out_.push_back('\r');
-      pendingCr_ = c == '\r';
-      if (!pendingCr_) out_.push_back(c);
-    }
-  }
-  // Writes the lines added so far.
-  void flush() {
-    treeWrite(report_, out_);
-    out_.clear();
-    ged_status_tick();
-  }
-  // Writes the rest.
-  void finish() {
-    flush();
-    if (pendingCr_) treeWrite(report_, "\r", 1);
-  }
-
- private:
-  FILE* report_;
-  std::string out_;
-  bool pendingCr_ = false;
-};
-
-// Appends the lines of the sorted records to the report.
+// Appends the lines of the sorted records to the report, each CR LF turned into LF.
 void copySortedLines(const std::string& tempPath, FILE* report) {
   FILE* sorted = std::fopen(tempPath.c_str(), "rb");
   if (!sorted) treeFail(("Error opening " + tempPath.substr(0, 182)).c_str(), "reading", tempPath, errno);
   treeNameStream(sorted, tempPath);
   constexpr size_t kRecords = 1024;
   std::vector<char> buffer(kRecords * REPORT_SORT_RECORD_SIZE);
-  SortedLines lines(report);
+  std::string out;
+  bool pendingCr = false;
   size_t got;
   while ((got = std::fread(buffer.data(), REPORT_SORT_RECORD_SIZE, kRecords, sorted)) > 0) {
-    for (size_t r = 0; r < got; ++r) lines.add(buffer.data() + r * REPORT_SORT_RECORD_SIZE);
-    lines.flush();
+    out.clear();
+    for (size_t r = 0; r < got; ++r) {
+      const char* line = buffer.data() + r * REPORT_SORT_RECORD_SIZE;
+      constexpr size_t kText = REPORT_LINE_SIZE - 2;
+      if (!pendingCr && line[kText] == '\r' && line[kText + 1] == '\n' && !std::memchr(line, '\r', kText)) {
+        out.append(line, kText);  // the usual line: its CR LF becomes LF
+        out.push_back('\n');
+        continue;
+      }
+      for (size_t i = 0; i < REPORT_LINE_SIZE; ++i) {
+        char c = line[i];
+        if (pendingCr && c != '\n') out.push_back('\r');
+        pendingCr = c == '\r';
+        if (!pendingCr) out.push_back(c);
+      }
+    }
+    treeWrite(report, out);
+    ged_status_tick();
   }
-  lines.finish();
+  if (pendingCr) treeWrite(report, "\r", 1);
   treeClose(sorted);
 }
 
-// The unsorted report records, as the records are listed: in memory while they fit in one
-// sort in memory, then in a temporary file; in the file from the start when the index holds
-// too many records for them to fit.
+// The unsorted report records, written as the records are listed.
 class ReportLines {
  public:
-  ReportLines(const char* reportFileName, const GedHashTable* index) : reportFileName_(reportFileName) {
-    uint64_t most = index ? index->entry_count * uint64_t(REPORT_SORT_RECORD_SIZE) : 0;
-    if (most > 2 * uint64_t(sortMemoryLimit())) spill();
+  explicit ReportLines(const char* reportFileName) : temp_(reportFileName, TREE_REPORT_TEMP_NAME) {
+    file_ = temp_.stream("w+b");
+    std::setvbuf(file_, buffer_.data(), _IOFBF, buffer_.size());
   }
+  const std::string& path() const { return temp_.path(); }
   void add(int32_t tree, const char* key, uint64_t place, const std::string& name) {
     char number[16];
     *std::to_chars(number, number + sizeof number - 1, tree).ptr = '\0';
     char record[REPORT_SORT_RECORD_SIZE];
     reportFormatSortRecord(record, number, key, name.c_str(), place);
-    if (!temp_ && used_ + REPORT_KEYED_RECORD_SIZE <= sortMemoryLimit()) {
-      // Memory is taken as it is written, not when the buffer is made. A record is kept by
-      // its key, which sorts it with no further copy.
-      if (!memory_) memory_.reset(new char[sortMemoryLimit()]);
-      reportKeyedRecord(record, memory_.get() + used_);
-      used_ += REPORT_KEYED_RECORD_SIZE;
-      return;
-    }
-    if (!temp_) spill();
     treeWrite(file_, record, sizeof record);
   }
-  void close() {
-    if (temp_) temp_->close();
-  }
-  // Sorts the records and writes their lines under the heading.
-  void sortInto(FILE* report) {
-    if (temp_) {
-      hugeSort(temp_->path().c_str(), REPORT_SORT_RECORD_SIZE, sortCompareReportRecords, sortKeyReportRecord);
-    } else {
-      // The sort takes twice the records' bytes beside the report, as the file's sort would.
-      sortCheckDiskSpace(reportFileName_.c_str(),
-                         static_cast<long long>(used_ / REPORT_KEYED_RECORD_SIZE * REPORT_SORT_RECORD_SIZE));
-    }
-    std::string heading = reportHeading();
-    treeWrite(report, heading);
-    if (temp_) {
-      copySortedLines(temp_->path(), report);
-      return;
-    }
-    SortedLines lines(report);
-    size_t count = used_ / REPORT_KEYED_RECORD_SIZE, done = 0;
-    char record[REPORT_SORT_RECORD_SIZE];
-    sortInMemory(memory_.get(), count, REPORT_KEYED_RECORD_SIZE, sortCompareKeyedRecords, nullptr,
-                 [&](const char* keyed) {
-                   reportRecordOfKeyed(keyed, record);
-                   lines.add(record);
-                   if (++done % 1024 == 0) lines.flush();
-                 });
-    lines.finish();
-  }
+  void close() { temp_.close(); }
 
  private:
-  // Moves the records kept so far into the temporary file, which takes the rest.
-  void spill() {
-    temp_ = std::make_unique<TreeTempFile>(reportFileName_, TREE_REPORT_TEMP_NAME);
-    file_ = temp_->stream("w+b");
-    std::setvbuf(file_, buffer_.data(), _IOFBF, buffer_.size());
-    char record[REPORT_SORT_RECORD_SIZE];
-    for (size_t at = 0; at < used_; at += REPORT_KEYED_RECORD_SIZE) {
-      reportRecordOfKeyed(memory_.get() + at, record);
-      treeWrite(file_, record, sizeof record);
-    }
-    memory_.reset();
-    used_ = 0;
-  }
-
-  std::string reportFileName_;
-  std::unique_ptr<char[]> memory_;  // the records while they are kept in memory, keyed
-  size_t used_ = 0;
   std::vector<char> buffer_ = std::vector<char>(1 << 16);
-  std::unique_ptr<TreeTempFile> temp_;  // removed with the object
-  FILE* file_ = nullptr;
+  TreeTempFile temp_;  // removed with the object
+  FILE* file_;
 };
 
 // One place where the scan for individuals looks: a level-0 line of the index.
@@ -212,6 +137,14 @@ void listUnclaimed(TreeInput& input, TreeVisitedSet* visited, GedHashTable* inde
     if (isTagInLine(line, "FAM")) return;
     lines.add(tree, key, offset, recordName(input, line));
   });
+}
+
+// Sorts the records of the temporary file and writes their lines under the heading.
+void sortAndCopy(const std::string& tempPath, FILE* report) {
+  hugeSort(tempPath.c_str(), REPORT_SORT_RECORD_SIZE, sortCompareReportRecords, sortKeyReportRecord);
+  std::string heading = reportHeading();
+  treeWrite(report, heading);
+  copySortedLines(tempPath, report);
 }
 
 // The scan for individuals that start trees: each level-0 INDI line of an indexed xref
@@ -318,10 +251,10 @@ bool hasIndividual(TreeInput& input, GedHashTable* index) {
 
 void writeTreeReport(TreeInput& input, FILE* report, TreeVisitedSet* visited, GedHashTable* index,
                      const char* reportFileName) {
-  ReportLines lines(reportFileName, index);
+  ReportLines lines(reportFileName);
   listUnclaimed(input, visited, index, lines);
   lines.close();
-  lines.sortInto(report);
+  sortAndCopy(lines.path(), report);
 }
 
 }  // namespace stirpex
@@ -369,7 +302,7 @@ bool createTreeReport(const char* gedFileName, const char* reportFileName, GedFi
   GedHashTable* index = gedFile.table();
   sortCheckDiskSpace(reportFileName, static_cast<long long>(index->entry_count) * REPORT_SORT_RECORD_SIZE);
   auto status = ged_screen().openStatus(TREE_REPORT_STATUS_TEXT, "Status");
-  ReportLines lines(reportFileName, index);
+  ReportLines lines(reportFileName);
   auto walk = std::make_unique<TreeWalk>();
   walk->input = &input;
   walk->index = index;
@@ -388,7 +321,7 @@ bool createTreeReport(const char* gedFileName, const char* reportFileName, GedFi
     scan.overFile();
   listUnclaimed(input, &visited, index, lines);
   lines.close();
-  lines.sortInto(report.stream());
+  sortAndCopy(lines.path(), report.stream());
   if (treeList) treeList->reset(list.reader());
   // Both are complete before either takes its name.
   report.finish();

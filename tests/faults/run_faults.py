@@ -84,8 +84,7 @@ def plain(text):
 # The free-space test before the sort: both boxes, with the bytes free and those needed.
 NO_SPACE = re.compile(r"\aNot enough disk space free\. Available:\t\t\d+\nRequired: \d+\n")
 # Seams of the batch companion: the index wholly in its bucket file (as in a file too large
-# for the index's memory), and the sort's blocks as small as they were (and so the report's
-# records kept in memory: past that they go through the sort's files).
+# for the index's memory), and the sort's blocks as small as they were.
 INDEX_ON_DISK = {"STIRPEX_INDEX_MEMORY": "0"}
 SMALL_SORT_BLOCKS = {"STIRPEX_SORT_BLOCK": "20000"}
 
@@ -547,9 +546,7 @@ def report_disk_full(c):
 
 @case
 def report_temp_disk_full(c):
-    """The unsorted report lines cannot be written: the report must not come out short.
-    (Small sort blocks: the lines of a report this small are otherwise kept in memory.)"""
-    c.seams = SMALL_SORT_BLOCKS
+    """The unsorted report lines cannot be written: the report must not come out short."""
     c.gedcom()
     c.run(["trees", GED], faults={"WRITE": "temptree*", "WRITE_AFTER": 20000},
           outputs=TREES_OUT,
