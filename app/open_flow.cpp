@@ -121,9 +121,12 @@ void TGedApp::openGed() {
   }
   currentGedFile = gedFile.get();
   currentIndex = gedFile->table();
-  {
+  try {
     auto status = ged_screen().openStatus(kIndexNamesText, kIndexNamesTitle);
     people = std::make_unique<PersonIndex>(gedFile->source().readPath().c_str(), gedFile->charset());
+  } catch (const GedJobStopped&) {
+    closeFile();  // stopped before anything was shown: nothing stays open
+    throw;
   }
   if (actionData.action == ACTION_VIEW) {
     recordView = std::make_unique<RecordViewer>(gedFile.get());

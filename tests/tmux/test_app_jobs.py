@@ -6,6 +6,7 @@ that the job is surely in that phase when a key or a signal comes, however fast 
 """
 
 import os
+import re
 import signal
 import subprocess
 import tempfile
@@ -21,7 +22,7 @@ GED = "BIG.GED"
 EARLIER = b"an earlier tree.out\n"
 
 # Writes slowed in each phase, and for how long each (microseconds).
-PHASES = {"index": ("GDH*", 3000), "sort": ("tempsort*", 10000)}
+PHASES = {"index": ("GDH*", 3000), "sort": ("tempsort*", 10000), "names": ("findlist*", 30000)}
 # The program's seams: every xref in the index's bucket file (which the index phase slows),
 # the sort in small blocks.
 SEAMS = {"STIRPEX_INDEX_MEMORY": "0", "STIRPEX_SORT_BLOCK": "20000"}
@@ -129,6 +130,28 @@ class LongJobs(unittest.TestCase):
                     for sequence in RESTORE:
                         self.assertIn(sequence, tail, f"{sequence!r} not written after {sig.name}")
                     self.assert_nothing_left(s)
+
+    def test_listing_the_names_shows_how_far_it_is_and_stops_leaving_nothing_open(self):
+        # Find Person's list of names is made when a file is opened, for either action.
+        with self.session("names") as s:
+            s.wait_for("About")
+            open_file(s, GED)
+            s.keys("M-v")
+            s.wait_for("(•) View GEDCOM file")
+            s.keys("Enter")
+            s.wait_for("listing names", timeout=30)
+            s.wait_for(re.compile(r"[|/\\-] \d+ records"), timeout=30)  # spinner and records done
+            s.keys("Escape")
+            s.wait_for("Stop?")
+            s.keys("Enter")  # Yes
+            s.wait_gone("listing names", timeout=15)
+            s.settle()
+            self.assertIsNone(s.exit_status(), "the program ended")
+            self.assertNotIn("Record View", s.text())
+            self.assert_nothing_left(s)
+            self.assertNotIn("Alt-G", s.row(24))  # nothing open to split from
+            s.keys("F7")  # nor to search
+            s.wait_for("Open a GEDCOM file first")
 
 
 if __name__ == "__main__":
