@@ -140,9 +140,9 @@ class RewrittenReportTest(unittest.TestCase):
             s.wait_for("tree.out — SAMPLE.GED", row=1)
             open_file(s, "wide.ged")
             s.keys("Enter")
-            s.wait_for("Karl /Weber/")
             numbered = re.compile(r"tree\.out — wide\.ged\s+1\b")
-            self.assertRegex(s.row(1), numbered)
+            s.wait_for(numbered, row=1)  # the new list's window (Karl is in both lists)
+            s.wait_for("Karl /Weber/")
             s.keys("M-F3")  # the older window, behind, lists the new run too
             s.wait_until(lambda: not numbered.search(s.text()), what="the front window closed")
             s.wait_for("tree.out — wide.ged", row=1)
