@@ -223,6 +223,24 @@ void TGedWindow::takeFocus() {
   finalcut::FApplication::setKeyboardWidget(finalcut::FWidget::getFocusWidget());
 }
 
+void TGedScrollBar::onMouseDown(finalcut::FMouseEvent* ev) {
+  finalcut::FScrollbar::onMouseDown(ev);
+  keysToContent();
+}
+
+void TGedScrollBar::onMouseUp(finalcut::FMouseEvent* ev) {
+  finalcut::FScrollbar::onMouseUp(ev);
+  keysToContent();
+}
+
+void TGedScrollBar::keysToContent() {
+  // FINAL CUT 0.8.0 gives the focus to the window itself when one of its bars is clicked, and
+  // the keys then reach neither the bar nor the scroller.
+  TGedWindow* window = gedWindowOf(this);
+  finalcut::FWidget* focus = finalcut::FWidget::getFocusWidget();
+  if (window && (focus == window || focus == this)) window->takeFocus();
+}
+
 finalcut::FScrollbar* TGedWindow::standardScrollBar(finalcut::Orientation orientation) {
   auto& bar = orientation == finalcut::Orientation::Vertical ? vBar_ : hBar_;
   bar = std::make_unique<TGedScrollBar>(orientation, this);

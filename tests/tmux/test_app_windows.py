@@ -91,8 +91,13 @@ class ScrollBarTest(unittest.TestCase):
             row, col = find_row(s, "▼")
             s.click(col + 1, row + 1)
             s.wait_for("│1 SOUR", row=5)
+            s.keys("Down")  # the keys still scroll the window after a click on its bar
+            s.wait_for("│2 NAME", row=5)
             s.click(col + 1, row)  # the track above the arrow: a page further
-            s.wait_until(lambda: "│1 SOUR" not in s.row(5) and "│0 HEAD" not in s.text(), what="a page down")
+            s.wait_until(lambda: "│2 NAME" not in s.row(5) and "│0 HEAD" not in s.text(), what="a page down")
+            below = s.row(5)
+            s.keys("Up")
+            s.wait_until(lambda: s.row(5) != below, what="Up after a click on the track")
 
     def test_report_bar_shows_a_slider_smaller_than_its_track(self):
         with Session(files={"MANY.GED": many_people(60)}) as s:
