@@ -179,6 +179,10 @@ class JumpAndClose(unittest.TestCase):
             s.wait_for("Record Not Found")
             s.keys("Enter")
             s.wait_gone("Record Not Found")
+            # The dialog comes back with the text, to be mended or left with Esc.
+            s.wait_for(re.compile(r"Enter An XRef Value(.|\n)*X99"))
+            s.keys("Escape")
+            s.wait_gone("Enter An XRef Value")
             self.assertNotRegex(s.text(), title("family.ged", 2))
             s.settle(quiet=0.2)
             self.assertTrue(shown.strip())
