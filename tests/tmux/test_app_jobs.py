@@ -70,6 +70,16 @@ class LongJobs(unittest.TestCase):
         s.wait_for("Please wait")
         s.wait_until(lambda: "slow " in read_text(s.log), timeout=30, what=f"the {phase} phase")
 
+    def stop_job(self, s, shown):
+        """Esc, Yes to "Stop?", then waits until the job's box (showing the text) is gone and
+        checks that the program goes on."""
+        s.keys("Escape")
+        s.wait_for("Stop?")
+        s.keys("Enter")  # Yes
+        s.wait_gone(shown, timeout=15)
+        s.settle()
+        self.assertIsNone(s.exit_status(), "the program ended")
+
     def assert_nothing_left(self, s):
         left = set(os.listdir(s.dir)) - s.files_before - {".rc", ".stderr", "term.out"}
         self.assertEqual(left, set(), "temporary files left behind")
@@ -81,12 +91,7 @@ class LongJobs(unittest.TestCase):
             with self.subTest(phase=phase), self.session(phase) as s:
                 self.start_list(s, phase)
                 s.keys("M-x")  # typed during the job: dropped, never replayed
-                s.keys("Escape")
-                s.wait_for("Stop?")
-                s.keys("Enter")  # Yes
-                s.wait_gone("Please wait", timeout=15)
-                s.settle()
-                self.assertIsNone(s.exit_status(), "the program ended")
+                self.stop_job(s, "Please wait")
                 self.assertNotIn("TREE NO", s.text())
                 self.assert_nothing_left(s)
                 s.keys("F3")  # the program still answers
@@ -141,12 +146,7 @@ class LongJobs(unittest.TestCase):
             s.keys("Enter")
             s.wait_for("listing names", timeout=30)
             s.wait_for(re.compile(r"[|/\\-] \d+ records"), timeout=30)  # spinner and records done
-            s.keys("Escape")
-            s.wait_for("Stop?")
-            s.keys("Enter")  # Yes
-            s.wait_gone("listing names", timeout=15)
-            s.settle()
-            self.assertIsNone(s.exit_status(), "the program ended")
+            self.stop_job(s, "listing names")
             self.assertNotIn("Record View", s.text())
             self.assert_nothing_left(s)
             self.assertNotIn("Alt-G", s.row(24))  # nothing open to split from
