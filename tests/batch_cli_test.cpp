@@ -103,6 +103,39 @@ TEST_F(BatchCli, SplitWritesWhatTheEngineWrites) {
   EXPECT_EQ(readFile("family.ged"), readFile(fixture("family.ged")));
 }
 
+// A start xref longer than the dialog's field (GEDCOM 7 sets no limit) is split whole, as
+// typed or between "@" signs; it was refused as a wrong command line.
+TEST_F(BatchCli, SplitStartsFromAnXrefOfAnyLength) {
+  const std::string a = "I" + std::string(58, '7') + "1", f = "F" + std::string(45, '7');
+  writeFile("long.ged", lines({"0 HEAD", "0 @" + a + "@ INDI", "1 NAME Long /Xref/", "1 FAMS @" + f + "@",
+                               "0 @" + f + "@ FAM", "1 HUSB @" + a + "@", "0 @I2@ INDI", "1 NAME Other /One/",
+                               "0 TRLR"}));
+  const std::string kept = lines({"0 HEAD", "0 @" + a + "@ INDI", "1 NAME Long /Xref/", "1 FAMS @" + f + "@",
+                                  "0 @" + f + "@ FAM", "1 HUSB @" + a + "@", "0 TRLR"});
+  for (const std::string& typed : {a, "@" + a + "@", "  " + a}) {
+    BatchRun r = batch("split long.ged '" + typed + "' --output t.ged");
+    EXPECT_EQ(r.status, 0) << typed << ": " << r.err;
+    EXPECT_EQ(readFile("t.ged"), kept) << typed;
+  }
+  BatchRun r = batch("split long.ged " + a + "9 --output u.ged");  // one more: no such record
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("Seek error in jumpRecord\nno record " + a + "9 in long.ged\n"), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists("u.ged"));
+}
+
+// What the commands print must all reach standard output: a full disk there is a failure
+// with its reason, not exit status 0 and a list cut short.
+TEST_F(BatchCli, StandardOutputThatCannotBeWrittenFails) {
+  std::filesystem::copy_file(fixture("family.ged"), "family.ged");
+  const std::string grammar = std::string(STIRPEX_TEST_FIXTURES) + "/../../data/RECORD.GRM";
+  for (const std::string& args : {std::string("find family.ged ''"), "show family.ged I1 --grammar '" + grammar + "'",
+                                  std::string("--help")}) {
+    int raw = std::system((std::string(STIRPEX_BATCH_BIN) + " " + args + " >/dev/full 2>err.txt").c_str());
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 255) << args;
+    EXPECT_EQ(readFile("err.txt"), "stirpex-batch: writing the standard output: No space left on device\n") << args;
+  }
+}
+
 TEST_F(BatchCli, FindListsMatchesAsTabSeparatedRowsInNameOrder) {
   writeFile("people.ged", lines({"0 HEAD", "1 CHAR UTF-8", "0 @I1@ INDI", "1 NAME Jürgen /Müller/", "1 BIRT",
                                  "2 DATE ABT 1801", "1 DEAT", "2 DATE 3 MAY 1870", "0 @I2@ INDI",
@@ -193,6 +226,7 @@ TEST_F(BatchCli, OutputsOverTheSourceOrItsListsAreRefused) {
   std::filesystem::create_symlink("../FAMILY.G00", "elsewhere/volume.lnk");
   std::filesystem::create_symlink("../splitall.in", "elsewhere/list.lnk");
   std::filesystem::create_hard_link("splitall.in", "elsewhere/list.txt");
+  const char kReportNoName[] = "The report file needs a name\n";
   const char kReportSource[] = "The report file must not be the open GEDCOM file\n";
   const char kReportList[] = "The report file must not be the tree list splitall.in\n";
   const char kReportVolume[] = "The report file must not be a volume of the open GEDCOM file\n";
@@ -205,6 +239,7 @@ TEST_F(BatchCli, OutputsOverTheSourceOrItsListsAreRefused) {
     const char* message;
   };
   const Case cases[] = {
+      {"trees family.ged ''", kReportNoName},  // was the whole job, then a fatal rename
       {"trees family.ged family.ged", kReportSource},
       {"trees family.ged ./family.ged", kReportSource},
       {"trees family.ged elsewhere/report.txt", kReportSource},  // a symbolic link to the source

@@ -103,6 +103,27 @@ TEST_F(SplitAll, LongStartLinesKeepEntriesInStep) {
   EXPECT_FALSE(std::filesystem::exists("CompAA.AAC"));
 }
 
+// Xrefs longer than the Create GEDCOM file dialog's field (GEDCOM 7 sets no limit) still
+// name their trees whole: each tree gets its file with its own records.
+TEST_F(SplitAll, XrefsLongerThanTheDialogFieldAreSplitWhole) {
+  for (size_t length : {38, 39, 60}) {
+    SCOPED_TRACE(length);
+    std::string a = "I" + std::string(length - 2, 'x') + "1", b = "I" + std::string(length - 2, 'x') + "2";
+    std::string f = "F" + std::string(length - 1, 'x');
+    writeFile("long.ged", lines({"0 HEAD", "0 @" + a + "@ INDI", "1 NAME First /One/", "1 FAMS @" + f + "@",
+                                 "0 @" + f + "@ FAM", "1 HUSB @" + a + "@", "0 @" + b + "@ INDI",
+                                 "1 NAME Second /Two/", "0 TRLR"}));
+    run("long.ged");
+    EXPECT_EQ(readFile("splitall.out"), std::string(kOutHead) +
+                                            "     1      CompAA.AAA\r\n"
+                                            "     2      CompAA.AAB\r\n");
+    EXPECT_NE(readFile("CompAA.AAA").find("0 @" + f + "@ FAM"), std::string::npos);
+    EXPECT_NE(readFile("CompAA.AAB").find("1 NAME Second /Two/"), std::string::npos);
+    for (const char* name : {"CompAA.AAA", "CompAA.AAB"}) std::filesystem::remove(name);
+  }
+  EXPECT_TRUE(screen.notices.empty());
+}
+
 // A tree list made from a file of any line ends: its start lines keep the source's own
 // ending, and every entry is split, also where that ending is a lone CR.
 TEST_F(SplitAll, StartLinesOfEveryLineEndKeepEntriesInStep) {

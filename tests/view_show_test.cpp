@@ -1,6 +1,7 @@
 // "stirpex-batch show": records rendered through a grammar onto the 41 by 23 grid.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -173,6 +174,25 @@ TEST(BatchShow, Failures) {
   EXPECT_EQ(noFile.status, 1);
   EXPECT_EQ(noFile.out, "stirpex-batch: cannot open /nonexistent/x.ged: No such file or directory\n");
   EXPECT_EQ(show("'" + kFixtures + "family.ged'").status, 2);
+}
+
+// A grammar or a GEDCOM file that is a folder or a pipe is refused at once: no blank layout
+// as if the grammar were empty, and no wait for a writer that never comes.
+TEST(BatchShow, GrammarOrFileThatIsNoFile) {
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("show_nofile_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir / "folder.grm");
+  ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+  const std::string family = "'" + kFixtures + "family.ged' I1";
+  ShowRun folder = show(family + " --grammar folder.grm", dir);
+  EXPECT_EQ(folder.status, 1);
+  EXPECT_EQ(folder.out, "stirpex-batch: cannot open grammar folder.grm: Is a directory\n");
+  ShowRun pipeGrammar = show(family + " --grammar pipe", dir);
+  EXPECT_EQ(pipeGrammar.status, 1);
+  EXPECT_EQ(pipeGrammar.out, "stirpex-batch: cannot open grammar pipe: not a regular file\n");
+  ShowRun pipeFile = show("pipe I1 --grammar '" + kShippedGrammar + "'", dir);
+  EXPECT_EQ(pipeFile.status, 255);
+  EXPECT_EQ(pipeFile.out, "Could not read the GEDCOM file.\npipe is a pipe\n");
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -91,6 +91,7 @@ void splitAllTrees(GedFile& gedFile, const char* gedFileName, CreateGedData& dat
   long next = 0;
   bool first = true;
   while (splitallReadEntry(treeList, &numberLine, &startLine)) {
+    // The start goes to the walk whole; the dialog's field would cut a long xref.
     ged_copy_field(data.xref, startLine.c_str());
     TreeOutput tree;
     bool written = splitTreeTo(gedFileName, gedFile, data, [&]() -> TreeOutput* {
@@ -98,7 +99,7 @@ void splitAllTrees(GedFile& gedFile, const char* gedFileName, CreateGedData& dat
       if (name.empty()) fatalError("Error unique gedcom file");
       ged_copy_field(data.fileName, name.c_str());
       return tree.open(name) ? &tree : nullptr;
-    }, counts);
+    }, counts, startLine.c_str());
     if (!written) continue;
     // The name is taken only now, never over a file that came meanwhile (another run's).
     std::string name = tree.commitFree(nameOf, &next, kNameCount);

@@ -49,11 +49,12 @@ void collectTree(TreeWalk& walk, const std::string& start) {
   storeXrefs(walk, nullptr);
 }
 
+// The start xref of data as a string: the field need not end with its NUL.
+std::string startText(const CreateGedData& data) { return std::string(data.xref, strnlen(data.xref, sizeof data.xref)); }
+
 // The key of the start record when the file holds it; else the warning and "".
-std::string startKey(GedHashTable* index, const CreateGedData& data, const char* gedFileName) {
+std::string startKey(GedHashTable* index, const char* xref, const char* gedFileName) {
   char key[TREE_LINE_SIZE] = {};
-  char xref[sizeof data.xref + 1] = {};
-  std::memcpy(xref, data.xref, sizeof data.xref);
   if (!emptyXrefKey(xref)) stripXref(key, xref);
   if (!*key || indexOffset(index, key) == TREE_NO_PLACE) {
     ged_screen().notice(missingRecordText(*key ? key : xref, gedFileName).c_str());
@@ -122,9 +123,10 @@ void writeTreeRecords(GedHashTable* index, TreeVisitedSet* visited, TreeInput& i
 }  // namespace stirpex
 
 bool splitTreeTo(const char* gedFileName, GedFile& gedFile, const CreateGedData& data,
-                 const std::function<TreeOutput*()>& openOutput, TreeLivingCounts* counts) {
+                 const std::function<TreeOutput*()>& openOutput, TreeLivingCounts* counts,
+                 const char* startXref) {
   GedHashTable* index = gedFile.table();
-  std::string start = startKey(index, data, gedFileName);
+  std::string start = startKey(index, startXref ? startXref : startText(data).c_str(), gedFileName);
   if (start.empty()) return false;
   TreeInput input(gedFile.source().readPath().c_str());
   if (!input.ok()) return false;
@@ -164,7 +166,7 @@ bool splitTreeTo(const char* gedFileName, GedFile& gedFile, const CreateGedData&
 }
 
 bool splitTreeStartFound(const char* gedFileName, GedFile& gedFile, const CreateGedData& data) {
-  return !startKey(gedFile.table(), data, gedFileName).empty();
+  return !startKey(gedFile.table(), startText(data).c_str(), gedFileName).empty();
 }
 
 bool splitTreeOutputAllowed(const char* gedFileName, const char* fileName) {
@@ -179,7 +181,8 @@ bool splitTreeOutputAllowed(const char* gedFileName, const char* fileName) {
   return true;
 }
 
-bool splitTree(const char* gedFileName, GedFile& gedFile, const CreateGedData& data, TreeLivingCounts* counts) {
+bool splitTree(const char* gedFileName, GedFile& gedFile, const CreateGedData& data, TreeLivingCounts* counts,
+               const char* startXref) {
   GedOperation operation;  // each warning of the split once
   char fileName[sizeof data.fileName + 1] = {};
   std::memcpy(fileName, data.fileName, sizeof data.fileName);
@@ -187,7 +190,7 @@ bool splitTree(const char* gedFileName, GedFile& gedFile, const CreateGedData& d
   bool written = splitTreeTo(gedFileName, gedFile, data, [&]() -> TreeOutput* {
     if (!splitTreeOutputAllowed(gedFileName, fileName)) return nullptr;
     return output.open(fileName) ? &output : nullptr;
-  }, counts);
+  }, counts, startXref);
   if (written) output.commit();
   return written;
 }

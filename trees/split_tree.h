@@ -32,13 +32,16 @@ bool splitTreeOutputAllowed(const char* gedFileName, const char* fileName);
 // gedFileName is the file as the user named it; what is read is gedFile's source (the
 // UTF-8 copy of a UTF-16 file, whose splits are written back in UTF-16). With data.living
 // private or omit, counts (when given) grows by the people the split made private or left out.
+// startXref, when given, names the start in place of data.xref, at any length.
 bool splitTree(const char* gedFileName, GedFile& gedFile, const CreateGedData& data,
-               TreeLivingCounts* counts = nullptr);
+               TreeLivingCounts* counts = nullptr, const char* startXref = nullptr);
 // As splitTree into an output that the caller makes and names: openOutput is called once
 // the start record is known to exist and returns the output opened for the new file, or
-// null to give up. After a true result the caller commits it.
+// null to give up. After a true result the caller commits it. startXref, when given, names
+// the start in place of data.xref, at any length (a tree list's line).
 bool splitTreeTo(const char* gedFileName, GedFile& gedFile, const CreateGedData& data,
-                 const std::function<TreeOutput*()>& openOutput, TreeLivingCounts* counts = nullptr);
+                 const std::function<TreeOutput*()>& openOutput, TreeLivingCounts* counts = nullptr,
+                 const char* startXref = nullptr);
 namespace stirpex {
 
 // Copies the header (and a SUBM record right behind it); returns that SUBM's key or "".

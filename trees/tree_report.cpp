@@ -259,6 +259,10 @@ void writeTreeReport(TreeInput& input, FILE* report, TreeVisitedSet* visited, Ge
 }  // namespace stirpex
 
 bool treeReportNamesAllowed(const char* gedFileName, const char* reportFileName) {
+  if (!*reportFileName) {  // else the whole job would be done for a name nothing can take
+    ged_screen().notice("The report file needs a name\n");
+    return false;
+  }
   if (treeSameFile(reportFileName, gedFileName)) {
     ged_screen().notice("The report file must not be the open GEDCOM file\n");
     return false;

@@ -16,8 +16,8 @@ inline constexpr char TREE_REPORT_DEFAULT_NAME[] = "tree.out";
 inline constexpr char TREE_REPORT_STATUS_TEXT[] = "Please wait...creating tree report";
 inline constexpr char TREE_REPORT_TEMP_NAME[] = "temptree";
 
-// False, with its warning, when the report or the tree list would replace the GEDCOM file,
-// one of its volumes or each other.
+// False, with its warning, when the report has no name or the report or the tree list would
+// replace the GEDCOM file, one of its volumes or each other.
 bool treeReportNamesAllowed(const char* gedFileName, const char* reportFileName);
 // Writes the report reportFileName and "splitall.in" in the current directory, each whole
 // or not at all; false, with nothing written, when the report would replace the GEDCOM file

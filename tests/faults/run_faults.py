@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
-"""I/O fault cases for the batch companion.
+"""Fault cases for the batch companion: failing file operations, and the stops,
+links, concurrent runs and low memory that a user's folder meets.
 
 Each case runs stirpex-batch in a fresh temporary folder, usually with the
-fault shim preloaded (see fault_shim.c), and checks afterwards:
+fault shim preloaded (see fault_shim.c); others send signals at every stage,
+name outputs by symbolic links, run two jobs in one folder at once or limit the
+address space. Each checks afterwards:
   - the program did not crash or hang, and its exit status is the expected one;
     where a case allows the program to get round the fault, a run that ends with
     status 0 must have written exactly what a run without the fault writes;
@@ -985,7 +988,7 @@ def batch_field_limits(c):
         (["I1", "--output", name99], None),
         (["I1", "--output", "n" + name99], "--output takes at most 99"),
         ([" " * 35 + "@I1@", "--output", "x.ged"], None),
-        ([" " * 36 + "@I1@", "--output", "x.ged"], "XREF takes at most 39"),
+        ([" " * 36 + "@I1@", "--output", "x.ged"], None),  # the start goes to the walk whole
         (["I1", "--generations", "00000050", "--output", "x.ged"], None),
         (["I1", "--generations", "000000050", "--output", "x.ged"], "--generations takes at most 8"),
     ]

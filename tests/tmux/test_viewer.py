@@ -141,8 +141,7 @@ class RewrittenReportTest(unittest.TestCase):
             open_file(s, "wide.ged")
             s.keys("Enter")
             numbered = re.compile(r"tree\.out — wide\.ged\s+1\b")
-            s.wait_for(numbered, row=1)  # the new list's window (Karl is in both lists)
-            s.wait_for("Karl /Weber/")
+            s.wait_for(numbered, row=1)  # the new window's frame may come a moment after its lines
             s.keys("M-F3")  # the older window, behind, lists the new run too
             s.wait_until(lambda: not numbered.search(s.text()), what="the front window closed")
             s.wait_for("tree.out — wide.ged", row=1)

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "core/screen.h"
@@ -35,6 +36,19 @@ int usageError(const char* why) {
   return BATCH_USAGE;
 }
 
+// An option's word and the value it stands for.
+struct Choice {
+  const char* word;
+  uint16_t value;
+};
+
+// Sets *field to the value of word among choices; false when word is none of them.
+bool pickChoice(const char* word, std::initializer_list<Choice> choices, uint16_t* field) {
+  for (const Choice& choice : choices)
+    if (!std::strcmp(word, choice.word)) return *field = choice.value, true;
+  return false;
+}
+
 // Applies the options from argv[first] on; an error text, or null.
 const char* parseOptions(int argc, char** argv, int first, CreateGedData& data, bool allowOutput) {
   for (int i = first; i < argc; ++i) {
@@ -42,29 +56,15 @@ const char* parseOptions(int argc, char** argv, int first, CreateGedData& data, 
     if (i + 1 >= argc) return "option without its value";
     const char* value = argv[++i];
     if (option == "--direction") {
-      if (!std::strcmp(value, "ancestors"))
-        data.direction = CREATE_GED_ANCESTORS;
-      else if (!std::strcmp(value, "descendants"))
-        data.direction = CREATE_GED_DESCENDANTS;
-      else if (!std::strcmp(value, "all"))
-        data.direction = CREATE_GED_ALL;
-      else
+      if (!pickChoice(value, {{"ancestors", CREATE_GED_ANCESTORS}, {"descendants", CREATE_GED_DESCENDANTS},
+                              {"all", CREATE_GED_ALL}}, &data.direction))
         return "--direction takes ancestors, descendants or all";
     } else if (option == "--spouses") {
-      if (!std::strcmp(value, "direct"))
-        data.spouses = CREATE_GED_DIRECT_SPOUSES;
-      else if (!std::strcmp(value, "all"))
-        data.spouses = CREATE_GED_ALL_SPOUSES;
-      else
+      if (!pickChoice(value, {{"direct", CREATE_GED_DIRECT_SPOUSES}, {"all", CREATE_GED_ALL_SPOUSES}}, &data.spouses))
         return "--spouses takes direct or all";
     } else if (option == "--living") {
-      if (!std::strcmp(value, "keep"))
-        data.living = CREATE_GED_LIVING_KEEP;
-      else if (!std::strcmp(value, "private"))
-        data.living = CREATE_GED_LIVING_PRIVATE;
-      else if (!std::strcmp(value, "omit"))
-        data.living = CREATE_GED_LIVING_OMIT;
-      else
+      if (!pickChoice(value, {{"keep", CREATE_GED_LIVING_KEEP}, {"private", CREATE_GED_LIVING_PRIVATE},
+                              {"omit", CREATE_GED_LIVING_OMIT}}, &data.living))
         return "--living takes keep, private or omit";
     } else if (option == "--generations") {
       if (!ged_copy_field(data.generations, value)) return "--generations takes at most 8 characters";
@@ -110,12 +110,13 @@ int batchSplit(int argc, char** argv) {
   if (argc < 2) return usageError("split takes FILE and XREF");
   CreateGedData data;
   createGedSplitDefaults(data);
-  if (!ged_copy_field(data.xref, argv[1])) return usageError("XREF takes at most 39 characters");
+  // The dialog's field keeps what fits of XREF; the walk is given it whole, at any length.
+  ged_copy_field(data.xref, argv[1]);
   if (const char* error = parseOptions(argc, argv, 2, data, true)) return usageError(error);
   if (!validateCreateGedData(data)) return BATCH_USAGE;
   std::unique_ptr<GedFile> file = batchOpenGedFile(argv[0]);
   TreeLivingCounts counts;
-  if (!file || !splitTree(argv[0], *file, data, &counts)) return BATCH_NOTHING_DONE;
+  if (!file || !splitTree(argv[0], *file, data, &counts, argv[1])) return BATCH_NOTHING_DONE;
   reportLiving(data.living, counts);
   return BATCH_OK;
 }

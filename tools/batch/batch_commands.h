@@ -9,6 +9,7 @@ class GedFile;
 constexpr int BATCH_OK = 0;
 constexpr int BATCH_NOTHING_DONE = 1;
 constexpr int BATCH_USAGE = 2;
+constexpr int BATCH_FATAL = 255;
 
 // The GEDCOM file of a command, checked and indexed; null, after its message, when it is no
 // GEDCOM file or cannot be read or transcoded.

@@ -1,4 +1,5 @@
 // The batch companion: the engine without the screen, for scripts.
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,21 @@
 #include "tools/batch/batch_screen.h"
 #include "tools/batch/show.h"
 
+namespace {
+
+// The status, unless what went to standard output could not all be written (a full disk,
+// a file too large): then that is said and the run has failed, never reported as success.
+int checkedOutput(int status) {
+  errno = 0;
+  bool flushed = std::fflush(stdout) == 0;
+  if (flushed && !std::ferror(stdout)) return status;
+  std::fprintf(stderr, "stirpex-batch: writing the standard output: %s\n",
+               !flushed && errno ? std::strerror(errno) : "a write failed");
+  return BATCH_FATAL;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::fputs(batchUsage(), stderr);
@@ -17,7 +33,7 @@ int main(int argc, char** argv) {
   const char* command = argv[1];
   if (!std::strcmp(command, "--help") || !std::strcmp(command, "-h")) {
     std::fputs(batchUsage(), stdout);
-    return BATCH_OK;
+    return checkedOutput(BATCH_OK);
   }
   batchInstallScreen();
   int rest = argc - 2;
@@ -43,5 +59,5 @@ int main(int argc, char** argv) {
   }
   // An interrupt that came when the last job had no step left still ends the run as one.
   if (ged_stop_requested()) ged_end_by_signal(SIGINT);
-  return status;
+  return checkedOutput(status);
 }

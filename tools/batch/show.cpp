@@ -1,5 +1,7 @@
 #include "tools/batch/show.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +10,7 @@
 #include "core/charset.h"
 #include "core/cleanup.h"
 #include "core/errors.h"
+#include "core/file_names.h"
 #include "core/node.h"
 #include "core/operation.h"
 #include "core/pool.h"
@@ -47,8 +50,20 @@ bool parseArgs(int argc, char** argv, ShowArgs* args) {
 // The level-0 line render_record is given: the xref between "@" signs, one leading "@" dropped.
 std::string recordLine(const char* xref) {
   std::string key = xref[0] == '@' ? xref + 1 : xref;
-  key = key.substr(0, key.find('@'));
+  if (size_t at = key.find('@'); at != std::string::npos) key.resize(at);
   return "0 @" + key + "@";
+}
+
+// Why the grammar at path cannot be read ("" when it can): a folder, a pipe (never waited
+// for) or the system's reason.
+std::string grammarProblem(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+    if (!S_ISREG(st.st_mode)) return "not a regular file";
+  }
+  if (int problem = ged_read_problem(path)) return std::strerror(problem);
+  return "";
 }
 
 }  // namespace
@@ -59,20 +74,20 @@ int batchShow(int argc, char** argv) {
     usage();
     return BATCH_USAGE;
   }
-  // A file that cannot be had is nothing done (1), not a wrong command line.
-  FILE* probe = std::fopen(args.file, "rb");
-  if (probe == nullptr) {
-    std::fprintf(stderr, "stirpex-batch: cannot open %s: %s\n", args.file, std::strerror(errno));
+  // A file that cannot be had is nothing done (1), not a wrong command line. A pipe is not
+  // waited for; a folder or a pipe is told by the open below, as for every command.
+  if (int problem = ged_read_problem(args.file)) {
+    std::fprintf(stderr, "stirpex-batch: cannot open %s: %s\n", args.file, std::strerror(problem));
     return BATCH_NOTHING_DONE;
   }
-  std::fclose(probe);
   if (args.grammar.empty()) args.grammar = grammar_file_path();
-  FILE* grammarStream = args.grammar.empty() ? nullptr : std::fopen(args.grammar.c_str(), "rb");
+  // Without a name the grammar was not found at all.
+  std::string why = args.grammar.empty() ? std::strerror(ENOENT) : grammarProblem(args.grammar);
+  FILE* grammarStream = why.empty() ? std::fopen(args.grammar.c_str(), "rb") : nullptr;
+  if (why.empty() && grammarStream == nullptr) why = std::strerror(errno);
   if (grammarStream == nullptr) {
-    // Without a name the grammar was not found at all.
     std::fprintf(stderr, "stirpex-batch: cannot open grammar %s: %s\n",
-                 args.grammar.empty() ? GRAMMAR_FILE_NAME : args.grammar.c_str(),
-                 args.grammar.empty() ? std::strerror(ENOENT) : std::strerror(errno));
+                 args.grammar.empty() ? GRAMMAR_FILE_NAME : args.grammar.c_str(), why.c_str());
     return BATCH_NOTHING_DONE;
   }
   ged_mode = 0;
