@@ -137,16 +137,16 @@ void runFindPersonCommand() {
     return;
   }
   std::string text;
-  {
-    TFindDialog dialog;
-    if (dialog.execModal() == cmCancel) return;
-    text = dialog.text();
-  }
   std::vector<uint64_t> places;
-  people->find(text, [&](uint64_t place, const PersonRecord&) { places.push_back(place); });
-  if (places.empty()) {
-    messageBox(FIND_NONE, mfOKButton);
-    return;
+  {
+    // A text that finds nobody brings the dialog back with it, to be mended.
+    TFindDialog dialog;
+    while (places.empty()) {
+      if (dialog.execModal() == cmCancel) return;
+      text = dialog.text();
+      people->find(text, [&](uint64_t place, const PersonRecord&) { places.push_back(place); });
+      if (places.empty()) messageBox(FIND_NONE, mfOKButton);
+    }
   }
   auto* window = new TPersonListWindow{text, *people, std::move(places)};
   gedInsertWindow(window);

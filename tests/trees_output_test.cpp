@@ -9,6 +9,7 @@
 #include <set>
 
 #include "index/ged_file.h"
+#include "trees/person_index.h"
 #include "trees/split_all.h"
 #include "trees/split_tree.h"
 #include "trees/tree_output.h"
@@ -250,6 +251,32 @@ TEST_F(StoppedJob, EveryTree) {
     createGedForceSplitAll(data);
     splitAllTrees(file, "big.ged", data, list.get());
   }, {"tree.out", "splitall.in"});
+}
+
+size_t openDescriptors() {
+  return static_cast<size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator{}));
+}
+
+TEST_F(StoppedJob, ListOfNamesClosesItsWorkFiles) {
+  // Small runs, so that a stop also comes while the runs are merged into the list's file.
+  const size_t before_fds = openDescriptors();
+  auto list = [] {
+    auto box = ged_screen().openStatus("names", "Status");
+    PersonIndex people("big.ged", 4096);
+    EXPECT_TRUE(people.ok());
+    EXPECT_GT(people.runs(), 1u);
+  };
+  stopping.stopAt = 0;
+  list();
+  const long total = stopping.ticked;
+  ASSERT_GE(total, 4);  // the scan and the merge look at the box
+  for (long at : {1L, total / 3, 2 * total / 3, total}) {
+    stopping.stopAt = at;
+    stopping.ticked = 0;
+    EXPECT_THROW(list(), GedJobStopped) << "stop at " << at;
+    EXPECT_EQ(openDescriptors(), before_fds) << "stop at " << at;
+    EXPECT_EQ(snapshot(), before) << "stop at " << at;
+  }
 }
 
 TEST_F(StoppedJob, IndexBuildLeavesNoIndexFile) {

@@ -85,6 +85,7 @@ int TGedWindow::execModal() {
   if (previous == this) previous = gedWindowAfter(this, activeWhenMade);
   result_ = cmCancel;
   setModal();
+  gedKeepInside(this);  // on a short desktop its controls move together
   ResultCode rc = exec();
   if (rc == ResultCode::Reject && result_ != cmCancel) result_ = cmCancel;
   unsetModal();
@@ -92,6 +93,56 @@ int TGedWindow::execModal() {
   modalPrevious_ = previous != this ? previous : nullptr;
   modalEndedAt_ = windowsInserted;
   return result_;
+}
+
+void TGedWindow::fitRows(int wantedHeight) {
+  const int have = static_cast<int>(getHeight());
+  if (!rowsDropped_ && (!isModal() || have >= wantedHeight)) return;
+  // The toolkit moves a control that does not fit up onto the last row: each starts again
+  // from the row it was placed on.
+  std::vector<std::pair<finalcut::FWidget*, int>> rows;
+  for (auto* object : getChildren()) {
+    auto* child = dynamic_cast<finalcut::FWidget*>(object);
+    if (!child || child->isWindowWidget()) continue;
+    auto it = placedRows_.find(child);
+    rows.push_back({child, it != placedRows_.end() ? it->second : child->getY()});
+  }
+  rowsDropped_ = have < wantedHeight;
+  // Rows of the inside that no control covers (1-based, as the controls' positions).
+  const int inside = std::max(wantedHeight - getTopPadding() - getBottomPadding(), 0);
+  // What covers each row: nothing, a button's shadow, or a control.
+  enum Cover : char { kFree, kShadow, kControl };
+  std::vector<Cover> cover(static_cast<size_t>(inside) + 1, kFree);
+  for (auto& [child, y] : rows) {
+    const int h = static_cast<int>(child->getHeight());
+    const int shadow = static_cast<int>(child->getShadow().getHeight());
+    for (int row = std::max(y, 1); row < y + h + shadow && row <= inside; ++row)
+      cover[static_cast<size_t>(row)] = std::max(cover[static_cast<size_t>(row)], row < y + h ? kControl : kShadow);
+  }
+  // One row at a time from the longest run of empty rows (the upper one of equals); shadows
+  // go only when no empty row is left.
+  std::vector<bool> dropped(cover.size(), false);
+  auto longestRun = [&](Cover allowed) {
+    int best = 0, bestLength = 0;
+    for (int row = 1; row <= inside;) {
+      int end = row;
+      while (end <= inside && cover[static_cast<size_t>(end)] <= allowed && !dropped[static_cast<size_t>(end)]) ++end;
+      if (end - row > bestLength) best = row, bestLength = end - row;
+      row = end + 1;
+    }
+    return best;
+  };
+  for (int n = rowsDropped_ ? wantedHeight - have : 0; n > 0; --n) {
+    int row = longestRun(kFree);
+    if (row == 0) row = longestRun(kShadow);
+    if (row == 0) break;  // every row holds a control: the bottom ones are cut
+    dropped[static_cast<size_t>(row)] = true;
+  }
+  for (auto& [child, y] : rows) {
+    const auto end = dropped.begin() + std::clamp<long>(y, 0, static_cast<long>(dropped.size()));
+    child->setY(y - static_cast<int>(std::count(dropped.begin(), end, true)), false);
+  }
+  redraw();
 }
 
 void TGedWindow::endModal(int command) {
@@ -170,6 +221,24 @@ void TGedWindow::takeFocus() {
   if (!holdsFocus() || finalcut::FWidget::getFocusWidget() == this)
     if (!focusFirstChild()) setFocus();
   finalcut::FApplication::setKeyboardWidget(finalcut::FWidget::getFocusWidget());
+}
+
+void TGedScrollBar::onMouseDown(finalcut::FMouseEvent* ev) {
+  finalcut::FScrollbar::onMouseDown(ev);
+  keysToContent();
+}
+
+void TGedScrollBar::onMouseUp(finalcut::FMouseEvent* ev) {
+  finalcut::FScrollbar::onMouseUp(ev);
+  keysToContent();
+}
+
+void TGedScrollBar::keysToContent() {
+  // FINAL CUT 0.8.0 gives the focus to the window itself when one of its bars is clicked, and
+  // the keys then reach neither the bar nor the scroller.
+  TGedWindow* window = gedWindowOf(this);
+  finalcut::FWidget* focus = finalcut::FWidget::getFocusWidget();
+  if (window && (focus == window || focus == this)) window->takeFocus();
 }
 
 finalcut::FScrollbar* TGedWindow::standardScrollBar(finalcut::Orientation orientation) {
@@ -286,6 +355,7 @@ void gedPlace(finalcut::FWidget* window, GedRect r, int extraRows) {
 }
 
 void gedPlaceChild(finalcut::FWidget* child, GedRect r) {
+  if (auto* window = dynamic_cast<TGedWindow*>(child->getParentWidget())) window->notePlacedRow(child, r.ay);
   child->setGeometry(FPoint{r.ax, r.ay},
                      FSize{static_cast<size_t>(r.bx - r.ax), static_cast<size_t>(r.by - r.ay)});
 }
@@ -326,6 +396,7 @@ void gedKeepInside(finalcut::FWidget* window) {
                      std::min(size.getHeight(), static_cast<size_t>(deskH))};
   if (fitted != size) shrunk[window] = Shrunk{size, fitted};
   if (fitted != window->getSize()) window->setSize(fitted);
+  if (auto* dialog = dynamic_cast<TGedWindow*>(window)) dialog->fitRows(static_cast<int>(size.getHeight()));
   const int x = std::clamp(window->getX(), 1, deskW - static_cast<int>(window->getWidth()) + 1);
   const int y = std::clamp(window->getY(), 1, deskH - static_cast<int>(window->getHeight()) + 1);
   if (x != window->getX() || y != window->getY()) window->setPos(FPoint{x, y});

@@ -88,6 +88,12 @@ class TGedWindow : private TActiveWhenMade, public TLeftButtonOnly<finalcut::FDi
   // The window's inside, below the title bar and within the frame, relative to the client area.
   finalcut::FRect interior() const;
 
+  // A modal dialog made for more rows than it has: the rows that no control uses go, so that
+  // every control keeps its own row; all of them come back when it has its rows again.
+  void fitRows(int wantedHeight);
+  // Notes the row a control was placed on (gedPlaceChild), which fitRows starts from.
+  void notePlacedRow(const finalcut::FWidget* child, int row) { placedRows_[child] = row; }
+
   // True when the focused widget is this window or inside it.
   bool holdsFocus() const;
   // Moves the focus into this window: its first control, else the window itself.
@@ -132,6 +138,8 @@ class TGedWindow : private TActiveWhenMade, public TLeftButtonOnly<finalcut::FDi
   std::vector<HistoryLine> histories_;
   finalcut::FButton* defaultButton_{nullptr};
   finalcut::FWidget* showFocus_{nullptr};  // the control to focus when the window is shown
+  std::unordered_map<const finalcut::FWidget*, int> placedRows_;  // the controls' rows as placed
+  bool rowsDropped_{false};
   int result_{0};
   finalcut::FWidget* modalPrevious_{nullptr};  // the window to give the front back to after a modal run
   unsigned long modalEndedAt_{0};             // windows put in front when that run ended

@@ -31,4 +31,15 @@ class TLeftButtonOnly : public Widget {
 using TGedButton = TLeftButtonOnly<finalcut::FButton>;
 using TGedLabel = TLeftButtonOnly<finalcut::FLabel>;
 using TGedLineEdit = TLeftButtonOnly<finalcut::FLineEdit>;
-using TGedScrollBar = TLeftButtonOnly<finalcut::FScrollbar>;
+// A scroll bar of a window: the keys stay with the window's content after a click on it.
+class TGedScrollBar final : public TLeftButtonOnly<finalcut::FScrollbar> {
+ public:
+  using TLeftButtonOnly<finalcut::FScrollbar>::TLeftButtonOnly;
+
+ protected:
+  void onMouseDown(finalcut::FMouseEvent* ev) override;
+  void onMouseUp(finalcut::FMouseEvent* ev) override;
+
+ private:
+  void keysToContent();
+};

@@ -23,6 +23,15 @@ namespace {
 constexpr size_t kReadChunk = 1 << 16;
 // Memory charged for an entry beyond its texts.
 constexpr size_t kEntryOverhead = 64;
+// Records scanned (or entries merged) between two looks at the status box: its spinner, how
+// far the scan is, and a stop asked for.
+constexpr uint64_t kScanTickRecords = 256;
+
+// Closes a descriptor when the scope ends, also when a stopped job unwinds it.
+struct ClosedAtEnd {
+  int fd;
+  ~ClosedAtEnd() { close(fd); }
+};
 
 // Reads the entries of one stretch of a work file in order.
 class EntryReader {
@@ -138,7 +147,14 @@ PersonRecord personRecord(const std::string& xref, const std::vector<std::string
   return r;
 }
 
-PersonIndex::PersonIndex(const char* path, GedCharset charset, size_t runBytes) { scan(path, charset, runBytes); }
+PersonIndex::PersonIndex(const char* path, GedCharset charset, size_t runBytes) {
+  try {
+    scan(path, charset, runBytes);
+  } catch (...) {  // the user stopped the job (or memory ran out): the list's file goes
+    if (fd_ >= 0) close(fd_);
+    throw;
+  }
+}
 
 PersonIndex::PersonIndex(const char* path, size_t runBytes) : PersonIndex(path, charset_detect_path(path), runBytes) {}
 
@@ -179,7 +195,9 @@ void PersonIndex::scan(const char* path, GedCharset charset, size_t runBytes) {
   TreeInput input(path);
   if (!input.ok()) return;
   int runFd = anonymousWorkFile();
+  ClosedAtEnd closeRuns{runFd};
   uint64_t runEnd = 0;
+  uint64_t records = 0;
   std::vector<PersonRecord> batch;
   size_t batchBytes = 0;
   // Sorts what memory holds into a run of the run file.
@@ -208,6 +226,7 @@ void PersonIndex::scan(const char* path, GedCharset charset, size_t runBytes) {
       continue;
     }
     finish();
+    if (++records % kScanTickRecords == 0) ged_status_progress(records, 0);
     const char* xref = isTagInLine(line, "INDI") ? recordXref(line) : nullptr;
     if (!xref || emptyXrefKey(xref)) continue;
     char key[TREE_LINE_SIZE];
@@ -225,7 +244,6 @@ void PersonIndex::scan(const char* path, GedCharset charset, size_t runBytes) {
     if (!batch.empty()) spill();
     merge(runFd);
   }
-  close(runFd);
 }
 
 void PersonIndex::merge(int runFd) {
@@ -246,6 +264,7 @@ void PersonIndex::merge(int runFd) {
   for (size_t i = 0; i < readers.size(); ++i)
     if (readers[i].next(&head[i], &place)) heads.push(i);
   uint64_t end = 0;
+  uint64_t merged = 0;
   std::string out;
   while (!heads.empty()) {
     size_t run = heads.top();
@@ -256,6 +275,7 @@ void PersonIndex::merge(int runFd) {
       out.clear();
     }
     if (readers[run].next(&head[run], &place)) heads.push(run);
+    if (++merged % kScanTickRecords == 0) ged_status_progress(merged, count_);
   }
   writeAll(fd_, out, &end);
   runBounds_.clear();

@@ -56,7 +56,9 @@ void grammar_lists_flush() {
     std::vector<const std::string*> entries;
     for (const std::string& row : r.rows)
       if (!row.empty()) entries.push_back(&row);
-    size_t rows = r.bottom > r.top ? static_cast<size_t>(r.bottom - r.top) : 1;
+    const int bottom = std::min(r.bottom, surface->rowLimit());
+    if (bottom <= r.top && r.bottom > r.top) continue;  // the surface ends above the list
+    size_t rows = bottom > r.top ? static_cast<size_t>(bottom - r.top) : 1;
     size_t shown = entries.size() <= rows || rows == 1 ? std::min(rows, entries.size()) : rows - 1;
     for (size_t i = 0; i < shown; ++i) {
       int y = r.top + static_cast<int>(i);

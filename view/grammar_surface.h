@@ -19,6 +19,8 @@ class GrammarSurface {
   virtual void addField(int left, int top, int right, int bottom, const std::string& text, int maxLength) = 0;
   // Removes every label and field.
   virtual void clearFields() = 0;
+  // The first row not shown: a surface shorter than the grammar's rows shows fewer of a list.
+  virtual int rowLimit() const { return RECORD_VIEW_HEIGHT; }
 };
 
 // Installs the surface the actions draw on; null when there is none (they then draw nothing).

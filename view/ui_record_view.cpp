@@ -30,6 +30,7 @@ TRecordViewDialog::TRecordViewDialog() : TGedWindow{"Record View"} {
   helpCtx = hcRecordView;
   setResizeable(false);
   gedPlace(this, gedScaled(kRecordViewRect), 0);
+  laidOutFor_ = rowLimit();
 }
 
 TRecordViewDialog::~TRecordViewDialog() {
@@ -40,6 +41,20 @@ TRecordViewDialog::~TRecordViewDialog() {
 }
 
 void TRecordViewDialog::onClose(finalcut::FCloseEvent* ev) { ev->ignore(); }
+
+int TRecordViewDialog::rowLimit() const {
+  // Grammar row r stands on row r of the inside, which begins below the title bar and frame.
+  return std::min(RECORD_VIEW_HEIGHT, static_cast<int>(getClientHeight()) + 1);
+}
+
+void TRecordViewDialog::adjustSize() {
+  TGedWindow::adjustSize();
+  if (laidOutFor_ == rowLimit()) return;
+  laidOutFor_ = rowLimit();
+  // The next drawing of a record window renders its top record again.
+  lastXref.clear();
+  if (grammar_surface() == this) clearFields();
+}
 
 void TRecordViewDialog::adopt(std::unique_ptr<finalcut::FWidget> view) {
   if (isShown()) view->show();
@@ -53,7 +68,7 @@ void TRecordViewDialog::addLabel(int left, int top, int right, int bottom, const
   std::vector<std::string> lines = grammar_wrap_text(text, width, bottom - top);
   // A static text covers its whole rectangle, one label per row; only what lies on the dialog is made.
   int firstCol = std::max(left, 0), lastCol = std::min(right, RECORD_VIEW_WIDTH);
-  int firstRow = std::max(top, 0), lastRow = std::min(bottom, RECORD_VIEW_HEIGHT);
+  int firstRow = std::max(top, 0), lastRow = std::min(bottom, rowLimit());
   for (int row = firstRow; row < lastRow && firstCol < lastCol; ++row) {
     size_t k = static_cast<size_t>(row - top);
     std::string line = k < lines.size() ? lines[k] : "";
@@ -72,7 +87,7 @@ void TRecordViewDialog::addLabel(int left, int top, int right, int bottom, const
 
 void TRecordViewDialog::addField(int left, int top, int right, int bottom, const std::string& text,
                                  int maxLength) {
-  if (right <= left || bottom <= top || top < 0 || top >= RECORD_VIEW_HEIGHT) return;
+  if (right <= left || bottom <= top || top < 0 || top >= rowLimit()) return;
   left = std::max(left, 0);
   right = std::min(right, RECORD_VIEW_WIDTH);
   if (right <= left) return;

@@ -26,16 +26,21 @@ class TRecordViewDialog final : public TGedWindow, public GrammarSurface {
   void addLabel(int left, int top, int right, int bottom, const std::string& text, bool colorText) override;
   void addField(int left, int top, int right, int bottom, const std::string& text, int maxLength) override;
   void clearFields() override;
+  // Rows of the grammar below the dialog's inside are not shown (the desktop is short).
+  int rowLimit() const override;
   // The labels' and fields' texts, in insertion order.
   std::vector<std::string> texts() const;
 
  protected:
   // The dialog goes away only when the viewer closes it.
   void onClose(finalcut::FCloseEvent* ev) override;
+  // Made shorter or taller: the record is laid out again for the rows it has now.
+  void adjustSize() override;
 
  private:
   void adopt(std::unique_ptr<finalcut::FWidget> view);
   std::vector<std::unique_ptr<finalcut::FWidget>> views_;
+  int laidOutFor_{0};  // the row limit when the record was laid out
 };
 
 // A new Record View dialog on the desktop (39, 0)-(80, 23), without a close icon, help context 41.

@@ -158,9 +158,14 @@ void TRecordScroller::onTimer(finalcut::FTimerEvent* ev) {
 
 void TRecordScroller::jump() {
   std::unique_ptr<TJumpDialog> dialog = jumpDialog();
-  if (dialog->execModal() == cmCancel) return;
-  // The buffer grows as needed, so even a text of the full length gets its "@".
-  jumpBuffer_ = dialog->text() + "@";
+  while (true) {
+    if (dialog->execModal() == cmCancel) return;
+    // The buffer grows as needed, so even a text of the full length gets its "@".
+    jumpBuffer_ = dialog->text() + "@";
+    if (currentIndex == nullptr || gedhash_lookup_offset(currentIndex, jumpBuffer_.c_str()) != GEDHASH_NO_OFFSET) break;
+    // Not in the file: said so, and the dialog comes back with the text to be mended.
+    messageBox("Record Not Found", mfError | mfOKButton);
+  }
   dialog.reset();
   openRecordWindow(jumpBuffer_.c_str(), getParentWidget());
 }

@@ -79,6 +79,7 @@ DECLARE_REAL(FILE*, fopen, const char*, const char*);
 DECLARE_REAL(FILE*, fopen64, const char*, const char*);
 DECLARE_REAL(FILE*, fdopen, int, const char*);
 DECLARE_REAL(int, fileno, FILE*);
+DECLARE_REAL(int, dup, int);
 DECLARE_REAL(int, mkstemp, char*);
 DECLARE_REAL(int, mkstemp64, char*);
 DECLARE_REAL(int, mkostemp, char*, int);
@@ -462,6 +463,15 @@ int close(int fd) {
     return -1;
   }
   return rc;
+}
+
+/* A copy of a watched descriptor is watched as it is (a work file kept by its copy once its
+ * name and first descriptor are gone). */
+int dup(int fd) {
+  LOAD_REAL(dup);
+  int copy = REAL(dup)(fd);
+  if (copy >= 0 && copy < MAX_FDS && fd >= 0 && fd < MAX_FDS && fds[fd].used) fds[copy] = fds[fd];
+  return copy;
 }
 
 /* ---- streams ---- */

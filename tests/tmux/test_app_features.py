@@ -143,10 +143,18 @@ class FindPersonTest(unittest.TestCase):
             s.wait_for("No individual's name contains that text.")
             s.keys("Enter")
             s.wait_gone("No individual's name contains that text.")
-            s.keys("F7")
-            s.wait_for("Name contains:")
+            # The dialog comes back with the text, to be mended.
+            s.wait_for(re.compile(r"Name contains:.*\n.*Nobody"))
             s.keys("F1")
             s.wait_for("accents")
+            s.keys("Escape")
+            s.wait_gone("accents")
+            s.keys(*["BSpace"] * 6)
+            s.type("Weber")
+            s.wait_for(re.compile(r"│ +Weber +▼"))
+            s.keys("Enter")
+            s.wait_for("Find Person: Weber")
+            s.wait_for("Johann Weber")
 
 
 class LivingPeopleTest(unittest.TestCase):

@@ -6,6 +6,7 @@ that the job is surely in that phase when a key or a signal comes, however fast 
 """
 
 import os
+import re
 import signal
 import subprocess
 import tempfile
@@ -21,7 +22,7 @@ GED = "BIG.GED"
 EARLIER = b"an earlier tree.out\n"
 
 # Writes slowed in each phase, and for how long each (microseconds).
-PHASES = {"index": ("GDH*", 3000), "sort": ("tempsort*", 10000)}
+PHASES = {"index": ("GDH*", 3000), "sort": ("tempsort*", 10000), "names": ("findlist*", 30000)}
 # The program's seams: every xref in the index's bucket file (which the index phase slows),
 # the sort in small blocks.
 SEAMS = {"STIRPEX_INDEX_MEMORY": "0", "STIRPEX_SORT_BLOCK": "20000"}
@@ -60,17 +61,40 @@ class LongJobs(unittest.TestCase):
         return s
 
     def start_list(self, s, phase):
-        """Opens the file with "Create List Of Trees" and waits until the job is in the phase."""
+        """Opens the file with "Create List Of Trees" and waits until the job is in the phase.
+        The names are listed when Find Person is first asked for: the file is viewed, then F7."""
         s.wait_for("About")
         open_file(s, GED)
+        if phase == "names":
+            s.keys("M-v")
+            s.wait_for("(•) View GEDCOM file")
+            s.keys("Enter")
+            s.wait_for("Record View", timeout=30)
+            s.keys("F7")
+            s.wait_for("listing names", timeout=30)
+            s.wait_until(lambda: "slow " in read_text(s.log), timeout=30, what=f"the {phase} phase")
+            return
         s.keys("Enter")
         s.wait_for("Overwrite tree.out?")  # the earlier file was not written by this run
         s.keys("Left", "Enter")  # Yes
         s.wait_for("Please wait")
         s.wait_until(lambda: "slow " in read_text(s.log), timeout=30, what=f"the {phase} phase")
 
-    def assert_nothing_left(self, s):
+    def stop_job(self, s, shown):
+        """Esc, Yes to "Stop?", then waits until the job's box (showing the text) is gone and
+        checks that the program goes on."""
+        s.keys("Escape")
+        s.wait_for("Stop?")
+        s.keys("Enter")  # Yes
+        s.wait_gone(shown, timeout=15)
+        s.settle()
+        self.assertIsNone(s.exit_status(), "the program ended")
+
+    def assert_nothing_left(self, s, file_open=False):
+        """No work file is left (but the index file of a GEDCOM file still open: file_open)."""
         left = set(os.listdir(s.dir)) - s.files_before - {".rc", ".stderr", "term.out"}
+        if file_open:
+            left = {n for n in left if not n.startswith("GDH")}
         self.assertEqual(left, set(), "temporary files left behind")
         with open(s.path("tree.out"), "rb") as f:
             self.assertEqual(f.read(), EARLIER, "the earlier tree.out changed")
@@ -80,14 +104,12 @@ class LongJobs(unittest.TestCase):
             with self.subTest(phase=phase), self.session(phase) as s:
                 self.start_list(s, phase)
                 s.keys("M-x")  # typed during the job: dropped, never replayed
-                s.keys("Escape")
-                s.wait_for("Stop?")
-                s.keys("Enter")  # Yes
-                s.wait_gone("Please wait", timeout=15)
-                s.settle()
-                self.assertIsNone(s.exit_status(), "the program ended")
-                self.assertNotIn("TREE NO", s.text())
-                self.assert_nothing_left(s)
+                self.stop_job(s, "Please wait")
+                if phase == "names":
+                    self.assertIn("Record View", s.text())  # the file stays open
+                else:
+                    self.assertNotIn("TREE NO", s.text())
+                self.assert_nothing_left(s, file_open=phase == "names")
                 s.keys("F3")  # the program still answers
                 s.wait_for("Open a File")
 
@@ -129,6 +151,16 @@ class LongJobs(unittest.TestCase):
                     for sequence in RESTORE:
                         self.assertIn(sequence, tail, f"{sequence!r} not written after {sig.name}")
                     self.assert_nothing_left(s)
+
+    def test_listing_the_names_shows_how_far_it_is_and_stops_leaving_nothing_open(self):
+        # Find Person's list of names is made when Find Person is first asked for.
+        with self.session("names") as s:
+            self.start_list(s, "names")
+            s.wait_for(re.compile(r"[|/\\-] \d+ records"), timeout=30)  # spinner and records done
+            self.stop_job(s, "listing names")
+            self.assertIn("Record View", s.text())  # the file stays open, with no list of names
+            self.assertNotIn("Find Person", s.text())
+            self.assert_nothing_left(s, file_open=True)
 
 
 if __name__ == "__main__":

@@ -4,7 +4,7 @@ key texts and where F10 opens the menu."""
 import re
 import unittest
 
-from tmuxlib import SAMPLE, Session, list_trees, main, open_view, tmux
+from tmuxlib import SAMPLE, Session, list_trees, main, open_file, open_view, tmux
 
 from test_view_records import FIRST_WINDOW_TITLE_ROW, find_row
 
@@ -91,8 +91,13 @@ class ScrollBarTest(unittest.TestCase):
             row, col = find_row(s, "▼")
             s.click(col + 1, row + 1)
             s.wait_for("│1 SOUR", row=5)
+            s.keys("Down")  # the keys still scroll the window after a click on its bar
+            s.wait_for("│2 NAME", row=5)
             s.click(col + 1, row)  # the track above the arrow: a page further
-            s.wait_until(lambda: "│1 SOUR" not in s.row(5) and "│0 HEAD" not in s.text(), what="a page down")
+            s.wait_until(lambda: "│2 NAME" not in s.row(5) and "│0 HEAD" not in s.text(), what="a page down")
+            below = s.row(5)
+            s.keys("Up")
+            s.wait_until(lambda: s.row(5) != below, what="Up after a click on the track")
 
     def test_report_bar_shows_a_slider_smaller_than_its_track(self):
         with Session(files={"MANY.GED": many_people(60)}) as s:
@@ -193,6 +198,54 @@ class LayoutTest(unittest.TestCase):
             open_view(s, "SAMPLE.GED")
             self.assertEqual(s.row(18)[79], "┘", s.text())
             self.assertTrue(status_line_clear(s, 19), s.styled_row(19))
+
+
+# Texts of each control of the two dialogs that are taller than a desktop of 18 rows.
+ACTION_CONTROLS = ["Choose One:", "View GEDCOM file", "Create List Of Trees", "OPTIONS:", "Auto Split All Trees",
+                   "Name of File Containing", "The List of Family Trees:", "tree.out", "Ok  ▄"]
+SPLIT_CONTROLS = ["Individual's Cross Ref:", "Only Ancestors", "Only Descendants", "All Spouses",
+                  "New GEDCOM File Name:", "Tree.ged", "Number of Generations:", "Comments:",
+                  "Not included yet", "Living people:", "( ) Private  ( ) Leave out"]
+
+
+class ShortTerminalDialogTest(unittest.TestCase):
+    """A dialog taller than the desktop keeps every control on a row of its own, inside its frame."""
+
+    def assert_controls_apart(self, s, texts, bottom):
+        rows = s.screen()
+        found = {}
+        for text in texts:
+            hits = [n for n, row in enumerate(rows) if text in row]
+            self.assertTrue(hits, f"{text!r} not shown:\n{s.text()}")
+            found[text] = hits[0]
+        self.assertEqual(sorted(found.values()), [found[t] for t in texts], s.text())  # in their order
+        self.assertLess(max(found.values()), bottom, s.text())  # above the dialog's bottom frame
+
+    def test_action_and_split_dialogs_on_a_20_row_terminal_and_after_a_resize(self):
+        with Session(copy=[SAMPLE], width=80, height=20) as s:
+            s.wait_for("Alt-X Exit", row=19)
+            open_file(s, "SAMPLE.GED")
+            s.wait_for("Cancel")
+            self.assert_controls_apart(s, ACTION_CONTROLS, 18)
+            s.keys("Enter")
+            s.wait_for("TREE NO")
+            s.keys("M-g")
+            s.wait_for("Living people:")
+            s.wait_for("Leave out")
+            self.assert_controls_apart(s, SPLIT_CONTROLS, 18)
+            # Taller again: the rows come back (Only Ancestors below a blank row), and go again.
+            tmux("resize-window", "-t", s.name, "-x", "80", "-y", "25")
+            s.wait_for("F1 Help", row=24)
+            s.wait_for(re.compile(r"Cross Ref:.*\n.*│ +│.*\n.*Only Ancestors"))
+            self.assert_controls_apart(s, SPLIT_CONTROLS, 23)
+            tmux("resize-window", "-t", s.name, "-x", "80", "-y", "20")
+            s.wait_for("F1 Help", row=19)
+            s.wait_for(re.compile(r"Cross Ref:.*\n.*Only Ancestors"))
+            self.assert_controls_apart(s, SPLIT_CONTROLS, 18)
+            s.keys("M-o")  # Leave out, still a control of its own
+            s.wait_for("(•) Leave out")
+            s.keys("Escape")
+            s.wait_gone("Living people:")
 
 
 class MenuKeyTest(unittest.TestCase):

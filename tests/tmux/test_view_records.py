@@ -7,7 +7,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmuxlib import Session, fixture, main, open_view  # noqa: E402
+from tmuxlib import Session, fixture, main, open_view, tmux  # noqa: E402
 
 FAMILY = fixture("view", "family.ged")
 ANSEL = fixture("view", "ansel.ged")
@@ -42,6 +42,41 @@ def find_row(s, text, start_col=0):
         if text in row[start_col:]:
             return i, row.index(text, start_col)
     raise AssertionError(f"{text!r} not on screen:\n{s.text()}")
+
+
+def seven_children():
+    """A couple with seven children, the father first."""
+    lines = ["0 HEAD", "1 CHAR UTF-8", "0 @I1@ INDI", "1 NAME Adam /Vater/", "1 SEX M", "1 FAMS @F1@",
+             "0 @I2@ INDI", "1 NAME Eva /Mutter/", "1 SEX F", "1 FAMS @F1@"]
+    for n in range(1, 8):
+        lines += [f"0 @C{n}@ INDI", f"1 NAME Kind{n} /Vater/", "1 FAMC @F1@"]
+    lines += ["0 @F1@ FAM", "1 HUSB @I1@", "1 WIFE @I2@"] + [f"1 CHIL @C{n}@" for n in range(1, 8)] + ["0 TRLR"]
+    return "\n".join(lines) + "\n"
+
+
+class RecordViewRows(unittest.TestCase):
+    def test_a_short_terminal_shows_fewer_children_and_says_how_many_more(self):
+        with Session(files={"SEVEN.GED": seven_children()}, width=80, height=20) as s:
+            open_view(s, "SEVEN.GED")
+            s.wait_for("Adam /Vater/")
+            s.settle(quiet=0.3)
+            # Two children and the rest counted, each on a row of its own inside the frame.
+            text = s.text()
+            self.assertIn("Kind1 /Vater/", text)
+            self.assertIn("Kind2 /Vater/", text)
+            self.assertIn("... and 5 more", text)
+            for n in range(3, 8):
+                self.assertNotIn(f"Kind{n} /Vater/", text)
+            # Taller: all seven.
+            tmux("resize-window", "-t", s.name, "-x", "80", "-y", "25")
+            s.wait_for("Kind7 /Vater/")
+            self.assertNotIn("more", s.text())
+            for n in range(1, 8):
+                self.assertEqual(record_view_text(s).count(f"Kind{n} /Vater/"), 1, s.text())
+            # And shorter again.
+            tmux("resize-window", "-t", s.name, "-x", "80", "-y", "20")
+            s.wait_for("... and 5 more")
+            self.assertNotIn("Kind7 /Vater/", s.text())
 
 
 class RecordWindows(unittest.TestCase):
@@ -144,6 +179,10 @@ class JumpAndClose(unittest.TestCase):
             s.wait_for("Record Not Found")
             s.keys("Enter")
             s.wait_gone("Record Not Found")
+            # The dialog comes back with the text, to be mended or left with Esc.
+            s.wait_for(re.compile(r"Enter An XRef Value(.|\n)*X99"))
+            s.keys("Escape")
+            s.wait_gone("Enter An XRef Value")
             self.assertNotRegex(s.text(), title("family.ged", 2))
             s.settle(quiet=0.2)
             self.assertTrue(shown.strip())

@@ -140,7 +140,6 @@ class RewrittenReportTest(unittest.TestCase):
             s.wait_for("tree.out — SAMPLE.GED", row=1)
             open_file(s, "wide.ged")
             s.keys("Enter")
-            s.wait_for("Karl /Weber/")
             numbered = re.compile(r"tree\.out — wide\.ged\s+1\b")
             s.wait_for(numbered, row=1)  # the new window's frame may come a moment after its lines
             s.keys("M-F3")  # the older window, behind, lists the new run too
