@@ -27,7 +27,6 @@
 namespace {
 
 constexpr int16_t kErrWrite = 408;
-constexpr int16_t kErrOpen = 409;
 constexpr int16_t kErrRemove = 415;
 // Budget charged for one bucket and for one entry beyond its key and data.
 constexpr int32_t kBucketCharge = 4;
