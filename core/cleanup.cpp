@@ -128,7 +128,6 @@ void ged_job_begin() { jobsRunning = jobsRunning + 1; }
 
 void ged_job_end() { jobsRunning = jobsRunning - 1; }
 
-void ged_request_stop() { stopPending = 1; }
 
 bool ged_stop_requested() { return stopPending != 0; }
 

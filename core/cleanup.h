@@ -47,9 +47,8 @@ void ged_job_end();
 // earlier outputs stay as they were. Caught where the job was started.
 struct GedJobStopped {};
 
-// Asks the running job to stop (async-signal-safe); true while the request is pending: a job
-// that ended before it looked leaves it for the next job, or for its caller to honour.
-void ged_request_stop();
+// True while a stop asked for by an interrupt is pending: a job that ended before it looked
+// leaves it for the next job, or for its caller to honour.
 bool ged_stop_requested();
 // Throws GedJobStopped when a stop was requested, taking the request.
 void ged_stop_check();

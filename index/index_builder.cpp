@@ -279,7 +279,6 @@ class IndexBuilder {
 
 }  // namespace
 
-size_t gedhash_xref_budget() { return xrefBudget; }
 void gedhash_set_xref_budget(size_t bytes) { xrefBudget = bytes; }
 
 GedHashTable* gedhash_build_index(GedHashTable* destination, const char* path,

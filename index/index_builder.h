@@ -11,10 +11,10 @@ struct GedHashTable;
 
 // Builds the index of the GEDCOM file at path (405, 406 on the way) and copies it into
 // destination, which it returns. Its stream stays open just after the trailer.
-// The first xrefs go to an xref map of gedhash_xref_budget() bytes (none when it is 0), the
-// rest to the table under its budget.
+// The first xrefs go to an xref map of the budget gedhash_set_xref_budget gave (none when it
+// is 0), the rest to the table under its budget.
 GedHashTable* gedhash_build_index(GedHashTable* destination, const char* path,
                                   uint32_t bucket_request, int32_t budget);
-// Bytes of the xref map of the indexes built from now on (GED_XREF_MEMORY_BUDGET at first).
-size_t gedhash_xref_budget();
+// Sets the bytes of the xref map of the indexes built from now on (GED_XREF_MEMORY_BUDGET at
+// first).
 void gedhash_set_xref_budget(size_t bytes);

@@ -73,13 +73,6 @@ int sortCompareReportLines(const void* a, const void* b) {
   return 0;
 }
 
-std::string reportSortRecord(const std::string& line, uint64_t place) {
-  std::string record = line;
-  record.resize(REPORT_LINE_SIZE, ' ');
-  for (int i = REPORT_SORT_PLACE_SIZE - 1; i >= 0; --i) record.push_back(static_cast<char>(place >> (8 * i)));
-  return record;
-}
-
 void sortKeyReportRecord(const void* record, void* key) {
   const auto* from = static_cast<const unsigned char*>(record);
   auto* to = static_cast<unsigned char*>(key);

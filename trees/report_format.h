@@ -46,9 +46,8 @@ std::string reportLineXref(const std::string& line);
 // The sort order of two report lines (REPORT_LINE_SIZE bytes each): their bytes with the
 // letters A to Z taken as lower case; negative, 0 or positive.
 int sortCompareReportLines(const void* a, const void* b);
-// The record sorted for a line (REPORT_LINE_SIZE bytes) of the record at place.
-std::string reportSortRecord(const std::string& line, uint64_t place);
-// The same into out (REPORT_SORT_RECORD_SIZE bytes) for a line of the three texts.
+// The record sorted for the line of the three texts and the record at place, into out
+// (REPORT_SORT_RECORD_SIZE bytes).
 void reportFormatSortRecord(char* out, const char* tree, const char* xref, const char* name,
                             uint64_t place);
 // The order of two such records: their lines as above, then their places.

@@ -249,14 +249,6 @@ bool hasIndividual(TreeInput& input, GedHashTable* index) {
   return found;
 }
 
-void writeTreeReport(TreeInput& input, FILE* report, TreeVisitedSet* visited, GedHashTable* index,
-                     const char* reportFileName) {
-  ReportLines lines(reportFileName);
-  listUnclaimed(input, visited, index, lines);
-  lines.close();
-  sortAndCopy(lines.path(), report);
-}
-
 }  // namespace stirpex
 
 bool treeReportNamesAllowed(const char* gedFileName, const char* reportFileName) {

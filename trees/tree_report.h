@@ -28,9 +28,6 @@ bool createTreeReport(const char* gedFileName, const char* reportFileName, GedFi
                       GedFileHandle* treeList = nullptr);
 namespace stirpex {
 
-// The second phase: report lines of the visited set, sorted, under the heading.
-void writeTreeReport(TreeInput& input, FILE* report, TreeVisitedSet* visited, GedHashTable* index,
-                     const char* reportFileName);
 // True when the file holds an indexed individual (a level-0 INDI line with its xref); the
 // input is at the start again.
 bool hasIndividual(TreeInput& input, GedHashTable* index);
