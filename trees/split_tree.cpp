@@ -5,6 +5,7 @@
 
 #include "core/operation.h"
 #include "core/screen.h"
+#include "core/text.h"
 #include "index/file_ops.h"
 #include "index/ged_file.h"
 #include "index/hash_table.h"
@@ -48,9 +49,6 @@ void collectTree(TreeWalk& walk, const std::string& start) {
   jumpRecord(walk, start.c_str());
   storeXrefs(walk, nullptr);
 }
-
-// The start xref of data as a string: the field need not end with its NUL.
-std::string startText(const CreateGedData& data) { return std::string(data.xref, strnlen(data.xref, sizeof data.xref)); }
 
 // The key of the start record when the file holds it; else the warning and "".
 std::string startKey(GedHashTable* index, const char* xref, const char* gedFileName) {
@@ -126,7 +124,7 @@ bool splitTreeTo(const char* gedFileName, GedFile& gedFile, const CreateGedData&
                  const std::function<TreeOutput*()>& openOutput, TreeLivingCounts* counts,
                  const char* startXref) {
   GedHashTable* index = gedFile.table();
-  std::string start = startKey(index, startXref ? startXref : startText(data).c_str(), gedFileName);
+  std::string start = startKey(index, startXref ? startXref : ged_field_text(data.xref, sizeof data.xref).c_str(), gedFileName);
   if (start.empty()) return false;
   TreeInput input(gedFile.source().readPath().c_str());
   if (!input.ok()) return false;
@@ -166,7 +164,7 @@ bool splitTreeTo(const char* gedFileName, GedFile& gedFile, const CreateGedData&
 }
 
 bool splitTreeStartFound(const char* gedFileName, GedFile& gedFile, const CreateGedData& data) {
-  return !startKey(gedFile.table(), startText(data).c_str(), gedFileName).empty();
+  return !startKey(gedFile.table(), ged_field_text(data.xref, sizeof data.xref).c_str(), gedFileName).empty();
 }
 
 bool splitTreeOutputAllowed(const char* gedFileName, const char* fileName) {
