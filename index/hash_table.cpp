@@ -327,11 +327,7 @@ int gedhash_grow(GedHashTable* table) {
     table->grows = false;
     return 0;
   }
-  gedhash_close(table);
-  if (!table->index_path.empty()) {
-    ::unlink(table->index_path.c_str());
-    ged_temp_untrack(table->index_path);
-  }
+  discardIndexFile(table);  // the smaller file goes: its header is never read again
   *table = bigger;
   return 1;
 }
