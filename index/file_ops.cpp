@@ -120,10 +120,8 @@ int gedhash_close_file(int handle) {
 }
 
 int gedhash_create_temp(std::string* path) {
-  static const char kTemplate[] = "GDHXXXXXX";
-  char name[sizeof kTemplate];
-  std::memcpy(name, kTemplate, sizeof kTemplate);
-  int fd = ::mkostemp(name, O_CLOEXEC);
+  path->clear();
+  int fd = ged_temp_create(ged_absolute_path("GDH"), "", 0600, path);
   if (fd == 0) {  // 0 means memory mode in a table record: move the handle
     int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
     ::close(fd);
@@ -131,12 +129,14 @@ int gedhash_create_temp(std::string* path) {
   }
   if (fd < 0) {
     int err = errno;
-    fail(kErrOpen, ged_failure("creating the index file", ged_absolute_path(kTemplate), err));
-    if (name[3] != 'X') ::unlink(name);
+    if (!path->empty()) {  // made, but no descriptor could be moved off 0
+      ::unlink(path->c_str());
+      ged_temp_untrack(*path);
+      path->clear();
+    }
+    fail(kErrOpen, ged_failure("creating the index file", ged_absolute_path("GDHXXXXXX"), err));
     return -1;
   }
-  *path = ged_absolute_path(name);
-  ged_temp_track(*path);
   gedhash_name_handle(fd, *path);
   return fd;
 }

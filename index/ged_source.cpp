@@ -18,7 +18,7 @@ namespace {
 // Bytes of a file's start that tell its form and whether it is GEDCOM.
 constexpr size_t kHeadBytes = 4096;
 constexpr size_t kChunkBytes = 256 * 1024;
-constexpr char kTranscodingTemplate[] = "GDUXXXXXX";
+constexpr char kTranscodingPrefix[] = "GDU";
 
 // The first bytes of the file; false, with errno set, when it cannot be read.
 bool readHead(const std::string& path, std::string* head) {
@@ -85,16 +85,12 @@ bool GedSource::feedFile(const std::string& path, bool volume, GedUtf16Decoder& 
 }
 
 void GedSource::transcode() {
-  char name[sizeof kTranscodingTemplate];
-  std::memcpy(name, kTranscodingTemplate, sizeof name);
-  int fd = ::mkostemp(name, O_CLOEXEC);
+  int fd = ged_temp_create(ged_absolute_path(kTranscodingPrefix), "", 0600, &temp_);
   const std::string why = shown(path_) + " is a UTF-16 file, and its UTF-8 copy could not be made in the current directory: ";
   if (fd < 0) {
     problem_ = why + std::strerror(errno);
     return;
   }
-  temp_ = ged_absolute_path(name);
-  ged_temp_track(temp_);
   FILE* out = fdopen(fd, "wb");
   bool ok = out != nullptr;
   if (ok) {
