@@ -16,16 +16,9 @@ std::optional<GedIndexEntry> ged_index_entry_decode(std::string_view data) {
 }
 
 std::optional<GedIndexEntry> ged_index_entry_find(GedHashTable* index, const char* key, size_t key_len) {
-  if (key_len == 0 || key_len > 0xFFFF) return std::nullopt;
-  if (index && index->xrefs) {
-    uint32_t ordinal = index->xrefs->find(key, key_len);
-    if (ordinal != GED_XREF_NONE) {
-      uint64_t place = index->xrefs->place(ordinal);
-      return GedIndexEntry{ged_place_offset(place), ged_place_volume(place)};
-    }
-  }
-  std::optional<std::string> data = gedhash_find_value(index, key, static_cast<uint16_t>(key_len));
-  return data ? ged_index_entry_decode(*data) : std::nullopt;
+  uint64_t place = ged_index_place(index, key, key_len, nullptr);
+  if (place == GED_NO_PLACE) return std::nullopt;
+  return GedIndexEntry{ged_place_offset(place), ged_place_volume(place)};
 }
 
 uint64_t ged_index_place(GedHashTable* index, const char* key, size_t key_len, uint32_t* ordinal) {
@@ -38,6 +31,8 @@ uint64_t ged_index_place(GedHashTable* index, const char* key, size_t key_len, u
       return index->xrefs->place(found);
     }
   }
-  std::optional<GedIndexEntry> entry = ged_index_entry_find(index, key, key_len);
+  // Not among the map's keys: the table's pairs (in memory or on disk) or the xrefs on disk.
+  std::optional<std::string> data = gedhash_find_value(index, key, static_cast<uint16_t>(key_len));
+  std::optional<GedIndexEntry> entry = data ? ged_index_entry_decode(*data) : std::nullopt;
   return entry ? ged_place(entry->volume, entry->offset) : GED_NO_PLACE;
 }
