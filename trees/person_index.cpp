@@ -30,7 +30,9 @@ constexpr uint64_t kScanTickRecords = 256;
 // Closes a descriptor when the scope ends, also when a stopped job unwinds it.
 struct ClosedAtEnd {
   int fd;
-  ~ClosedAtEnd() { close(fd); }
+  ~ClosedAtEnd() {
+    if (fd >= 0) close(fd);
+  }
 };
 
 // Reads the entries of one stretch of a work file in order.
@@ -194,16 +196,16 @@ void notePersonLine(PersonScan& person, const char* line, int level, GedCharset 
 void PersonIndex::scan(const char* path, GedCharset charset, size_t runBytes) {
   TreeInput input(path);
   if (!input.ok()) return;
-  int runFd = anonymousWorkFile();
-  ClosedAtEnd closeRuns{runFd};
+  ClosedAtEnd runs{-1};  // the run file, made when a first run is written: most lists are one run
   uint64_t runEnd = 0;
   uint64_t records = 0;
   std::vector<PersonRecord> batch;
   size_t batchBytes = 0;
   // Sorts what memory holds into a run of the run file.
   auto spill = [&] {
+    if (runs.fd < 0) runs.fd = anonymousWorkFile();
     uint64_t start = runEnd;
-    writeRun(batch, runFd, &runEnd);
+    writeRun(batch, runs.fd, &runEnd);
     runBounds_.push_back({start, runEnd});
     batchBytes = 0;
   };
@@ -242,7 +244,7 @@ void PersonIndex::scan(const char* path, GedCharset charset, size_t runBytes) {
     writeRun(batch, fd_, &end);
   } else {
     if (!batch.empty()) spill();
-    merge(runFd);
+    merge(runs.fd);
   }
 }
 
