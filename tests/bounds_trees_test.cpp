@@ -36,17 +36,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void spit(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
 std::string join(const std::vector<std::string>& lines, const char* eol = "\r\n") {
   std::string out;
   for (const auto& l : lines) out += l + eol;
@@ -132,7 +121,7 @@ class TreesBounds : public ::testing::Test {
     data.spouses = spouses;
     GedFile file(source.c_str(), 201);
     splitTree(source.c_str(), file, data);
-    std::string out = fs::exists(fileName) ? slurp(fileName) : "";
+    std::string out = fs::exists(fileName) ? readFile(fileName) : "";
     fs::remove(fileName);
     return out;
   }
@@ -249,7 +238,7 @@ TEST_F(TreesBounds, GenerationsAroundTheSixteenBitLimit) {
   }
   g.insert(g.end(), {"0 @I" + std::to_string(depth) + "@ INDI", "1 FAMC @F" + std::to_string(depth - 1) + "@",
                      "0 TRLR"});
-  spit("chain.ged", join(g));
+  writeFile("chain.ged", join(g));
   const std::string whole = split("chain.ged", "I0", "2000");
   ASSERT_TRUE(selfContained(whole));
   ASSERT_NE(whole.find("@I40@ INDI"), std::string::npos);
@@ -276,7 +265,7 @@ TEST_F(TreesBounds, LongLinesCopiedWhole) {
     }
     g.insert(g.end(), note.begin(), note.end());
     g.push_back("0 TRLR");
-    spit("long.ged", join(g, eol));
+    writeFile("long.ged", join(g, eol));
     std::string out = split("long.ged", "I1");
     SCOPED_TRACE(eol[0] == '\r' ? "crlf" : "lf");
     EXPECT_NE(out.find(join(note, eol)), std::string::npos) << "the note record is not copied whole";
@@ -295,7 +284,7 @@ TEST_F(TreesBounds, LongLineWhosePieceLooksLikeARecord) {
   std::vector<std::string> note = {"0 @N1@ NOTE start", cont, "1 CONT the end of the note"};
   g.insert(g.end(), note.begin(), note.end());
   g.insert(g.end(), {"0 @I9@ INDI", "1 NAME Other /Person/", "0 TRLR"});
-  spit("piece.ged", join(g));
+  writeFile("piece.ged", join(g));
   std::string out = split("piece.ged", "I1");
   EXPECT_NE(out.find(join(note)), std::string::npos) << "the note record lost its tail";
   EXPECT_EQ(out.find("Other /Person/"), std::string::npos) << "an unconnected individual came in";
@@ -313,7 +302,7 @@ TEST_F(TreesBounds, OwnXrefAroundForty) {
     std::vector<std::string> g = head();
     for (auto& l : family("F1", m, c, fam)) g.push_back(l);
     g.push_back("0 TRLR");
-    spit("own.ged", join(g));
+    writeFile("own.ged", join(g));
     std::string out = split("own.ged", "F1", "50", CREATE_GED_DESCENDANTS, CREATE_GED_DIRECT_SPOUSES);
     EXPECT_TRUE(selfContained(out));
     EXPECT_NE(out.find("@" + c + "@ INDI"), std::string::npos) << "the child is missing";
@@ -334,12 +323,12 @@ TEST_F(TreesBounds, ReportCutsLongXrefsAndNames) {
   g.insert(g.end(), {"0 @" + key21 + "@ INDI", "1 NAME " + name36, "0 @" + key20 + "@ INDI",
                      "1 NAME " + std::string(35, 'z'), "0 @I1@ INDI", "1 NAME " + std::string(34, 'y'),
                      "0 TRLR"});
-  spit("cut.ged", join(g));
+  writeFile("cut.ged", join(g));
   {
     GedFile file("cut.ged", 201);
     createTreeReport("cut.ged", "tree.out", file);
   }
-  std::string report = slurp("tree.out");
+  std::string report = readFile("tree.out");
   EXPECT_NE(report.find(" " + key21.substr(0, 20) + " " + name36.substr(0, 35) + "\n"),
             std::string::npos);
   EXPECT_NE(report.find(" " + key20 + " " + std::string(35, 'z') + "\n"), std::string::npos);
@@ -364,7 +353,7 @@ TEST_F(TreesBounds, SplitAllStartLineLengths) {
       for (auto& l : family(key('f'), key('m'), key('c'), key('s'))) g.push_back(l);
     }
     g.push_back("0 TRLR");
-    spit("list.ged", join(g));
+    writeFile("list.ged", join(g));
     GedFile file("list.ged", 201);
     createTreeReport("list.ged", "tree.out", file);
     CreateGedData data;
@@ -374,7 +363,7 @@ TEST_F(TreesBounds, SplitAllStartLineLengths) {
     const char* names[] = {"CompAA.AAA", "CompAA.AAB", "CompAA.AAC"};
     for (int i = 0; i < 3; ++i) {
       ASSERT_TRUE(fs::exists(names[i])) << names[i];
-      std::string out = slurp(names[i]);
+      std::string out = readFile(names[i]);
       EXPECT_NE(out.find("0 @" + firsts[i] + "@ INDI"), std::string::npos) << names[i];
       EXPECT_TRUE(selfContained(out));
     }
@@ -388,7 +377,7 @@ TEST_F(TreesBounds, DialogFieldsFull) {
   std::vector<std::string> g = head();
   for (auto& l : family("I1", "I2", "I3", "F1")) g.push_back(l);
   g.push_back("0 TRLR");
-  spit("full.ged", join(g));
+  writeFile("full.ged", join(g));
   std::string xref = std::string(39 - 4, ' ') + "@I3@";
   ASSERT_EQ(xref.size(), 39u);
   fs::create_directories(std::string(60, 'd'));
@@ -407,7 +396,7 @@ TEST_F(TreesBounds, ReportInADeepFolder) {
     g.insert(g.end(), {"0 @I" + n + "@ INDI", "1 NAME Person /N" + n + "/"});
   }
   g.push_back("0 TRLR");
-  spit("deep.ged", join(g));
+  writeFile("deep.ged", join(g));
   fs::path deep = fs::path(dir_) / std::string(90, 'a') / std::string(90, 'b');
   fs::create_directories(deep);
   std::string report = (deep / "tree.out").string();
@@ -415,7 +404,7 @@ TEST_F(TreesBounds, ReportInADeepFolder) {
     GedFile file("deep.ged", 201);
     createTreeReport("deep.ged", report.c_str(), file);
   }
-  EXPECT_EQ(slurp(report).size(), 67u + 400 * 66u);
+  EXPECT_EQ(readFile(report).size(), 67u + 400 * 66u);
   std::vector<std::string> left;
   for (const auto& e : fs::directory_iterator(deep))
     if (e.path().filename() != "tree.out") left.push_back(e.path().filename().string());

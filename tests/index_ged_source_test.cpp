@@ -20,17 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void writeFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
 // text (ASCII) as UTF-16 of the order, with the mark when asked.
 std::string wide(const std::string& text, GedUtf16 order, bool bom) {
   std::string out = bom ? (order == GedUtf16::Le ? "\xFF\xFE" : "\xFE\xFF") : "";

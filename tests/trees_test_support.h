@@ -24,17 +24,8 @@
 
 namespace trees_test {
 
-inline std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-inline void writeFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
+using ::readFile;
+using ::writeFile;
 
 inline std::string fixture(const std::string& name) {
   return std::string(STIRPEX_TEST_FIXTURES) + "/trees/" + name;

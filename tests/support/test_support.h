@@ -30,6 +30,11 @@ class ScratchDir {
   std::filesystem::path dir_, old_;
 };
 
+// The bytes of the file at path ("" when it cannot be read).
+std::string readFile(const std::string& path);
+// Writes bytes as the whole file at path.
+void writeFile(const std::string& path, const std::string& bytes);
+
 // Writes a file of stirpex-gen with the given options to path; false when the generator failed.
 bool generateGedcom(const std::string& options, const std::string& path);
 // The path of a file of stirpex-gen with the given options, named name in a temporary
