@@ -76,11 +76,7 @@ void TGedScroller::markLine(int index) {
   int y = deltaY_;
   if (mark_ < y) y = mark_;
   if (mark_ >= y + rows()) y = mark_ - rows() + 1;
-  if (!moveTo(deltaX_, y)) {
-    if (isShown()) redraw();
-    return;
-  }
-  scrolled();
+  if (moveTo(deltaX_, y)) scrolled();
   if (isShown()) redraw();
 }
 
@@ -148,7 +144,7 @@ void TGedScroller::onKeyPress(finalcut::FKeyEvent* ev) {
     }
     if (step != 0) {
       ev->accept();
-      scrollTo(deltaX_, deltaY_ + step);
+      if (moveTo(deltaX_, deltaY_ + step)) scrolled();  // markLine draws it once
       markLine(mark_ + step);
       return;
     }
