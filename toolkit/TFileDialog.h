@@ -27,8 +27,6 @@ class TFileDialog final : public TGedWindow {
   TFileDialog(const char* pattern, const char* title, const char* label, int historyId);
   // Runs the dialog until a readable file is chosen (its full path) or the user cancels ("").
   std::string choose();
-  // The folder shown, ending in "/".
-  const std::string& folder() const { return folder_; }
   // A further check of a readable file before it is taken: why it may not be (a message shown
   // in an error box, the dialog staying), or "".
   void setCheck(std::function<std::string(const std::string& path)> check) { check_ = std::move(check); }

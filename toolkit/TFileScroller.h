@@ -21,8 +21,6 @@
 class TFileScroller : public TGedScroller {
  public:
   using TGedScroller::TGedScroller;
-  // The line store, or null before openLines.
-  VFileLines* lines() { return lines_.get(); }
 
  protected:
   // Opens the lines of the file (topLine from startOffset), sets the limit and starts the scan.

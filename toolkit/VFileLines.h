@@ -91,8 +91,6 @@ class VFileLines final {
   bool changedOnDisk() const { return index_ && index_->changedOnDisk(); }
   // Number of block loads so far (for tests of the paging).
   uint32_t blockLoads() const { return blockLoads_; }
-  int width() const { return kWidth; }
-  const std::string& fileName() const { return fileName_; }
 
   uint32_t topLine{0};  // first line that starts at or after the start offset
 

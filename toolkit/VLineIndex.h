@@ -73,20 +73,16 @@ class VLineIndex {
   uint32_t lines() const { return lines_; }
   // Lines the file is likely to have: exact once scanned, else projected from the part scanned.
   uint32_t estimatedLines() const;
-  // Byte offset where block k's first line starts (k below blocks()).
+  // Byte offset where block k's first line starts (k a block noted so far).
   uint64_t blockStart(uint32_t k) const { return blockStart_[k]; }
-  // Blocks noted so far.
-  uint32_t blocks() const { return static_cast<uint32_t>(blockStart_.size()); }
   // The block holding the line that starts at or before offset (offset within the part scanned).
   uint32_t blockOfOffset(uint64_t offset) const;
-  // Bytes of the file when it was opened; where the scan began and how far it has come.
-  uint64_t fileSize() const { return size_; }
+  // Where the scan began and how far it has come.
   uint64_t scanStart() const { return base_; }
   uint64_t scannedTo() const { return lineStart_; }
 
   // Reads up to len bytes at offset; the bytes read (0 at the end or on an error).
   size_t read(uint64_t offset, char* buffer, size_t len) const;
-  const std::string& path() const { return path_; }
   // True when the name now leads to another file, or the file was changed since it was opened.
   bool changedOnDisk() const;
 
