@@ -463,6 +463,13 @@ finalcut::FString gedLiteral(const char* text) {
   return gedScreenText(out);
 }
 
+int gedHotTextWidth(const char* text) {
+  int n = 0;
+  for (const char* p = text; *p; ++p)
+    if (*p != '~') ++n;
+  return n;
+}
+
 finalcut::FString gedHotText(const char* text) {
   // The toolkit's "&" marks the one character after it, so of a longer "~...~" run only the
   // first character is the hot key.

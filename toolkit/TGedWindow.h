@@ -189,6 +189,8 @@ int gedDesktopHeight();
 finalcut::FString gedLiteral(const char* text);
 // A classic "~X~" hot-key text in the toolkit's "&X" form.
 finalcut::FString gedHotText(const char* text);
+// Columns of a classic "~X~" hot-key text as shown: without its ~ markers.
+int gedHotTextWidth(const char* text);
 
 // Shows a window made on the desktop and puts it in front with the focus.
 void gedInsertWindow(finalcut::FDialog* window);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "toolkit/TGedDesktop.h"
+#include "toolkit/TGedWindow.h"
 #include "toolkit/commands.h"
 
 using finalcut::FKey;
@@ -12,14 +13,6 @@ namespace {
 
 constexpr GedKey kAllKeys[] = {GedKey::F1,   GedKey::F3,   GedKey::F5,    GedKey::F6,   GedKey::F7,   GedKey::F10,
                                GedKey::AltX, GedKey::AltF3, GedKey::AltR, GedKey::AltT, GedKey::AltG, GedKey::Esc};
-
-// Width of an item text without its ~ markers.
-int shownWidth(const char* text) {
-  int n = 0;
-  for (const char* p = text; *p; ++p)
-    if (*p != '~') ++n;
-  return n;
-}
 
 // True when the item's command would do something where the user is now.
 bool enabled(const StatusItem& item) { return !gedDesktop() || gedDesktop()->commandEnabled(item.command); }
@@ -31,7 +24,7 @@ void forEachShown(const StatusDef* def, int width, Fn fn) {
   for (size_t i = 0; def && i < def->count; ++i) {
     const StatusItem& item = def->items[i];
     if (!item.text || !enabled(item)) continue;
-    int w = shownWidth(item.text) + 2;
+    int w = gedHotTextWidth(item.text) + 2;
     if (x + w > width) break;
     fn(item, x, w);
     x += w;

@@ -160,9 +160,7 @@ TRadioCluster::TRadioCluster(TGedWindow* window, GedRect r, std::initializer_lis
   for (const char* text : labels) {
     auto* b = new TRadioItem{gedHotText(text), window, this};
     if (across) {
-      int width = 4;  // "( ) " before the text
-      for (const char* p = text; *p; ++p)
-        if (*p != '~') ++width;
+      int width = 4 + gedHotTextWidth(text);  // "( ) " before the text
       gedPlaceChild(b, GedRect{column, row, std::min(column + width, r.bx), row + 1});
       column += width + 2;
     } else {
