@@ -182,10 +182,7 @@ void TGedApp::handleAppCommand(int command) {
 
 void TGedApp::openRecord(const std::string& xref) {
   if (!gedFile || xref.empty()) return;
-  if (!recordView) {
-    recordView = std::make_unique<RecordViewer>(gedFile.get());
-    helpCtx = hcRecordWindow;
-  }
+  if (!recordView) recordView = std::make_unique<RecordViewer>(gedFile.get());
   openRecordWindow(("@" + xref + "@").c_str());
 }
 
