@@ -112,11 +112,12 @@ void TStatusBox::tick() {
 }
 
 void TStatusBox::progress(uint64_t done, uint64_t total) {
+  // A share redraws whenever it changes (at most a hundred times), a count every so often:
+  // a count's text is not even made between two showings.
+  auto now = std::chrono::steady_clock::now();
+  if (total == 0 && now - lastProgress_ < kProgressEvery) return;
   std::string text = ged_progress_text(done, total);
   if (text == progress_) return;
-  auto now = std::chrono::steady_clock::now();
-  // A share redraws whenever it changes (at most a hundred times), a count every so often.
-  if (total == 0 && now - lastProgress_ < kProgressEvery) return;
   lastProgress_ = now;
   progress_ = text;
   dialog_->showProgress(text);
