@@ -109,6 +109,7 @@ void TFileDialog::act(const std::string& typed) {
   }
   if (isFolder(path)) {
     if (showFolder(path)) {
+      fillList();
       gedSetText(name_, "");
       redraw();
     }
@@ -138,7 +139,6 @@ bool TFileDialog::showFolder(const std::string& path) {
   ::closedir(dir);
   folder_ = resolved;
   if (folder_.back() != '/') folder_ += '/';
-  fillList();
   return true;
 }
 

@@ -38,7 +38,8 @@ class TFileDialog final : public TGedWindow {
   };
   // Acts on a name typed or taken from the list: shows a folder, filters, or takes a file.
   void act(const std::string& typed);
-  // Shows the folder at path; false, with the reason in a box, when it cannot be read.
+  // Makes the folder at path the one shown (the caller fills the list); false, with the
+  // reason in a box, when it cannot be read.
   bool showFolder(const std::string& path);
   // Reads the entries of the folder shown into the list.
   void fillList();
