@@ -3,7 +3,6 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
-#include <filesystem>
 #include <string>
 
 #include "support/test_support.h"
@@ -12,12 +11,7 @@
 namespace {
 
 const std::string& bigFile() {
-  static std::string path = [] {
-    char pattern[] = "/tmp/find_bench_XXXXXX";
-    std::string file = std::string(mkdtemp(pattern)) + "/big.ged";
-    if (!generateGedcom("--individuals 200000 --trees 8", file)) return std::string();
-    return file;
-  }();
+  static const std::string path = generatedGedcomFile("--individuals 200000 --trees 8", "big.ged");
   return path;
 }
 
