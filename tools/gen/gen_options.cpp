@@ -3,6 +3,8 @@
 
 #include <charconv>
 #include <cstring>
+#include <initializer_list>
+#include <utility>
 
 namespace gen {
 
@@ -29,6 +31,14 @@ bool number(const char* text, uint64_t min, uint64_t max, uint64_t& out) {
 }
 
 // A comma-separated list of weights, each at least 1.
+// Sets field to the value of word among choices; false when word is none of them.
+template <typename T>
+bool choice(const char* word, std::initializer_list<std::pair<const char*, T>> choices, T& field) {
+  for (const auto& [name, value] : choices)
+    if (!std::strcmp(word, name)) return field = value, true;
+  return false;
+}
+
 bool weights(const char* text, std::vector<uint32_t>& out) {
   out.clear();
   std::string list = text;
@@ -78,16 +88,12 @@ bool genParseOptions(int argc, char** argv, GenOptions& options, std::string& er
     } else if (arg == "--seed") {
       ok = number(value, 0, UINT64_MAX, options.seed);
     } else if (arg == "--eol") {
-      ok = !std::strcmp(value, "crlf") || !std::strcmp(value, "lf") || !std::strcmp(value, "cr");
-      options.eol = !std::strcmp(value, "lf") ? GenEol::Lf : !std::strcmp(value, "cr") ? GenEol::Cr : GenEol::CrLf;
+      ok = choice<GenEol>(value, {{"crlf", GenEol::CrLf}, {"lf", GenEol::Lf}, {"cr", GenEol::Cr}}, options.eol);
     } else if (arg == "--encoding") {
-      ok = !std::strcmp(value, "utf-8") || !std::strcmp(value, "utf-16le") || !std::strcmp(value, "utf-16be");
-      options.encoding = !std::strcmp(value, "utf-16le")   ? GenEncoding::Utf16Le
-                         : !std::strcmp(value, "utf-16be") ? GenEncoding::Utf16Be
-                                                           : GenEncoding::Utf8;
+      ok = choice<GenEncoding>(value, {{"utf-8", GenEncoding::Utf8}, {"utf-16le", GenEncoding::Utf16Le},
+                                       {"utf-16be", GenEncoding::Utf16Be}}, options.encoding);
     } else if (arg == "--xref-style") {
-      ok = !std::strcmp(value, "short") || !std::strcmp(value, "long");
-      options.xrefs = !std::strcmp(value, "long") ? GenXrefStyle::Long : GenXrefStyle::Short;
+      ok = choice<GenXrefStyle>(value, {{"short", GenXrefStyle::Short}, {"long", GenXrefStyle::Long}}, options.xrefs);
     } else if (arg == "-o" || arg == "--output") {
       options.output = value;
       ok = !options.output.empty();
