@@ -54,11 +54,9 @@ int grammar_keyword_count() { return registryCount; }
 
 namespace {
 
-// The grammar file without its comment lines (first byte after blanks and tabs "#"), in an
-// unnamed temporary file that the reader can seek in; null when none can be made.
-FILE* withoutComments(FILE* source) {
-  FILE* out = std::tmpfile();
-  if (out == nullptr) return nullptr;
+// The grammar file without its comment lines (first byte after blanks and tabs "#").
+std::string withoutComments(FILE* source) {
+  std::string out;
   std::string lead;  // blanks and tabs at the start of a line, until its first other byte
   bool start = true, comment = false, afterCr = false;
   for (int c; (c = std::fgetc(source)) != EOF;) {
@@ -84,14 +82,12 @@ FILE* withoutComments(FILE* source) {
       lead.clear();
       continue;
     }
-    std::fputs(lead.c_str(), out);
+    out += lead;
     lead.clear();
-    std::fputc(c, out);
+    out.push_back(static_cast<char>(c));
     start = ending;
   }
-  std::fputs(lead.c_str(), out);
-  std::rewind(out);
-  return out;
+  return out + lead;
 }
 
 }  // namespace
@@ -102,7 +98,9 @@ GedNode* grammar_load(FILE* stream, GedPool** pool) {
   if (own == nullptr) return nullptr;
   GedPoolScope scope(own);
   GedNode* root = ged_node_new_copy("grammar", nullptr, nullptr);
-  FILE* lines = stream != nullptr ? withoutComments(stream) : nullptr;
+  // The text read in memory, through a stream the reader can seek in.
+  std::string text = stream != nullptr ? withoutComments(stream) : std::string();
+  FILE* lines = text.empty() ? nullptr : fmemopen(text.data(), text.size(), "r");
   int16_t status = GED_READ_MORE;
   while (root != nullptr && lines != nullptr && status == GED_READ_MORE) {
     GedNode* record = ged_read_record(lines, &status, GRAMMAR_RECORD_BUFFER);
