@@ -229,10 +229,8 @@ void PersonIndex::scan(const char* path, GedCharset charset, size_t runBytes) {
     }
     finish();
     if (++records % kScanTickRecords == 0) ged_status_progress(records, 0);
-    const char* xref = isTagInLine(line, "INDI") ? recordXref(line) : nullptr;
-    if (!xref || emptyXrefKey(xref)) continue;
     char key[TREE_LINE_SIZE];
-    stripXref(key, xref);
+    if (!isTagInLine(line, "INDI") || !recordKey(line, key)) continue;
     person.active = true;
     person.xref = key;
   }

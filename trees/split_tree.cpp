@@ -76,9 +76,8 @@ std::string copyHeader(FILE* output, TreeInput& input) {
       if (levelZero == 3) break;
       if (levelZero == 2) {
         if (!isTagInLine(line, "SUBM")) break;
-        const char* xref = recordXref(line);
         char key[TREE_LINE_SIZE] = {};
-        if (xref && !emptyXrefKey(xref)) stripXref(key, xref);
+        recordKey(line, key);
         subm = key;
       }
     }

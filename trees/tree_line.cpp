@@ -92,6 +92,13 @@ const char* xrefLine(const char* line) {
 
 const char* recordXref(const char* line) { return treeLineFields(line).xref; }
 
+const char* recordKey(const char* line, char* key) {
+  const char* xref = recordXref(line);
+  if (!xref || emptyXrefKey(xref)) return nullptr;
+  stripXref(key, xref);
+  return xref;
+}
+
 bool sameXref(const char* a, const char* b) {
   if (!a || !b || !*a || !*b) return false;
   while (*a == ' ') ++a;

@@ -57,6 +57,9 @@ void stripXref(char* destination, const char* text);
 const char* xrefLine(const char* line);
 // The xref label of a line from its "@" to the end of the line, or null.
 const char* recordXref(const char* line);
+// The xref label of the record the line begins, its key written into key (TREE_LINE_SIZE
+// bytes) as stripXref does; null, key untouched, when the line names no record.
+const char* recordKey(const char* line, char* key);
 // Both texts non-empty, equal first bytes after leading blanks and equal bytes up to an
 // "@" that both reach at the same place.
 bool sameXref(const char* a, const char* b);

@@ -160,10 +160,9 @@ struct TreeScan {
 
   // The line that starts at start (read already into line): a new tree when it is one.
   void consider(uint64_t start) {
-    const char* xref = levelZeroLine(line) ? recordXref(line) : nullptr;
+    const char* xref = levelZeroLine(line) ? recordKey(line, key) : nullptr;
     // Only indexed individuals start trees: what lies after the trailer is no record.
-    if (!xref || emptyXrefKey(xref)) return;
-    stripXref(key, xref);
+    if (!xref) return;
     if (isVisited(key, walk.visited)) return;
     uint64_t offset = indexOffset(walk.index, key);
     if (offset == TREE_NO_PLACE) return;
@@ -240,9 +239,7 @@ bool hasIndividual(TreeInput& input, GedHashTable* index) {
   bool found = false;
   while (!found && findTagLine(input, line, "INDI")) {
     input.readLine(line);
-    const char* xref = levelZeroLine(line) ? recordXref(line) : nullptr;
-    if (!xref || emptyXrefKey(xref)) continue;
-    stripXref(key, xref);
+    if (!levelZeroLine(line) || !recordKey(line, key)) continue;
     found = indexOffset(index, key) != TREE_NO_PLACE;
   }
   input.seek(0);

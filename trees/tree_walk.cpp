@@ -93,10 +93,8 @@ struct WalkFrame {
 // was claimed before (or there is no listing).
 void beginListing(TreeWalk& walk, WalkFrame& frame, const char* line, uint64_t offset) {
   if (!walk.listing) return;
-  const char* xref = recordXref(line);
-  if (!xref || emptyXrefKey(xref)) return;
   char key[TREE_LINE_SIZE];
-  stripXref(key, xref);
+  if (!recordKey(line, key)) return;
   frame.value = walk.visited->claim(key, offset, frame.ordinal);
   if (frame.value < 0) return;
   frame.listed = true;
