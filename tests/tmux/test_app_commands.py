@@ -4,7 +4,7 @@ import os
 import re
 import unittest
 
-from tmuxlib import SAMPLE, Session, list_trees, main, open_file
+from tmuxlib import SAMPLE, Session, dismiss, list_trees, main, open_file
 
 
 class CommandTest(unittest.TestCase):
@@ -52,9 +52,7 @@ class CommandTest(unittest.TestCase):
             s.wait_for("Create GEDCOM file")
             s.type("I7")
             s.keys("Enter")
-            s.wait_for("Family Tree Split Completed")
-            s.keys("Enter")
-            s.wait_gone("Family Tree Split Completed")
+            dismiss(s, "Family Tree Split Completed")
             s.keys("M-g")
             s.wait_for("Create GEDCOM file")
             s.keys("Down")  # the history list drops down below the cross-reference line

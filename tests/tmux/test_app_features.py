@@ -9,7 +9,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmuxlib import SAMPLE, Session, list_trees, main, open_view  # noqa: E402
+from tmuxlib import SAMPLE, Session, dismiss, list_trees, main, open_view  # noqa: E402
 
 XREF_FIELD = re.compile(r"Individual's Cross Ref:\s+(\S*)")
 
@@ -49,9 +49,7 @@ class TreeListPickTest(unittest.TestCase):
             s.keys("Down", "Enter")
             self.assertEqual(start_xref(s), "I4")
             s.keys("Enter")  # OK: the split from I4 is written
-            s.wait_for("Family Tree Split Completed")
-            s.keys("Enter")
-            s.wait_gone("Family Tree Split Completed")
+            dismiss(s, "Family Tree Split Completed")
             with open(s.path("Tree.ged"), "rb") as f:
                 self.assertIn(b"0 @I4@ INDI", f.read())
 
@@ -126,9 +124,7 @@ class FindPersonTest(unittest.TestCase):
         with Session(copy=[SAMPLE]) as s:
             s.wait_for("Alt-X")
             s.keys("F7")  # no file open yet
-            s.wait_for("Open a GEDCOM file first (F3).")
-            s.keys("Enter")
-            s.wait_gone("Open a GEDCOM file first (F3).")
+            dismiss(s, "Open a GEDCOM file first (F3).")
             list_trees(s)
             s.settle()
             s.keys("F10")  # the menu route: File, Find Person
@@ -140,9 +136,7 @@ class FindPersonTest(unittest.TestCase):
             s.keys("Escape")
             s.wait_gone("Name contains:")
             find(s, "Nobody")
-            s.wait_for("No individual's name contains that text.")
-            s.keys("Enter")
-            s.wait_gone("No individual's name contains that text.")
+            dismiss(s, "No individual's name contains that text.")
             # The dialog comes back with the text, to be mended.
             s.wait_for(re.compile(r"Name contains:.*\n.*Nobody"))
             s.keys("F1")

@@ -8,7 +8,7 @@ import os
 import re
 import unittest
 
-from tmuxlib import (SAMPLE, Session, fault_env, list_trees, main, open_file, open_view)
+from tmuxlib import (SAMPLE, Session, dismiss, fault_env, list_trees, main, open_file, open_view)
 
 from test_view_records import FIRST_LINE_ROW, FIRST_WINDOW_TITLE_ROW, find_row, record_view_text
 
@@ -31,13 +31,6 @@ def file_dialog(s):
 
 def name_line(text):
     return re.compile(r"Name\s+" + re.escape(text) + r"(\s|$)")
-
-
-def dismiss(s, text):
-    """Enter on the box showing text, and waits until it is gone."""
-    s.wait_for(text)
-    s.keys("Enter")
-    s.wait_gone(text)
 
 
 def set_report_name(s, name):

@@ -2,7 +2,7 @@
 
 import unittest
 
-from tmuxlib import Session, main
+from tmuxlib import Session, dismiss, main
 
 from test_app_open import SAMPLE, list_trees
 
@@ -71,9 +71,7 @@ class FrameTest(unittest.TestCase):
         with Session(data=()) as s:
             s.wait_for("About")
             s.keys("F1")
-            s.wait_for("Could not open help file")
-            s.keys("Enter")
-            s.wait_gone("Could not open help file")
+            dismiss(s, "Could not open help file")
             s.keys("M-x")
             self.assertEqual(s.wait_exit(), 0)
 

@@ -6,7 +6,7 @@ import subprocess
 import time
 import unittest
 
-from tmuxlib import SAMPLE, Session, fault_env, generate, list_trees, main, open_file, tmux
+from tmuxlib import SAMPLE, Session, dismiss, fault_env, generate, list_trees, main, open_file, tmux
 
 class ActionDialogTest(unittest.TestCase):
     def test_file_dialog_lists_ged_files_in_any_case_only(self):
@@ -126,9 +126,7 @@ class SplitTest(unittest.TestCase):
                 self.assertIn(text, screen)
             s.type("I7")
             s.keys("Enter")
-            s.wait_for("Family Tree Split Completed")
-            s.keys("Enter")
-            s.wait_gone("Family Tree Split Completed")
+            dismiss(s, "Family Tree Split Completed")
             with open(s.path("Tree.ged"), "rb") as f:
                 written = f.read()
             self.assertIn(b"0 @I7@ INDI", written)
@@ -146,9 +144,7 @@ class SplitTest(unittest.TestCase):
             s.keys("Enter")
             for warning in ("Bad Cross Reference Field", 'Bad "Number of Generations" Field: 0',
                             "Missing FileName"):
-                s.wait_for(warning)
-                s.keys("Enter")
-                s.wait_gone(warning)
+                dismiss(s, warning)
             s.wait_for("Create GEDCOM file")
             s.keys("Escape")  # cancel on the dialog that came back
             s.wait_gone("Create GEDCOM file")
@@ -169,9 +165,7 @@ class SplitTest(unittest.TestCase):
             self.open_split_dialog(s)
             s.type("I99")
             s.keys("Enter")
-            s.wait_for("Seek error in jumpRecord")
-            s.keys("Enter")
-            s.wait_gone("Seek error in jumpRecord")
+            dismiss(s, "Seek error in jumpRecord")
             s.settle()
             self.assertNotIn("Split Completed", s.text())
             self.assertFalse(os.path.exists(s.path("Tree.ged")))

@@ -9,7 +9,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmuxlib import Session, fixture, main, open_file, open_view, tmux  # noqa: E402
+from tmuxlib import Session, dismiss, fixture, main, open_file, open_view, tmux  # noqa: E402
 
 ANCESTRY = fixture("exports", "ancestry.ged")
 NOT_GEDCOM = fixture("exports", "not_gedcom.ged")
@@ -70,9 +70,7 @@ class Exports(unittest.TestCase):
             # for the whole viewing, shown over the drawn windows.
             jump(s, "I375748777660")
             s.wait_for("Name:    Anna Maria /Weber/")
-            s.wait_for("Bad GEDCOM Error Number 202 has occurred")
-            s.keys("Enter")
-            s.wait_gone("Bad GEDCOM Error Number 202 has occurred")
+            dismiss(s, "Bad GEDCOM Error Number 202 has occurred")
             for xref, name in (("I379066173464", "Elisabeth /Hartmann/"), ("I3765781266114", "Friedrich /Hartmann/")):
                 jump(s, xref)  # the xrefs agree in their first digits, and each shows its own
                 s.wait_for("Name:    " + name)
@@ -105,9 +103,7 @@ class Exports(unittest.TestCase):
         with Session(copy=[NO_INDIVIDUALS]) as s:
             open_file(s, "no_individuals.ged")
             s.keys("Enter")
-            s.wait_for("holds no individual")
-            s.keys("Enter")
-            s.wait_gone("holds no individual")
+            dismiss(s, "holds no individual")
             self.assertNotIn("TREE NO", s.text())
             self.assertFalse(os.path.exists(s.path("tree.out")))
             s.keys("M-x")

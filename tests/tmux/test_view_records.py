@@ -7,7 +7,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmuxlib import Session, fixture, main, open_view, tmux  # noqa: E402
+from tmuxlib import Session, dismiss, fixture, main, open_view, tmux  # noqa: E402
 
 FAMILY = fixture("view", "family.ged")
 ANSEL = fixture("view", "ansel.ged")
@@ -176,9 +176,7 @@ class JumpAndClose(unittest.TestCase):
             open_view(s, "family.ged")
             shown = record_view_text(s)
             self.jump(s, "X99")
-            s.wait_for("Record Not Found")
-            s.keys("Enter")
-            s.wait_gone("Record Not Found")
+            dismiss(s, "Record Not Found")
             # The dialog comes back with the text, to be mended or left with Esc.
             s.wait_for(re.compile(r"Enter An XRef Value(.|\n)*X99"))
             s.keys("Escape")

@@ -313,6 +313,13 @@ def generate(s, name, *options):
     subprocess.run([GEN, *options, "-o", s.path(name)], check=True)
 
 
+def dismiss(s, text):
+    """Enter on the box showing text, and waits until it is gone."""
+    s.wait_for(text)
+    s.keys("Enter")
+    s.wait_gone(text)
+
+
 def open_file(s, name="SAMPLE.GED"):
     """F3, then picks the named file of the session's folder in the file dialog's list and
     opens it: waits for the list, moves down one name at a time until the Name line
