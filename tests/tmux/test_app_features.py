@@ -9,7 +9,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmuxlib import SAMPLE, Session, dismiss, list_trees, main, open_view  # noqa: E402
+from tmuxlib import SAMPLE, Session, dismiss, jump, list_trees, main, open_view  # noqa: E402
 
 XREF_FIELD = re.compile(r"Individual's Cross Ref:\s+(\S*)")
 
@@ -61,10 +61,7 @@ class TreeListPickTest(unittest.TestCase):
             self.assertEqual(start_xref(s), "")
             s.keys("Escape")
             s.wait_gone("Create GEDCOM file")
-            s.keys("M-r")
-            s.wait_for("Enter An XRef Value")
-            s.type("I3")
-            s.keys("Enter")
+            jump(s, "I3")
             s.wait_for("0 @I3@ INDI")
             s.keys("M-g")
             self.assertEqual(start_xref(s), "I3")

@@ -8,7 +8,7 @@ import os
 import re
 import unittest
 
-from tmuxlib import (SAMPLE, Session, dismiss, fault_env, list_trees, main, open_file, open_view)
+from tmuxlib import (SAMPLE, Session, dismiss, fault_env, jump, list_trees, main, open_file, open_view)
 
 from test_view_records import FIRST_LINE_ROW, FIRST_WINDOW_TITLE_ROW, find_row, record_view_text
 
@@ -180,10 +180,7 @@ class OpenFileStaysUntilConfirmed(unittest.TestCase):
                 s.settle(quiet=0.3)
                 self.assertEqual(s.text(), before, f"after Esc in {cancel_in!r}")
                 self.assertIn("Alt-R Jump", s.row(STATUS_ROW))
-            s.keys("M-r")  # the commands still work on the open file
-            s.wait_for("Enter An XRef Value")
-            s.type("I7")
-            s.keys("Enter")
+            jump(s, "I7")  # the commands still work on the open file
             s.wait_for("0 @I7@ INDI")
             open_view(s, "OTHER.GED")  # confirmed: the new file replaces the old one
             s.wait_for("Zacharias /Weber/")
@@ -323,10 +320,7 @@ class JumpWindowBesideTheRecordView(unittest.TestCase):
     def test_alt_r_window_cascades_from_the_record_window(self):
         with Session(copy=[SAMPLE]) as s:
             open_view(s, "SAMPLE.GED")
-            s.keys("M-r")
-            s.wait_for("Enter An XRef Value")
-            s.type("I7")
-            s.keys("Enter")
+            jump(s, "I7")
             s.wait_for(re.compile(r"SAMPLE\.GED\s+2"))
             title_row, title_col = row_of(s, r"SAMPLE\.GED\s+2")
             self.assertEqual(title_row, FIRST_WINDOW_TITLE_ROW + 3)
@@ -382,10 +376,7 @@ class RecordViewShowsItsRecord(unittest.TestCase):
             self.assertNotIn("zz", record_view_text(s))
             s.keys("F6")
             s.settle(quiet=0.2)
-            s.keys("M-r")
-            s.wait_for("Enter An XRef Value")
-            s.type("E1")
-            s.keys("Enter")
+            jump(s, "E1")
             s.wait_for(re.compile(r"│0 @E1@ EVEN\s+▲"))
             s.settle(quiet=0.2)
             self.assertNotIn("Anna", record_view_text(s))

@@ -23,7 +23,8 @@ BOX_406 = "GEDHASH Error Number 406 has occurred"
 
 
 def jump(s, xref):
-    """Alt-R, the xref typed into the jump dialog, Enter."""
+    """Alt-R, the xref typed into the jump dialog, Enter, as tmuxlib's jump does, but the
+    xref is seen in the field before Enter and the dialog gone after it."""
     s.keys("M-r")
     s.wait_for("Enter An XRef Value")
     s.type(xref)

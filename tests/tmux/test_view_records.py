@@ -7,7 +7,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmuxlib import Session, dismiss, fixture, main, open_view, tmux  # noqa: E402
+from tmuxlib import Session, dismiss, fixture, jump, main, open_view, tmux  # noqa: E402
 
 FAMILY = fixture("view", "family.ged")
 ANSEL = fixture("view", "ansel.ged")
@@ -153,20 +153,14 @@ class JumpAndClose(unittest.TestCase):
     def wait_no_title(self, s, name, number):
         s.wait_until(lambda: not title(name, number).search(s.text()), what=f"{name} {number} closed")
 
-    def jump(self, s, text):
-        s.keys("M-r")
-        s.wait_for("Enter An XRef Value")
-        s.type(text)
-        s.keys("Enter")
-
     def test_jump_with_and_without_at_signs_opens_the_same_record(self):
         with Session(copy=[FAMILY]) as s:
             open_view(s, "family.ged")
-            self.jump(s, "I4")
+            jump(s, "I4")
             s.wait_for(title("family.ged", 2))
             s.wait_for("0 @I4@ INDI")
             s.wait_for("Name:    Zoë /Brown/")
-            self.jump(s, "@I4@")
+            jump(s, "@I4@")
             s.wait_for(title("family.ged", 3))
             rows = [i for i, r in enumerate(s.screen()) if title("family.ged", 3).search(r)]
             self.assertIn("0 @I4@ INDI", s.screen()[rows[0] + 2])
@@ -175,7 +169,7 @@ class JumpAndClose(unittest.TestCase):
         with Session(copy=[FAMILY]) as s:
             open_view(s, "family.ged")
             shown = record_view_text(s)
-            self.jump(s, "X99")
+            jump(s, "X99")
             dismiss(s, "Record Not Found")
             # The dialog comes back with the text, to be mended or left with Esc.
             s.wait_for(re.compile(r"Enter An XRef Value(.|\n)*X99"))
@@ -209,7 +203,7 @@ class JumpAndClose(unittest.TestCase):
     def test_opening_another_file_closes_every_record_window(self):
         with Session(copy=[FAMILY, ANSEL]) as s:
             open_view(s, "family.ged")
-            self.jump(s, "I2")
+            jump(s, "I2")
             s.wait_for(title("family.ged", 2))
             open_view(s, "ansel.ged", expect="ansel.ged")
             s.wait_for("José /Müller/")

@@ -9,7 +9,7 @@ import unicodedata
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmuxlib import SAMPLE, Session, fixture, generate, list_trees, main, open_file, open_view  # noqa: E402
+from tmuxlib import SAMPLE, Session, fixture, generate, jump, list_trees, main, open_file, open_view  # noqa: E402
 
 WIDE = fixture("view", "wide.ged")
 
@@ -50,10 +50,7 @@ class LongFileTest(unittest.TestCase):
             xref = last.split("@")[1]
             open_view(s, "BIG.GED")
             s.wait_for("│0 HEAD", row=5)
-            s.keys("M-r")
-            s.wait_for("Enter An XRef Value")
-            s.type(xref)
-            s.keys("Enter")
+            jump(s, xref)
             second = re.compile(r"BIG\.GED\s+2\b")
             s.wait_for(second)
             rows, col = window_rows(s, second)
@@ -106,10 +103,7 @@ class WideTextTest(unittest.TestCase):
                 self.assertRegex(s.row(row), name if isinstance(name, re.Pattern) else re.escape(name))
             # The record windows and the Record View as well.
             open_view(s, "wide.ged")
-            s.keys("M-r")
-            s.wait_for("Enter An XRef Value")
-            s.type("I2")
-            s.keys("Enter")
+            jump(s, "I2")
             s.wait_for("1 NAME Zo? /?imkov?/")
             s.wait_for(re.compile(r"Name: +Zo\? /\?imkov\?/"))
         with Session(locale="C") as s:

@@ -320,6 +320,14 @@ def dismiss(s, text):
     s.wait_gone(text)
 
 
+def jump(s, xref):
+    """Alt-R, the xref typed into the jump dialog, Enter."""
+    s.keys("M-r")
+    s.wait_for("Enter An XRef Value")
+    s.type(xref)
+    s.keys("Enter")
+
+
 def open_file(s, name="SAMPLE.GED"):
     """F3, then picks the named file of the session's folder in the file dialog's list and
     opens it: waits for the list, moves down one name at a time until the Name line
