@@ -120,6 +120,13 @@ uint16_t copyOut(void* buf, size_t size, const void* src, uint16_t len) {
   return static_cast<uint16_t>(n);
 }
 
+// Copies into buf at most size bytes of the entry of place; the count copied.
+uint16_t copyPlace(void* buf, size_t size, uint64_t place) {
+  uint8_t bytes[GED_INDEX_DATA_SIZE];
+  ged_index_place_encode(place, bytes);
+  return copyOut(buf, size, bytes, sizeof bytes);
+}
+
 // Closes and removes an index file that is given up, leaving the table in memory mode.
 void discardIndexFile(GedHashTable* t) {
   if (t->index_handle > 0) {
@@ -177,9 +184,7 @@ void* findOnXrefDisk(GedHashTable* table, const void* key, uint16_t key_len, voi
     if (onDisk(table) && data && data_size > 0) static_cast<uint8_t*>(data)[0] = 0;
     return onDisk(table) ? data : nullptr;
   }
-  uint8_t bytes[GED_INDEX_DATA_SIZE];
-  ged_index_entry_encode(GedIndexEntry{ged_place_offset(place), ged_place_volume(place)}, bytes);
-  *data_len = copyOut(data, data_size, bytes, sizeof bytes);
+  *data_len = copyPlace(data, data_size, place);
   *status = 1;
   return data;
 }
@@ -433,7 +438,7 @@ int gedhash_insert_xref(GedHashTable* table, const void* key, uint16_t key_len, 
     }
   }
   uint8_t data[GED_INDEX_DATA_SIZE];
-  ged_index_entry_encode(GedIndexEntry{ged_place_offset(place), ged_place_volume(place)}, data);
+  ged_index_place_encode(place, data);
   return gedhash_insert(table, key, key_len, data, sizeof data);
 }
 
@@ -458,9 +463,7 @@ void* gedhash_find(GedHashTable* table, const void* key, uint16_t key_len, void*
     uint32_t ordinal = table->xrefs->find(key, key_len);
     if (ordinal != GED_XREF_NONE) {
       uint64_t place = table->xrefs->place(ordinal);
-      uint8_t bytes[GED_INDEX_DATA_SIZE];
-      ged_index_entry_encode(GedIndexEntry{ged_place_offset(place), ged_place_volume(place)}, bytes);
-      *data_len = copyOut(data, data_size, bytes, sizeof bytes);
+      *data_len = copyPlace(data, data_size, place);
       *status = 1;
       return data;
     }
@@ -539,20 +542,16 @@ int gedhash_next(GedHashTable* table, void* key, uint16_t* key_len, void* data,
     uint64_t place = table->xrefs->place(ordinal);
     if (place == GedXrefMap::GED_XREF_ERASED) continue;
     std::string_view k = table->xrefs->key(ordinal);
-    uint8_t bytes[GED_INDEX_DATA_SIZE];
-    ged_index_entry_encode(GedIndexEntry{ged_place_offset(place), ged_place_volume(place)}, bytes);
     *key_len = copyOut(key, key_size, k.data(), static_cast<uint16_t>(k.size()));
-    *data_len = copyOut(data, data_size, bytes, sizeof bytes);
+    *data_len = copyPlace(data, data_size, place);
     return 1;
   }
   if (table->xref_disk) {
     std::string k;
     uint64_t place = 0;
     if (table->xref_disk->entry(&table->iter_disk, &k, &place)) {
-      uint8_t bytes[GED_INDEX_DATA_SIZE];
-      ged_index_entry_encode(GedIndexEntry{ged_place_offset(place), ged_place_volume(place)}, bytes);
       *key_len = copyOut(key, key_size, k.data(), static_cast<uint16_t>(k.size()));
-      *data_len = copyOut(data, data_size, bytes, sizeof bytes);
+      *data_len = copyPlace(data, data_size, place);
       return 1;
     }
   }

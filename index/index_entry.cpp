@@ -9,6 +9,10 @@ void ged_index_entry_encode(const GedIndexEntry& entry, uint8_t* out) {
   ged_put16(out + GED_INDEX_VOLUME_AT, static_cast<uint16_t>(entry.volume));
 }
 
+void ged_index_place_encode(uint64_t place, uint8_t* out) {
+  ged_index_entry_encode(GedIndexEntry{ged_place_offset(place), ged_place_volume(place)}, out);
+}
+
 std::optional<GedIndexEntry> ged_index_entry_decode(std::string_view data) {
   if (data.size() < GED_INDEX_DATA_SIZE) return std::nullopt;
   const auto* p = reinterpret_cast<const uint8_t*>(data.data());

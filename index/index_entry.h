@@ -38,6 +38,8 @@ constexpr uint64_t ged_place_offset(uint64_t place) { return place & GED_PLACE_O
 
 // Writes the entry's GED_INDEX_DATA_SIZE bytes.
 void ged_index_entry_encode(const GedIndexEntry& entry, uint8_t* out);
+// The same for the entry of a place (ged_place).
+void ged_index_place_encode(uint64_t place, uint8_t* out);
 // The entry of an index's data, or nothing when it is too short to be one.
 std::optional<GedIndexEntry> ged_index_entry_decode(std::string_view data);
 // The entry of the key (key_len bytes, no "@") in the index, or nothing when it is missing.
