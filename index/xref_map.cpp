@@ -83,6 +83,24 @@ size_t GedXrefMap::slotOf(const void* key, size_t length, uint64_t hash) const {
   }
 }
 
+void GedXrefMap::prefetch(const void* key, size_t length) const {
+  __builtin_prefetch(&slots_[home(ged_xref_hash(key, length), slotCount_)]);
+}
+
+void GedXrefMap::prefetchRecord(const void* key, size_t length) const {
+  uint64_t hash = ged_xref_hash(key, length);
+  size_t mask = slotCount_ - 1;
+  uint32_t tag = slotTag(hash);
+  for (size_t i = home(hash, slotCount_);; i = (i + 1) & mask) {
+    uint32_t s = slots_[i];
+    if (s == 0) return;
+    if ((s & kTagMask) == tag) {
+      __builtin_prefetch(&record((s & kOrdinalMask) - 1));
+      return;
+    }
+  }
+}
+
 uint32_t GedXrefMap::find(const void* key, size_t length) const {
   return findHashed(key, length, ged_xref_hash(key, length));
 }

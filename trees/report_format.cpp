@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/byte_order.h"
+
 namespace stirpex {
 
 namespace {
@@ -98,5 +100,15 @@ std::string reportLineXref(const std::string& line) {
   if (tree.empty() || tree.find_first_not_of("0123456789") != std::string::npos) return "";
   return trimmed(line.substr(REPORT_XREF_AT, REPORT_XREF_WIDTH));
 }
+
+void reportStashNumber(char* record, uint32_t number) {
+  ged_put32(reinterpret_cast<uint8_t*>(record + REPORT_TREE_AT), number);
+}
+
+uint32_t reportStashedNumber(const char* record) {
+  return ged_get32(reinterpret_cast<const uint8_t*>(record + REPORT_TREE_AT));
+}
+
+void reportFormatTreeField(char* line, const char* tree) { putField(line + REPORT_TREE_AT, tree, REPORT_TREE_WIDTH); }
 
 }  // namespace stirpex

@@ -57,3 +57,17 @@ int sortCompareReportRecords(const void* a, const void* b);
 void sortKeyReportRecord(const void* record, void* key);
 
 }  // namespace stirpex
+
+namespace stirpex {
+
+// A sort record made before its tree is known holds a number of the caller's (an ordinal) in
+// the first REPORT_SORT_STASH_SIZE bytes of its tree field, little-endian, until
+// reportFormatTreeField writes the tree there.
+constexpr size_t REPORT_SORT_STASH_SIZE = 4;
+static_assert(REPORT_SORT_STASH_SIZE <= REPORT_TREE_WIDTH);
+void reportStashNumber(char* record, uint32_t number);
+uint32_t reportStashedNumber(const char* record);
+// Writes the tree field of a line or sort record as reportFormatLine writes it.
+void reportFormatTreeField(char* line, const char* tree);
+
+}  // namespace stirpex

@@ -74,10 +74,11 @@ bool treeIsVolumeOf(const char* path, const char* gedFileName) {
   return false;
 }
 
-TreeInput::TreeInput(const char* path) : basePath_(path), pages_(TREE_INPUT_PAGES) {
+TreeInput::TreeInput(const char* path, size_t pages)
+    : basePath_(path), pages_(std::max(pages, TREE_INPUT_READ_PAGES)) {
   file_ = gedhash_fopen(path, "rb");
   if (file_) fd_ = fileno(file_);
-  bytes_ = treeLargeBuffer(TREE_INPUT_PAGES * kPageSize);
+  bytes_ = treeLargeBuffer(pages_.size() * kPageSize);
 }
 
 TreeInput::~TreeInput() {

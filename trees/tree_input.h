@@ -38,9 +38,10 @@ constexpr size_t TREE_INPUT_READ_PAGES = 8;
 
 class TreeInput {
  public:
-  // Opens path, the base file, for reading (error 410 when that fails; then ok() is false).
-  // Its volumes are opened when first read.
-  explicit TreeInput(const char* path);
+  // Opens path, the base file, for reading (error 410 when that fails; then ok() is false),
+  // with a cache of pages pages (at least TREE_INPUT_READ_PAGES). Its volumes are opened when
+  // first read.
+  explicit TreeInput(const char* path, size_t pages = TREE_INPUT_PAGES);
   ~TreeInput();
   TreeInput(const TreeInput&) = delete;
   TreeInput& operator=(const TreeInput&) = delete;

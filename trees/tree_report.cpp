@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "trees/report_format.h"
 #include "trees/splitall_format.h"
 #include "trees/temp_file.h"
+#include "trees/tree_graph.h"
 #include "trees/tree_input.h"
 #include "trees/tree_output.h"
 #include "trees/tree_walk.h"
@@ -92,9 +94,56 @@ class ReportLines {
     reportFormatSortRecord(record, number, key, name.c_str(), place);
     treeWrite(file_, record, sizeof record);
   }
+  // A record listed before its tree is known: number stands where the tree goes.
+  void addPending(uint32_t number, const char* key, uint64_t place, const std::string& name) {
+    char record[REPORT_SORT_RECORD_SIZE];
+    reportFormatSortRecord(record, "", key, name.c_str(), place);
+    reportStashNumber(record, number);
+    treeWrite(file_, record, sizeof record);
+  }
+  // Gives each pending record the tree treeOf(number) of its number, and drops those of tree 0.
+  void fillTrees(const std::function<int32_t(uint32_t)>& treeOf) {
+    constexpr size_t kRecords = 4096;
+    std::vector<char> records(kRecords * REPORT_SORT_RECORD_SIZE);
+    uint64_t read = 0, written = 0;
+    while (true) {
+      seekTo(read);
+      size_t got = std::fread(records.data(), REPORT_SORT_RECORD_SIZE, kRecords, file_);
+      if (got == 0 && std::ferror(file_)) treeFail("fgets Error\n", "reading", temp_.path(), errno);
+      if (got == 0) break;
+      read += got * REPORT_SORT_RECORD_SIZE;
+      size_t kept = 0;
+      for (size_t i = 0; i < got; ++i) {
+        char* record = records.data() + i * REPORT_SORT_RECORD_SIZE;
+        int32_t tree = treeOf(reportStashedNumber(record));
+        if (tree == 0) continue;
+        char number[16];
+        *std::to_chars(number, number + sizeof number - 1, tree).ptr = '\0';
+        reportFormatTreeField(record, number);
+        std::memmove(records.data() + kept * REPORT_SORT_RECORD_SIZE, record, REPORT_SORT_RECORD_SIZE);
+        ++kept;
+      }
+      seekTo(written);
+      treeWrite(file_, records.data(), kept * REPORT_SORT_RECORD_SIZE);
+      written += kept * REPORT_SORT_RECORD_SIZE;
+    }
+    truncateTo(written);
+  }
+  // Forgets every record.
+  void restart() { truncateTo(0); }
   void close() { temp_.close(); }
 
  private:
+  void seekTo(uint64_t offset) {
+    if (fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0)
+      treeFail("fwrite error in efwrite\n", "writing", temp_.path(), errno);
+  }
+  void truncateTo(uint64_t length) {
+    if (std::fflush(file_) != 0 || ftruncate(fileno(file_), static_cast<off_t>(length)) != 0)
+      treeFail("fwrite error in efwrite\n", "writing", temp_.path(), errno);
+    seekTo(length);
+  }
+
   std::vector<char> buffer_ = std::vector<char>(1 << 16);
   TreeTempFile temp_;  // removed with the object
   FILE* file_;
@@ -218,6 +267,45 @@ struct TreeScan {
   }
 };
 
+// Pages of the input the graph reads through: it reads the file from start to end.
+constexpr size_t kGraphReadPages = 4 * TREE_INPUT_READ_PAGES;
+
+// The trees marked over the graph of the file, where one can be made: the records listed and
+// each tree's start written to list as the scan and the walk over the file would; false,
+// nothing listed or written, where the file must be walked.
+bool treesOverGraph(TreeInput& input, TreeWalk& walk, FILE* list, ReportLines& lines, GedStatusBox& status) {
+  if (!gedhash_all_mapped(walk.index)) return false;
+  const GedXrefMap& map = *walk.index->xrefs;
+  TreeInput reader(input.path().c_str(), kGraphReadPages);
+  if (!reader.ok()) return false;
+  TreeGraph graph(map);
+  auto listing = [&](uint32_t ordinal, const char* key, uint64_t place, const std::string& name) {
+    lines.addPending(ordinal, key, place, name);
+  };
+  if (!graph.build(reader, listing, &status)) {
+    lines.restart();
+    return false;
+  }
+  char line[TREE_LINE_SIZE];
+  char key[TREE_LINE_SIZE];
+  auto started = [&](int32_t tree, uint32_t ordinal) {
+    reader.seek(map.place(ordinal));
+    reader.readLine(line);
+    splitallWriteEntry(list, tree, recordKey(line, key));
+    status.tick();
+  };
+  auto missing = [&](uint64_t place) {
+    reader.seek(place);
+    reader.readLine(line);
+    stripXref(key, xrefLine(line));
+    warnMissingRecord(walk, key);
+  };
+  graph.walk(walk.generations, started, missing, &status);
+  graph.releaseEdges();
+  lines.fillTrees([&](uint32_t ordinal) { return graph.tree(ordinal); });
+  return true;
+}
+
 }  // namespace
 
 namespace stirpex {
@@ -303,12 +391,14 @@ bool createTreeReport(const char* gedFileName, const char* reportFileName, GedFi
   walk->listing = [&](const char* key, int32_t tree, uint64_t place, bool family, const std::string& name) {
     if (!family) lines.add(tree, key, place, name);
   };
-  TreeScan scan{input, *walk, list.stream(), *status};
-  if (gedhash_all_mapped(index))
-    scan.overIndex(*index->xrefs);
-  else
-    scan.overFile();
-  listUnclaimed(input, &visited, index, lines);
+  if (!treesOverGraph(input, *walk, list.stream(), lines, *status)) {
+    TreeScan scan{input, *walk, list.stream(), *status};
+    if (gedhash_all_mapped(index))
+      scan.overIndex(*index->xrefs);
+    else
+      scan.overFile();
+    listUnclaimed(input, &visited, index, lines);
+  }
   lines.close();
   sortAndCopy(lines.path(), report.stream());
   if (treeList) treeList->reset(list.reader());
