@@ -269,16 +269,17 @@ struct TreeScan {
 
 // Pages of the input the graph reads through: it reads the file from start to end.
 constexpr size_t kGraphReadPages = 4 * TREE_INPUT_READ_PAGES;
+size_t graphBudget = TREE_GRAPH_BUDGET;
 
 // The trees marked over the graph of the file, where one can be made: the records listed and
 // each tree's start written to list as the scan and the walk over the file would; false,
 // nothing listed or written, where the file must be walked.
 bool treesOverGraph(TreeInput& input, TreeWalk& walk, FILE* list, ReportLines& lines, GedStatusBox& status) {
-  if (!gedhash_all_mapped(walk.index)) return false;
+  if (graphBudget == 0 || !gedhash_all_mapped(walk.index)) return false;
   const GedXrefMap& map = *walk.index->xrefs;
   TreeInput reader(input.path().c_str(), kGraphReadPages);
   if (!reader.ok()) return false;
-  TreeGraph graph(map);
+  TreeGraph graph(map, graphBudget);
   auto listing = [&](uint32_t ordinal, const char* key, uint64_t place, const std::string& name) {
     lines.addPending(ordinal, key, place, name);
   };
@@ -335,6 +336,8 @@ bool hasIndividual(TreeInput& input, GedHashTable* index) {
 }
 
 }  // namespace stirpex
+
+void treeReportSetGraphBudget(size_t bytes) { graphBudget = bytes; }
 
 bool treeReportNamesAllowed(const char* gedFileName, const char* reportFileName) {
   if (!*reportFileName) {  // else the whole job would be done for a name nothing can take

@@ -3,6 +3,7 @@
 // key and name in a sorted report file; the tree list "splitall.in" besides.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 
 #include "core/file_handle.h"
@@ -26,6 +27,10 @@ bool treeReportNamesAllowed(const char* gedFileName, const char* reportFileName)
 // wrote, whatever later becomes of the name splitall.in.
 bool createTreeReport(const char* gedFileName, const char* reportFileName, GedFile& gedFile,
                       GedFileHandle* treeList = nullptr);
+// Bytes the graph of a file's records may take while the trees are marked (a seam for tests;
+// 0: the file is always walked; TREE_GRAPH_BUDGET by default).
+void treeReportSetGraphBudget(size_t bytes);
+
 namespace stirpex {
 
 // True when the file holds an indexed individual (a level-0 INDI line with its xref); the

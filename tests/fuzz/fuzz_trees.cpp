@@ -13,6 +13,7 @@
 #include "trees/person_index.h"
 #include "trees/split_all.h"
 #include "trees/split_tree.h"
+#include "trees/tree_graph.h"
 #include "trees/tree_report.h"
 
 namespace {
@@ -25,6 +26,18 @@ std::string firstIndividual(const std::string& ged) {
     if (ged.compare(close + 1, 5, " INDI") == 0 && close - at < 30) return ged.substr(at + 2, close - at - 1);
   }
   return "I1";
+}
+
+// The bytes of a file, or "" without one.
+std::string fileText(const char* name) {
+  std::string text;
+  if (FILE* in = std::fopen(name, "rb")) {
+    char buffer[4096];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) text.append(buffer, got);
+    std::fclose(in);
+  }
+  return text;
 }
 
 }  // namespace
@@ -43,6 +56,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     currentGedFile = file.get();
     currentIndex = file->table();
     createTreeReport("input.ged", "tree.out", *file);
+    // Over the graph of the records (where it can be made) or over the file: the same outputs.
+    std::string report = fileText("tree.out"), list = fileText("splitall.in");
+    treeReportSetGraphBudget(0);
+    bool walked = createTreeReport("input.ged", "tree.out", *file);
+    treeReportSetGraphBudget(TREE_GRAPH_BUDGET);
+    if (walked && (fileText("tree.out") != report || fileText("splitall.in") != list)) __builtin_trap();
 
     CreateGedData split{};
     createGedSplitDefaults(split);

@@ -1,0 +1,156 @@
+// The tree report over the graph of a file's records: which files the graph can
+// stand for, and, for those and all others, the same report, tree list and
+// warnings as the walk over the file.
+#include <random>
+
+#include "index/ged_file.h"
+#include "index/hash_table.h"
+#include "trees/tree_graph.h"
+#include "trees/tree_input.h"
+#include "trees/tree_report.h"
+#include "trees_test_support.h"
+
+namespace {
+
+using namespace trees_test;
+
+class TreeGraphTest : public TreesTest {
+ protected:
+  void TearDown() override {
+    treeReportSetGraphBudget(TREE_GRAPH_BUDGET);
+    TreesTest::TearDown();
+  }
+
+  // Whether the graph of the file can be made (with budget bytes).
+  bool builds(const std::string& text, size_t budget = TREE_GRAPH_BUDGET) {
+    writeFile("g.ged", text);
+    GedFile file("g.ged", 201);
+    TreeInput input("g.ged");
+    TreeGraph graph(*file.table()->xrefs, budget);
+    return graph.build(input, [](uint32_t, const char*, uint64_t, const std::string&) {}, nullptr);
+  }
+
+  // The report, the tree list and the notices of the file, over the graph or over the file.
+  std::vector<std::string> outputs(const std::string& text, bool overGraph) {
+    writeFile("g.ged", text);
+    treeReportSetGraphBudget(overGraph ? TREE_GRAPH_BUDGET : 0);
+    screen.notices.clear();
+    std::vector<std::string> out;
+    {
+      GedFile file("g.ged", 201);
+      out.push_back(createTreeReport("g.ged", "tree.out", file) ? "made" : "not made");
+    }
+    out.push_back(readFile("tree.out"));
+    out.push_back(readFile("splitall.in"));
+    for (const auto& n : screen.notices) out.push_back(n);
+    std::remove("tree.out");
+    std::remove("splitall.in");
+    return out;
+  }
+
+  void expectSameOverGraph(const std::string& text) {
+    EXPECT_EQ(outputs(text, true), outputs(text, false));
+  }
+};
+
+// A family of two parents and children, then a source and a note they point to.
+std::vector<std::string> family() {
+  return {"0 HEAD",      "1 SUBM @U1@",  "0 @U1@ SUBM",  "1 NAME Sub",   "0 @I1@ INDI",
+          "1 NAME Al /B/", "1 FAMS @F1@", "1 SOUR @S1@",  "0 @I2@ INDI",  "1 NAME Bea /C/",
+          "1 FAMS @F1@", "0 @I3@ INDI",  "1 NAME Cy /B/", "1 FAMC @F1@",  "0 @F1@ FAM",
+          "1 HUSB @I1@", "1 WIFE @I2@",  "1 CHIL @I3@",  "1 NOTE @N1@",  "0 @S1@ SOUR",
+          "1 TITL Book", "0 @N1@ NOTE",  "0 @I4@ INDI",  "1 NAME Lone",  "0 TRLR"};
+}
+
+std::string with(std::vector<std::string> text, size_t at, const std::vector<std::string>& more) {
+  text.insert(text.begin() + static_cast<long>(at), more.begin(), more.end());
+  return lines(text);
+}
+
+TEST_F(TreeGraphTest, MadeOnlyWhereEachXrefBeginsALevelZeroLineOnce) {
+  const struct {
+    const char* what;
+    std::string text;
+    bool made;
+  } cases[] = {
+      {"plain family", lines(family()), true},
+      {"LF lines", lines(family(), "\n"), true},
+      {"CR-only lines", lines(family(), "\r"), true},
+      {"dangling pointers", with(family(), 7, {"1 FAMC @F9@", "1 NOTE @@", "1 OBJE @VOID@"}), true},
+      {"records after the trailer", lines(family()) + lines({"0 @I9@ INDI", "1 FAMS @F1@"}), true},
+      {"a duplicated xref", with(family(), 22, {"0 @I1@ INDI"}), false},
+      {"an xref defined on a level-1 line", with(family(), 21, {"1 @X1@ NOTE"}), false},
+      {"a record line led by blanks", with(family(), 22, {"  0 @X1@ NOTE"}), false},
+      {"a line longer than the line buffer", with(family(), 6, {"1 NOTE " + std::string(400, 'x')}), false},
+      {"no records", lines({"0 HEAD", "0 TRLR"}), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(builds(c.text), c.made) << c.what;
+  EXPECT_FALSE(builds(lines(family()), 64)) << "a budget too small";
+}
+
+TEST_F(TreeGraphTest, ReportOverTheGraphEqualsTheWalkOverTheFile) {
+  const std::string cases[] = {
+      lines(family()),
+      lines(family(), "\r"),
+      with(family(), 7, {"1 FAMC @F9@", "2 NOTE @N9@", "1 OBJE @VOID@"}),
+      lines(family()) + lines({"0 @I9@ INDI", "1 NAME After", "1 FAMS @F1@"}),
+      with(family(), 22, {"0 @I1@ INDI", "1 NAME Again"}),
+      with(family(), 21, {"1 @X1@ NOTE", "2 SOUR @S1@"}),
+      with(family(), 6, {"1 NOTE " + std::string(400, 'x') + " @I4@"}),
+      with(family(), 4, {"0 @F2@ FAM", "1 CHIL @I4@", "1 HUSB @I1@"}),  // a family before its people
+  };
+  for (const auto& text : cases) expectSameOverGraph(text);
+}
+
+// Past 2 x 2000 family links on its path the walk goes no further: the rest of a long line
+// of descent is reached from its other end, or starts trees of its own.
+TEST_F(TreeGraphTest, TheGenerationLimitCutsTheSameRecords) {
+  constexpr int kGenerations = 2600;
+  std::vector<std::string> text = {"0 HEAD"};
+  for (int g = 1; g <= kGenerations; ++g) {
+    std::string n = std::to_string(g);
+    text.insert(text.end(), {"0 @I" + n + "@ INDI", "1 NAME Gen " + n});
+    if (g > 1) text.push_back("1 FAMC @F" + std::to_string(g - 1) + "@");
+    if (g < kGenerations) text.push_back("1 FAMS @F" + n + "@");
+    if (g % 500 == 0) text.push_back("1 NOTE @N1@");
+  }
+  for (int g = 1; g < kGenerations; ++g) {
+    std::string n = std::to_string(g);
+    text.insert(text.end(), {"0 @F" + n + "@ FAM", "1 HUSB @I" + n + "@", "1 CHIL @I" + std::to_string(g + 1) + "@"});
+  }
+  text.insert(text.end(), {"0 @N1@ NOTE", "0 TRLR"});
+  ASSERT_TRUE(builds(lines(text)));
+  std::vector<std::string> overGraph = outputs(lines(text), true);
+  EXPECT_EQ(overGraph, outputs(lines(text), false));
+  EXPECT_NE(overGraph[2], "1\r\n@I1@ INDI\r\n") << "the limit should start a second tree";
+}
+
+// Small files of random records and pointers, many of them dangling, at random levels; the
+// second half also with what only the walk over the file reads (duplicated xrefs, xrefs on
+// deeper lines, lines led by blanks, lines longer than the line buffer).
+TEST_F(TreeGraphTest, RandomFilesGiveTheSameReport) {
+  std::mt19937 random(7);
+  const char* kinds[] = {"INDI", "FAM", "NOTE", "SOUR"};
+  const char* tags[] = {"FAMS", "FAMC", "HUSB", "WIFE", "CHIL", "NOTE", "SOUR", "ASSO"};
+  for (int file = 0; file < 80; ++file) {
+    bool odd = file >= 40;
+    int records = 2 + static_cast<int>(random() % 40);
+    std::vector<std::string> text = {"0 HEAD"};
+    for (int r = 0; r < records; ++r) {
+      std::string level = odd && random() % 10 == 0 ? (random() % 2 ? "1 " : "  0 ") : "0 ";
+      int xref = odd && random() % 10 == 0 ? static_cast<int>(random() % (r + 1)) : r;
+      text.push_back(level + "@R" + std::to_string(xref) + "@ " + kinds[random() % 4]);
+      if (random() % 3) text.push_back("1 NAME Name " + std::to_string(random() % 5));
+      if (odd && random() % 10 == 0) text.push_back("1 NOTE " + std::string(300, 'n') + " @R1@");
+      for (int p = static_cast<int>(random() % 5); p > 0; --p)
+        text.push_back(std::to_string(1 + random() % 2) + " " + tags[random() % 8] + " @R" +
+                       std::to_string(random() % (records + 4)) + "@");
+    }
+    text.push_back("0 TRLR");
+    SCOPED_TRACE(file);
+    if (!odd) EXPECT_TRUE(builds(lines(text)));
+    expectSameOverGraph(lines(text));
+  }
+}
+
+}  // namespace
