@@ -47,9 +47,10 @@ class TreeGraph::Builder {
         name_ = trimmedValue(line_);
       }
       if (!std::memchr(line_, '@', length)) continue;
-      const char* link = xrefLine(line_);
+      int16_t kind = TREE_LINK_OTHER;
+      const char* link = xrefLineKind(line_, &kind);
       if (!link) continue;
-      if (!addEdge(link, evaluateXrefTag(line_) != TREE_LINK_OTHER, at)) return false;
+      if (!addEdge(link, kind != TREE_LINK_OTHER, at)) return false;
     }
     endRecord();
     while (pendingCount_ > 0)

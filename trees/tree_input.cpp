@@ -25,6 +25,21 @@ namespace {
 
 constexpr uint64_t kPageSize = TREE_INPUT_PAGE_SIZE;
 
+// Copies n bytes of a line, most of which are short, in moves of fixed size (a copy of
+// unknown size becomes a string instruction, whose start costs more than a short line).
+inline void copyLine(char* to, const char* from, size_t n) {
+  for (; n >= 16; n -= 16, to += 16, from += 16) std::memcpy(to, from, 16);
+  if (n >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+  } else {
+    for (size_t i = 0; i < n; ++i) to[i] = from[i];
+  }
+}
+
 }  // namespace
 
 
@@ -196,7 +211,7 @@ size_t TreeInput::readLine(char* line) {
     // may be the end of a volume: those go the general way below.
     if (i < limit && n < avail) {
       piece_ = bytes[in - 1] != '\n' && bytes[in - 1] != '\r';
-      std::memcpy(line, p, n);
+      copyLine(line, p, n);
       line[n] = '\0';
       pos_ += n;
       return n;

@@ -111,7 +111,9 @@ bool sameXref(const char* a, const char* b) {
   }
 }
 
-int16_t evaluateXrefTag(const char* line) {
+namespace {
+
+int16_t linkKind(const TreeLineFields& f) {
   static const struct {
     const char* tag;
     TreeLinkKind kind;
@@ -120,11 +122,21 @@ int16_t evaluateXrefTag(const char* line) {
                {"FAMC", TREE_LINK_FAMC},
                {"HUSB", TREE_LINK_HUSB},
                {"WIFE", TREE_LINK_WIFE}};
-  TreeLineFields f = treeLineFields(line);
   if (!f.hasText || f.tagLen != 4) return TREE_LINK_OTHER;
   for (const auto& k : kinds)
     if (std::memcmp(f.tag, k.tag, 4) == 0) return k.kind;
   return TREE_LINK_OTHER;
+}
+
+}  // namespace
+
+int16_t evaluateXrefTag(const char* line) { return linkKind(treeLineFields(line)); }
+
+const char* xrefLineKind(const char* line, int16_t* kind) {
+  TreeLineFields f = treeLineFields(line);
+  if (!f.hasText || !ged_is_pointer(f.value)) return nullptr;
+  *kind = linkKind(f);
+  return f.value;
 }
 
 }  // namespace stirpex

@@ -65,6 +65,9 @@ const char* recordKey(const char* line, char* key);
 bool sameXref(const char* a, const char* b);
 // Link kind of a line by its tag.
 int16_t evaluateXrefTag(const char* line);
+// xrefLine of the line, with its evaluateXrefTag into *kind when it is a pointer line: one
+// look at the line's fields for both.
+const char* xrefLineKind(const char* line, int16_t* kind);
 // True when the text (after leading blanks and one "@") yields an empty key.
 bool emptyXrefKey(const char* text);
 
