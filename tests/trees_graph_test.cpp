@@ -27,7 +27,7 @@ class TreeGraphTest : public TreesTest {
     GedFile file("g.ged", 201);
     TreeInput input("g.ged");
     TreeGraph graph(*file.table()->xrefs, budget);
-    return graph.build(input, [](uint32_t, const char*, uint64_t, const std::string&) {}, nullptr);
+    return graph.build(input, [](uint32_t, const std::string&) {}, nullptr);
   }
 
   // The report, the tree list and the notices of the file, over the graph or over the file.

@@ -101,14 +101,22 @@ std::string reportLineXref(const std::string& line) {
   return trimmed(line.substr(REPORT_XREF_AT, REPORT_XREF_WIDTH));
 }
 
-void reportStashNumber(char* record, uint32_t number) {
-  ged_put32(reinterpret_cast<uint8_t*>(record + REPORT_TREE_AT), number);
+size_t reportFormatPending(char* out, uint32_t ordinal, const char* name) {
+  size_t n = strnlen(name, REPORT_NAME_WIDTH);
+  ged_put32(reinterpret_cast<uint8_t*>(out), ordinal);
+  out[4] = static_cast<char>(n);
+  std::memcpy(out + REPORT_PENDING_HEAD_SIZE, name, n);
+  return REPORT_PENDING_HEAD_SIZE + n;
 }
 
-uint32_t reportStashedNumber(const char* record) {
-  return ged_get32(reinterpret_cast<const uint8_t*>(record + REPORT_TREE_AT));
+size_t reportParsePending(const char* in, size_t available, uint32_t* ordinal, char* name) {
+  if (available < REPORT_PENDING_HEAD_SIZE) return 0;
+  size_t n = static_cast<unsigned char>(in[4]);
+  if (n > REPORT_NAME_WIDTH || available < REPORT_PENDING_HEAD_SIZE + n) return 0;
+  *ordinal = ged_get32(reinterpret_cast<const uint8_t*>(in));
+  std::memcpy(name, in + REPORT_PENDING_HEAD_SIZE, n);
+  name[n] = '\0';
+  return REPORT_PENDING_HEAD_SIZE + n;
 }
-
-void reportFormatTreeField(char* line, const char* tree) { putField(line + REPORT_TREE_AT, tree, REPORT_TREE_WIDTH); }
 
 }  // namespace stirpex

@@ -58,16 +58,21 @@ void sortKeyReportRecord(const void* record, void* key);
 
 }  // namespace stirpex
 
+// A record listed before its tree is known waits in a temporary file as its ordinal and the
+// part of its name that its line shows (REPORT_PENDING_HEAD_SIZE + n bytes):
+//   0  4  the ordinal, little-endian
+//   4  1  n, at most REPORT_NAME_WIDTH
+//   5  n  the first n bytes of the name (the name ends at a NUL)
+constexpr size_t REPORT_PENDING_HEAD_SIZE = 5;
+constexpr size_t REPORT_PENDING_MAX_SIZE = REPORT_PENDING_HEAD_SIZE + REPORT_NAME_WIDTH;
+
 namespace stirpex {
 
-// A sort record made before its tree is known holds a number of the caller's (an ordinal) in
-// the first REPORT_SORT_STASH_SIZE bytes of its tree field, little-endian, until
-// reportFormatTreeField writes the tree there.
-constexpr size_t REPORT_SORT_STASH_SIZE = 4;
-static_assert(REPORT_SORT_STASH_SIZE <= REPORT_TREE_WIDTH);
-void reportStashNumber(char* record, uint32_t number);
-uint32_t reportStashedNumber(const char* record);
-// Writes the tree field of a line or sort record as reportFormatLine writes it.
-void reportFormatTreeField(char* line, const char* tree);
+// The pending record of ordinal and name into out (REPORT_PENDING_MAX_SIZE bytes); its size.
+size_t reportFormatPending(char* out, uint32_t ordinal, const char* name);
+// The pending record at in, of available bytes: its size, with its ordinal and its name
+// (NUL-terminated, into name of REPORT_NAME_WIDTH + 1 bytes); 0 when available holds no
+// whole record.
+size_t reportParsePending(const char* in, size_t available, uint32_t* ordinal, char* name);
 
 }  // namespace stirpex

@@ -84,19 +84,18 @@ class TreeGraph::Builder {
     if (place > at) return true;
     if (!recordKey(line_, key_) || map_.key(next_) != key_) return false;
     uint32_t ordinal = next_++;
-    bool individual = std::strstr(line_, "INDI") && isTagInLine(line_, "INDI");
-    g_.begins_[ordinal] = g_.edgeCount_ | (individual ? kIndividual : 0);
+    TreeLineFields fields = treeLineFields(line_);
+    g_.begins_[ordinal] = g_.edgeCount_ | (isTag(fields, "INDI") ? kIndividual : 0);
     owned_ = true;
     ordinal_ = ordinal;
-    place_ = at;
-    family_ = isTagInLine(line_, "FAM");
+    family_ = isTag(fields, "FAM");
     named_ = false;
     name_.clear();
     return true;
   }
 
   void endRecord() {
-    if (owned_ && !family_) listing_(ordinal_, key_, place_, name_);
+    if (owned_ && !family_) listing_(ordinal_, name_);
     owned_ = false;
   }
 
@@ -154,7 +153,6 @@ class TreeGraph::Builder {
   uint32_t next_ = 0;              // ordinal of the next record to begin
   bool owned_ = false;             // the line read belongs to a record of the map
   uint32_t ordinal_ = 0;
-  uint64_t place_ = 0;
   bool family_ = false;
   bool named_ = false;
   std::string name_;

@@ -24,9 +24,10 @@ class TreeInput;
 // each record): about 18 bytes a record with three pointer lines each.
 constexpr size_t TREE_GRAPH_BUDGET = size_t(28) << 20;
 
-// Receives a record of the graph that is no FAM record, as the walk lists it: its ordinal,
-// key, place, and the trimmed value of its first NAME line ("" without one).
-using TreeGraphListing = std::function<void(uint32_t, const char*, uint64_t, const std::string&)>;
+// Receives a record of the graph that is no FAM record, as the walk lists it: its ordinal
+// (its key and place are the map's) and the trimmed value of its first NAME line ("" without
+// one).
+using TreeGraphListing = std::function<void(uint32_t, const std::string&)>;
 
 class TreeGraph {
  public:

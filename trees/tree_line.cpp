@@ -57,10 +57,10 @@ std::string trimmedValue(const char* line) {
   return value;
 }
 
-bool isTagInLine(const char* line, const char* tag) {
-  TreeLineFields f = treeLineFields(line);
-  if (!f.hasText) return false;
-  return f.tagLen == std::strlen(tag) && std::memcmp(f.tag, tag, f.tagLen) == 0;
+bool isTagInLine(const char* line, const char* tag) { return isTag(treeLineFields(line), tag); }
+
+bool isTag(const TreeLineFields& f, const char* tag) {
+  return f.hasText && f.tagLen == std::strlen(tag) && std::memcmp(f.tag, tag, f.tagLen) == 0;
 }
 
 bool emptyXrefKey(const char* text) {

@@ -48,6 +48,8 @@ inline bool levelZeroLine(const char* line) { return line[0] != '\0' && zeroLine
 std::string trimmedValue(const char* line);
 // True when the line's tag equals tag exactly.
 bool isTagInLine(const char* line, const char* tag);
+// The same of a line's fields.
+bool isTag(const TreeLineFields& fields, const char* tag);
 // Writes the xref key of text into destination (TREE_LINE_SIZE bytes): leading blanks and
 // one "@" skipped, at most TREE_LINE_MAX bytes, cut at the next "@". Missing, empty or
 // blank text is fatal.

@@ -87,66 +87,61 @@ class ReportLines {
     std::setvbuf(file_, buffer_.data(), _IOFBF, buffer_.size());
   }
   const std::string& path() const { return temp_.path(); }
-  void add(int32_t tree, const char* key, uint64_t place, const std::string& name) {
+  void add(int32_t tree, const char* key, uint64_t place, const char* name) {
     char number[16];
     *std::to_chars(number, number + sizeof number - 1, tree).ptr = '\0';
     char record[REPORT_SORT_RECORD_SIZE];
-    reportFormatSortRecord(record, number, key, name.c_str(), place);
+    reportFormatSortRecord(record, number, key, name, place);
     treeWrite(file_, record, sizeof record);
   }
-  // A record listed before its tree is known: number stands where the tree goes.
-  void addPending(uint32_t number, const char* key, uint64_t place, const std::string& name) {
-    char record[REPORT_SORT_RECORD_SIZE];
-    reportFormatSortRecord(record, "", key, name.c_str(), place);
-    reportStashNumber(record, number);
-    treeWrite(file_, record, sizeof record);
-  }
-  // Gives each pending record the tree treeOf(number) of its number, and drops those of tree 0.
-  void fillTrees(const std::function<int32_t(uint32_t)>& treeOf) {
-    constexpr size_t kRecords = 4096;
-    std::vector<char> records(kRecords * REPORT_SORT_RECORD_SIZE);
-    uint64_t read = 0, written = 0;
-    while (true) {
-      seekTo(read);
-      size_t got = std::fread(records.data(), REPORT_SORT_RECORD_SIZE, kRecords, file_);
-      if (got == 0 && std::ferror(file_)) treeFail("fgets Error\n", "reading", temp_.path(), errno);
-      if (got == 0) break;
-      read += got * REPORT_SORT_RECORD_SIZE;
-      size_t kept = 0;
-      for (size_t i = 0; i < got; ++i) {
-        char* record = records.data() + i * REPORT_SORT_RECORD_SIZE;
-        int32_t tree = treeOf(reportStashedNumber(record));
-        if (tree == 0) continue;
-        char number[16];
-        *std::to_chars(number, number + sizeof number - 1, tree).ptr = '\0';
-        reportFormatTreeField(record, number);
-        std::memmove(records.data() + kept * REPORT_SORT_RECORD_SIZE, record, REPORT_SORT_RECORD_SIZE);
-        ++kept;
-      }
-      seekTo(written);
-      treeWrite(file_, records.data(), kept * REPORT_SORT_RECORD_SIZE);
-      written += kept * REPORT_SORT_RECORD_SIZE;
-    }
-    truncateTo(written);
-  }
-  // Forgets every record.
-  void restart() { truncateTo(0); }
   void close() { temp_.close(); }
 
  private:
-  void seekTo(uint64_t offset) {
-    if (fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0)
-      treeFail("fwrite error in efwrite\n", "writing", temp_.path(), errno);
-  }
-  void truncateTo(uint64_t length) {
-    if (std::fflush(file_) != 0 || ftruncate(fileno(file_), static_cast<off_t>(length)) != 0)
-      treeFail("fwrite error in efwrite\n", "writing", temp_.path(), errno);
-    seekTo(length);
-  }
-
   std::vector<char> buffer_ = std::vector<char>(1 << 16);
   TreeTempFile temp_;  // removed with the object
   FILE* file_;
+};
+
+// The records listed before their trees are known: ordinal and name (see report_format.h),
+// in a temporary file.
+class PendingNames {
+ public:
+  explicit PendingNames(const char* reportFileName) : temp_(reportFileName, TREE_REPORT_NAMES_TEMP_NAME) {
+    file_ = temp_.stream("w+b");
+  }
+  void add(uint32_t ordinal, const char* name) {
+    if (used_ + REPORT_PENDING_MAX_SIZE > sizeof buffer_) flush();
+    used_ += reportFormatPending(buffer_ + used_, ordinal, name);
+  }
+  // Calls each(ordinal, name) for every record, in the order they were added.
+  void forEach(const std::function<void(uint32_t, const char*)>& each) {
+    flush();
+    std::rewind(file_);
+    char name[REPORT_NAME_WIDTH + 1];
+    size_t held = 0;
+    while (size_t got = std::fread(buffer_ + held, 1, sizeof buffer_ - held, file_)) {
+      held += got;
+      size_t at = 0;
+      uint32_t ordinal;
+      while (size_t n = reportParsePending(buffer_ + at, held - at, &ordinal, name)) {
+        each(ordinal, name);
+        at += n;
+      }
+      std::memmove(buffer_, buffer_ + at, held - at);
+      held -= at;
+    }
+    if (std::ferror(file_) || held > 0) treeFail("fgets Error\n", "reading", temp_.path(), EIO);
+  }
+
+ private:
+  void flush() {
+    treeWrite(file_, buffer_, used_);
+    used_ = 0;
+  }
+  TreeTempFile temp_;  // removed with the object
+  FILE* file_;
+  char buffer_[1 << 16];
+  size_t used_ = 0;
 };
 
 // One place where the scan for individuals looks: a level-0 line of the index.
@@ -184,7 +179,7 @@ void listUnclaimed(TreeInput& input, TreeVisitedSet* visited, GedHashTable* inde
     input.seek(offset);
     if (input.readLine(line) == 0) fatalError("fgets Error\n");
     if (isTagInLine(line, "FAM")) return;
-    lines.add(tree, key, offset, recordName(input, line));
+    lines.add(tree, key, offset, recordName(input, line).c_str());
   });
 }
 
@@ -274,19 +269,16 @@ size_t graphBudget = TREE_GRAPH_BUDGET;
 // The trees marked over the graph of the file, where one can be made: the records listed and
 // each tree's start written to list as the scan and the walk over the file would; false,
 // nothing listed or written, where the file must be walked.
-bool treesOverGraph(TreeInput& input, TreeWalk& walk, FILE* list, ReportLines& lines, GedStatusBox& status) {
+bool treesOverGraph(TreeInput& input, TreeWalk& walk, FILE* list, ReportLines& lines, GedStatusBox& status,
+                    const char* reportFileName) {
   if (graphBudget == 0 || !gedhash_all_mapped(walk.index)) return false;
   const GedXrefMap& map = *walk.index->xrefs;
   TreeInput reader(input.path().c_str(), kGraphReadPages);
   if (!reader.ok()) return false;
   TreeGraph graph(map, graphBudget);
-  auto listing = [&](uint32_t ordinal, const char* key, uint64_t place, const std::string& name) {
-    lines.addPending(ordinal, key, place, name);
-  };
-  if (!graph.build(reader, listing, &status)) {
-    lines.restart();
-    return false;
-  }
+  PendingNames names(reportFileName);
+  auto listing = [&](uint32_t ordinal, const std::string& name) { names.add(ordinal, name.c_str()); };
+  if (!graph.build(reader, listing, &status)) return false;
   char line[TREE_LINE_SIZE];
   char key[TREE_LINE_SIZE];
   auto started = [&](int32_t tree, uint32_t ordinal) {
@@ -303,7 +295,15 @@ bool treesOverGraph(TreeInput& input, TreeWalk& walk, FILE* list, ReportLines& l
   };
   graph.walk(walk.generations, started, missing, &status);
   graph.releaseEdges();
-  lines.fillTrees([&](uint32_t ordinal) { return graph.tree(ordinal); });
+  // The graph's records begin their level-0 lines with their keys, which are the map's.
+  names.forEach([&](uint32_t ordinal, const char* name) {
+    int32_t tree = graph.tree(ordinal);
+    if (tree == 0) return;
+    std::string_view k = map.key(ordinal);
+    k.copy(key, k.size());
+    key[k.size()] = '\0';
+    lines.add(tree, key, map.place(ordinal), name);
+  });
   return true;
 }
 
@@ -392,9 +392,9 @@ bool createTreeReport(const char* gedFileName, const char* reportFileName, GedFi
   walk->generations = createGedGenerations("2000");
   walk->spouses = 0;
   walk->listing = [&](const char* key, int32_t tree, uint64_t place, bool family, const std::string& name) {
-    if (!family) lines.add(tree, key, place, name);
+    if (!family) lines.add(tree, key, place, name.c_str());
   };
-  if (!treesOverGraph(input, *walk, list.stream(), lines, *status)) {
+  if (!treesOverGraph(input, *walk, list.stream(), lines, *status, reportFileName)) {
     TreeScan scan{input, *walk, list.stream(), *status};
     if (gedhash_all_mapped(index))
       scan.overIndex(*index->xrefs);
