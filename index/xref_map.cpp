@@ -83,12 +83,10 @@ size_t GedXrefMap::slotOf(const void* key, size_t length, uint64_t hash) const {
   }
 }
 
-void GedXrefMap::prefetch(const void* key, size_t length) const {
-  __builtin_prefetch(&slots_[home(ged_xref_hash(key, length), slotCount_)]);
-}
+// Out of line: inlined where the hash is made, the compiler dropped the prefetch.
+void GedXrefMap::prefetchHashed(uint64_t hash) const { __builtin_prefetch(&slots_[home(hash, slotCount_)]); }
 
-void GedXrefMap::prefetchRecord(const void* key, size_t length) const {
-  uint64_t hash = ged_xref_hash(key, length);
+void GedXrefMap::prefetchRecordHashed(uint64_t hash) const {
   size_t mask = slotCount_ - 1;
   uint32_t tag = slotTag(hash);
   for (size_t i = home(hash, slotCount_);; i = (i + 1) & mask) {

@@ -48,10 +48,12 @@ class GedXrefMap {
   // The same for a key whose ged_xref_hash is hash.
   uint32_t findHashed(const void* key, size_t length, uint64_t hash) const;
   // Starts loading the slot where the key would be found (a hint: nothing changes).
-  void prefetch(const void* key, size_t length) const;
-  // Starts loading the record that a lookup of the key will compare, once its slot is loaded
-  // (a prefetch some time before): a hint, nothing changes.
-  void prefetchRecord(const void* key, size_t length) const;
+  void prefetch(const void* key, size_t length) const { prefetchHashed(ged_xref_hash(key, length)); }
+  // The same for a key whose ged_xref_hash is hash.
+  void prefetchHashed(uint64_t hash) const;
+  // Starts loading the record that a lookup of the key of this hash will compare, once its
+  // slot is loaded (a prefetch some time before): a hint, nothing changes.
+  void prefetchRecordHashed(uint64_t hash) const;
   // Adds the key at place, or gives a key that is there the new place: 1 new, 2 replaced,
   // 0 not stored (the budget is spent, or the key is longer than 65535 bytes).
   int insert(const void* key, size_t length, uint64_t place);

@@ -65,6 +65,7 @@ class TreeGraph::Builder {
     uint32_t edge;
     uint64_t place;  // of its line
     size_t length;
+    uint64_t hash;   // of its key
     char key[TREE_LINE_SIZE];
   };
 
@@ -114,11 +115,12 @@ class TreeGraph::Builder {
     p.edge = index;
     p.place = place;
     p.length = std::strlen(p.key);
-    if (p.length > 0) map_.prefetch(p.key, p.length);
+    p.hash = ged_xref_hash(p.key, p.length);
+    if (p.length > 0) map_.prefetchHashed(p.hash);
     // Halfway to its lookup a line's slot is loaded: the record it names comes next.
     if (pendingCount_ > kLookAhead / 2) {
       const Pending& half = pending_[(pendingFirst_ + pendingCount_ - 1 - kLookAhead / 2) % kLookAhead];
-      if (half.length > 0) map_.prefetchRecord(half.key, half.length);
+      if (half.length > 0) map_.prefetchRecordHashed(half.hash);
     }
     return true;
   }
@@ -128,7 +130,7 @@ class TreeGraph::Builder {
     Pending& p = pending_[pendingFirst_];
     pendingFirst_ = (pendingFirst_ + 1) % kLookAhead;
     --pendingCount_;
-    uint32_t target = p.length > 0 ? map_.find(p.key, p.length) : GED_XREF_NONE;
+    uint32_t target = p.length > 0 ? map_.findHashed(p.key, p.length, p.hash) : GED_XREF_NONE;
     if (target != GED_XREF_NONE) {
       set(p.edge, g_.edge(p.edge) | target);
       return true;
