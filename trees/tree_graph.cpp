@@ -111,10 +111,9 @@ class TreeGraph::Builder {
     set(index, family ? kFamily : 0);
     if (pendingCount_ == kLookAhead && !resolveOldest()) return false;
     Pending& p = pending_[(pendingFirst_ + pendingCount_++) % kLookAhead];
-    stripXref(p.key, link);
+    p.length = stripXref(p.key, link);
     p.edge = index;
     p.place = place;
-    p.length = std::strlen(p.key);
     p.hash = ged_xref_hash(p.key, p.length);
     if (p.length > 0) map_.prefetchHashed(p.hash);
     // Halfway to its lookup a line's slot is loaded: the record it names comes next.

@@ -59,9 +59,7 @@ std::string trimmedValue(const char* line) {
 
 bool isTagInLine(const char* line, const char* tag) { return isTag(treeLineFields(line), tag); }
 
-bool isTag(const TreeLineFields& f, const char* tag) {
-  return f.hasText && f.tagLen == std::strlen(tag) && std::memcmp(f.tag, tag, f.tagLen) == 0;
-}
+
 
 bool emptyXrefKey(const char* text) {
   if (!text) return true;
@@ -70,7 +68,7 @@ bool emptyXrefKey(const char* text) {
   return *text == '\0' || *text == '@';
 }
 
-void stripXref(char* destination, const char* text) {
+size_t stripXref(char* destination, const char* text) {
   if (!text) fatalError("Bad pointer in stripXref\n");
   const char* p = text;
   while (*p == ' ') ++p;
@@ -82,6 +80,7 @@ void stripXref(char* destination, const char* text) {
     ++n;
   }
   destination[n] = '\0';
+  return n;
 }
 
 const char* xrefLine(const char* line) {

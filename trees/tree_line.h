@@ -7,7 +7,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 // Bytes of the line buffer; a line holds at most TREE_LINE_MAX bytes and its NUL.
 constexpr size_t TREE_LINE_SIZE = 300;
@@ -49,11 +51,13 @@ std::string trimmedValue(const char* line);
 // True when the line's tag equals tag exactly.
 bool isTagInLine(const char* line, const char* tag);
 // The same of a line's fields.
-bool isTag(const TreeLineFields& fields, const char* tag);
+inline bool isTag(const TreeLineFields& f, std::string_view tag) {
+  return f.hasText && f.tagLen == tag.size() && std::memcmp(f.tag, tag.data(), f.tagLen) == 0;
+}
 // Writes the xref key of text into destination (TREE_LINE_SIZE bytes): leading blanks and
-// one "@" skipped, at most TREE_LINE_MAX bytes, cut at the next "@". Missing, empty or
-// blank text is fatal.
-void stripXref(char* destination, const char* text);
+// one "@" skipped, at most TREE_LINE_MAX bytes, cut at the next "@"; its length. Missing,
+// empty or blank text is fatal.
+size_t stripXref(char* destination, const char* text);
 // The line's value from its "@" (line ending included) when it is a pointer to a record
 // (core/pointer.h), else null: text beginning with "@" and the null pointer @VOID@ are not.
 const char* xrefLine(const char* line);
