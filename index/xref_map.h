@@ -77,7 +77,7 @@ class GedXrefMap {
   static constexpr uint64_t GED_XREF_ERASED = UINT64_MAX;
 
  private:
-  static constexpr uint32_t kShift = 17;  // records per chunk: 131072 (2 MiB, a huge page)
+  static constexpr uint32_t kShift = 16;  // records per chunk: 65536
   static constexpr uint32_t kMask = (1u << kShift) - 1;
   static constexpr size_t kArenaChunk = size_t(1) << 20;
   static constexpr uint8_t kInlineKey = 7;   // longest key kept in its record
