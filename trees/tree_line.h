@@ -45,7 +45,11 @@ int treeLineLevel(const char* line);
 // True when the first byte after blanks, tabs and a byte-order mark is '0'; an empty line is fatal.
 bool zeroLine(const char* line);
 // zeroLine of a line read from a file; a line that begins with a NUL byte is not level 0.
-inline bool levelZeroLine(const char* line) { return line[0] != '\0' && zeroLine(line); }
+inline bool levelZeroLine(const char* line) {
+  // Most lines begin with their level digit: decided without a look past it.
+  if (line[0] >= '0' && line[0] <= '9') return line[0] == '0';
+  return line[0] != '\0' && zeroLine(line);
+}
 // The line's value without the blanks and the line ending behind it (a NAME as listed).
 std::string trimmedValue(const char* line);
 // True when the line's tag equals tag exactly.
