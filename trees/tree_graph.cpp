@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/screen.h"
 #include "index/xref_map.h"
 #include "trees/tree_input.h"
@@ -46,7 +50,7 @@ class TreeGraph::Builder {
         named_ = true;
         name_ = trimmedValue(line_);
       }
-      if (!std::memchr(line_, '@', length)) continue;
+      if (!hasAtSign(line_, length)) continue;
       int16_t kind = TREE_LINK_OTHER;
       const char* link = xrefLineKind(line_, &kind);
       if (!link) continue;
@@ -68,6 +72,23 @@ class TreeGraph::Builder {
     uint64_t hash;   // of its key
     char key[TREE_LINE_SIZE];
   };
+
+  // True when line[0, length) holds an "@": sixteen bytes at a time, in a buffer that has room
+  // for the last sixteen past the line.
+  static bool hasAtSign(const char* line, size_t length) {
+#if defined(__SSE2__)
+    const __m128i at = _mm_set1_epi8('@');
+    for (size_t i = 0; i < length; i += 16) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + i));
+      unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, at)));
+      if (length - i < 16) mask &= (1u << (length - i)) - 1;
+      if (mask) return true;
+    }
+    return false;
+#else
+    return std::memchr(line, '@', length) != nullptr;
+#endif
+  }
 
   void tick() {
     if (!status_) return;
@@ -149,7 +170,7 @@ class TreeGraph::Builder {
   TreeInput& input_;
   const TreeGraphListing& listing_;
   GedStatusBox* status_;
-  char line_[TREE_LINE_SIZE] = {};
+  char line_[TREE_LINE_SIZE + 16] = {};  // room for hasAtSign's last look
   char key_[TREE_LINE_SIZE] = {};  // of the record being read
   uint32_t next_ = 0;              // ordinal of the next record to begin
   bool owned_ = false;             // the line read belongs to a record of the map
