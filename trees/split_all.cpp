@@ -87,6 +87,9 @@ void splitAllTrees(GedFile& gedFile, const char* gedFileName, CreateGedData& dat
   std::memcpy(nameTemplate, data.fileName, kept);
   std::string stem = splitAllStem(nameTemplate);
   auto nameOf = [&stem](long number) { return splitAllName(stem, number); };
+  // One input for every tree: what one split read stays in its cache for the next.
+  TreeInput input(gedFile.source().readPath().c_str());
+  TreeInput* shared = input.ok() ? &input : nullptr;
   std::string numberLine, startLine;
   long next = 0;
   bool first = true;
@@ -99,7 +102,7 @@ void splitAllTrees(GedFile& gedFile, const char* gedFileName, CreateGedData& dat
       if (name.empty()) fatalError("Error unique gedcom file");
       ged_copy_field(data.fileName, name.c_str());
       return tree.open(name) ? &tree : nullptr;
-    }, counts, startLine.c_str());
+    }, counts, startLine.c_str(), shared);
     if (!written) continue;
     // The name is taken only now, never over a file that came meanwhile (another run's).
     std::string name = tree.commitFree(nameOf, &next, kNameCount);

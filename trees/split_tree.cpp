@@ -121,11 +121,13 @@ void writeTreeRecords(GedHashTable* index, TreeVisitedSet* visited, TreeInput& i
 
 bool splitTreeTo(const char* gedFileName, GedFile& gedFile, const CreateGedData& data,
                  const std::function<TreeOutput*()>& openOutput, TreeLivingCounts* counts,
-                 const char* startXref) {
+                 const char* startXref, TreeInput* sharedInput) {
   GedHashTable* index = gedFile.table();
   std::string start = startKey(index, startXref ? startXref : ged_field_text(data.xref, sizeof data.xref).c_str(), gedFileName);
   if (start.empty()) return false;
-  TreeInput input(gedFile.source().readPath().c_str());
+  std::unique_ptr<TreeInput> ownInput;
+  if (!sharedInput) ownInput = std::make_unique<TreeInput>(gedFile.source().readPath().c_str());
+  TreeInput& input = sharedInput ? *sharedInput : *ownInput;
   if (!input.ok()) return false;
   TreeOutput* made = openOutput();
   // A UTF-16 source gets its split back in UTF-16.

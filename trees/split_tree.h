@@ -38,10 +38,12 @@ bool splitTree(const char* gedFileName, GedFile& gedFile, const CreateGedData& d
 // As splitTree into an output that the caller makes and names: openOutput is called once
 // the start record is known to exist and returns the output opened for the new file, or
 // null to give up. After a true result the caller commits it. startXref, when given, names
-// the start in place of data.xref, at any length (a tree list's line).
+// the start in place of data.xref, at any length (a tree list's line). input, when given, is
+// the source's input to read through (its cache kept from one split to the next), else the
+// split opens its own.
 bool splitTreeTo(const char* gedFileName, GedFile& gedFile, const CreateGedData& data,
                  const std::function<TreeOutput*()>& openOutput, TreeLivingCounts* counts = nullptr,
-                 const char* startXref = nullptr);
+                 const char* startXref = nullptr, TreeInput* input = nullptr);
 namespace stirpex {
 
 // Copies the header (and a SUBM record right behind it); returns that SUBM's key or "".
