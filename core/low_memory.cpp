@@ -11,7 +11,8 @@
 namespace {
 
 void* reserve = nullptr;
-int mayFail = 0;
+// Per thread: a thread reading a part of a file on its own may let its allocations fail.
+thread_local int mayFail = 0;
 bool reporting = false;
 
 // The message when the report of the error could not be made either.

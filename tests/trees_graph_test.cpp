@@ -18,22 +18,30 @@ class TreeGraphTest : public TreesTest {
  protected:
   void TearDown() override {
     treeReportSetGraphBudget(TREE_GRAPH_BUDGET);
+    treeReportSetGraphParts(0);
     TreesTest::TearDown();
   }
 
-  // Whether the graph of the file can be made (with budget bytes).
-  bool builds(const std::string& text, size_t budget = TREE_GRAPH_BUDGET) {
+  // Whether the graph of the file can be made (with budget bytes, in parts parts).
+  bool builds(const std::string& text, size_t budget = TREE_GRAPH_BUDGET, size_t parts = 1) {
     writeFile("g.ged", text);
     GedFile file("g.ged", 201);
-    TreeInput input("g.ged");
+    std::vector<std::unique_ptr<TreeInput>> inputs;
+    std::vector<TreeGraphPart> list;
+    for (size_t k = 0; k < parts; ++k) {
+      inputs.push_back(std::make_unique<TreeInput>("g.ged"));
+      list.push_back({inputs.back().get(), [](uint32_t, const std::string&) {}});
+    }
     TreeGraph graph(*file.table()->xrefs, budget);
-    return graph.build(input, [](uint32_t, const std::string&) {}, nullptr);
+    return graph.build(list, nullptr);
   }
 
-  // The report, the tree list and the notices of the file, over the graph or over the file.
-  std::vector<std::string> outputs(const std::string& text, bool overGraph) {
+  // The report, the tree list and the notices of the file: over the graph in parts parts, or
+  // (0) over the file.
+  std::vector<std::string> outputs(const std::string& text, size_t parts) {
     writeFile("g.ged", text);
-    treeReportSetGraphBudget(overGraph ? TREE_GRAPH_BUDGET : 0);
+    treeReportSetGraphBudget(parts > 0 ? TREE_GRAPH_BUDGET : 0);
+    treeReportSetGraphParts(parts);
     screen.notices.clear();
     std::vector<std::string> out;
     {
@@ -48,8 +56,11 @@ class TreeGraphTest : public TreesTest {
     return out;
   }
 
+  // Over the graph read whole and read in three parts on threads, as over the file.
   void expectSameOverGraph(const std::string& text) {
-    EXPECT_EQ(outputs(text, true), outputs(text, false));
+    std::vector<std::string> walked = outputs(text, 0);
+    EXPECT_EQ(outputs(text, 1), walked);
+    EXPECT_EQ(outputs(text, 3), walked);
   }
 };
 
@@ -84,7 +95,11 @@ TEST_F(TreeGraphTest, MadeOnlyWhereEachXrefBeginsALevelZeroLineOnce) {
       {"a line longer than the line buffer", with(family(), 6, {"1 NOTE " + std::string(400, 'x')}), false},
       {"no records", lines({"0 HEAD", "0 TRLR"}), false},
   };
-  for (const auto& c : cases) EXPECT_EQ(builds(c.text), c.made) << c.what;
+  for (const auto& c : cases) {
+    EXPECT_EQ(builds(c.text), c.made) << c.what;
+    // In parts, from records' level-0 lines: a part that begins elsewhere fails as well.
+    EXPECT_EQ(builds(c.text, TREE_GRAPH_BUDGET, 3), c.made) << c.what << ", in parts";
+  }
   EXPECT_FALSE(builds(lines(family()), 64)) << "a budget too small";
 }
 
@@ -120,8 +135,9 @@ TEST_F(TreeGraphTest, TheGenerationLimitCutsTheSameRecords) {
   }
   text.insert(text.end(), {"0 @N1@ NOTE", "0 TRLR"});
   ASSERT_TRUE(builds(lines(text)));
-  std::vector<std::string> overGraph = outputs(lines(text), true);
-  EXPECT_EQ(overGraph, outputs(lines(text), false));
+  std::vector<std::string> overGraph = outputs(lines(text), 1);
+  EXPECT_EQ(overGraph, outputs(lines(text), 0));
+  EXPECT_EQ(outputs(lines(text), 4), overGraph);
   EXPECT_NE(overGraph[2], "1\r\n@I1@ INDI\r\n") << "the limit should start a second tree";
 }
 

@@ -1,11 +1,18 @@
 #include "trees/tree_graph.h"
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <new>
+#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include "core/low_memory.h"
 #include "core/screen.h"
 #include "index/xref_map.h"
 #include "trees/tree_input.h"
@@ -15,6 +22,8 @@ namespace {
 
 // Lines read, and pointers followed, between two ticks of the status box.
 constexpr uint32_t kTickEvery = 8192;
+// Milliseconds between two ticks of the status box while threads read the parts.
+constexpr int kTickMilliseconds = 20;
 // Pointer lines whose target is asked for ahead of its lookup.
 constexpr uint32_t kLookAhead = 64;
 
@@ -27,18 +36,29 @@ using namespace stirpex;
 // then its record are fetched meanwhile.
 class TreeGraph::Builder {
  public:
-  Builder(TreeGraph& graph, TreeInput& input, const TreeGraphListing& listing, GedStatusBox* status)
-      : g_(graph), map_(graph.map_), input_(input), listing_(listing), status_(status) {}
+  Builder(TreeGraph& graph, Part& part, TreeInput& input, const TreeGraphListing& listing,
+          GedStatusBox* status, const std::atomic<bool>* stop)
+      : g_(graph), part_(part), map_(graph.map_), input_(input), listing_(listing), status_(status),
+        stop_(stop), next_(part.first) {}
 
+  // Reads the part; false when the file needs the walk over it (or the part was stopped).
   bool run() {
-    input_.seek(0);
+    input_.seek(part_.start);
     uint32_t lines = 0;
     while (true) {
       uint64_t at = input_.tell();
+      // The next part begins at a record's level-0 line: this one ends just before it.
+      if (at >= part_.stop) {
+        if (at != part_.stop) return false;
+        break;
+      }
       size_t length = input_.readLine(line_);
       if (length == 0) break;
       if (input_.piece()) return false;  // a line cut in pieces: the walk reads it differently
-      if (++lines % kTickEvery == 0) tick();
+      if (++lines % kTickEvery == 0) {
+        tick();
+        if (stop_ && stop_->load(std::memory_order_relaxed)) return false;
+      }
       bool first = false;
       if (levelZeroLine(line_)) {
         endRecord();
@@ -59,9 +79,8 @@ class TreeGraph::Builder {
     endRecord();
     while (pendingCount_ > 0)
       if (!resolveOldest()) return false;
-    if (next_ != g_.records_) return false;  // some xref does not begin a level-0 line
-    g_.begins_[g_.records_] = g_.edgeCount_;
-    return true;
+    // Some xref of the part begins no level-0 line, or the part's input failed.
+    return next_ == part_.end && !input_.failed();
   }
 
  private:
@@ -100,14 +119,14 @@ class TreeGraph::Builder {
   // does; false when the map's next record begins where no level-0 line does.
   bool beginRecord(uint64_t at) {
     owned_ = false;
-    if (next_ >= g_.records_) return true;
+    if (next_ >= part_.end) return true;
     uint64_t place = map_.place(next_);
     if (place < at) return false;
     if (place > at) return true;
     if (!recordKey(line_, key_) || map_.key(next_) != key_) return false;
     uint32_t ordinal = next_++;
     TreeLineFields fields = treeLineFields(line_);
-    g_.begins_[ordinal] = g_.edgeCount_ | (isTag(fields, "INDI") ? kIndividual : 0);
+    g_.begins_[ordinal] = part_.count | (isTag(fields, "INDI") ? kIndividual : 0);
     owned_ = true;
     ordinal_ = ordinal;
     family_ = isTag(fields, "FAM");
@@ -122,13 +141,14 @@ class TreeGraph::Builder {
   }
 
   bool addEdge(const char* link, bool family, uint64_t place) {
-    if (g_.edgeCount_ == kBeginMask) return false;
-    uint32_t index = g_.edgeCount_;
-    if ((index >> kChunkShift) == g_.edges_.size()) {
-      if (!g_.bytesFit(sizeof(uint32_t) << kChunkShift)) return false;
-      g_.edges_.emplace_back(new uint32_t[size_t(1) << kChunkShift]);
+    if (part_.count == kBeginMask) return false;
+    uint32_t index = part_.count;
+    if ((index >> kChunkShift) == part_.chunks.size()) {
+      if (!g_.take(sizeof(uint32_t) << kChunkShift)) return false;
+      part_.chunks.emplace_back(new (std::nothrow) uint32_t[size_t(1) << kChunkShift]);
+      if (!part_.chunks.back()) return false;
     }
-    ++g_.edgeCount_;
+    ++part_.count;
     set(index, family ? kFamily : 0);
     if (pendingCount_ == kLookAhead && !resolveOldest()) return false;
     Pending& p = pending_[(pendingFirst_ + pendingCount_++) % kLookAhead];
@@ -152,27 +172,29 @@ class TreeGraph::Builder {
     --pendingCount_;
     uint32_t target = p.length > 0 ? map_.findHashed(p.key, p.length, p.hash) : GED_XREF_NONE;
     if (target != GED_XREF_NONE) {
-      set(p.edge, g_.edge(p.edge) | target);
+      set(p.edge, part_.edge(p.edge) | target);
       return true;
     }
-    if (g_.missingPlaces_.size() >= kTargetMask || !g_.bytesFit(sizeof(uint64_t))) return false;
-    set(p.edge, g_.edge(p.edge) | kMissing | static_cast<uint32_t>(g_.missingPlaces_.size()));
-    g_.missingPlaces_.push_back(p.place);
+    if (part_.missingPlaces.size() >= kTargetMask || !g_.take(sizeof(uint64_t))) return false;
+    set(p.edge, part_.edge(p.edge) | kMissing | static_cast<uint32_t>(part_.missingPlaces.size()));
+    part_.missingPlaces.push_back(p.place);
     return true;
   }
 
   void set(uint32_t i, uint32_t value) {
-    g_.edges_[i >> kChunkShift][i & ((1u << kChunkShift) - 1)] = value;
+    part_.chunks[i >> kChunkShift][i & ((1u << kChunkShift) - 1)] = value;
   }
 
   TreeGraph& g_;
+  Part& part_;
   const GedXrefMap& map_;
   TreeInput& input_;
   const TreeGraphListing& listing_;
-  GedStatusBox* status_;
+  GedStatusBox* status_;         // null on a thread of its own
+  const std::atomic<bool>* stop_;  // set when the part is to stop, or null
   char line_[TREE_LINE_SIZE + 16] = {};  // room for hasAtSign's last look
   char key_[TREE_LINE_SIZE] = {};  // of the record being read
-  uint32_t next_ = 0;              // ordinal of the next record to begin
+  uint32_t next_;                  // ordinal of the next record to begin
   bool owned_ = false;             // the line read belongs to a record of the map
   uint32_t ordinal_ = 0;
   bool family_ = false;
@@ -187,54 +209,141 @@ TreeGraph::TreeGraph(const GedXrefMap& map, size_t budget) : map_(map), budget_(
 
 TreeGraph::~TreeGraph() = default;
 
-bool TreeGraph::bytesFit(size_t more) const {
-  size_t held = edges_.size() * (sizeof(uint32_t) << kChunkShift) + missingPlaces_.size() * sizeof(uint64_t);
-  // Where the records begin, and the tree of each to come.
-  size_t perRecord = (size_t(records_) + 1) * sizeof(uint32_t) + size_t(records_) * sizeof(int32_t);
-  return held + perRecord + more <= budget_;
+bool TreeGraph::take(size_t more) {
+  size_t held = held_.fetch_add(more) + more;
+  if (held <= budget_) return true;
+  held_.fetch_sub(more);
+  return false;
 }
 
 void TreeGraph::clear() {
   releaseEdges();
+  parts_.clear();
   std::vector<uint32_t>().swap(begins_);
   records_ = 0;
+  held_ = 0;
 }
 
 void TreeGraph::releaseEdges() {
-  edges_.clear();
-  edgeCount_ = 0;
-  std::vector<uint64_t>().swap(missingPlaces_);
+  for (Part& part : parts_) {
+    part.chunks.clear();
+    std::vector<uint64_t>().swap(part.missingPlaces);
+  }
 }
 
-bool TreeGraph::build(TreeInput& input, const TreeGraphListing& listing, GedStatusBox* status) {
+size_t TreeGraph::partsFor() const {
+  size_t threads = std::max(1u, std::thread::hardware_concurrency());
+  size_t parts = std::max<size_t>(1, map_.ordinals() / TREE_GRAPH_PART_RECORDS);
+  return std::min({parts, threads, TREE_GRAPH_MAX_PARTS});
+}
+
+// Parts of about equal numbers of records, each from its first record's place; false when
+// the places of their first records do not rise.
+bool TreeGraph::splitInto(size_t count) {
+  parts_.clear();
+  parts_.resize(count);
+  for (size_t k = 0; k < count; ++k) {
+    Part& part = parts_[k];
+    part.first = static_cast<uint32_t>(uint64_t(records_) * k / count);
+    part.end = static_cast<uint32_t>(uint64_t(records_) * (k + 1) / count);
+    part.start = k == 0 ? 0 : map_.place(part.first);
+    part.stop = UINT64_MAX;
+    if (k > 0) {
+      if (part.first == parts_[k - 1].first || part.start <= parts_[k - 1].start) return false;
+      parts_[k - 1].stop = part.start;
+    }
+  }
+  return true;
+}
+
+bool TreeGraph::build(const std::vector<TreeGraphPart>& parts, GedStatusBox* status) {
   clear();
   // Duplicated or erased xrefs have records the walk reads in its own way.
-  if (map_.ordinals() == 0 || map_.size() != map_.ordinals() || !map_.superseded().empty()) return false;
-  records_ = map_.ordinals();
-  if (!bytesFit(0)) {
-    records_ = 0;
+  if (parts.empty() || map_.ordinals() == 0 || map_.size() != map_.ordinals() || !map_.superseded().empty())
     return false;
+  records_ = map_.ordinals();
+  // Where the records begin, and the tree of each to come.
+  bool built = take(size_t(records_) * (sizeof(uint32_t) + sizeof(int32_t))) && splitInto(parts.size());
+  if (built) {
+    begins_.assign(records_, 0);
+    if (parts.size() == 1)
+      built = Builder(*this, parts_[0], *parts[0].input, parts[0].listing, status, nullptr).run();
+    else
+      built = buildOnThreads(parts, status);
   }
-  begins_.assign(size_t(records_) + 1, 0);
-  if (Builder(*this, input, listing, status).run()) return true;
-  clear();
-  return false;
+  if (!built) clear();
+  return built;
+}
+
+// Reads each part on a thread of its own; this thread turns the status box meanwhile, and
+// when that ends the job, stops the parts and waits for them before it goes on.
+bool TreeGraph::buildOnThreads(const std::vector<TreeGraphPart>& parts, GedStatusBox* status) {
+  std::atomic<bool> stop{false};
+  std::mutex mutex;
+  std::condition_variable ended;
+  size_t running = parts.size();  // under mutex
+  std::vector<char> built(parts.size(), 0);
+  std::vector<std::thread> threads;
+  struct Joiner {
+    std::atomic<bool>& stop;
+    std::vector<std::thread>& threads;
+    ~Joiner() {
+      stop = true;
+      for (std::thread& t : threads)
+        if (t.joinable()) t.join();
+    }
+  } joiner{stop, threads};
+  for (size_t k = 0; k < parts.size(); ++k) {
+    threads.emplace_back([&, k]() {
+      try {
+        GedAllocMayFail mayFail;  // memory the part cannot have: the file is walked instead
+        built[k] = Builder(*this, parts_[k], *parts[k].input, parts[k].listing, nullptr, &stop).run();
+      } catch (...) {
+        built[k] = 0;
+      }
+      if (!built[k]) stop = true;
+      std::lock_guard<std::mutex> lock(mutex);
+      if (--running == 0) ended.notify_one();
+    });
+  }
+  std::unique_lock<std::mutex> lock(mutex);
+  while (!ended.wait_for(lock, std::chrono::milliseconds(kTickMilliseconds), [&] { return running == 0; })) {
+    lock.unlock();
+    if (status) status->tick();
+    lock.lock();
+  }
+  lock.unlock();
+  for (std::thread& t : threads) t.join();
+  for (char b : built)
+    if (!b) return false;
+  return true;
+}
+
+const TreeGraph::Part& TreeGraph::partOf(uint32_t ordinal) const {
+  size_t k = parts_.size() - 1;
+  while (parts_[k].first > ordinal) --k;
+  return parts_[k];
 }
 
 void TreeGraph::walk(int16_t generations, const std::function<void(int32_t, uint32_t)>& started,
                      const std::function<void(uint64_t)>& missing, GedStatusBox* status) {
   trees_.assign(records_, 0);
   struct Frame {
-    uint32_t next;         // its next edge
-    uint32_t end;          // after its last edge
-    bool familyLink;       // the edge followed last from it is a family link
+    const Part* part;
+    uint32_t next;    // its next edge in its part
+    uint32_t end;     // after its last edge
+    bool familyLink;  // the edge followed last from it is a family link
   };
   std::vector<Frame> path;
   const int32_t limit = 2 * int32_t(generations);
   bool warned = false;
   uint32_t followed = 0;
   int32_t tree = 0;
-  auto enter = [&](uint32_t ordinal) { path.push_back({begin(ordinal), begin(ordinal + 1), false}); };
+  auto enter = [&](uint32_t ordinal) {
+    const Part& part = partOf(ordinal);
+    uint32_t end = ordinal + 1 < part.end ? begins_[ordinal + 1] & kBeginMask : part.count;
+    path.push_back({&part, begins_[ordinal] & kBeginMask, end, false});
+  };
   for (uint32_t root = 0; root < records_; ++root) {
     if (trees_[root] != 0 || !(begins_[root] & kIndividual)) continue;
     ++tree;
@@ -249,13 +358,13 @@ void TreeGraph::walk(int16_t generations, const std::function<void(int32_t, uint
         if (!path.empty() && path.back().familyLink) --depth;
         continue;
       }
-      uint32_t e = edge(frame.next++);
+      uint32_t e = frame.part->edge(frame.next++);
       bool family = (e & kFamily) != 0;
       bool within = depth + (family ? 1 : 0) + 1 < limit;
       if (e & kMissing) {
         if (within && !warned) {
           warned = true;
-          missing(missingPlaces_[e & kTargetMask]);
+          missing(frame.part->missingPlaces[e & kTargetMask]);
         }
         continue;
       }

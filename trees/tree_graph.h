@@ -7,8 +7,13 @@
 // next, as the walk reads it, and walking the graph marks the same trees with
 // the same records as walking the file. For any other file, or one whose graph
 // outgrows its budget, build() fails and the report walks the file.
+//
+// A large file is read in parts, each from a record's level-0 line to the next
+// part's, each on a thread of its own: the threads only read the file and the
+// xref map, and write their parts of the graph and their own listings.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -23,11 +28,22 @@ class TreeInput;
 // Bytes a graph may take (its pointer targets, where each record's begin and the tree of
 // each record): about 18 bytes a record with three pointer lines each.
 constexpr size_t TREE_GRAPH_BUDGET = size_t(28) << 20;
+// Parts a file is read in at most, and records a part has at least.
+constexpr size_t TREE_GRAPH_MAX_PARTS = 4;
+constexpr uint32_t TREE_GRAPH_PART_RECORDS = 50000;
 
 // Receives a record of the graph that is no FAM record, as the walk lists it: its ordinal
 // (its key and place are the map's) and the trimmed value of its first NAME line ("" without
 // one).
 using TreeGraphListing = std::function<void(uint32_t, const std::string&)>;
+
+// One part of the file as the graph reads it: an input of the file, opened by the caller (its
+// read errors, on a thread, end the part: see TreeInput::failQuietly), and where the part's
+// records are listed, in file order. A listing of a part read on a thread is called there.
+struct TreeGraphPart {
+  TreeInput* input;
+  TreeGraphListing listing;
+};
 
 class TreeGraph {
  public:
@@ -36,9 +52,13 @@ class TreeGraph {
   TreeGraph(const TreeGraph&) = delete;
   TreeGraph& operator=(const TreeGraph&) = delete;
 
-  // Reads the input from its start to its end, handing each record that is no FAM record to
-  // listing; false (the graph left empty) when the file is not one the graph can stand for.
-  bool build(TreeInput& input, const TreeGraphListing& listing, GedStatusBox* status);
+  // Parts the map's file is best read in (1 for a small file).
+  size_t partsFor() const;
+  // Reads the file from its start to its end in parts.size() parts: one on the calling thread,
+  // more each on a thread of its own while the calling thread keeps the status box turning
+  // (where the user may stop the job). False (the graph left empty) when the file is not one
+  // the graph can stand for.
+  bool build(const std::vector<TreeGraphPart>& parts, GedStatusBox* status);
   // Marks the trees as the tree report's scan and walk mark them: each individual that no
   // earlier tree reached starts the next tree, in file order, and a tree takes every record it
   // reaches depth-first through the pointer lines in their order while fewer than
@@ -53,27 +73,41 @@ class TreeGraph {
 
  private:
   class Builder;
-  // An edge: the target's ordinal, or with kMissing the number of a missing target's line;
-  // kFamily for a family link (CHIL, FAMS, FAMC, HUSB, WIFE).
+  // An edge: the target's ordinal, or with kMissing the number of a missing target's line in
+  // its part; kFamily for a family link (CHIL, FAMS, FAMC, HUSB, WIFE).
   static constexpr uint32_t kFamily = 1u << 31;
   static constexpr uint32_t kMissing = 1u << 30;
   static constexpr uint32_t kTargetMask = kMissing - 1;
-  // Where a record's edges begin, with kIndividual when its level-0 line's tag is INDI.
+  // Where a record's edges begin in its part, with kIndividual when its level-0 line's tag is
+  // INDI.
   static constexpr uint32_t kIndividual = 1u << 31;
   static constexpr uint32_t kBeginMask = kIndividual - 1;
   static constexpr uint32_t kChunkShift = 18;  // edges per chunk: 262144 (1 MiB)
 
-  uint32_t edge(uint32_t i) const { return edges_[i >> kChunkShift][i & ((1u << kChunkShift) - 1)]; }
-  uint32_t begin(uint32_t ordinal) const { return begins_[ordinal] & kBeginMask; }
-  bool bytesFit(size_t more) const;
+  // The edges of the records of one part.
+  struct Part {
+    uint32_t first = 0;  // its first record's ordinal
+    uint32_t end = 0;    // after its last
+    uint64_t start = 0;  // place where its reading begins (0 for the first)
+    uint64_t stop = 0;   // place where it ends (UINT64_MAX for the last)
+    uint32_t count = 0;  // edges
+    std::vector<std::unique_ptr<uint32_t[]>> chunks;
+    std::vector<uint64_t> missingPlaces;  // lines of pointers to missing records
+    uint32_t edge(uint32_t i) const { return chunks[i >> kChunkShift][i & ((1u << kChunkShift) - 1)]; }
+  };
+
+  // Takes more bytes of the budget; false, nothing taken, when they do not fit.
+  bool take(size_t more);
+  bool splitInto(size_t parts);
+  bool buildOnThreads(const std::vector<TreeGraphPart>& parts, GedStatusBox* status);
+  const Part& partOf(uint32_t ordinal) const;
   void clear();
 
   const GedXrefMap& map_;
   size_t budget_;
+  std::atomic<size_t> held_{0};
   uint32_t records_ = 0;
-  uint32_t edgeCount_ = 0;
-  std::vector<std::unique_ptr<uint32_t[]>> edges_;
-  std::vector<uint32_t> begins_;         // records_ + 1 entries
-  std::vector<uint64_t> missingPlaces_;  // lines of pointers to missing records
+  std::vector<Part> parts_;
+  std::vector<uint32_t> begins_;  // records_ entries
   std::vector<int32_t> trees_;
 };

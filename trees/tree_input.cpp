@@ -156,6 +156,10 @@ const TreeInput::Page* TreeInput::pageAt(uint64_t offset) {
       got = pread(fd, bytes, run * kPageSize, static_cast<off_t>(treePlaceOffset(start)));
     } while (got < 0 && errno == EINTR);
   }
+  if (got < 0 && quiet_) {
+    failed_ = true;
+    got = 0;
+  }
   if (got < 0) {
     int err = errno;
     int16_t volume = treePlaceVolume(start);

@@ -47,6 +47,11 @@ class TreeInput {
   TreeInput& operator=(const TreeInput&) = delete;
 
   bool ok() const { return fd_ >= 0; }
+  // From now on a read error ends the input as its end would, and failed() tells of it, in
+  // place of ending the run with its message: for an input read on a thread of its own.
+  void failQuietly() { quiet_ = true; }
+  // True when a read failed since failQuietly.
+  bool failed() const { return failed_; }
   // The path of the base file, as given.
   const std::string& path() const { return basePath_; }
   int descriptor() const { return fd_; }
@@ -93,6 +98,8 @@ class TreeInput {
   std::vector<int32_t> after_;  // at v + 1: the volume after v, INT16_MIN none, INT32_MIN unknown
   uint64_t pos_ = 0;
   bool piece_ = false;
+  bool quiet_ = false;
+  bool failed_ = false;
   std::vector<Page> pages_;
   // The pages' bytes, page i at i * TREE_INPUT_PAGE_SIZE (left unset: memory is taken only
   // as pages are read).

@@ -19,6 +19,7 @@
 #include "index/file_ops.h"
 #include "index/ged_file.h"
 #include "index/hash_table.h"
+#include "index/volumes.h"
 #include "index/xref_map.h"
 #include "trees/huge_sort.h"
 #include "trees/report_format.h"
@@ -103,24 +104,34 @@ class ReportLines {
 };
 
 // The records listed before their trees are known: ordinal and name (see report_format.h),
-// in a temporary file.
+// in a temporary file. It may be written on a thread of its own: a failed write is kept, and
+// told by check() on the thread that runs the report.
 class PendingNames {
  public:
-  explicit PendingNames(const char* reportFileName) : temp_(reportFileName, TREE_REPORT_NAMES_TEMP_NAME) {
-    file_ = temp_.stream("w+b");
-  }
+  explicit PendingNames(const char* reportFileName)
+      : temp_(reportFileName, TREE_REPORT_NAMES_TEMP_NAME), fd_(temp_.descriptor()) {}
   void add(uint32_t ordinal, const char* name) {
     if (used_ + REPORT_PENDING_MAX_SIZE > sizeof buffer_) flush();
     used_ += reportFormatPending(buffer_ + used_, ordinal, name);
   }
+  // Ends the run with the message of a failed write, if one failed.
+  void check() {
+    flush();
+    if (error_) treeFail("fwrite error in efwrite\n", "writing", temp_.path(), error_);
+  }
   // Calls each(ordinal, name) for every record, in the order they were added.
   void forEach(const std::function<void(uint32_t, const char*)>& each) {
-    flush();
-    std::rewind(file_);
+    check();
     char name[REPORT_NAME_WIDTH + 1];
     size_t held = 0;
-    while (size_t got = std::fread(buffer_ + held, 1, sizeof buffer_ - held, file_)) {
-      held += got;
+    uint64_t offset = 0;
+    while (true) {
+      ssize_t got = ::pread(fd_, buffer_ + held, sizeof buffer_ - held, static_cast<off_t>(offset));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) treeFail("fgets Error\n", "reading", temp_.path(), errno);
+      if (got == 0) break;
+      offset += static_cast<uint64_t>(got);
+      held += static_cast<size_t>(got);
       size_t at = 0;
       uint32_t ordinal;
       while (size_t n = reportParsePending(buffer_ + at, held - at, &ordinal, name)) {
@@ -130,16 +141,22 @@ class PendingNames {
       std::memmove(buffer_, buffer_ + at, held - at);
       held -= at;
     }
-    if (std::ferror(file_) || held > 0) treeFail("fgets Error\n", "reading", temp_.path(), EIO);
+    if (held > 0) treeFail("fgets Error\n", "reading", temp_.path(), EIO);
   }
 
  private:
   void flush() {
-    treeWrite(file_, buffer_, used_);
+    for (size_t done = 0; done < used_ && !error_;) {
+      ssize_t n = ::write(fd_, buffer_ + done, used_ - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) error_ = n < 0 ? errno : ENOSPC;
+      else done += static_cast<size_t>(n);
+    }
     used_ = 0;
   }
   TreeTempFile temp_;  // removed with the object
-  FILE* file_;
+  int fd_;
+  int error_ = 0;
   char buffer_[1 << 16];
   size_t used_ = 0;
 };
@@ -265,6 +282,7 @@ struct TreeScan {
 // Pages of the input the graph reads through: it reads the file from start to end.
 constexpr size_t kGraphReadPages = 4 * TREE_INPUT_READ_PAGES;
 size_t graphBudget = TREE_GRAPH_BUDGET;
+size_t graphParts = 0;
 
 // The trees marked over the graph of the file, where one can be made: the records listed and
 // each tree's start written to list as the scan and the walk over the file would; false,
@@ -273,12 +291,25 @@ bool treesOverGraph(TreeInput& input, TreeWalk& walk, FILE* list, ReportLines& l
                     const char* reportFileName) {
   if (graphBudget == 0 || !gedhash_all_mapped(walk.index)) return false;
   const GedXrefMap& map = *walk.index->xrefs;
-  TreeInput reader(input.path().c_str(), kGraphReadPages);
-  if (!reader.ok()) return false;
   TreeGraph graph(map, graphBudget);
-  PendingNames names(reportFileName);
-  auto listing = [&](uint32_t ordinal, const std::string& name) { names.add(ordinal, name.c_str()); };
-  if (!graph.build(reader, listing, &status)) return false;
+  // A file continued in volumes is read on this thread alone (a volume is opened as it is met).
+  size_t count = gedhash_volume_exists(input.path(), 0) ? 1 : graphParts ? graphParts : graph.partsFor();
+  std::vector<std::unique_ptr<TreeInput>> readers;
+  std::vector<std::unique_ptr<PendingNames>> names;
+  std::vector<TreeGraphPart> parts;
+  for (size_t k = 0; k < count; ++k) {
+    readers.push_back(std::make_unique<TreeInput>(input.path().c_str(), kGraphReadPages));
+    if (!readers.back()->ok()) return false;
+    if (count > 1) readers.back()->failQuietly();
+    names.push_back(std::make_unique<PendingNames>(reportFileName));
+    PendingNames* own = names.back().get();
+    parts.push_back({readers.back().get(), [own](uint32_t ordinal, const std::string& name) {
+                       own->add(ordinal, name.c_str());
+                     }});
+  }
+  if (!graph.build(parts, &status)) return false;
+  for (auto& n : names) n->check();
+  TreeInput& reader = *readers.front();
   char line[TREE_LINE_SIZE];
   char key[TREE_LINE_SIZE];
   auto started = [&](int32_t tree, uint32_t ordinal) {
@@ -296,14 +327,15 @@ bool treesOverGraph(TreeInput& input, TreeWalk& walk, FILE* list, ReportLines& l
   graph.walk(walk.generations, started, missing, &status);
   graph.releaseEdges();
   // The graph's records begin their level-0 lines with their keys, which are the map's.
-  names.forEach([&](uint32_t ordinal, const char* name) {
-    int32_t tree = graph.tree(ordinal);
-    if (tree == 0) return;
-    std::string_view k = map.key(ordinal);
-    k.copy(key, k.size());
-    key[k.size()] = '\0';
-    lines.add(tree, key, map.place(ordinal), name);
-  });
+  for (auto& n : names)
+    n->forEach([&](uint32_t ordinal, const char* name) {
+      int32_t tree = graph.tree(ordinal);
+      if (tree == 0) return;
+      std::string_view k = map.key(ordinal);
+      k.copy(key, k.size());
+      key[k.size()] = '\0';
+      lines.add(tree, key, map.place(ordinal), name);
+    });
   return true;
 }
 
@@ -338,6 +370,7 @@ bool hasIndividual(TreeInput& input, GedHashTable* index) {
 }  // namespace stirpex
 
 void treeReportSetGraphBudget(size_t bytes) { graphBudget = bytes; }
+void treeReportSetGraphParts(size_t parts) { graphParts = parts; }
 
 bool treeReportNamesAllowed(const char* gedFileName, const char* reportFileName) {
   if (!*reportFileName) {  // else the whole job would be done for a name nothing can take

@@ -31,6 +31,9 @@ bool createTreeReport(const char* gedFileName, const char* reportFileName, GedFi
 // Bytes the graph of a file's records may take while the trees are marked (a seam for tests;
 // 0: the file is always walked; TREE_GRAPH_BUDGET by default).
 void treeReportSetGraphBudget(size_t bytes);
+// Parts the graph is read in, each on a thread of its own (a seam for tests; 0: as many as
+// the file's size calls for, the default).
+void treeReportSetGraphParts(size_t parts);
 
 namespace stirpex {
 
