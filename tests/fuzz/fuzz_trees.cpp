@@ -55,8 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     file = std::make_unique<GedFile>("input.ged", 201);
     currentGedFile = file.get();
     currentIndex = file->table();
+    // Over the graph of the records (where it can be made, here read in three parts on
+    // threads) or over the file: the same outputs.
+    treeReportSetGraphParts(3);
     createTreeReport("input.ged", "tree.out", *file);
-    // Over the graph of the records (where it can be made) or over the file: the same outputs.
+    treeReportSetGraphParts(0);
     std::string report = fileText("tree.out"), list = fileText("splitall.in");
     treeReportSetGraphBudget(0);
     bool walked = createTreeReport("input.ged", "tree.out", *file);
