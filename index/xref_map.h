@@ -49,7 +49,11 @@ class GedXrefMap {
   uint32_t findHashed(const void* key, size_t length, uint64_t hash) const;
   // Starts loading the slot where the key would be found (a hint: nothing changes).
   void prefetch(const void* key, size_t length) const {
-    __builtin_prefetch(&slots_[home(ged_xref_hash(key, length), slotCount_)]);
+    const uint32_t* slot = &slots_[home(ged_xref_hash(key, length), slotCount_)];
+    // g++ 12 drops a prefetch whose address comes out of the hash's loop and a load; the empty
+    // asm hides where the address came from, and the prefetch stays.
+    asm volatile("" : "+r"(slot));
+    __builtin_prefetch(slot);
   }
   // Adds the key at place, or gives a key that is there the new place: 1 new, 2 replaced,
   // 0 not stored (the budget is spent, or the key is longer than 65535 bytes).
