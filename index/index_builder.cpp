@@ -86,7 +86,9 @@ class IndexBuilder {
           status_->tick();
           nextTick = k + kTickBytes;
         }
-        // Runs of bytes that change nothing in their state are passed at once.
+        // Whole lines of the usual forms are taken a line at a time; runs of bytes that change
+        // nothing in their state are passed at once.
+        if (state_ == kSeekLevel) k = plainLines(k, n, nextTick);
         if (state_ == kRestTag || state_ == kRestXref)
           k = lineEnd(k, n);
         else if (state_ == kInXref)
@@ -126,6 +128,43 @@ class IndexBuilder {
     if (data > static_cast<off_t>(base_)) base_ = static_cast<uint64_t>(data);
   }
 
+  // Takes the lines that begin in chunk_[from, stop) and end in the chunk, as long as each is a
+  // level, then a tag other than the trailer's or an xref of at most 11 characters closed on
+  // its line; from kSeekLevel at from. Returns where the byte machine goes on, in state_ (the
+  // level of a line not taken is read, so that the machine goes on just after it).
+  long plainLines(long from, long n, long stop) {
+    const char* p = chunk_.data();
+    while (from < stop) {
+      long level = levelRun(from, n);
+      if (level == n) return n;
+      long end = lineEnd(level + 1, n);
+      long field = level + 1;
+      while (field < end && !isFieldStart(static_cast<unsigned char>(p[field]))) ++field;
+      bool plain = field < end && p[field] != kTrailer[0];
+      long close = field;
+      if (plain && p[field] == '@') {
+        const void* at = std::memchr(p + field + 1, '@', static_cast<size_t>(end - field - 1));
+        close = at ? static_cast<const char*>(at) - p : end;
+        plain = close < end && static_cast<uint32_t>(close - field - 1) <= kXrefQuiet;
+      }
+      line_offset_ = base_ + uint64_t(level);
+      line_volume_ = t_->volume;
+      if (!plain || end == n) {
+        state_ = kAfterLevel;
+        return level + 1;
+      }
+      if (close > field + 1) {
+        xref_.assign(p + field + 1, static_cast<size_t>(close - field - 1));
+        enterXref();
+      }
+      from = end + 1;
+    }
+    return from;
+  }
+
+  // True for the bytes that end the run after a level: "@" and the letters.
+  static bool isFieldStart(unsigned char c) { return c == '@' || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'); }
+
   // Index of the first digit in chunk_[from, n), or n.
   long levelRun(long from, long n) const {
     const char* p = chunk_.data();
@@ -136,10 +175,7 @@ class IndexBuilder {
   // Index of the first "@" or letter in chunk_[from, n), or n.
   long fieldRun(long from, long n) const {
     const char* p = chunk_.data();
-    for (; from < n; ++from) {
-      unsigned char c = static_cast<unsigned char>(p[from]);
-      if (c == '@' || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z')) break;
-    }
+    while (from < n && !isFieldStart(static_cast<unsigned char>(p[from]))) ++from;
     return from;
   }
 
