@@ -79,6 +79,7 @@ class IndexBuilder {
     for (;;) {
       long n = readChunk();
       if (n < 0) return ged_failure("reading", t_->ged_path, errno);
+      ends_.reset(chunk_.data(), static_cast<size_t>(n));
       long nextTick = 0;
       for (long k = 0; k < n; ++k) {
         if (k >= nextTick) {
@@ -193,8 +194,8 @@ class IndexBuilder {
   }
 
   // Index of the first line end in chunk_[from, n), or n.
-  long lineEnd(long from, long n) const {
-    return from + static_cast<long>(ged_line_end(chunk_.data() + from, static_cast<size_t>(n - from)));
+  long lineEnd(long from, long n) {
+    return static_cast<long>(std::min(ends_.next(static_cast<size_t>(from)), static_cast<size_t>(n)));
   }
 
   // Moves on to the next volume when it exists; false at the end of the last one.
@@ -293,6 +294,7 @@ class IndexBuilder {
   GedHashTable* t_;
   GedStatusBox* status_;
   std::vector<char> chunk_;
+  GedLineEnds ends_;  // of the bytes read into chunk_
   uint64_t total_;     // bytes of all volumes
   uint64_t done_ = 0;  // bytes read so far
   uint64_t base_ = 0;  // offset of chunk_[0] in the current volume
