@@ -216,11 +216,12 @@ class IndexBuilder {
   // enters the ones before it first.
   void enterXref() {
     if (xref_.empty()) return;
-    gedhash_prefetch_xref(t_, xref_.data(), static_cast<uint16_t>(xref_.size()));
+    uint64_t hash = gedhash_prefetch_xref(t_, xref_.data(), static_cast<uint16_t>(xref_.size()));
     if (pendingCount_ == kPending) enterOne();
     Pending& p = pending_[(pendingFirst_ + pendingCount_++) % kPending];
     p.key.swap(xref_);
     p.place = ged_place(line_volume_, line_offset_);
+    p.hash = hash;
   }
 
   // Enters the oldest xref not yet entered.
@@ -228,7 +229,7 @@ class IndexBuilder {
     Pending& p = pending_[pendingFirst_];
     pendingFirst_ = (pendingFirst_ + 1) % kPending;
     --pendingCount_;
-    int result = gedhash_insert_xref(t_, p.key.data(), static_cast<uint16_t>(p.key.size()), p.place);
+    int result = gedhash_insert_xref_hashed(t_, p.key.data(), static_cast<uint16_t>(p.key.size()), p.place, p.hash);
     p.key.clear();
     if (result != 1) ged_error(kErrDuplicate, nullptr);
   }
@@ -307,6 +308,7 @@ class IndexBuilder {
   struct Pending {
     std::string key;
     uint64_t place = 0;
+    uint64_t hash = 0;  // ged_xref_hash of key
   };
   Pending pending_[kPending];
   uint32_t pendingFirst_ = 0;

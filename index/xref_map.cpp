@@ -141,9 +141,8 @@ bool GedXrefMap::addChunks(size_t keyBytes) {
   return true;
 }
 
-int GedXrefMap::insert(const void* key, size_t length, uint64_t place) {
+int GedXrefMap::insertHashed(const void* key, size_t length, uint64_t place, uint64_t hash) {
   if (length > 0xFFFF) return 0;
-  uint64_t hash = ged_xref_hash(key, length);
   size_t i = slotOf(key, length, hash);
   if (uint32_t s = slots_[i] & kOrdinalMask) {
     uint64_t& stored = record(s - 1).place;
