@@ -144,9 +144,11 @@ class IndexBuilder {
       bool plain = field < end && p[field] != kTrailer[0];
       long close = field;
       if (plain && p[field] == '@') {
-        const void* at = std::memchr(p + field + 1, '@', static_cast<size_t>(end - field - 1));
-        close = at ? static_cast<const char*>(at) - p : end;
-        plain = close < end && static_cast<uint32_t>(close - field - 1) <= kXrefQuiet;
+        // Only a short xref is taken here: its "@" is looked for no further than its 12th byte.
+        long last = std::min<long>(end, field + 2 + long(kXrefQuiet));
+        for (close = field + 1; close < last && p[close] != '@'; ++close) {
+        }
+        plain = close < last;
       }
       line_offset_ = base_ + uint64_t(level);
       line_volume_ = t_->volume;
