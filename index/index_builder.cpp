@@ -27,7 +27,6 @@ constexpr int16_t kErrDuplicate = 406;
 constexpr uint32_t kXrefQuiet = 11;
 // Characters of an overlong xref that are still kept in its key.
 constexpr uint32_t kXrefKept = 512;
-constexpr size_t kReadChunk = 256 * 1024;
 // Bytes scanned between two ticks of the status box.
 constexpr long kTickBytes = 16 * 1024;
 
@@ -63,7 +62,7 @@ uint64_t bytesOfAllVolumes(const std::string& base) {
 class IndexBuilder {
  public:
   IndexBuilder(GedHashTable* table, GedStatusBox* status)
-      : t_(table), status_(status), chunk_(kReadChunk), total_(bytesOfAllVolumes(table->ged_base_path)) {}
+      : t_(table), status_(status), chunk_(GED_INDEX_READ_CHUNK), total_(bytesOfAllVolumes(table->ged_base_path)) {}
 
   // Scans to the trailer or the end of the last volume; leaves the stream behind what was read.
   // What stopped it early, or "".
