@@ -1,5 +1,6 @@
 #include "index/index_builder.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,6 +76,7 @@ class IndexBuilder {
  private:
   std::string scan() {
     if (!t_->ged_stream) return "";
+    readsAhead();
     for (;;) {
       long n = readChunk();
       if (n < 0) return ged_failure("reading", t_->ged_path, errno);
@@ -209,8 +211,14 @@ class IndexBuilder {
     }
     gedhash_switch_volume(t_, static_cast<int16_t>(next));
     base_ = 0;
-    return t_->ged_stream != nullptr;
+    if (!t_->ged_stream) return false;
+    readsAhead();
+    return true;
   }
+
+  // Tells the system that the current volume is read from start to end (a hint: the build
+  // reads it so whatever the answer).
+  void readsAhead() const { ::posix_fadvise(fileno(t_->ged_stream), 0, 0, POSIX_FADV_SEQUENTIAL); }
 
   // An xref read is entered a few xrefs later (or when the scan ends): its slot is asked for
   // now and is in the cache by then. The messages keep their order: a long xref's complaint
