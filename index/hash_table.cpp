@@ -413,13 +413,18 @@ int gedhash_insert(GedHashTable* table, const void* key, uint16_t key_len, const
 }
 
 int gedhash_insert_xref(GedHashTable* table, const void* key, uint16_t key_len, uint64_t place) {
+  return key ? gedhash_insert_xref_hashed(table, key, key_len, place, ged_xref_hash(key, key_len)) : 0;
+}
+
+int gedhash_insert_xref_hashed(GedHashTable* table, const void* key, uint16_t key_len, uint64_t place,
+                               uint64_t hash) {
   if (!table || !key || key_len == 0) return 0;
   if (table->xrefs) {
     // While the map has room every xref goes there; after that it takes only new places of
     // its own keys, and the rest go to disk.
     // (A key of the map entered again then is found when the build ends.)
     bool full = table->xref_disk || table->xrefs_stay || gedhash_own_count(table) > 0;
-    int result = full ? 0 : table->xrefs->insert(key, key_len, place);
+    int result = full ? 0 : table->xrefs->insertHashed(key, key_len, place, hash);
     if (result == 1) ++table->entry_count;
     if (result != 0) return result;
     if (GedXrefDisk::fits(key_len) && !table->xrefs_stay) {
@@ -442,8 +447,10 @@ int gedhash_insert_xref(GedHashTable* table, const void* key, uint16_t key_len, 
   return gedhash_insert(table, key, key_len, data, sizeof data);
 }
 
-void gedhash_prefetch_xref(const GedHashTable* table, const void* key, uint16_t key_len) {
-  if (table && table->xrefs) table->xrefs->prefetch(key, key_len);
+uint64_t gedhash_prefetch_xref(const GedHashTable* table, const void* key, uint16_t key_len) {
+  uint64_t hash = ged_xref_hash(key, key_len);
+  if (table && table->xrefs) table->xrefs->prefetch(hash);
+  return hash;
 }
 
 void* gedhash_find(GedHashTable* table, const void* key, uint16_t key_len, void* data,

@@ -91,9 +91,13 @@ int gedhash_insert(GedHashTable* table, const void* key, uint16_t key_len, const
 // long for them into the table).
 // 1 new key, 2 place replaced, 0 nothing stored.
 int gedhash_insert_xref(GedHashTable* table, const void* key, uint16_t key_len, uint64_t place);
+// The same for a key whose ged_xref_hash (xref_map.h) is hash.
+int gedhash_insert_xref_hashed(GedHashTable* table, const void* key, uint16_t key_len, uint64_t place,
+                               uint64_t hash);
 // Brings the memory where gedhash_insert_xref or a lookup of key would look first into the
-// cache, without waiting for it: one who asks a little before does not wait then.
-void gedhash_prefetch_xref(const GedHashTable* table, const void* key, uint16_t key_len);
+// cache, without waiting for it: one who asks a little before does not wait then. Returns the
+// key's ged_xref_hash.
+uint64_t gedhash_prefetch_xref(const GedHashTable* table, const void* key, uint16_t key_len);
 // Copies at most data_size bytes of the key's data into data; status 1 found, -1 missing,
 // -2 no table. Returns data (null when missing in memory mode); *data_len = bytes copied.
 void* gedhash_find(GedHashTable* table, const void* key, uint16_t key_len, void* data,

@@ -1,5 +1,6 @@
 #include "index/index_builder.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,7 +28,6 @@ constexpr int16_t kErrDuplicate = 406;
 constexpr uint32_t kXrefQuiet = 11;
 // Characters of an overlong xref that are still kept in its key.
 constexpr uint32_t kXrefKept = 512;
-constexpr size_t kReadChunk = 256 * 1024;
 // Bytes scanned between two ticks of the status box.
 constexpr long kTickBytes = 16 * 1024;
 
@@ -63,7 +63,7 @@ uint64_t bytesOfAllVolumes(const std::string& base) {
 class IndexBuilder {
  public:
   IndexBuilder(GedHashTable* table, GedStatusBox* status)
-      : t_(table), status_(status), chunk_(kReadChunk), total_(bytesOfAllVolumes(table->ged_base_path)) {}
+      : t_(table), status_(status), chunk_(GED_INDEX_READ_CHUNK), total_(bytesOfAllVolumes(table->ged_base_path)) {}
 
   // Scans to the trailer or the end of the last volume; leaves the stream behind what was read.
   // What stopped it early, or "".
@@ -76,9 +76,11 @@ class IndexBuilder {
  private:
   std::string scan() {
     if (!t_->ged_stream) return "";
+    readsAhead();
     for (;;) {
       long n = readChunk();
       if (n < 0) return ged_failure("reading", t_->ged_path, errno);
+      ends_.reset(chunk_.data(), static_cast<size_t>(n));
       long nextTick = 0;
       for (long k = 0; k < n; ++k) {
         if (k >= nextTick) {
@@ -86,7 +88,9 @@ class IndexBuilder {
           status_->tick();
           nextTick = k + kTickBytes;
         }
-        // Runs of bytes that change nothing in their state are passed at once.
+        // Whole lines of the usual forms are taken a line at a time; runs of bytes that change
+        // nothing in their state are passed at once.
+        if (state_ == kSeekLevel) k = plainLines(k, n, nextTick);
         if (state_ == kRestTag || state_ == kRestXref)
           k = lineEnd(k, n);
         else if (state_ == kInXref)
@@ -126,6 +130,45 @@ class IndexBuilder {
     if (data > static_cast<off_t>(base_)) base_ = static_cast<uint64_t>(data);
   }
 
+  // Takes the lines that begin in chunk_[from, stop) and end in the chunk, as long as each is a
+  // level, then a tag other than the trailer's or an xref of at most 11 characters closed on
+  // its line; from kSeekLevel at from. Returns where the byte machine goes on, in state_ (the
+  // level of a line not taken is read, so that the machine goes on just after it).
+  long plainLines(long from, long n, long stop) {
+    const char* p = chunk_.data();
+    while (from < stop) {
+      long level = levelRun(from, n);
+      if (level == n) return n;
+      long end = lineEnd(level + 1, n);
+      long field = level + 1;
+      while (field < end && !isFieldStart(static_cast<unsigned char>(p[field]))) ++field;
+      bool plain = field < end && p[field] != kTrailer[0];
+      long close = field;
+      if (plain && p[field] == '@') {
+        // Only a short xref is taken here: its "@" is looked for no further than its 12th byte.
+        long last = std::min<long>(end, field + 2 + long(kXrefQuiet));
+        for (close = field + 1; close < last && p[close] != '@'; ++close) {
+        }
+        plain = close < last;
+      }
+      line_offset_ = base_ + uint64_t(level);
+      line_volume_ = t_->volume;
+      if (!plain || end == n) {
+        state_ = kAfterLevel;
+        return level + 1;
+      }
+      if (close > field + 1) {
+        xref_.assign(p + field + 1, static_cast<size_t>(close - field - 1));
+        enterXref();
+      }
+      from = end + 1;
+    }
+    return from;
+  }
+
+  // True for the bytes that end the run after a level: "@" and the letters.
+  static bool isFieldStart(unsigned char c) { return c == '@' || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'); }
+
   // Index of the first digit in chunk_[from, n), or n.
   long levelRun(long from, long n) const {
     const char* p = chunk_.data();
@@ -136,10 +179,7 @@ class IndexBuilder {
   // Index of the first "@" or letter in chunk_[from, n), or n.
   long fieldRun(long from, long n) const {
     const char* p = chunk_.data();
-    for (; from < n; ++from) {
-      unsigned char c = static_cast<unsigned char>(p[from]);
-      if (c == '@' || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z')) break;
-    }
+    while (from < n && !isFieldStart(static_cast<unsigned char>(p[from]))) ++from;
     return from;
   }
 
@@ -157,8 +197,8 @@ class IndexBuilder {
   }
 
   // Index of the first line end in chunk_[from, n), or n.
-  long lineEnd(long from, long n) const {
-    return from + static_cast<long>(ged_line_end(chunk_.data() + from, static_cast<size_t>(n - from)));
+  long lineEnd(long from, long n) {
+    return static_cast<long>(std::min(ends_.next(static_cast<size_t>(from)), static_cast<size_t>(n)));
   }
 
   // Moves on to the next volume when it exists; false at the end of the last one.
@@ -171,19 +211,26 @@ class IndexBuilder {
     }
     gedhash_switch_volume(t_, static_cast<int16_t>(next));
     base_ = 0;
-    return t_->ged_stream != nullptr;
+    if (!t_->ged_stream) return false;
+    readsAhead();
+    return true;
   }
+
+  // Tells the system that the current volume is read from start to end (a hint: the build
+  // reads it so whatever the answer).
+  void readsAhead() const { ::posix_fadvise(fileno(t_->ged_stream), 0, 0, POSIX_FADV_SEQUENTIAL); }
 
   // An xref read is entered a few xrefs later (or when the scan ends): its slot is asked for
   // now and is in the cache by then. The messages keep their order: a long xref's complaint
   // enters the ones before it first.
   void enterXref() {
     if (xref_.empty()) return;
-    gedhash_prefetch_xref(t_, xref_.data(), static_cast<uint16_t>(xref_.size()));
+    uint64_t hash = gedhash_prefetch_xref(t_, xref_.data(), static_cast<uint16_t>(xref_.size()));
     if (pendingCount_ == kPending) enterOne();
     Pending& p = pending_[(pendingFirst_ + pendingCount_++) % kPending];
     p.key.swap(xref_);
     p.place = ged_place(line_volume_, line_offset_);
+    p.hash = hash;
   }
 
   // Enters the oldest xref not yet entered.
@@ -191,7 +238,7 @@ class IndexBuilder {
     Pending& p = pending_[pendingFirst_];
     pendingFirst_ = (pendingFirst_ + 1) % kPending;
     --pendingCount_;
-    int result = gedhash_insert_xref(t_, p.key.data(), static_cast<uint16_t>(p.key.size()), p.place);
+    int result = gedhash_insert_xref_hashed(t_, p.key.data(), static_cast<uint16_t>(p.key.size()), p.place, p.hash);
     p.key.clear();
     if (result != 1) ged_error(kErrDuplicate, nullptr);
   }
@@ -257,6 +304,7 @@ class IndexBuilder {
   GedHashTable* t_;
   GedStatusBox* status_;
   std::vector<char> chunk_;
+  GedLineEnds ends_;  // of the bytes read into chunk_
   uint64_t total_;     // bytes of all volumes
   uint64_t done_ = 0;  // bytes read so far
   uint64_t base_ = 0;  // offset of chunk_[0] in the current volume
@@ -269,6 +317,7 @@ class IndexBuilder {
   struct Pending {
     std::string key;
     uint64_t place = 0;
+    uint64_t hash = 0;  // ged_xref_hash of key
   };
   Pending pending_[kPending];
   uint32_t pendingFirst_ = 0;

@@ -9,6 +9,9 @@
 
 struct GedHashTable;
 
+// Bytes the build reads at a time.
+constexpr size_t GED_INDEX_READ_CHUNK = 256 * 1024;
+
 // Builds the index of the GEDCOM file at path (405, 406 on the way) and copies it into
 // destination, which it returns. Its stream stays open just after the trailer.
 // The first xrefs go to an xref map of the budget gedhash_set_xref_budget gave (none when it

@@ -83,9 +83,6 @@ size_t GedXrefMap::slotOf(const void* key, size_t length, uint64_t hash) const {
   }
 }
 
-// Out of line: inlined where the hash is made, the compiler dropped the prefetch.
-void GedXrefMap::prefetchHashed(uint64_t hash) const { __builtin_prefetch(&slots_[home(hash, slotCount_)]); }
-
 void GedXrefMap::prefetchRecordHashed(uint64_t hash) const {
   size_t mask = slotCount_ - 1;
   uint32_t tag = slotTag(hash);
@@ -157,9 +154,8 @@ bool GedXrefMap::addChunks(size_t keyBytes) {
   return true;
 }
 
-int GedXrefMap::insert(const void* key, size_t length, uint64_t place) {
+int GedXrefMap::insertHashed(const void* key, size_t length, uint64_t place, uint64_t hash) {
   if (length > 0xFFFF) return 0;
-  uint64_t hash = ged_xref_hash(key, length);
   size_t i = slotOf(key, length, hash);
   if (uint32_t s = slots_[i] & kOrdinalMask) {
     uint64_t& stored = record(s - 1).place;

@@ -47,16 +47,25 @@ class GedXrefMap {
   uint32_t find(const void* key, size_t length) const;
   // The same for a key whose ged_xref_hash is hash.
   uint32_t findHashed(const void* key, size_t length, uint64_t hash) const;
-  // Starts loading the slot where the key would be found (a hint: nothing changes).
-  void prefetch(const void* key, size_t length) const { prefetchHashed(ged_xref_hash(key, length)); }
-  // The same for a key whose ged_xref_hash is hash.
-  void prefetchHashed(uint64_t hash) const;
+  // Starts loading the slot where the key of this ged_xref_hash would be found (a hint:
+  // nothing changes).
+  void prefetch(uint64_t hash) const {
+    const uint32_t* slot = &slots_[home(hash, slotCount_)];
+    // g++ 12 drops a prefetch whose address comes out of the hash's loop and a load; the empty
+    // asm hides where the address came from, and the prefetch stays.
+    asm volatile("" : "+r"(slot));
+    __builtin_prefetch(slot);
+  }
   // Starts loading the record that a lookup of the key of this hash will compare, once its
   // slot is loaded (a prefetch some time before): a hint, nothing changes.
   void prefetchRecordHashed(uint64_t hash) const;
   // Adds the key at place, or gives a key that is there the new place: 1 new, 2 replaced,
   // 0 not stored (the budget is spent, or the key is longer than 65535 bytes).
-  int insert(const void* key, size_t length, uint64_t place);
+  int insert(const void* key, size_t length, uint64_t place) {
+    return insertHashed(key, length, place, ged_xref_hash(key, length));
+  }
+  // The same for a key whose ged_xref_hash is hash.
+  int insertHashed(const void* key, size_t length, uint64_t place, uint64_t hash);
   // Removes the key; false when it was not there. Its ordinal is not handed out again.
   bool erase(const void* key, size_t length);
 

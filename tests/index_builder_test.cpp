@@ -370,6 +370,53 @@ TEST_F(BuilderTest, ComplaintsComeInTheOrderOfTheLines) {
   gedhash_destroy(&t);
 }
 
+// The build reads the file a chunk at a time and takes most lines whole: every form of line,
+// cut by the end of a chunk at each of its bytes, gives the same entries and complaints as
+// when it stands inside a chunk.
+TEST_F(BuilderTest, LinesCutByTheEndOfAReadGiveTheSameIndex) {
+  struct Case {
+    std::string text;
+    std::vector<std::pair<std::string, int64_t>> entries;  // key, offset from the text's start
+    std::vector<int16_t> complaints;
+    bool stops = false;  // at a trailer in the text: the key after it is not entered
+  } cases[] = {
+      {"0 @I12345@ INDI\r\n", {{"I12345", 0}}, {}},
+      {"0 @ABCDEFGHIJK@ INDI\n", {{"ABCDEFGHIJK", 0}}, {}},
+      {"0 @ABCDEFGHIJKL@ INDI\n", {{"ABCDEFGHIJKL", 0}}, {405}},
+      {"0 @I1\n@ INDI\n", {{"I1\n", 0}}, {}},
+      {"0 TIME 1\n0 @A1@ X\n", {{"A1", 9}}, {}},
+      {"0\n@A2@ X\n", {{"A2", 0}}, {}},
+      {"x 7 @A3@ X\r\n", {{"A3", 2}}, {}},
+      {"12 @A4@ X\r\r\n", {{"A4", 0}}, {}},
+      {"0 @@ X\n0 @A5@ Y\n", {{"A5", 7}}, {}},
+      {"0 @A6@ X\n0 @A6@ Y\n", {{"A6", 9}}, {406}},
+      {"1 NAME A\r\n", {}, {}},
+      {"1 NOTE 2 @N1@ X\n", {}, {}},
+      {"0 TRLR\n", {}, {}, true},
+  };
+  const int64_t chunk = int64_t(GED_INDEX_READ_CHUNK);
+  for (const Case& c : cases) {
+    for (int64_t start = chunk - int64_t(c.text.size()) - 1; start <= chunk + 1; ++start) {
+      SCOPED_TRACE(testing::Message() << c.text << " at " << start);
+      // Short lines up to the text, as in a real file, so that it is reached line by line.
+      std::string text = "0 HEAD\n";
+      while (int64_t(text.size()) + 16 + 9 <= start) text += "1 NOTE abcdefgh\n";
+      text += "1 NOTE " + std::string(size_t(start) - text.size() - 8, 'x') + "\n" + c.text + "0 @Z@ INDI\n0 TRLR\n";
+      std::ofstream("cut.ged", std::ios::binary) << text;
+      reported.clear();
+      GedHashTable t;
+      gedhash_build_index(&t, "cut.ged", 201, GED_INDEX_BUDGET);
+      for (auto& [key, offset] : c.entries) EXPECT_EQ(entry(&t, key), std::make_pair(start + offset, int16_t(-1)));
+      EXPECT_EQ(entry(&t, "Z").first, c.stops ? -1 : start + int64_t(c.text.size()));
+      EXPECT_EQ(t.entry_count, c.entries.size() + (c.stops ? 0 : 1));
+      EXPECT_EQ(reported, c.complaints);
+      EXPECT_EQ(std::ftell(t.ged_stream), c.stops ? start + 6 : int64_t(text.size()) - 1);
+      std::fclose(t.ged_stream);
+      gedhash_destroy(&t);
+    }
+  }
+}
+
 TEST_F(BuilderTest, XrefsPastTheMapGoToDiskWithTheSameAnswers) {
   constexpr int kRecords = 70000;
   gedhash_set_xref_budget(size_t(2) << 20);

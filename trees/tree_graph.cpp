@@ -156,7 +156,7 @@ class TreeGraph::Builder {
     p.edge = index;
     p.place = place;
     p.hash = ged_xref_hash(p.key, p.length);
-    if (p.length > 0) map_.prefetchHashed(p.hash);
+    if (p.length > 0) map_.prefetch(p.hash);
     // Halfway to its lookup a line's slot is loaded: the record it names comes next.
     if (pendingCount_ > kLookAhead / 2) {
       const Pending& half = pending_[(pendingFirst_ + pendingCount_ - 1 - kLookAhead / 2) % kLookAhead];
