@@ -219,7 +219,6 @@ bool TreeGraph::take(size_t more) {
 void TreeGraph::clear() {
   releaseEdges();
   parts_.clear();
-  std::vector<uint32_t>().swap(begins_);
   records_ = 0;
   held_ = 0;
 }
@@ -229,6 +228,7 @@ void TreeGraph::releaseEdges() {
     part.chunks.clear();
     std::vector<uint64_t>().swap(part.missingPlaces);
   }
+  std::vector<uint32_t>().swap(begins_);
 }
 
 size_t TreeGraph::partsFor() const {

@@ -68,7 +68,7 @@ class TreeGraph {
             const std::function<void(uint64_t)>& missing, GedStatusBox* status);
   // The tree of the record of ordinal after walk(), 0 when no tree reached it.
   int32_t tree(uint32_t ordinal) const { return trees_[ordinal]; }
-  // Lets go of the pointer targets (the trees stay).
+  // Lets go of the records' pointer targets and where they begin: only the trees stay.
   void releaseEdges();
 
  private:
