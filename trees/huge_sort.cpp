@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -15,7 +16,6 @@
 #include <memory>
 #include <new>
 #include <numeric>
-#include <queue>
 #include <vector>
 
 #include "core/cleanup.h"
@@ -45,15 +45,18 @@ long long statvfsFreeSpace(const char* path) {
 }
 
 SortFreeSpaceProbe freeSpaceProbe = statvfsFreeSpace;
-// SORT_BLOCK_LIMIT, or, as a seam for tests (not for users), the bytes in STIRPEX_SORT_BLOCK.
-uint32_t initialBlockLimit() {
-  const char* bytes = std::getenv("STIRPEX_SORT_BLOCK");
-  unsigned long n = bytes && *bytes ? std::strtoul(bytes, nullptr, 10) : 0;
-  return n > 0 && n <= UINT32_MAX ? static_cast<uint32_t>(n) : SORT_BLOCK_LIMIT;
+// fallback, or, as a seam for tests (not for users), the number in the environment's variable
+// name when it is at least least.
+uint32_t seamValue(const char* name, uint32_t fallback, uint32_t least) {
+  const char* text = std::getenv(name);
+  unsigned long n = text && *text ? std::strtoul(text, nullptr, 10) : 0;
+  return n >= least && n <= UINT32_MAX ? static_cast<uint32_t>(n) : fallback;
 }
+uint32_t initialBlockLimit() { return seamValue("STIRPEX_SORT_BLOCK", SORT_BLOCK_LIMIT, 1); }
+uint32_t initialFanIn() { return seamValue("STIRPEX_SORT_FAN_IN", SORT_FAN_IN, 2); }
 
 uint32_t blockLimit = initialBlockLimit();
-uint32_t fanIn = SORT_FAN_IN;
+uint32_t fanIn = initialFanIn();
 
 // Reads size bytes at offset of the file name; the bytes got.
 size_t readAt(int fd, void* buffer, size_t size, uint64_t offset, const std::string& name) {
@@ -78,8 +81,187 @@ struct SortInput {
 
 // Records merged between two ticks of the status box.
 constexpr uint32_t kMergeTickRecords = 4096;
+// Bytes of sorted records handed on at once.
+constexpr size_t kPieceBytes = 64u << 10;
 
 void efwrite(FILE* file, const void* bytes, size_t size) { treeWrite(file, bytes, size); }
+
+// The first bytes of a key as big-endian words: keys compare as their prefixes, then as
+// the bytes after them.
+constexpr size_t kPrefixWords = 4;
+constexpr size_t kPrefixBytes = 8 * kPrefixWords;
+struct KeyPrefix {
+  uint64_t word[kPrefixWords];
+};
+
+KeyPrefix keyPrefix(const char* key, size_t size) {
+  unsigned char bytes[kPrefixBytes] = {};
+  std::memcpy(bytes, key, std::min(size, kPrefixBytes));
+  KeyPrefix prefix;
+  for (size_t i = 0; i < kPrefixWords; ++i) {
+    uint64_t word;
+    std::memcpy(&word, bytes + 8 * i, 8);
+    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+    prefix.word[i] = word;
+  }
+  return prefix;
+}
+
+// Negative, 0 or positive as the keys (size bytes, with their prefixes) compare.
+inline int compareKeys(const KeyPrefix& a, const char* keyA, const KeyPrefix& b, const char* keyB,
+                       size_t size) {
+  for (size_t i = 0; i < kPrefixWords; ++i)
+    if (a.word[i] != b.word[i]) return a.word[i] < b.word[i] ? -1 : 1;
+  return size > kPrefixBytes ? std::memcmp(keyA + kPrefixBytes, keyB + kPrefixBytes, size - kPrefixBytes) : 0;
+}
+
+// How the records are ordered: by their keys when there is a key function, else by compare.
+struct SortOrder {
+  uint16_t size;
+  SortCompare compare;
+  SortKey keyOf;
+};
+
+// Sorted records gathered into pieces of about kPieceBytes, each handed to the sink whole.
+class RecordPieces {
+ public:
+  RecordPieces(uint16_t size, const SortSink& sink)
+      : size_(size), sink_(sink), buffer_(std::max<size_t>(1, kPieceBytes / size) * size) {}
+  void add(const char* record) {
+    std::memcpy(buffer_.data() + used_, record, size_);
+    used_ += size_;
+    if (used_ == buffer_.size()) flush();
+  }
+  void flush() {
+    if (used_) sink_(buffer_.data(), used_ / size_);
+    used_ = 0;
+  }
+
+ private:
+  uint16_t size_;
+  const SortSink& sink_;
+  std::vector<char> buffer_;
+  size_t used_ = 0;
+};
+
+// The sort of one block in memory: its records handed on in their order.
+class BlockSorter {
+ public:
+  BlockSorter(const SortOrder& order, uint64_t perBlock) : order_(order) {
+    size_t bytes = static_cast<size_t>(perBlock) * order.size;
+    try {
+      GedAllocMayFail mayFail;
+      records_ = treeLargeBuffer(bytes);
+      if (order.keyOf) {
+        keys_ = treeLargeBuffer(bytes);
+        items_ = treeLargeBuffer(2 * static_cast<size_t>(perBlock) * sizeof(Item));
+      } else {
+        indices_.reserve(static_cast<size_t>(perBlock));
+      }
+    } catch (const std::bad_alloc&) {
+      fatalError("Memory Allocation Error\n");
+    }
+    if (!records_ || (order.keyOf && (!keys_ || !items_))) fatalError("Memory Allocation Error\n");
+  }
+  // The buffer the block is read into.
+  char* records() const { return records_.get(); }
+  // Sorts the first count records of the buffer and hands them in order to out.
+  void sortInto(size_t count, RecordPieces& out) {
+    const size_t size = order_.size;
+    const char* base = records_.get();
+    if (order_.keyOf) {
+      const Item* items = sortKeys(count);
+      for (size_t i = 0; i < count; ++i) out.add(base + size_t(items[i].index) * size);
+    } else {
+      indices_.resize(count);
+      std::iota(indices_.begin(), indices_.end(), 0u);
+      std::stable_sort(indices_.begin(), indices_.end(), [&](uint32_t a, uint32_t b) {
+        return order_.compare(base + size_t(a) * size, base + size_t(b) * size) < 0;
+      });
+      for (uint32_t i : indices_) out.add(base + size_t(i) * size);
+    }
+  }
+
+ private:
+  // A record's place in the block, and the bytes of its key that decide most of the order.
+  struct Item {
+    uint64_t packed;
+    uint32_t index;
+  };
+  static constexpr size_t kPacked = sizeof(uint64_t);
+
+  // The keys of the first count records, sorted: their items in order, equal keys in the
+  // order of their records. Bytes in which all keys agree cannot order them: the first
+  // kPacked bytes in which some differ are packed into one number, sorted by radix (stable);
+  // items equal in them are then ordered by their keys' bytes after the last packed one.
+  const Item* sortKeys(size_t count) {
+    const size_t size = order_.size;
+    char* keys = keys_.get();
+    for (size_t i = 0; i < count; ++i) order_.keyOf(records_.get() + i * size, keys + i * size);
+    size_t packed[kPacked];
+    size_t used = 0;
+    // Eight bytes of every key at a time, until kPacked bytes in which they differ are found.
+    for (size_t at = 0; at < size && used < kPacked; at += 8) {
+      const size_t width = std::min<size_t>(8, size - at);
+      uint64_t first = 0, differ = 0;
+      std::memcpy(&first, keys + at, width);
+      for (size_t i = 1; i < count; ++i) {
+        uint64_t word = 0;
+        std::memcpy(&word, keys + i * size + at, width);
+        differ |= word ^ first;
+      }
+      unsigned char bytes[8];
+      std::memcpy(bytes, &differ, 8);
+      for (size_t b = 0; b < width && used < kPacked; ++b)
+        if (bytes[b]) packed[used++] = at + b;
+    }
+    const size_t restAt = used == kPacked ? packed[kPacked - 1] + 1 : size;
+    Item* items = reinterpret_cast<Item*>(items_.get());
+    Item* spare = items + count;
+    for (size_t i = 0; i < count; ++i) {
+      const unsigned char* key = reinterpret_cast<const unsigned char*>(keys + i * size);
+      uint64_t value = 0;
+      for (size_t k = 0; k < used; ++k) value = value << 8 | key[packed[k]];
+      items[i] = Item{used ? value << (8 * (kPacked - used)) : 0, static_cast<uint32_t>(i)};
+    }
+    // Least significant byte first; a byte the same in every item moves nothing.
+    auto& counts = counts_;
+    std::memset(counts, 0, sizeof counts);
+    for (size_t i = 0; i < count; ++i)
+      for (size_t d = 0; d < kPacked; ++d) ++counts[d][(items[i].packed >> (8 * d)) & 0xff];
+    for (size_t d = 0; d < kPacked; ++d) {
+      uint32_t* bucket = counts[d];
+      if (bucket[(items[0].packed >> (8 * d)) & 0xff] == count) continue;
+      uint32_t at = 0;
+      for (size_t v = 0; v < 256; ++v) {
+        uint32_t n = bucket[v];
+        bucket[v] = at;
+        at += n;
+      }
+      for (size_t i = 0; i < count; ++i) spare[bucket[(items[i].packed >> (8 * d)) & 0xff]++] = items[i];
+      std::swap(items, spare);
+    }
+    if (restAt < size) {
+      for (size_t i = 0; i < count;) {
+        size_t j = i + 1;
+        while (j < count && items[j].packed == items[i].packed) ++j;
+        if (j - i > 1)
+          std::sort(items + i, items + j, [&](const Item& a, const Item& b) {
+            int c = std::memcmp(keys + size_t(a.index) * size + restAt, keys + size_t(b.index) * size + restAt,
+                                size - restAt);
+            return c != 0 ? c < 0 : a.index < b.index;
+          });
+        i = j;
+      }
+    }
+    return items;
+  }
+
+  const SortOrder& order_;
+  TreeLargeBuffer records_, keys_, items_;
+  uint32_t counts_[kPacked][256];  // the radix sort's buckets, one set per byte
+  std::vector<uint32_t> indices_;
+};
 
 // The records of one run, read ahead in pieces.
 class RunReader {
@@ -114,62 +296,124 @@ class RunReader {
   uint64_t at_ = 0;
 };
 
-// Merges runs [first, last) of the file fd into out, smallest record first (of equal ones,
-// the earlier run's); returns the merged run.
-SortRun mergeRuns(int fd, const std::string& name, const std::vector<SortRun>& runs, size_t first,
-                  size_t last, FILE* out, uint64_t outStart, uint16_t recordSize, SortCompare compare,
-                  const std::function<void()>& merged) {
-  std::vector<RunReader> readers;
-  readers.reserve(last - first);
-  for (size_t r = first; r < last; ++r) {
-    readers.emplace_back(fd, name, runs[r], recordSize);
-    readers.back().fill();
+// Counts the records merged and turns the status box now and then.
+struct MergeProgress {
+  uint64_t sorted;  // records counted before the merge (each once, in its block)
+  uint64_t total;
+  uint64_t merged = 0;
+  void add() {
+    if (++merged % kMergeTickRecords == 0) ged_status_progress(sorted + merged, total);
   }
-  auto greater = [&](size_t a, size_t b) {
-    int c = compare(readers[a].record(), readers[b].record());
-    return c != 0 ? c > 0 : a > b;
-  };
-  std::priority_queue<size_t, std::vector<size_t>, decltype(greater)> heap(greater);
-  SortRun result{outStart, 0};
-  for (size_t i = 0; i < readers.size(); ++i)
-    if (readers[i].record()) heap.push(i);
-  while (!heap.empty()) {
-    size_t i = heap.top();
-    heap.pop();
-    efwrite(out, readers[i].record(), recordSize);
-    ++result.records;
-    merged();
-    readers[i].advance();
-    if (readers[i].record()) heap.push(i);
-  }
-  return result;
-}
+};
 
-// Merges the runs of the run file in passes of at most fanIn runs, until one is left; each pass
-// writes a new file that then takes the run file's name in one rename.
+// The merge of some runs: their current records played off in a tree of losers, whose root
+// is the run whose record comes first (of equal ones, the earlier run's).
+class RunMerge {
+ public:
+  RunMerge(int fd, const std::string& name, const std::vector<SortRun>& runs, size_t first, size_t last,
+           const SortOrder& order)
+      : order_(order), count_(last - first), prefixes_(count_), keys_(order.keyOf ? count_ * order.size : 0),
+        tree_(std::max<size_t>(1, count_), kNone) {
+    readers_.reserve(count_);
+    for (size_t r = first; r < last; ++r) {
+      readers_.emplace_back(fd, name, runs[r], order.size);
+      readers_.back().fill();
+      loadKey(r - first);
+    }
+    for (size_t r = 0; r < count_; ++r) enter(r);
+  }
+  // Hands every record of the runs in order to out.
+  void mergeInto(RecordPieces& out, MergeProgress& progress) {
+    if (count_ == 0) return;
+    while (const char* record = readers_[tree_[0]].record()) {
+      out.add(record);
+      progress.add();
+      size_t run = tree_[0];
+      readers_[run].advance();
+      loadKey(run);
+      replay(run);
+    }
+  }
+
+ private:
+  static constexpr size_t kNone = SIZE_MAX;
+  char* key(size_t run) { return keys_.data() + run * order_.size; }
+  void loadKey(size_t run) {
+    const char* record = readers_[run].record();
+    if (!order_.keyOf || !record) return;
+    order_.keyOf(record, key(run));
+    prefixes_[run] = keyPrefix(key(run), order_.size);
+  }
+  // True when run a's record comes before run b's; a run at its end comes after every other.
+  bool before(size_t a, size_t b) {
+    const char* x = readers_[a].record();
+    const char* y = readers_[b].record();
+    if (!x || !y) return x != nullptr;
+    int c = order_.keyOf ? compareKeys(prefixes_[a], key(a), prefixes_[b], key(b), order_.size)
+                         : order_.compare(x, y);
+    return c != 0 ? c < 0 : a < b;
+  }
+  // Plays run up from its leaf: at each node the loser stays, the winner goes on. Until both
+  // sides of a node have played, the first to come waits there.
+  void enter(size_t run) {
+    size_t winner = run;
+    for (size_t node = (run + count_) / 2; node > 0; node /= 2) {
+      if (tree_[node] == kNone) {
+        tree_[node] = winner;
+        return;
+      }
+      if (before(tree_[node], winner)) std::swap(tree_[node], winner);
+    }
+    tree_[0] = winner;
+  }
+  // Plays run, the root's, again from its leaf after its record changed.
+  void replay(size_t run) {
+    size_t winner = run;
+    for (size_t node = (run + count_) / 2; node > 0; node /= 2)
+      if (before(tree_[node], winner)) std::swap(tree_[node], winner);
+    tree_[0] = winner;
+  }
+
+  const SortOrder& order_;
+  size_t count_;
+  std::vector<RunReader> readers_;
+  std::vector<KeyPrefix> prefixes_;
+  std::vector<char> keys_;
+  std::vector<size_t> tree_;  // [0] the winner, [1, count) the losers of the nodes
+};
+
+// Merges the runs of the run file in passes of at most fanIn runs, until at most fanIn are left
+// (each pass writes a new file that then takes the run file's name in one rename), then merges
+// those into sink.
 void finalSort(std::vector<SortRun>& runs, TreeTempFile& runFile, const std::string& sortPath,
-               uint16_t recordSize, uint64_t recordCount, SortCompare compare) {
-  uint64_t passes = 0, mergedAll = 0;
-  for (size_t n = runs.size(); n > 1; n = (n + fanIn - 1) / fanIn) ++passes;
+               const SortOrder& order, uint64_t recordCount, const SortSink& sink) {
+  uint64_t passes = 1;
+  for (size_t n = runs.size(); n > fanIn; n = (n + fanIn - 1) / fanIn) ++passes;
   // Progress counts every record once sorted in its block and once in each pass.
-  uint64_t total = recordCount * (1 + passes);
-  auto merged = [&]() {
-    if (++mergedAll % kMergeTickRecords == 0) ged_status_progress(recordCount + mergedAll, total);
-  };
-  while (runs.size() > 1) {
+  MergeProgress progress{recordCount, recordCount * (1 + passes)};
+  while (true) {
     FILE* sorted = runFile.stream("r+b");
     if (std::fflush(sorted) != 0) treeFail("fwrite error in efwrite\n", "writing", runFile.path(), errno);
+    if (runs.size() <= fanIn) {
+      RecordPieces out(order.size, sink);
+      RunMerge(fileno(sorted), runFile.path(), runs, 0, runs.size(), order).mergeInto(out, progress);
+      out.flush();
+      break;
+    }
     TreeTempFile outFile(sortPath, "out");
     FILE* out = outFile.stream("wb");
-    std::vector<char> outBuffer(1 << 16);
-    std::setvbuf(out, outBuffer.data(), _IOFBF, outBuffer.size());
+    SortSink write = [&](const char* records, size_t count) { efwrite(out, records, count * order.size); };
     std::vector<SortRun> next;
     uint64_t written = 0;
     for (size_t first = 0; first < runs.size(); first += fanIn) {
       size_t last = std::min(runs.size(), first + fanIn);
-      next.push_back(mergeRuns(fileno(sorted), runFile.path(), runs, first, last, out, written, recordSize,
-                               compare, merged));
-      written += next.back().records * recordSize;
+      RecordPieces pieces(order.size, write);
+      RunMerge(fileno(sorted), runFile.path(), runs, first, last, order).mergeInto(pieces, progress);
+      pieces.flush();
+      uint64_t records = 0;
+      for (size_t r = first; r < last; ++r) records += runs[r].records;
+      next.push_back(SortRun{written, records});
+      written += records * order.size;
     }
     runFile.close();
     // One rename replaces the run file with the merged one: the name is never without a file.
@@ -178,6 +422,64 @@ void finalSort(std::vector<SortRun>& runs, TreeTempFile& runFile, const std::str
     runFile.reopen();
   }
   runFile.close();
+}
+
+// Opens the file to sort and tests the disk space for its sort; fatal when it cannot be read.
+// Its descriptor, and its count of whole records into recordCount.
+int openSortInput(const char* fileName, uint16_t recordSize, uint64_t& recordCount) {
+  int fd = open(fileName, O_RDONLY | O_CLOEXEC);
+  if (fd < 0 || recordSize == 0) {
+    char text[256];
+    std::snprintf(text, sizeof text, "Error opening %.*s", 182, fileName);
+    fatalError(text);
+  }
+  struct stat info;
+  long long length = fstat(fd, &info) == 0 ? static_cast<long long>(info.st_size) : 0;
+  sortCheckDiskSpace(fileName, length);
+  recordCount = static_cast<uint64_t>(length) / recordSize;
+  return fd;
+}
+
+// Sorts the recordCount records of input (the file at sortPath) into sink.
+void sortRecords(SortInput& input, const std::string& sortPath, uint64_t recordCount, const SortOrder& order,
+                 const SortSink& sink) {
+  const uint16_t recordSize = order.size;
+  uint64_t perBlock = std::max<uint32_t>(1, blockLimit / recordSize);
+  auto readBlock = [&](char* buffer, uint64_t start, uint64_t records) {
+    size_t bytes = static_cast<size_t>(records) * recordSize;
+    if (readAt(input.fd, buffer, bytes, start * recordSize, sortPath) < bytes)
+      fatalError("Error reading block in sortOneBlock\n");
+  };
+  if (recordCount <= perBlock) {  // one block: sorted in memory, no run file
+    if (recordCount == 0) return;
+    BlockSorter block(order, recordCount);
+    readBlock(block.records(), 0, recordCount);
+    RecordPieces out(recordSize, sink);
+    block.sortInto(static_cast<size_t>(recordCount), out);
+    out.flush();
+    ged_status_progress(recordCount, recordCount);
+    return;
+  }
+  TreeTempFile runFile(sortPath, "tempsort");
+  FILE* runs = runFile.stream("w+b");
+  SortSink write = [&](const char* records, size_t count) { efwrite(runs, records, count * recordSize); };
+  // Block phase: each block sorted in memory into a run of its own.
+  std::vector<SortRun> runTable;
+  {
+    BlockSorter block(order, perBlock);
+    for (uint64_t start = 0; start < recordCount; start += perBlock) {
+      uint64_t records = std::min(perBlock, recordCount - start);
+      readBlock(block.records(), start, records);
+      RecordPieces out(recordSize, write);
+      block.sortInto(static_cast<size_t>(records), out);
+      out.flush();
+      runTable.push_back(SortRun{start * recordSize, records});
+      ged_status_progress(start + records, 2 * recordCount);
+    }
+  }
+  close(input.fd);
+  input.fd = -1;
+  finalSort(runTable, runFile, sortPath, order, recordCount, sink);
 }
 
 }  // namespace
@@ -195,7 +497,7 @@ void sortSetFreeSpaceProbe(SortFreeSpaceProbe probe) {
 }
 
 void sortSetBlockLimit(uint32_t bytes) { blockLimit = bytes ? bytes : initialBlockLimit(); }
-void sortSetFanIn(uint32_t runs) { fanIn = runs >= 2 ? runs : SORT_FAN_IN; }
+void sortSetFanIn(uint32_t runs) { fanIn = runs >= 2 ? runs : initialFanIn(); }
 
 void sortCheckDiskSpace(const char* path, long long length) {
   long long free = freeSpaceProbe(path);
@@ -208,69 +510,23 @@ void sortCheckDiskSpace(const char* path, long long length) {
 }
 
 void hugeSort(const char* fileName, uint16_t recordSize, SortCompare compare, SortKey keyOf) {
-  SortInput input{open(fileName, O_RDONLY | O_CLOEXEC)};
-  if (input.fd < 0 || recordSize == 0) {
-    char text[256];
-    std::snprintf(text, sizeof text, "Error opening %.*s", 182, fileName);
-    fatalError(text);
-  }
-  std::string sortPath = fileName;
-  struct stat info;
-  long long length = fstat(input.fd, &info) == 0 ? static_cast<long long>(info.st_size) : 0;
-  sortCheckDiskSpace(sortPath.c_str(), length);
-  uint64_t recordCount = static_cast<uint64_t>(length) / recordSize;
+  uint64_t recordCount = 0;
+  SortInput input{openSortInput(fileName, recordSize, recordCount)};
   if (recordCount < 2) return;
-  uint64_t perBlock = std::max<uint32_t>(1, blockLimit / recordSize);
-  size_t blockBytes = static_cast<size_t>(std::min<uint64_t>(perBlock, recordCount)) * recordSize;
-  TreeLargeBuffer buffer, sorted, keys;
-  try {
-    GedAllocMayFail mayFail;
-    buffer = treeLargeBuffer(blockBytes);
-    sorted = treeLargeBuffer(blockBytes);
-    if (keyOf) keys = treeLargeBuffer(blockBytes);
-  } catch (const std::bad_alloc&) {
-    fatalError("Memory Allocation Error\n");
-  }
-  if (!buffer || !sorted || (keyOf && !keys)) fatalError("Memory Allocation Error\n");
-  TreeTempFile runFile(sortPath, "tempsort");
-  FILE* runs = runFile.stream("w+b");
-  // Block phase: each block sorted in memory into a run of its own.
-  std::vector<SortRun> runTable;
-  std::vector<uint32_t> order;
-  for (uint64_t start = 0; start < recordCount; start += perBlock) {
-    uint64_t records = std::min(perBlock, recordCount - start);
-    size_t bytes = static_cast<size_t>(records) * recordSize;
-    if (readAt(input.fd, buffer.get(), bytes, start * recordSize, sortPath) < bytes)
-      fatalError("Error reading block in sortOneBlock\n");
-    order.resize(records);
-    std::iota(order.begin(), order.end(), 0u);
-    if (keyOf) {
-      for (size_t i = 0; i < records; ++i)
-        keyOf(buffer.get() + i * recordSize, keys.get() + i * recordSize);
-      std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-        return std::memcmp(keys.get() + size_t(a) * recordSize, keys.get() + size_t(b) * recordSize,
-                           recordSize) < 0;
-      });
-    } else {
-      std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-        return compare(buffer.get() + size_t(a) * recordSize, buffer.get() + size_t(b) * recordSize) < 0;
-      });
-    }
-    for (size_t i = 0; i < records; ++i)
-      std::memcpy(sorted.get() + i * recordSize, buffer.get() + size_t(order[i]) * recordSize, recordSize);
-    efwrite(runs, sorted.get(), bytes);
-    runTable.push_back(SortRun{start * recordSize, records});
-    ged_status_progress(start + records, 2 * recordCount);
-  }
-  close(input.fd);
-  input.fd = -1;
-  buffer.reset();
-  sorted.reset();
-  keys.reset();
-  std::vector<uint32_t>().swap(order);
-  finalSort(runTable, runFile, sortPath, recordSize, recordCount, compare);
+  std::string sortPath = fileName;
+  TreeTempFile sorted(sortPath, "out");
+  FILE* out = sorted.stream("wb");
+  sortRecords(input, sortPath, recordCount, SortOrder{recordSize, compare, keyOf},
+              [&](const char* records, size_t count) { efwrite(out, records, count * recordSize); });
   // The sorted file replaces the input in one rename.
-  runFile.moveTo(sortPath);
+  sorted.moveTo(sortPath);
+}
+
+void hugeSortTo(const char* fileName, uint16_t recordSize, SortCompare compare, SortKey keyOf,
+                const SortSink& sink) {
+  uint64_t recordCount = 0;
+  SortInput input{openSortInput(fileName, recordSize, recordCount)};
+  sortRecords(input, fileName, recordCount, SortOrder{recordSize, compare, keyOf}, sink);
 }
 
 }  // namespace stirpex

@@ -1,11 +1,15 @@
-// External sort of a file of fixed-size records in place: sorted block by
-// block into a temporary file of sorted runs, the runs merged in passes of at
-// most SORT_FAN_IN at a time (each pass into a second temporary file, which
-// then takes the first one's name) until one run is left, which then takes the
-// file's name. Any number of blocks is sorted; equal records keep their order.
+// External sort of a file of fixed-size records: sorted block by block into a
+// temporary file of sorted runs, the runs merged in passes of at most
+// SORT_FAN_IN at a time (each pass into a second temporary file, which then
+// takes the first one's name) until at most SORT_FAN_IN are left; the last
+// pass hands the records in order to the caller, or writes the file that takes
+// the input's name. A file of one block is sorted in memory alone. Any number
+// of blocks is sorted; equal records keep their order.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // Bytes a block may hold; a block is the largest whole number of records within.
@@ -21,6 +25,8 @@ using SortCompare = int (*)(const void* a, const void* b);
 // Writes a record's key (as many bytes as the record): keys in byte order are the records in
 // the order of the comparison.
 using SortKey = void (*)(const void* record, void* key);
+// Receives the sorted records, count of them (recordSize bytes each) at a time, in order.
+using SortSink = std::function<void(const char* records, size_t count)>;
 
 namespace stirpex {
 
@@ -28,6 +34,10 @@ namespace stirpex {
 // Bytes past the last whole record are dropped. key, when given, makes the blocks' sort
 // faster (the merge uses compare).
 void hugeSort(const char* fileName, uint16_t recordSize, SortCompare compare, SortKey key = nullptr);
+// Hands the whole records of the named file to sink in sorted order, the file left as it is;
+// every failure is fatal. key as above.
+void hugeSortTo(const char* fileName, uint16_t recordSize, SortCompare compare, SortKey key,
+                const SortSink& sink);
 // The disk space test of a sort of length bytes beside path: the two boxes, and the end of
 // the run, when 2 x length does not fit in the free space less SORT_SPARE_BYTES.
 void sortCheckDiskSpace(const char* path, long long length);
@@ -36,7 +46,8 @@ std::string siblingPath(const std::string& path, const char* name);
 // Free bytes of the file system holding path; replaceable for tests (null restores).
 using SortFreeSpaceProbe = long long (*)(const char* path);
 void sortSetFreeSpaceProbe(SortFreeSpaceProbe probe);
-// Test seam: bytes per block and runs per merge pass (0 restores the defaults).
+// Test seam: bytes per block and runs per merge pass (0 restores the defaults, or the seams
+// STIRPEX_SORT_BLOCK and STIRPEX_SORT_FAN_IN of the environment).
 void sortSetBlockLimit(uint32_t bytes);
 void sortSetFanIn(uint32_t runs);
 

@@ -58,6 +58,17 @@ struct FoldTable {
 };
 const FoldTable foldTable;
 
+// The eight bytes of word with A to Z as lower case, all at once: a byte's high bit marks
+// it as at least 'A', at most 'Z' and below 0x80; 0x80 >> 2 is the 0x20 that lowers it.
+inline uint64_t foldWord(uint64_t word) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHigh = 0x8080808080808080ull;
+  uint64_t low = word & ~kHigh;
+  uint64_t atLeastA = low + (0x80 - 'A') * kOnes;
+  uint64_t pastZ = low + (0x80 - 'Z' - 1) * kOnes;
+  return word | (((atLeastA ^ pastZ) & ~word & kHigh) >> 2);
+}
+
 }  // namespace
 
 int sortCompareReportLines(const void* a, const void* b) {
@@ -76,7 +87,14 @@ int sortCompareReportLines(const void* a, const void* b) {
 void sortKeyReportRecord(const void* record, void* key) {
   const auto* from = static_cast<const unsigned char*>(record);
   auto* to = static_cast<unsigned char*>(key);
-  for (size_t i = 0; i < REPORT_LINE_SIZE; ++i) to[i] = foldTable.fold[from[i]];
+  size_t i = 0;
+  for (; i + 8 <= REPORT_LINE_SIZE; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, from + i, 8);
+    word = foldWord(word);
+    std::memcpy(to + i, &word, 8);
+  }
+  for (; i < REPORT_LINE_SIZE; ++i) to[i] = foldTable.fold[from[i]];
   std::memcpy(to + REPORT_LINE_SIZE, from + REPORT_LINE_SIZE, REPORT_SORT_PLACE_SIZE);
 }
 

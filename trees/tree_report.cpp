@@ -43,39 +43,40 @@ std::string recordName(TreeInput& input, char* line) {
   return "";
 }
 
-// Appends the lines of the sorted records to the report, each CR LF turned into LF.
-void copySortedLines(const std::string& tempPath, FILE* report) {
-  FILE* sorted = std::fopen(tempPath.c_str(), "rb");
-  if (!sorted) treeFail(("Error opening " + tempPath.substr(0, 182)).c_str(), "reading", tempPath, errno);
-  treeNameStream(sorted, tempPath);
-  constexpr size_t kRecords = 1024;
-  std::vector<char> buffer(kRecords * REPORT_SORT_RECORD_SIZE);
-  std::string out;
-  bool pendingCr = false;
-  size_t got;
-  while ((got = std::fread(buffer.data(), REPORT_SORT_RECORD_SIZE, kRecords, sorted)) > 0) {
-    out.clear();
-    for (size_t r = 0; r < got; ++r) {
-      const char* line = buffer.data() + r * REPORT_SORT_RECORD_SIZE;
+// Appends the lines of sorted records to the report, each CR LF turned into LF.
+class SortedLines {
+ public:
+  explicit SortedLines(FILE* report) : report_(report) {}
+  void add(const char* records, size_t count) {
+    out_.clear();
+    for (size_t r = 0; r < count; ++r) {
+      const char* line = records + r * REPORT_SORT_RECORD_SIZE;
       constexpr size_t kText = REPORT_LINE_SIZE - 2;
-      if (!pendingCr && line[kText] == '\r' && line[kText + 1] == '\n' && !std::memchr(line, '\r', kText)) {
-        out.append(line, kText);  // the usual line: its CR LF becomes LF
-        out.push_back('\n');
+      if (!pendingCr_ && line[kText] == '\r' && line[kText + 1] == '\n' && !std::memchr(line, '\r', kText)) {
+        out_.append(line, kText);  // the usual line: its CR LF becomes LF
+        out_.push_back('\n');
         continue;
       }
       for (size_t i = 0; i < REPORT_LINE_SIZE; ++i) {
         char c = line[i];
-        if (pendingCr && c != '\n') out.push_back('\r');
-        pendingCr = c == '\r';
-        if (!pendingCr) out.push_back(c);
+        if (pendingCr_ && c != '\n') out_.push_back('\r');
+        pendingCr_ = c == '\r';
+        if (!pendingCr_) out_.push_back(c);
       }
     }
-    treeWrite(report, out);
+    treeWrite(report_, out_);
     ged_status_tick();
   }
-  if (pendingCr) treeWrite(report, "\r", 1);
-  treeClose(sorted);
-}
+  // After the last record: a CR that no LF followed.
+  void finish() {
+    if (pendingCr_) treeWrite(report_, "\r", 1);
+  }
+
+ private:
+  FILE* report_;
+  std::string out_;
+  bool pendingCr_ = false;
+};
 
 // The unsorted report records, written as the records are listed.
 class ReportLines {
@@ -139,12 +140,13 @@ void listUnclaimed(TreeInput& input, TreeVisitedSet* visited, GedHashTable* inde
   });
 }
 
-// Sorts the records of the temporary file and writes their lines under the heading.
+// Writes the heading, then the lines of the temporary file's records as they come sorted.
 void sortAndCopy(const std::string& tempPath, FILE* report) {
-  hugeSort(tempPath.c_str(), REPORT_SORT_RECORD_SIZE, sortCompareReportRecords, sortKeyReportRecord);
-  std::string heading = reportHeading();
-  treeWrite(report, heading);
-  copySortedLines(tempPath, report);
+  treeWrite(report, reportHeading());
+  SortedLines lines(report);
+  hugeSortTo(tempPath.c_str(), REPORT_SORT_RECORD_SIZE, sortCompareReportRecords, sortKeyReportRecord,
+             [&](const char* records, size_t count) { lines.add(records, count); });
+  lines.finish();
 }
 
 // The scan for individuals that start trees: each level-0 INDI line of an indexed xref

@@ -573,7 +573,9 @@ def sort_disk_full_block_phase(c):
 
 @case
 def sort_disk_full_merge(c):
-    c.seams = SMALL_SORT_BLOCKS
+    """The disk fills while a merge pass writes its runs: the last pass writes the report
+    itself, so a small fan-in makes the passes before it."""
+    c.seams = {**SMALL_SORT_BLOCKS, "STIRPEX_SORT_FAN_IN": "2"}
     c.gedcom()
     c.run(["trees", GED], faults={"WRITE": "out*", "WRITE_AFTER": 30000},
           outputs=TREES_OUT, status=255,
