@@ -147,23 +147,25 @@ class RecordPieces {
 // The sort of one block in memory: its records handed on in their order.
 class BlockSorter {
  public:
-  BlockSorter(const SortOrder& order, uint64_t perBlock) : order_(order) {
-    size_t bytes = static_cast<size_t>(perBlock) * order.size;
+  BlockSorter(const SortOrder& order, uint64_t capacity) : order_(order), capacity_(capacity) {
+    size_t bytes = static_cast<size_t>(capacity) * order.size;
     try {
       GedAllocMayFail mayFail;
       records_ = treeLargeBuffer(bytes);
       if (order.keyOf) {
         keys_ = treeLargeBuffer(bytes);
-        items_ = treeLargeBuffer(2 * static_cast<size_t>(perBlock) * sizeof(Item));
+        items_ = treeLargeBuffer(2 * static_cast<size_t>(capacity) * sizeof(Item));
       } else {
-        indices_.reserve(static_cast<size_t>(perBlock));
+        indices_.reserve(static_cast<size_t>(capacity));
       }
     } catch (const std::bad_alloc&) {
       fatalError("Memory Allocation Error\n");
     }
     if (!records_ || (order.keyOf && (!keys_ || !items_))) fatalError("Memory Allocation Error\n");
   }
-  // The buffer the block is read into.
+  // Records the block holds at most.
+  uint64_t capacity() const { return capacity_; }
+  // The buffer the block's records are put in.
   char* records() const { return records_.get(); }
   // Sorts the first count records of the buffer and hands them in order to out.
   void sortInto(size_t count, RecordPieces& out) {
@@ -229,7 +231,7 @@ class BlockSorter {
     std::memset(counts, 0, sizeof counts);
     for (size_t i = 0; i < count; ++i)
       for (size_t d = 0; d < kPacked; ++d) ++counts[d][(items[i].packed >> (8 * d)) & 0xff];
-    for (size_t d = 0; d < kPacked; ++d) {
+    for (size_t d = 0; d < kPacked && count > 0; ++d) {
       uint32_t* bucket = counts[d];
       if (bucket[(items[0].packed >> (8 * d)) & 0xff] == count) continue;
       uint32_t at = 0;
@@ -258,6 +260,7 @@ class BlockSorter {
   }
 
   const SortOrder& order_;
+  uint64_t capacity_;
   TreeLargeBuffer records_, keys_, items_;
   uint32_t counts_[kPacked][256];  // the radix sort's buckets, one set per byte
   std::vector<uint32_t> indices_;
@@ -440,49 +443,84 @@ int openSortInput(const char* fileName, uint16_t recordSize, uint64_t& recordCou
   return fd;
 }
 
-// Sorts the recordCount records of input (the file at sortPath) into sink.
-void sortRecords(SortInput& input, const std::string& sortPath, uint64_t recordCount, const SortOrder& order,
-                 const SortSink& sink) {
-  const uint16_t recordSize = order.size;
-  uint64_t perBlock = std::max<uint32_t>(1, blockLimit / recordSize);
-  auto readBlock = [&](char* buffer, uint64_t start, uint64_t records) {
-    size_t bytes = static_cast<size_t>(records) * recordSize;
-    if (readAt(input.fd, buffer, bytes, start * recordSize, sortPath) < bytes)
-      fatalError("Error reading block in sortOneBlock\n");
-  };
-  if (recordCount <= perBlock) {  // one block: sorted in memory, no run file
-    if (recordCount == 0) return;
-    BlockSorter block(order, recordCount);
-    readBlock(block.records(), 0, recordCount);
-    RecordPieces out(recordSize, sink);
-    block.sortInto(static_cast<size_t>(recordCount), out);
-    out.flush();
-    ged_status_progress(recordCount, recordCount);
-    return;
+}  // namespace
+
+// The state of a sort: the block being filled, and the runs of the blocks sorted before it.
+class HugeSorter::Runs {
+ public:
+  // expected: the records to come, when known (the block is no larger, and the status box
+  // shows the blocks sorted), else 0.
+  Runs(const std::string& path, const SortOrder& order, uint64_t expected)
+      : path_(path), order_(order), expected_(expected),
+        block_(order_, expected ? std::min(perBlock(), expected) : perBlock()) {}
+  uint16_t size() const { return order_.size; }
+  // Room for records in the block: its first byte, and how many fit into room.
+  char* room(size_t& room) {
+    if (held_ == block_.capacity()) spill();
+    room = static_cast<size_t>(block_.capacity() - held_);
+    return block_.records() + held_ * order_.size;
   }
-  TreeTempFile runFile(sortPath, "tempsort");
-  FILE* runs = runFile.stream("w+b");
-  SortSink write = [&](const char* records, size_t count) { efwrite(runs, records, count * recordSize); };
-  // Block phase: each block sorted in memory into a run of its own.
-  std::vector<SortRun> runTable;
-  {
-    BlockSorter block(order, perBlock);
-    for (uint64_t start = 0; start < recordCount; start += perBlock) {
-      uint64_t records = std::min(perBlock, recordCount - start);
-      readBlock(block.records(), start, records);
-      RecordPieces out(recordSize, write);
-      block.sortInto(static_cast<size_t>(records), out);
+  // The first count records of the room were filled.
+  void added(size_t count) {
+    held_ += count;
+    records_ += count;
+  }
+  // Hands every record on in order: a sort in memory when all are in the block, else the
+  // merge of the runs.
+  void finish(const SortSink& sink) {
+    if (runTable_.empty()) {
+      RecordPieces out(order_.size, sink);
+      block_.sortInto(static_cast<size_t>(held_), out);
       out.flush();
-      runTable.push_back(SortRun{start * recordSize, records});
-      ged_status_progress(start + records, 2 * recordCount);
+      ged_status_progress(records_, records_);
+      return;
     }
+    if (held_) spill();
+    finalSort(runTable_, *runFile_, path_, order_, records_, sink);
   }
-  close(input.fd);
-  input.fd = -1;
-  finalSort(runTable, runFile, sortPath, order, recordCount, sink);
+
+ private:
+  uint64_t perBlock() const { return std::max<uint32_t>(1, blockLimit / order_.size); }
+  // Sorts the block into a run at the end of the run file; the block is empty again.
+  void spill() {
+    if (!runFile_) {
+      runFile_ = std::make_unique<TreeTempFile>(path_, "tempsort");
+      runs_ = runFile_->stream("w+b");
+    }
+    SortSink write = [&](const char* records, size_t count) { efwrite(runs_, records, count * order_.size); };
+    RecordPieces out(order_.size, write);
+    block_.sortInto(static_cast<size_t>(held_), out);
+    out.flush();
+    runTable_.push_back(SortRun{written_, held_});
+    written_ += held_ * order_.size;
+    held_ = 0;
+    if (expected_) ged_status_progress(records_, 2 * expected_);
+  }
+
+  std::string path_;
+  SortOrder order_;
+  uint64_t expected_;
+  BlockSorter block_;
+  uint64_t held_ = 0;     // records in the block
+  uint64_t records_ = 0;  // records given
+  std::unique_ptr<TreeTempFile> runFile_;
+  FILE* runs_ = nullptr;
+  std::vector<SortRun> runTable_;
+  uint64_t written_ = 0;  // bytes of the run file
+};
+
+HugeSorter::HugeSorter(const std::string& path, uint16_t recordSize, SortCompare compare, SortKey key)
+    : runs_(std::make_unique<Runs>(path, SortOrder{recordSize, compare, key}, 0)) {}
+
+HugeSorter::~HugeSorter() = default;
+
+void HugeSorter::add(const char* record) {
+  size_t room;
+  std::memcpy(runs_->room(room), record, runs_->size());
+  runs_->added(1);
 }
 
-}  // namespace
+void HugeSorter::finish(const SortSink& sink) { runs_->finish(sink); }
 
 std::string siblingPath(const std::string& path, const char* name) {
   size_t slash = path.rfind('/');
@@ -509,24 +547,40 @@ void sortCheckDiskSpace(const char* path, long long length) {
   fatalError(text);
 }
 
-void hugeSort(const char* fileName, uint16_t recordSize, SortCompare compare, SortKey keyOf) {
-  uint64_t recordCount = 0;
-  SortInput input{openSortInput(fileName, recordSize, recordCount)};
-  if (recordCount < 2) return;
-  std::string sortPath = fileName;
-  TreeTempFile sorted(sortPath, "out");
-  FILE* out = sorted.stream("wb");
-  sortRecords(input, sortPath, recordCount, SortOrder{recordSize, compare, keyOf},
-              [&](const char* records, size_t count) { efwrite(out, records, count * recordSize); });
-  // The sorted file replaces the input in one rename.
-  sorted.moveTo(sortPath);
-}
-
 void hugeSortTo(const char* fileName, uint16_t recordSize, SortCompare compare, SortKey keyOf,
                 const SortSink& sink) {
   uint64_t recordCount = 0;
   SortInput input{openSortInput(fileName, recordSize, recordCount)};
-  sortRecords(input, fileName, recordCount, SortOrder{recordSize, compare, keyOf}, sink);
+  if (recordCount == 0) return;
+  HugeSorter::Runs runs(fileName, SortOrder{recordSize, compare, keyOf}, recordCount);
+  // Block phase: the file read block by block into the sort.
+  for (uint64_t start = 0; start < recordCount;) {
+    size_t room;
+    char* into = runs.room(room);
+    size_t records = static_cast<size_t>(std::min<uint64_t>(room, recordCount - start));
+    size_t bytes = records * recordSize;
+    if (readAt(input.fd, into, bytes, start * recordSize, fileName) < bytes)
+      fatalError("Error reading block in sortOneBlock\n");
+    runs.added(records);
+    start += records;
+  }
+  close(input.fd);
+  input.fd = -1;
+  runs.finish(sink);
+}
+
+void hugeSort(const char* fileName, uint16_t recordSize, SortCompare compare, SortKey keyOf) {
+  uint64_t recordCount = 0;
+  {
+    SortInput input{openSortInput(fileName, recordSize, recordCount)};
+  }
+  if (recordCount < 2) return;
+  TreeTempFile sorted(fileName, "out");
+  FILE* out = sorted.stream("wb");
+  hugeSortTo(fileName, recordSize, compare, keyOf,
+             [&](const char* records, size_t count) { efwrite(out, records, count * recordSize); });
+  // The sorted file replaces the input in one rename.
+  sorted.moveTo(fileName);
 }
 
 }  // namespace stirpex

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 // Bytes a block may hold; a block is the largest whole number of records within.
@@ -38,6 +39,24 @@ void hugeSort(const char* fileName, uint16_t recordSize, SortCompare compare, So
 // every failure is fatal. key as above.
 void hugeSortTo(const char* fileName, uint16_t recordSize, SortCompare compare, SortKey key,
                 const SortSink& sink);
+// A sort given its records one at a time: each full block is sorted into a run of a temporary
+// file beside path ("tempsort" with its directory and extension); finish hands every record on
+// in order, the records of a single block straight from memory. Every failure is fatal.
+class HugeSorter {
+ public:
+  HugeSorter(const std::string& path, uint16_t recordSize, SortCompare compare, SortKey key = nullptr);
+  ~HugeSorter();
+  HugeSorter(const HugeSorter&) = delete;
+  HugeSorter& operator=(const HugeSorter&) = delete;
+  // Adds a record (recordSize bytes).
+  void add(const char* record);
+  // Hands every record added to sink in sorted order.
+  void finish(const SortSink& sink);
+  class Runs;
+
+ private:
+  std::unique_ptr<Runs> runs_;
+};
 // The disk space test of a sort of length bytes beside path: the two boxes, and the end of
 // the run, when 2 x length does not fit in the free space less SORT_SPARE_BYTES.
 void sortCheckDiskSpace(const char* path, long long length);

@@ -78,27 +78,28 @@ class SortedLines {
   bool pendingCr_ = false;
 };
 
-// The unsorted report records, written as the records are listed.
+// The report's records, given to the sort as the records are listed.
 class ReportLines {
  public:
-  explicit ReportLines(const char* reportFileName) : temp_(reportFileName, TREE_REPORT_TEMP_NAME) {
-    file_ = temp_.stream("w+b");
-    std::setvbuf(file_, buffer_.data(), _IOFBF, buffer_.size());
-  }
-  const std::string& path() const { return temp_.path(); }
+  explicit ReportLines(const char* reportFileName)
+      : sorter_(reportFileName, REPORT_SORT_RECORD_SIZE, sortCompareReportRecords, sortKeyReportRecord) {}
   void add(int32_t tree, const char* key, uint64_t place, const std::string& name) {
     char number[16];
     *std::to_chars(number, number + sizeof number - 1, tree).ptr = '\0';
     char record[REPORT_SORT_RECORD_SIZE];
     reportFormatSortRecord(record, number, key, name.c_str(), place);
-    treeWrite(file_, record, sizeof record);
+    sorter_.add(record);
   }
-  void close() { temp_.close(); }
+  // Writes the heading, then the lines of the records in sorted order.
+  void writeSorted(FILE* report) {
+    treeWrite(report, reportHeading());
+    SortedLines lines(report);
+    sorter_.finish([&](const char* records, size_t count) { lines.add(records, count); });
+    lines.finish();
+  }
 
  private:
-  std::vector<char> buffer_ = std::vector<char>(1 << 16);
-  TreeTempFile temp_;  // removed with the object
-  FILE* file_;
+  HugeSorter sorter_;  // its temporary file removed with the object
 };
 
 // One place where the scan for individuals looks: a level-0 line of the index.
@@ -138,15 +139,6 @@ void listUnclaimed(TreeInput& input, TreeVisitedSet* visited, GedHashTable* inde
     if (isTagInLine(line, "FAM")) return;
     lines.add(tree, key, offset, recordName(input, line));
   });
-}
-
-// Writes the heading, then the lines of the temporary file's records as they come sorted.
-void sortAndCopy(const std::string& tempPath, FILE* report) {
-  treeWrite(report, reportHeading());
-  SortedLines lines(report);
-  hugeSortTo(tempPath.c_str(), REPORT_SORT_RECORD_SIZE, sortCompareReportRecords, sortKeyReportRecord,
-             [&](const char* records, size_t count) { lines.add(records, count); });
-  lines.finish();
 }
 
 // The scan for individuals that start trees: each level-0 INDI line of an indexed xref
@@ -311,8 +303,7 @@ bool createTreeReport(const char* gedFileName, const char* reportFileName, GedFi
   else
     scan.overFile();
   listUnclaimed(input, &visited, index, lines);
-  lines.close();
-  sortAndCopy(lines.path(), report.stream());
+  lines.writeSorted(report.stream());
   if (treeList) treeList->reset(list.reader());
   // Both are complete before either takes its name.
   report.finish();

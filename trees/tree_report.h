@@ -14,7 +14,6 @@ class TreeVisitedSet;
 
 inline constexpr char TREE_REPORT_DEFAULT_NAME[] = "tree.out";
 inline constexpr char TREE_REPORT_STATUS_TEXT[] = "Please wait...creating tree report";
-inline constexpr char TREE_REPORT_TEMP_NAME[] = "temptree";
 
 // False, with its warning, when the report has no name or the report or the tree list would
 // replace the GEDCOM file, one of its volumes or each other.
