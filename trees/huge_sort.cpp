@@ -153,15 +153,17 @@ class BlockSorter {
       GedAllocMayFail mayFail;
       records_ = treeLargeBuffer(bytes);
       if (order.keyOf) {
-        keys_ = treeLargeBuffer(bytes);
         items_ = treeLargeBuffer(2 * static_cast<size_t>(capacity) * sizeof(Item));
+        key_.assign((order.size + 7) / 8 * 8, 0);
+        other_.assign(key_.size(), 0);
+        differ_.resize(key_.size() / 8);
       } else {
         indices_.reserve(static_cast<size_t>(capacity));
       }
     } catch (const std::bad_alloc&) {
       fatalError("Memory Allocation Error\n");
     }
-    if (!records_ || (order.keyOf && (!keys_ || !items_))) fatalError("Memory Allocation Error\n");
+    if (!records_ || (order.keyOf && !items_)) fatalError("Memory Allocation Error\n");
   }
   // Records the block holds at most.
   uint64_t capacity() const { return capacity_; }
@@ -198,30 +200,33 @@ class BlockSorter {
   // items equal in them are then ordered by their keys' bytes after the last packed one.
   const Item* sortKeys(size_t count) {
     const size_t size = order_.size;
-    char* keys = keys_.get();
-    for (size_t i = 0; i < count; ++i) order_.keyOf(records_.get() + i * size, keys + i * size);
     size_t packed[kPacked];
     size_t used = 0;
-    // Eight bytes of every key at a time, until kPacked bytes in which they differ are found.
-    for (size_t at = 0; at < size && used < kPacked; at += 8) {
-      const size_t width = std::min<size_t>(8, size - at);
-      uint64_t first = 0, differ = 0;
-      std::memcpy(&first, keys + at, width);
+    if (count > 1) {
+      // The bits in which each key differs from the first, eight bytes at a time (the
+      // scratch keys are padded with zeros to whole words).
+      std::fill(differ_.begin(), differ_.end(), 0);
+      keyOf(0, other_);
       for (size_t i = 1; i < count; ++i) {
-        uint64_t word = 0;
-        std::memcpy(&word, keys + i * size + at, width);
-        differ |= word ^ first;
+        keyOf(i, key_);
+        for (size_t w = 0; w < differ_.size(); ++w) {
+          uint64_t a, b;
+          std::memcpy(&a, key_.data() + 8 * w, 8);
+          std::memcpy(&b, other_.data() + 8 * w, 8);
+          differ_[w] |= a ^ b;
+        }
       }
-      unsigned char bytes[8];
-      std::memcpy(bytes, &differ, 8);
-      for (size_t b = 0; b < width && used < kPacked; ++b)
-        if (bytes[b]) packed[used++] = at + b;
+      for (size_t at = 0; at < size && used < kPacked; ++at) {
+        unsigned char bytes[8];
+        std::memcpy(bytes, &differ_[at / 8], 8);
+        if (bytes[at % 8]) packed[used++] = at;
+      }
     }
     const size_t restAt = used == kPacked ? packed[kPacked - 1] + 1 : size;
     Item* items = reinterpret_cast<Item*>(items_.get());
     Item* spare = items + count;
     for (size_t i = 0; i < count; ++i) {
-      const unsigned char* key = reinterpret_cast<const unsigned char*>(keys + i * size);
+      const unsigned char* key = reinterpret_cast<const unsigned char*>(used ? keyOf(i, key_) : nullptr);
       uint64_t value = 0;
       for (size_t k = 0; k < used; ++k) value = value << 8 | key[packed[k]];
       items[i] = Item{used ? value << (8 * (kPacked - used)) : 0, static_cast<uint32_t>(i)};
@@ -249,8 +254,7 @@ class BlockSorter {
         while (j < count && items[j].packed == items[i].packed) ++j;
         if (j - i > 1)
           std::sort(items + i, items + j, [&](const Item& a, const Item& b) {
-            int c = std::memcmp(keys + size_t(a.index) * size + restAt, keys + size_t(b.index) * size + restAt,
-                                size - restAt);
+            int c = std::memcmp(keyOf(a.index, key_) + restAt, keyOf(b.index, other_) + restAt, size - restAt);
             return c != 0 ? c < 0 : a.index < b.index;
           });
         i = j;
@@ -261,7 +265,15 @@ class BlockSorter {
 
   const SortOrder& order_;
   uint64_t capacity_;
-  TreeLargeBuffer records_, keys_, items_;
+  // The key of the index-th record, made into key.
+  const char* keyOf(size_t index, std::vector<char>& key) const {
+    order_.keyOf(records_.get() + index * order_.size, key.data());
+    return key.data();
+  }
+
+  TreeLargeBuffer records_, items_;
+  std::vector<char> key_, other_;  // keys made for a comparison, padded with zeros to whole words
+  std::vector<uint64_t> differ_;   // per eight key bytes: the bits in which some key differs from the first
   uint32_t counts_[kPacked][256];  // the radix sort's buckets, one set per byte
   std::vector<uint32_t> indices_;
 };

@@ -58,15 +58,15 @@ struct FoldTable {
 };
 const FoldTable foldTable;
 
-// The eight bytes of word with A to Z as lower case, all at once: a byte's high bit marks
-// it as at least 'A', at most 'Z' and below 0x80; 0x80 >> 2 is the 0x20 that lowers it.
-inline uint64_t foldWord(uint64_t word) {
-  constexpr uint64_t kOnes = 0x0101010101010101ull;
-  constexpr uint64_t kHigh = 0x8080808080808080ull;
-  uint64_t low = word & ~kHigh;
-  uint64_t atLeastA = low + (0x80 - 'A') * kOnes;
-  uint64_t pastZ = low + (0x80 - 'Z' - 1) * kOnes;
-  return word | (((atLeastA ^ pastZ) & ~word & kHigh) >> 2);
+// Sixteen bytes at a time, with A to Z as lower case.
+using FoldBytes = unsigned char __attribute__((vector_size(16)));
+
+inline void foldSixteen(const unsigned char* from, unsigned char* to) {
+  FoldBytes bytes;
+  std::memcpy(&bytes, from, sizeof bytes);
+  FoldBytes upper = (bytes >= 'A') & (bytes <= 'Z');
+  bytes += upper & 0x20;
+  std::memcpy(to, &bytes, sizeof bytes);
 }
 
 }  // namespace
@@ -87,14 +87,11 @@ int sortCompareReportLines(const void* a, const void* b) {
 void sortKeyReportRecord(const void* record, void* key) {
   const auto* from = static_cast<const unsigned char*>(record);
   auto* to = static_cast<unsigned char*>(key);
-  size_t i = 0;
-  for (; i + 8 <= REPORT_LINE_SIZE; i += 8) {
-    uint64_t word;
-    std::memcpy(&word, from + i, 8);
-    word = foldWord(word);
-    std::memcpy(to + i, &word, 8);
-  }
-  for (; i < REPORT_LINE_SIZE; ++i) to[i] = foldTable.fold[from[i]];
+  // Whole pieces of sixteen, the last one overlapping the one before: folded bytes fold
+  // to themselves.
+  static_assert(REPORT_LINE_SIZE >= 16);
+  for (size_t i = 0; i + 16 <= REPORT_LINE_SIZE; i += 16) foldSixteen(from + i, to + i);
+  foldSixteen(from + REPORT_LINE_SIZE - 16, to + REPORT_LINE_SIZE - 16);
   std::memcpy(to + REPORT_LINE_SIZE, from + REPORT_LINE_SIZE, REPORT_SORT_PLACE_SIZE);
 }
 
