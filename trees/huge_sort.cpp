@@ -194,6 +194,12 @@ class BlockSorter {
   };
   static constexpr size_t kPacked = sizeof(uint64_t);
 
+  // The key of the index-th record, made into key.
+  const char* keyOf(size_t index, std::vector<char>& key) const {
+    order_.keyOf(records_.get() + index * order_.size, key.data());
+    return key.data();
+  }
+
   // The keys of the first count records, sorted: their items in order, equal keys in the
   // order of their records. Bytes in which all keys agree cannot order them: the first
   // kPacked bytes in which some differ are packed into one number, sorted by radix (stable);
@@ -265,12 +271,6 @@ class BlockSorter {
 
   const SortOrder& order_;
   uint64_t capacity_;
-  // The key of the index-th record, made into key.
-  const char* keyOf(size_t index, std::vector<char>& key) const {
-    order_.keyOf(records_.get() + index * order_.size, key.data());
-    return key.data();
-  }
-
   TreeLargeBuffer records_, items_;
   std::vector<char> key_, other_;  // keys made for a comparison, padded with zeros to whole words
   std::vector<uint64_t> differ_;   // per eight key bytes: the bits in which some key differs from the first
