@@ -216,8 +216,14 @@ TEST_F(HugeSort, KeyedSortsOfRecordsGivenAndReadEqualAStableSortInMemory) {
   }
 }
 
-int compareBytes3(const void* a, const void* b) { return std::memcmp(a, b, 3); }
-void keyBytes3(const void* record, void* key) { std::memcpy(key, record, 3); }
+template <size_t N>
+int compareBytes(const void* a, const void* b) {
+  return std::memcmp(a, b, N);
+}
+template <size_t N>
+void keyBytes(const void* record, void* key) {
+  std::memcpy(key, record, N);
+}
 // Nine-byte records ordered by their first eight: the ninth shows the order of equal ones.
 int compareFirst8(const void* a, const void* b) { return std::memcmp(a, b, 8); }
 void keyFirst8(const void* record, void* key) {
@@ -226,18 +232,19 @@ void keyFirst8(const void* record, void* key) {
 }
 
 // Keys shorter than a word and a word and a byte long; blocks whose keys differ in fewer bytes
-// than the sort packs, or in none.
+// than the sort packs, or in none, or in every byte, so that each packed byte and the bytes
+// after them decide some pairs.
 TEST_F(HugeSort, KeyedSortOfShortAndUniformRecords) {
   struct Case {
     uint16_t size;
     SortCompare compare;
     SortKey key;
     int values;  // distinct values of each key byte
-  } cases[] = {{3, compareBytes3, keyBytes3, 256}, {9, compareFirst8, keyFirst8, 3},
-               {9, compareFirst8, keyFirst8, 1}};
+  } cases[] = {{3, compareBytes<3>, keyBytes<3>, 256}, {9, compareFirst8, keyFirst8, 3},
+               {9, compareFirst8, keyFirst8, 1},   {20, compareBytes<20>, keyBytes<20>, 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.size << "-byte records, " << c.values << " values");
-    sortSetBlockLimit(40 * c.size);
+    sortSetBlockLimit(400 * c.size);
     std::mt19937 random(5);
     std::vector<std::string> input(1000, std::string(c.size, '\0'));
     for (size_t i = 0; i < input.size(); ++i) {

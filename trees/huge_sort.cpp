@@ -189,10 +189,16 @@ class BlockSorter {
  private:
   // A record's place in the block, and the bytes of its key that decide most of the order.
   struct Item {
-    uint64_t packed;
+    uint64_t high;  // the first eight packed bytes, the first the most significant
+    uint32_t low;   // the four after them
     uint32_t index;
+    bool operator==(const Item& other) const { return high == other.high && low == other.low; }
   };
-  static constexpr size_t kPacked = sizeof(uint64_t);
+  static constexpr size_t kPacked = 12;
+  // The d-th byte of the packed ones, from the least significant.
+  static unsigned digit(const Item& item, size_t d) {
+    return static_cast<unsigned>(d < 4 ? item.low >> (8 * d) : item.high >> (8 * (d - 4))) & 0xff;
+  }
 
   // The key of the index-th record, made into key.
   const char* keyOf(size_t index, std::vector<char>& key) const {
@@ -202,7 +208,7 @@ class BlockSorter {
 
   // The keys of the first count records, sorted: their items in order, equal keys in the
   // order of their records. Bytes in which all keys agree cannot order them: the first
-  // kPacked bytes in which some differ are packed into one number, sorted by radix (stable);
+  // kPacked bytes in which some differ are packed into a number, sorted by radix (stable);
   // items equal in them are then ordered by their keys' bytes after the last packed one.
   const Item* sortKeys(size_t count) {
     const size_t size = order_.size;
@@ -233,31 +239,36 @@ class BlockSorter {
     Item* spare = items + count;
     for (size_t i = 0; i < count; ++i) {
       const unsigned char* key = reinterpret_cast<const unsigned char*>(used ? keyOf(i, key_) : nullptr);
-      uint64_t value = 0;
-      for (size_t k = 0; k < used; ++k) value = value << 8 | key[packed[k]];
-      items[i] = Item{used ? value << (8 * (kPacked - used)) : 0, static_cast<uint32_t>(i)};
+      Item item{0, 0, static_cast<uint32_t>(i)};
+      for (size_t k = 0; k < used; ++k) {
+        if (k < 8)
+          item.high |= uint64_t(key[packed[k]]) << (8 * (7 - k));
+        else
+          item.low |= uint32_t(key[packed[k]]) << (8 * (kPacked - 1 - k));
+      }
+      items[i] = item;
     }
     // Least significant byte first; a byte the same in every item moves nothing.
     auto& counts = counts_;
     std::memset(counts, 0, sizeof counts);
     for (size_t i = 0; i < count; ++i)
-      for (size_t d = 0; d < kPacked; ++d) ++counts[d][(items[i].packed >> (8 * d)) & 0xff];
+      for (size_t d = 0; d < kPacked; ++d) ++counts[d][digit(items[i], d)];
     for (size_t d = 0; d < kPacked && count > 0; ++d) {
       uint32_t* bucket = counts[d];
-      if (bucket[(items[0].packed >> (8 * d)) & 0xff] == count) continue;
+      if (bucket[digit(items[0], d)] == count) continue;
       uint32_t at = 0;
       for (size_t v = 0; v < 256; ++v) {
         uint32_t n = bucket[v];
         bucket[v] = at;
         at += n;
       }
-      for (size_t i = 0; i < count; ++i) spare[bucket[(items[i].packed >> (8 * d)) & 0xff]++] = items[i];
+      for (size_t i = 0; i < count; ++i) spare[bucket[digit(items[i], d)]++] = items[i];
       std::swap(items, spare);
     }
     if (restAt < size) {
       for (size_t i = 0; i < count;) {
         size_t j = i + 1;
-        while (j < count && items[j].packed == items[i].packed) ++j;
+        while (j < count && items[j] == items[i]) ++j;
         if (j - i > 1)
           std::sort(items + i, items + j, [&](const Item& a, const Item& b) {
             int c = std::memcmp(keyOf(a.index, key_) + restAt, keyOf(b.index, other_) + restAt, size - restAt);
