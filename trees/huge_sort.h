@@ -32,8 +32,8 @@ using SortSink = std::function<void(const char* records, size_t count)>;
 namespace stirpex {
 
 // Sorts the named file of recordSize-byte records in place; every failure is fatal.
-// Bytes past the last whole record are dropped. key, when given, makes the blocks' sort
-// faster (the merge uses compare).
+// Bytes past the last whole record are dropped. key, when given, makes the sort faster: the
+// blocks and the merge then order records by their keys, not by compare.
 void hugeSort(const char* fileName, uint16_t recordSize, SortCompare compare, SortKey key = nullptr);
 // Hands the whole records of the named file to sink in sorted order, the file left as it is;
 // every failure is fatal. key as above.
