@@ -1,6 +1,7 @@
 // External sort of fixed-size records: block phase, merge passes of any number
 // of blocks, the disk space test and the temporary files. Blocks are made
 // small through the sort's seam, so that many of them come from small files.
+#include <cstring>
 #include <random>
 
 #include "trees/huge_sort.h"
@@ -146,6 +147,129 @@ TEST_F(HugeSort, ManyBlocksInSeveralPassesEqualASortInMemory) {
     });
     ASSERT_EQ(readFile("sub.dat"), joined(expected));
     EXPECT_EQ(files(), std::vector<std::string>{"sub.dat"});
+  }
+}
+
+// Report records (line and place) that the sort's shortcuts could get wrong: lines equal but
+// for case (their places decide), whole records equal but for case (their order in the input
+// decides), lines that differ only late in the name, letters next to A and Z, bytes past 0x7F.
+std::vector<std::string> trickyRecords(size_t n, unsigned seed = 11) {
+  std::mt19937 random(seed);
+  const std::string names[] = {"Anna /Berg/", "anna /berg/", "ANNA /BERG/", "Anna /Bergx/", "Anna /Berg@/",
+                               "Anna /Berg[/", "Anna /Berg`/", "Anna /Berg{/", "\xc3\x85sa /\xc3\x96st/",
+                               "\xc3\xa5sa /\xc3\xb6st/", ""};
+  std::vector<std::string> out;
+  for (size_t i = 0; i < n; ++i) {
+    std::string tree = std::to_string(1 + random() % 3);
+    std::string key = std::string(1, "IiSs"[random() % 4]) + std::to_string(random() % (n / 4 + 2));
+    std::string name = names[random() % std::size(names)];
+    std::string record(REPORT_SORT_RECORD_SIZE, '\0');
+    reportFormatSortRecord(record.data(), tree.c_str(), key.c_str(), name.c_str(), random() % (n / 2 + 2));
+    out.push_back(record);
+  }
+  return out;
+}
+
+std::string stableSorted(std::vector<std::string> records, SortCompare compare) {
+  std::stable_sort(records.begin(), records.end(), [&](const std::string& a, const std::string& b) {
+    return compare(a.data(), b.data()) < 0;
+  });
+  return joined(records);
+}
+
+// Records given one at a time and read from a file, with the report's key: the bytes of a
+// stable sort in memory, across block and pass counts, with nothing left behind.
+TEST_F(HugeSort, KeyedSortsOfRecordsGivenAndReadEqualAStableSortInMemory) {
+  constexpr uint16_t kRecord = REPORT_SORT_RECORD_SIZE;
+  struct Case {
+    size_t records;
+    uint32_t perBlock;
+    uint32_t fanIn;
+  } cases[] = {
+      {0, 50, 0}, {1, 50, 0}, {50, 50, 0}, {51, 50, 0},  // one block, a block filled, one more
+      {5000, 50, 0},                                      // 100 runs: a pass, then the last
+      {3001, 7, 3},                                       // many passes of three
+      {2000, 3, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.records << " records, " << c.perBlock << " a block, fan-in "
+                                    << c.fanIn);
+    sortSetBlockLimit(c.perBlock * kRecord);
+    sortSetFanIn(c.fanIn);
+    auto input = trickyRecords(c.records);
+    std::string expected = stableSorted(input, sortCompareReportRecords);
+    std::string given;
+    {
+      HugeSorter sorter(dir_ + "/tree.out", kRecord, sortCompareReportRecords, sortKeyReportRecord);
+      for (const auto& r : input) sorter.add(r.data());
+      sorter.finish([&](const char* records, size_t count) { given.append(records, count * kRecord); });
+    }
+    EXPECT_EQ(given, expected);
+    EXPECT_TRUE(files().empty());
+    writeFile("sub.dat", joined(input));
+    std::string read;
+    hugeSortTo("sub.dat", kRecord, sortCompareReportRecords, sortKeyReportRecord,
+               [&](const char* records, size_t count) { read.append(records, count * kRecord); });
+    EXPECT_EQ(read, expected);
+    EXPECT_EQ(files(), std::vector<std::string>{"sub.dat"});
+    std::filesystem::remove(dir_ + "/sub.dat");
+  }
+}
+
+template <size_t N>
+int compareBytes(const void* a, const void* b) {
+  return std::memcmp(a, b, N);
+}
+template <size_t N>
+void keyBytes(const void* record, void* key) {
+  std::memcpy(key, record, N);
+}
+// Nine-byte records ordered by their first eight: the ninth shows the order of equal ones.
+int compareFirst8(const void* a, const void* b) { return std::memcmp(a, b, 8); }
+void keyFirst8(const void* record, void* key) {
+  std::memcpy(key, record, 8);
+  static_cast<char*>(key)[8] = 0;
+}
+
+// Keys shorter than a word and a word and a byte long; blocks whose keys differ in fewer bytes
+// than the sort packs, or in none, or in every byte, so that each packed byte and the bytes
+// after them decide some pairs.
+TEST_F(HugeSort, KeyedSortOfShortAndUniformRecords) {
+  struct Case {
+    uint16_t size;
+    SortCompare compare;
+    SortKey key;
+    int values;  // distinct values of each key byte
+  } cases[] = {{3, compareBytes<3>, keyBytes<3>, 256}, {9, compareFirst8, keyFirst8, 3},
+               {9, compareFirst8, keyFirst8, 1},   {20, compareBytes<20>, keyBytes<20>, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.size << "-byte records, " << c.values << " values");
+    sortSetBlockLimit(400 * c.size);
+    std::mt19937 random(5);
+    std::vector<std::string> input(1000, std::string(c.size, '\0'));
+    for (size_t i = 0; i < input.size(); ++i) {
+      for (char& b : input[i]) b = static_cast<char>(random() % c.values);
+      if (c.size == 9) input[i][8] = static_cast<char>(i);
+    }
+    std::string got;
+    HugeSorter sorter(dir_ + "/x.dat", c.size, c.compare, c.key);
+    for (const auto& r : input) sorter.add(r.data());
+    sorter.finish([&](const char* records, size_t count) { got.append(records, count * c.size); });
+    EXPECT_EQ(got, stableSorted(input, c.compare));
+  }
+}
+
+// The report's key is each byte of the line with A to Z lowered, then the place as it is.
+TEST(ReportSortKey, FoldsExactlyTheCapitalsOfTheLine) {
+  for (int shift = 0; shift < 256; ++shift) {
+    unsigned char record[REPORT_SORT_RECORD_SIZE], key[REPORT_SORT_RECORD_SIZE];
+    for (size_t i = 0; i < sizeof record; ++i) record[i] = static_cast<unsigned char>(i * 7 + shift);
+    sortKeyReportRecord(record, key);
+    for (size_t i = 0; i < sizeof record; ++i) {
+      unsigned char c = record[i];
+      unsigned char want = i < REPORT_LINE_SIZE && c >= 'A' && c <= 'Z' ? c + 32 : c;
+      ASSERT_EQ(key[i], want) << "byte " << i << " of value " << int(c);
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -15,7 +16,6 @@
 #include <memory>
 #include <new>
 #include <numeric>
-#include <queue>
 #include <vector>
 
 #include "core/cleanup.h"
@@ -45,15 +45,18 @@ long long statvfsFreeSpace(const char* path) {
 }
 
 SortFreeSpaceProbe freeSpaceProbe = statvfsFreeSpace;
-// SORT_BLOCK_LIMIT, or, as a seam for tests (not for users), the bytes in STIRPEX_SORT_BLOCK.
-uint32_t initialBlockLimit() {
-  const char* bytes = std::getenv("STIRPEX_SORT_BLOCK");
-  unsigned long n = bytes && *bytes ? std::strtoul(bytes, nullptr, 10) : 0;
-  return n > 0 && n <= UINT32_MAX ? static_cast<uint32_t>(n) : SORT_BLOCK_LIMIT;
+// fallback, or, as a seam for tests (not for users), the number in the environment's variable
+// name when it is at least least.
+uint32_t seamValue(const char* name, uint32_t fallback, uint32_t least) {
+  const char* text = std::getenv(name);
+  unsigned long n = text && *text ? std::strtoul(text, nullptr, 10) : 0;
+  return n >= least && n <= UINT32_MAX ? static_cast<uint32_t>(n) : fallback;
 }
+uint32_t initialBlockLimit() { return seamValue("STIRPEX_SORT_BLOCK", SORT_BLOCK_LIMIT, 1); }
+uint32_t initialFanIn() { return seamValue("STIRPEX_SORT_FAN_IN", SORT_FAN_IN, 2); }
 
 uint32_t blockLimit = initialBlockLimit();
-uint32_t fanIn = SORT_FAN_IN;
+uint32_t fanIn = initialFanIn();
 
 // Reads size bytes at offset of the file name; the bytes got.
 size_t readAt(int fd, void* buffer, size_t size, uint64_t offset, const std::string& name) {
@@ -78,8 +81,213 @@ struct SortInput {
 
 // Records merged between two ticks of the status box.
 constexpr uint32_t kMergeTickRecords = 4096;
+// Bytes of sorted records handed on at once.
+constexpr size_t kPieceBytes = 64u << 10;
 
 void efwrite(FILE* file, const void* bytes, size_t size) { treeWrite(file, bytes, size); }
+
+// The first bytes of a key as big-endian words: keys compare as their prefixes, then as
+// the bytes after them.
+constexpr size_t kPrefixWords = 4;
+constexpr size_t kPrefixBytes = 8 * kPrefixWords;
+struct KeyPrefix {
+  uint64_t word[kPrefixWords];
+};
+
+KeyPrefix keyPrefix(const char* key, size_t size) {
+  unsigned char bytes[kPrefixBytes] = {};
+  std::memcpy(bytes, key, std::min(size, kPrefixBytes));
+  KeyPrefix prefix;
+  for (size_t i = 0; i < kPrefixWords; ++i) {
+    uint64_t word;
+    std::memcpy(&word, bytes + 8 * i, 8);
+    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+    prefix.word[i] = word;
+  }
+  return prefix;
+}
+
+// Negative, 0 or positive as the keys (size bytes, with their prefixes) compare.
+inline int compareKeys(const KeyPrefix& a, const char* keyA, const KeyPrefix& b, const char* keyB,
+                       size_t size) {
+  for (size_t i = 0; i < kPrefixWords; ++i)
+    if (a.word[i] != b.word[i]) return a.word[i] < b.word[i] ? -1 : 1;
+  return size > kPrefixBytes ? std::memcmp(keyA + kPrefixBytes, keyB + kPrefixBytes, size - kPrefixBytes) : 0;
+}
+
+// How the records are ordered: by their keys when there is a key function, else by compare.
+struct SortOrder {
+  uint16_t size;
+  SortCompare compare;
+  SortKey keyOf;
+};
+
+// Sorted records gathered into pieces of about kPieceBytes, each handed to the sink whole.
+class RecordPieces {
+ public:
+  RecordPieces(uint16_t size, const SortSink& sink)
+      : size_(size), sink_(sink), buffer_(std::max<size_t>(1, kPieceBytes / size) * size) {}
+  void add(const char* record) {
+    std::memcpy(buffer_.data() + used_, record, size_);
+    used_ += size_;
+    if (used_ == buffer_.size()) flush();
+  }
+  void flush() {
+    if (used_) sink_(buffer_.data(), used_ / size_);
+    used_ = 0;
+  }
+
+ private:
+  uint16_t size_;
+  const SortSink& sink_;
+  std::vector<char> buffer_;
+  size_t used_ = 0;
+};
+
+// The sort of one block in memory: its records handed on in their order.
+class BlockSorter {
+ public:
+  BlockSorter(const SortOrder& order, uint64_t capacity) : order_(order), capacity_(capacity) {
+    size_t bytes = static_cast<size_t>(capacity) * order.size;
+    try {
+      GedAllocMayFail mayFail;
+      records_ = treeLargeBuffer(bytes);
+      if (order.keyOf) {
+        items_ = treeLargeBuffer(2 * static_cast<size_t>(capacity) * sizeof(Item));
+        key_.assign((order.size + 7) / 8 * 8, 0);
+        other_.assign(key_.size(), 0);
+        differ_.resize(key_.size() / 8);
+      } else {
+        indices_.reserve(static_cast<size_t>(capacity));
+      }
+    } catch (const std::bad_alloc&) {
+      fatalError("Memory Allocation Error\n");
+    }
+    if (!records_ || (order.keyOf && !items_)) fatalError("Memory Allocation Error\n");
+  }
+  // Records the block holds at most.
+  uint64_t capacity() const { return capacity_; }
+  // The buffer the block's records are put in.
+  char* records() const { return records_.get(); }
+  // Sorts the first count records of the buffer and hands them in order to out.
+  void sortInto(size_t count, RecordPieces& out) {
+    const size_t size = order_.size;
+    const char* base = records_.get();
+    if (order_.keyOf) {
+      const Item* items = sortKeys(count);
+      for (size_t i = 0; i < count; ++i) out.add(base + size_t(items[i].index) * size);
+    } else {
+      indices_.resize(count);
+      std::iota(indices_.begin(), indices_.end(), 0u);
+      std::stable_sort(indices_.begin(), indices_.end(), [&](uint32_t a, uint32_t b) {
+        return order_.compare(base + size_t(a) * size, base + size_t(b) * size) < 0;
+      });
+      for (uint32_t i : indices_) out.add(base + size_t(i) * size);
+    }
+  }
+
+ private:
+  // A record's place in the block, and the bytes of its key that decide most of the order.
+  struct Item {
+    uint64_t high;  // the first eight packed bytes, the first the most significant
+    uint32_t low;   // the four after them
+    uint32_t index;
+    bool operator==(const Item& other) const { return high == other.high && low == other.low; }
+  };
+  static constexpr size_t kPacked = 12;
+  // The d-th byte of the packed ones, from the least significant.
+  static unsigned digit(const Item& item, size_t d) {
+    return static_cast<unsigned>(d < 4 ? item.low >> (8 * d) : item.high >> (8 * (d - 4))) & 0xff;
+  }
+
+  // The key of the index-th record, made into key.
+  const char* keyOf(size_t index, std::vector<char>& key) const {
+    order_.keyOf(records_.get() + index * order_.size, key.data());
+    return key.data();
+  }
+
+  // The keys of the first count records, sorted: their items in order, equal keys in the
+  // order of their records. Bytes in which all keys agree cannot order them: the first
+  // kPacked bytes in which some differ are packed into a number, sorted by radix (stable);
+  // items equal in them are then ordered by their keys' bytes after the last packed one.
+  const Item* sortKeys(size_t count) {
+    const size_t size = order_.size;
+    size_t packed[kPacked];
+    size_t used = 0;
+    if (count > 1) {
+      // The bits in which each key differs from the first, eight bytes at a time (the
+      // scratch keys are padded with zeros to whole words).
+      std::fill(differ_.begin(), differ_.end(), 0);
+      keyOf(0, other_);
+      for (size_t i = 1; i < count; ++i) {
+        keyOf(i, key_);
+        for (size_t w = 0; w < differ_.size(); ++w) {
+          uint64_t a, b;
+          std::memcpy(&a, key_.data() + 8 * w, 8);
+          std::memcpy(&b, other_.data() + 8 * w, 8);
+          differ_[w] |= a ^ b;
+        }
+      }
+      for (size_t at = 0; at < size && used < kPacked; ++at) {
+        unsigned char bytes[8];
+        std::memcpy(bytes, &differ_[at / 8], 8);
+        if (bytes[at % 8]) packed[used++] = at;
+      }
+    }
+    const size_t restAt = used == kPacked ? packed[kPacked - 1] + 1 : size;
+    Item* items = reinterpret_cast<Item*>(items_.get());
+    Item* spare = items + count;
+    for (size_t i = 0; i < count; ++i) {
+      const unsigned char* key = reinterpret_cast<const unsigned char*>(used ? keyOf(i, key_) : nullptr);
+      Item item{0, 0, static_cast<uint32_t>(i)};
+      for (size_t k = 0; k < used; ++k) {
+        if (k < 8)
+          item.high |= uint64_t(key[packed[k]]) << (8 * (7 - k));
+        else
+          item.low |= uint32_t(key[packed[k]]) << (8 * (kPacked - 1 - k));
+      }
+      items[i] = item;
+    }
+    // Least significant byte first; a byte the same in every item moves nothing.
+    auto& counts = counts_;
+    std::memset(counts, 0, sizeof counts);
+    for (size_t i = 0; i < count; ++i)
+      for (size_t d = 0; d < kPacked; ++d) ++counts[d][digit(items[i], d)];
+    for (size_t d = 0; d < kPacked && count > 0; ++d) {
+      uint32_t* bucket = counts[d];
+      if (bucket[digit(items[0], d)] == count) continue;
+      uint32_t at = 0;
+      for (size_t v = 0; v < 256; ++v) {
+        uint32_t n = bucket[v];
+        bucket[v] = at;
+        at += n;
+      }
+      for (size_t i = 0; i < count; ++i) spare[bucket[digit(items[i], d)]++] = items[i];
+      std::swap(items, spare);
+    }
+    if (restAt < size) {
+      for (size_t i = 0; i < count;) {
+        size_t j = i + 1;
+        while (j < count && items[j] == items[i]) ++j;
+        if (j - i > 1)
+          std::sort(items + i, items + j, [&](const Item& a, const Item& b) {
+            int c = std::memcmp(keyOf(a.index, key_) + restAt, keyOf(b.index, other_) + restAt, size - restAt);
+            return c != 0 ? c < 0 : a.index < b.index;
+          });
+        i = j;
+      }
+    }
+    return items;
+  }
+
+  const SortOrder& order_;
+  uint64_t capacity_;
+  TreeLargeBuffer records_, items_;
+  std::vector<char> key_, other_;  // keys made for a comparison, padded with zeros to whole words
+  std::vector<uint64_t> differ_;   // per eight key bytes: the bits in which some key differs from the first
+  uint32_t counts_[kPacked][256];  // the radix sort's buckets, one set per byte
+  std::vector<uint32_t> indices_;
+};
 
 // The records of one run, read ahead in pieces.
 class RunReader {
@@ -114,62 +322,124 @@ class RunReader {
   uint64_t at_ = 0;
 };
 
-// Merges runs [first, last) of the file fd into out, smallest record first (of equal ones,
-// the earlier run's); returns the merged run.
-SortRun mergeRuns(int fd, const std::string& name, const std::vector<SortRun>& runs, size_t first,
-                  size_t last, FILE* out, uint64_t outStart, uint16_t recordSize, SortCompare compare,
-                  const std::function<void()>& merged) {
-  std::vector<RunReader> readers;
-  readers.reserve(last - first);
-  for (size_t r = first; r < last; ++r) {
-    readers.emplace_back(fd, name, runs[r], recordSize);
-    readers.back().fill();
+// Counts the records merged and turns the status box now and then.
+struct MergeProgress {
+  uint64_t sorted;  // records counted before the merge (each once, in its block)
+  uint64_t total;
+  uint64_t merged = 0;
+  void add() {
+    if (++merged % kMergeTickRecords == 0) ged_status_progress(sorted + merged, total);
   }
-  auto greater = [&](size_t a, size_t b) {
-    int c = compare(readers[a].record(), readers[b].record());
-    return c != 0 ? c > 0 : a > b;
-  };
-  std::priority_queue<size_t, std::vector<size_t>, decltype(greater)> heap(greater);
-  SortRun result{outStart, 0};
-  for (size_t i = 0; i < readers.size(); ++i)
-    if (readers[i].record()) heap.push(i);
-  while (!heap.empty()) {
-    size_t i = heap.top();
-    heap.pop();
-    efwrite(out, readers[i].record(), recordSize);
-    ++result.records;
-    merged();
-    readers[i].advance();
-    if (readers[i].record()) heap.push(i);
-  }
-  return result;
-}
+};
 
-// Merges the runs of the run file in passes of at most fanIn runs, until one is left; each pass
-// writes a new file that then takes the run file's name in one rename.
+// The merge of some runs: their current records played off in a tree of losers, whose root
+// is the run whose record comes first (of equal ones, the earlier run's).
+class RunMerge {
+ public:
+  RunMerge(int fd, const std::string& name, const std::vector<SortRun>& runs, size_t first, size_t last,
+           const SortOrder& order)
+      : order_(order), count_(last - first), prefixes_(count_), keys_(order.keyOf ? count_ * order.size : 0),
+        tree_(std::max<size_t>(1, count_), kNone) {
+    readers_.reserve(count_);
+    for (size_t r = first; r < last; ++r) {
+      readers_.emplace_back(fd, name, runs[r], order.size);
+      readers_.back().fill();
+      loadKey(r - first);
+    }
+    for (size_t r = 0; r < count_; ++r) enter(r);
+  }
+  // Hands every record of the runs in order to out.
+  void mergeInto(RecordPieces& out, MergeProgress& progress) {
+    if (count_ == 0) return;
+    while (const char* record = readers_[tree_[0]].record()) {
+      out.add(record);
+      progress.add();
+      size_t run = tree_[0];
+      readers_[run].advance();
+      loadKey(run);
+      replay(run);
+    }
+  }
+
+ private:
+  static constexpr size_t kNone = SIZE_MAX;
+  char* key(size_t run) { return keys_.data() + run * order_.size; }
+  void loadKey(size_t run) {
+    const char* record = readers_[run].record();
+    if (!order_.keyOf || !record) return;
+    order_.keyOf(record, key(run));
+    prefixes_[run] = keyPrefix(key(run), order_.size);
+  }
+  // True when run a's record comes before run b's; a run at its end comes after every other.
+  bool before(size_t a, size_t b) {
+    const char* x = readers_[a].record();
+    const char* y = readers_[b].record();
+    if (!x || !y) return x != nullptr;
+    int c = order_.keyOf ? compareKeys(prefixes_[a], key(a), prefixes_[b], key(b), order_.size)
+                         : order_.compare(x, y);
+    return c != 0 ? c < 0 : a < b;
+  }
+  // Plays run up from its leaf: at each node the loser stays, the winner goes on. Until both
+  // sides of a node have played, the first to come waits there.
+  void enter(size_t run) {
+    size_t winner = run;
+    for (size_t node = (run + count_) / 2; node > 0; node /= 2) {
+      if (tree_[node] == kNone) {
+        tree_[node] = winner;
+        return;
+      }
+      if (before(tree_[node], winner)) std::swap(tree_[node], winner);
+    }
+    tree_[0] = winner;
+  }
+  // Plays run, the root's, again from its leaf after its record changed.
+  void replay(size_t run) {
+    size_t winner = run;
+    for (size_t node = (run + count_) / 2; node > 0; node /= 2)
+      if (before(tree_[node], winner)) std::swap(tree_[node], winner);
+    tree_[0] = winner;
+  }
+
+  const SortOrder& order_;
+  size_t count_;
+  std::vector<RunReader> readers_;
+  std::vector<KeyPrefix> prefixes_;
+  std::vector<char> keys_;
+  std::vector<size_t> tree_;  // [0] the winner, [1, count) the losers of the nodes
+};
+
+// Merges the runs of the run file in passes of at most fanIn runs, until at most fanIn are left
+// (each pass writes a new file that then takes the run file's name in one rename), then merges
+// those into sink.
 void finalSort(std::vector<SortRun>& runs, TreeTempFile& runFile, const std::string& sortPath,
-               uint16_t recordSize, uint64_t recordCount, SortCompare compare) {
-  uint64_t passes = 0, mergedAll = 0;
-  for (size_t n = runs.size(); n > 1; n = (n + fanIn - 1) / fanIn) ++passes;
+               const SortOrder& order, uint64_t recordCount, const SortSink& sink) {
+  uint64_t passes = 1;
+  for (size_t n = runs.size(); n > fanIn; n = (n + fanIn - 1) / fanIn) ++passes;
   // Progress counts every record once sorted in its block and once in each pass.
-  uint64_t total = recordCount * (1 + passes);
-  auto merged = [&]() {
-    if (++mergedAll % kMergeTickRecords == 0) ged_status_progress(recordCount + mergedAll, total);
-  };
-  while (runs.size() > 1) {
+  MergeProgress progress{recordCount, recordCount * (1 + passes)};
+  while (true) {
     FILE* sorted = runFile.stream("r+b");
     if (std::fflush(sorted) != 0) treeFail("fwrite error in efwrite\n", "writing", runFile.path(), errno);
+    if (runs.size() <= fanIn) {
+      RecordPieces out(order.size, sink);
+      RunMerge(fileno(sorted), runFile.path(), runs, 0, runs.size(), order).mergeInto(out, progress);
+      out.flush();
+      break;
+    }
     TreeTempFile outFile(sortPath, "out");
     FILE* out = outFile.stream("wb");
-    std::vector<char> outBuffer(1 << 16);
-    std::setvbuf(out, outBuffer.data(), _IOFBF, outBuffer.size());
+    SortSink write = [&](const char* records, size_t count) { efwrite(out, records, count * order.size); };
     std::vector<SortRun> next;
     uint64_t written = 0;
     for (size_t first = 0; first < runs.size(); first += fanIn) {
       size_t last = std::min(runs.size(), first + fanIn);
-      next.push_back(mergeRuns(fileno(sorted), runFile.path(), runs, first, last, out, written, recordSize,
-                               compare, merged));
-      written += next.back().records * recordSize;
+      RecordPieces pieces(order.size, write);
+      RunMerge(fileno(sorted), runFile.path(), runs, first, last, order).mergeInto(pieces, progress);
+      pieces.flush();
+      uint64_t records = 0;
+      for (size_t r = first; r < last; ++r) records += runs[r].records;
+      next.push_back(SortRun{written, records});
+      written += records * order.size;
     }
     runFile.close();
     // One rename replaces the run file with the merged one: the name is never without a file.
@@ -180,7 +450,100 @@ void finalSort(std::vector<SortRun>& runs, TreeTempFile& runFile, const std::str
   runFile.close();
 }
 
+// Opens the file to sort and tests the disk space for its sort; fatal when it cannot be read.
+// Its descriptor, and its count of whole records into recordCount.
+int openSortInput(const char* fileName, uint16_t recordSize, uint64_t& recordCount) {
+  int fd = open(fileName, O_RDONLY | O_CLOEXEC);
+  if (fd < 0 || recordSize == 0) {
+    char text[256];
+    std::snprintf(text, sizeof text, "Error opening %.*s", 182, fileName);
+    fatalError(text);
+  }
+  struct stat info;
+  long long length = fstat(fd, &info) == 0 ? static_cast<long long>(info.st_size) : 0;
+  sortCheckDiskSpace(fileName, length);
+  recordCount = static_cast<uint64_t>(length) / recordSize;
+  return fd;
+}
+
 }  // namespace
+
+// The state of a sort: the block being filled, and the runs of the blocks sorted before it.
+class HugeSorter::Runs {
+ public:
+  // expected: the records to come, when known (the block is no larger, and the status box
+  // shows the blocks sorted), else 0.
+  Runs(const std::string& path, const SortOrder& order, uint64_t expected)
+      : path_(path), order_(order), expected_(expected),
+        block_(order_, expected ? std::min(perBlock(), expected) : perBlock()) {}
+  uint16_t size() const { return order_.size; }
+  // Room for records in the block: its first byte, and how many fit into room.
+  char* room(size_t& room) {
+    if (held_ == block_.capacity()) spill();
+    room = static_cast<size_t>(block_.capacity() - held_);
+    return block_.records() + held_ * order_.size;
+  }
+  // The first count records of the room were filled.
+  void added(size_t count) {
+    held_ += count;
+    records_ += count;
+  }
+  // Hands every record on in order: a sort in memory when all are in the block, else the
+  // merge of the runs.
+  void finish(const SortSink& sink) {
+    if (runTable_.empty()) {
+      RecordPieces out(order_.size, sink);
+      block_.sortInto(static_cast<size_t>(held_), out);
+      out.flush();
+      ged_status_progress(records_, records_);
+      return;
+    }
+    if (held_) spill();
+    finalSort(runTable_, *runFile_, path_, order_, records_, sink);
+  }
+
+ private:
+  uint64_t perBlock() const { return std::max<uint32_t>(1, blockLimit / order_.size); }
+  // Sorts the block into a run at the end of the run file; the block is empty again.
+  void spill() {
+    if (!runFile_) {
+      runFile_ = std::make_unique<TreeTempFile>(path_, "tempsort");
+      runs_ = runFile_->stream("w+b");
+    }
+    SortSink write = [&](const char* records, size_t count) { efwrite(runs_, records, count * order_.size); };
+    RecordPieces out(order_.size, write);
+    block_.sortInto(static_cast<size_t>(held_), out);
+    out.flush();
+    runTable_.push_back(SortRun{written_, held_});
+    written_ += held_ * order_.size;
+    held_ = 0;
+    if (expected_) ged_status_progress(records_, 2 * expected_);
+  }
+
+  std::string path_;
+  SortOrder order_;
+  uint64_t expected_;
+  BlockSorter block_;
+  uint64_t held_ = 0;     // records in the block
+  uint64_t records_ = 0;  // records given
+  std::unique_ptr<TreeTempFile> runFile_;
+  FILE* runs_ = nullptr;
+  std::vector<SortRun> runTable_;
+  uint64_t written_ = 0;  // bytes of the run file
+};
+
+HugeSorter::HugeSorter(const std::string& path, uint16_t recordSize, SortCompare compare, SortKey key)
+    : runs_(std::make_unique<Runs>(path, SortOrder{recordSize, compare, key}, 0)) {}
+
+HugeSorter::~HugeSorter() = default;
+
+void HugeSorter::add(const char* record) {
+  size_t room;
+  std::memcpy(runs_->room(room), record, runs_->size());
+  runs_->added(1);
+}
+
+void HugeSorter::finish(const SortSink& sink) { runs_->finish(sink); }
 
 std::string siblingPath(const std::string& path, const char* name) {
   size_t slash = path.rfind('/');
@@ -195,7 +558,7 @@ void sortSetFreeSpaceProbe(SortFreeSpaceProbe probe) {
 }
 
 void sortSetBlockLimit(uint32_t bytes) { blockLimit = bytes ? bytes : initialBlockLimit(); }
-void sortSetFanIn(uint32_t runs) { fanIn = runs >= 2 ? runs : SORT_FAN_IN; }
+void sortSetFanIn(uint32_t runs) { fanIn = runs >= 2 ? runs : initialFanIn(); }
 
 void sortCheckDiskSpace(const char* path, long long length) {
   long long free = freeSpaceProbe(path);
@@ -207,70 +570,40 @@ void sortCheckDiskSpace(const char* path, long long length) {
   fatalError(text);
 }
 
-void hugeSort(const char* fileName, uint16_t recordSize, SortCompare compare, SortKey keyOf) {
-  SortInput input{open(fileName, O_RDONLY | O_CLOEXEC)};
-  if (input.fd < 0 || recordSize == 0) {
-    char text[256];
-    std::snprintf(text, sizeof text, "Error opening %.*s", 182, fileName);
-    fatalError(text);
-  }
-  std::string sortPath = fileName;
-  struct stat info;
-  long long length = fstat(input.fd, &info) == 0 ? static_cast<long long>(info.st_size) : 0;
-  sortCheckDiskSpace(sortPath.c_str(), length);
-  uint64_t recordCount = static_cast<uint64_t>(length) / recordSize;
-  if (recordCount < 2) return;
-  uint64_t perBlock = std::max<uint32_t>(1, blockLimit / recordSize);
-  size_t blockBytes = static_cast<size_t>(std::min<uint64_t>(perBlock, recordCount)) * recordSize;
-  TreeLargeBuffer buffer, sorted, keys;
-  try {
-    GedAllocMayFail mayFail;
-    buffer = treeLargeBuffer(blockBytes);
-    sorted = treeLargeBuffer(blockBytes);
-    if (keyOf) keys = treeLargeBuffer(blockBytes);
-  } catch (const std::bad_alloc&) {
-    fatalError("Memory Allocation Error\n");
-  }
-  if (!buffer || !sorted || (keyOf && !keys)) fatalError("Memory Allocation Error\n");
-  TreeTempFile runFile(sortPath, "tempsort");
-  FILE* runs = runFile.stream("w+b");
-  // Block phase: each block sorted in memory into a run of its own.
-  std::vector<SortRun> runTable;
-  std::vector<uint32_t> order;
-  for (uint64_t start = 0; start < recordCount; start += perBlock) {
-    uint64_t records = std::min(perBlock, recordCount - start);
-    size_t bytes = static_cast<size_t>(records) * recordSize;
-    if (readAt(input.fd, buffer.get(), bytes, start * recordSize, sortPath) < bytes)
+void hugeSortTo(const char* fileName, uint16_t recordSize, SortCompare compare, SortKey keyOf,
+                const SortSink& sink) {
+  uint64_t recordCount = 0;
+  SortInput input{openSortInput(fileName, recordSize, recordCount)};
+  if (recordCount == 0) return;
+  HugeSorter::Runs runs(fileName, SortOrder{recordSize, compare, keyOf}, recordCount);
+  // Block phase: the file read block by block into the sort.
+  for (uint64_t start = 0; start < recordCount;) {
+    size_t room;
+    char* into = runs.room(room);
+    size_t records = static_cast<size_t>(std::min<uint64_t>(room, recordCount - start));
+    size_t bytes = records * recordSize;
+    if (readAt(input.fd, into, bytes, start * recordSize, fileName) < bytes)
       fatalError("Error reading block in sortOneBlock\n");
-    order.resize(records);
-    std::iota(order.begin(), order.end(), 0u);
-    if (keyOf) {
-      for (size_t i = 0; i < records; ++i)
-        keyOf(buffer.get() + i * recordSize, keys.get() + i * recordSize);
-      std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-        return std::memcmp(keys.get() + size_t(a) * recordSize, keys.get() + size_t(b) * recordSize,
-                           recordSize) < 0;
-      });
-    } else {
-      std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-        return compare(buffer.get() + size_t(a) * recordSize, buffer.get() + size_t(b) * recordSize) < 0;
-      });
-    }
-    for (size_t i = 0; i < records; ++i)
-      std::memcpy(sorted.get() + i * recordSize, buffer.get() + size_t(order[i]) * recordSize, recordSize);
-    efwrite(runs, sorted.get(), bytes);
-    runTable.push_back(SortRun{start * recordSize, records});
-    ged_status_progress(start + records, 2 * recordCount);
+    runs.added(records);
+    start += records;
   }
   close(input.fd);
   input.fd = -1;
-  buffer.reset();
-  sorted.reset();
-  keys.reset();
-  std::vector<uint32_t>().swap(order);
-  finalSort(runTable, runFile, sortPath, recordSize, recordCount, compare);
+  runs.finish(sink);
+}
+
+void hugeSort(const char* fileName, uint16_t recordSize, SortCompare compare, SortKey keyOf) {
+  uint64_t recordCount = 0;
+  {
+    SortInput input{openSortInput(fileName, recordSize, recordCount)};
+  }
+  if (recordCount < 2) return;
+  TreeTempFile sorted(fileName, "out");
+  FILE* out = sorted.stream("wb");
+  hugeSortTo(fileName, recordSize, compare, keyOf,
+             [&](const char* records, size_t count) { efwrite(out, records, count * recordSize); });
   // The sorted file replaces the input in one rename.
-  runFile.moveTo(sortPath);
+  sorted.moveTo(fileName);
 }
 
 }  // namespace stirpex

@@ -1,11 +1,16 @@
-// External sort of a file of fixed-size records in place: sorted block by
-// block into a temporary file of sorted runs, the runs merged in passes of at
-// most SORT_FAN_IN at a time (each pass into a second temporary file, which
-// then takes the first one's name) until one run is left, which then takes the
-// file's name. Any number of blocks is sorted; equal records keep their order.
+// External sort of a file of fixed-size records: sorted block by block into a
+// temporary file of sorted runs, the runs merged in passes of at most
+// SORT_FAN_IN at a time (each pass into a second temporary file, which then
+// takes the first one's name) until at most SORT_FAN_IN are left; the last
+// pass hands the records in order to the caller, or writes the file that takes
+// the input's name. A file of one block is sorted in memory alone. Any number
+// of blocks is sorted; equal records keep their order.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
 // Bytes a block may hold; a block is the largest whole number of records within.
@@ -21,13 +26,37 @@ using SortCompare = int (*)(const void* a, const void* b);
 // Writes a record's key (as many bytes as the record): keys in byte order are the records in
 // the order of the comparison.
 using SortKey = void (*)(const void* record, void* key);
+// Receives the sorted records, count of them (recordSize bytes each) at a time, in order.
+using SortSink = std::function<void(const char* records, size_t count)>;
 
 namespace stirpex {
 
 // Sorts the named file of recordSize-byte records in place; every failure is fatal.
-// Bytes past the last whole record are dropped. key, when given, makes the blocks' sort
-// faster (the merge uses compare).
+// Bytes past the last whole record are dropped. key, when given, makes the sort faster: the
+// blocks and the merge then order records by their keys, not by compare.
 void hugeSort(const char* fileName, uint16_t recordSize, SortCompare compare, SortKey key = nullptr);
+// Hands the whole records of the named file to sink in sorted order, the file left as it is;
+// every failure is fatal. key as above.
+void hugeSortTo(const char* fileName, uint16_t recordSize, SortCompare compare, SortKey key,
+                const SortSink& sink);
+// A sort given its records one at a time: each full block is sorted into a run of a temporary
+// file beside path ("tempsort" with its directory and extension); finish hands every record on
+// in order, the records of a single block straight from memory. Every failure is fatal.
+class HugeSorter {
+ public:
+  HugeSorter(const std::string& path, uint16_t recordSize, SortCompare compare, SortKey key = nullptr);
+  ~HugeSorter();
+  HugeSorter(const HugeSorter&) = delete;
+  HugeSorter& operator=(const HugeSorter&) = delete;
+  // Adds a record (recordSize bytes).
+  void add(const char* record);
+  // Hands every record added to sink in sorted order.
+  void finish(const SortSink& sink);
+  class Runs;
+
+ private:
+  std::unique_ptr<Runs> runs_;
+};
 // The disk space test of a sort of length bytes beside path: the two boxes, and the end of
 // the run, when 2 x length does not fit in the free space less SORT_SPARE_BYTES.
 void sortCheckDiskSpace(const char* path, long long length);
@@ -36,7 +65,8 @@ std::string siblingPath(const std::string& path, const char* name);
 // Free bytes of the file system holding path; replaceable for tests (null restores).
 using SortFreeSpaceProbe = long long (*)(const char* path);
 void sortSetFreeSpaceProbe(SortFreeSpaceProbe probe);
-// Test seam: bytes per block and runs per merge pass (0 restores the defaults).
+// Test seam: bytes per block and runs per merge pass (0 restores the defaults, or the seams
+// STIRPEX_SORT_BLOCK and STIRPEX_SORT_FAN_IN of the environment).
 void sortSetBlockLimit(uint32_t bytes);
 void sortSetFanIn(uint32_t runs);
 

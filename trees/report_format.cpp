@@ -60,6 +60,17 @@ struct FoldTable {
 };
 const FoldTable foldTable;
 
+// Sixteen bytes at a time, with A to Z as lower case.
+using FoldBytes = unsigned char __attribute__((vector_size(16)));
+
+inline void foldSixteen(const unsigned char* from, unsigned char* to) {
+  FoldBytes bytes;
+  std::memcpy(&bytes, from, sizeof bytes);
+  FoldBytes upper = (bytes >= 'A') & (bytes <= 'Z');
+  bytes += upper & 0x20;
+  std::memcpy(to, &bytes, sizeof bytes);
+}
+
 }  // namespace
 
 int sortCompareReportLines(const void* a, const void* b) {
@@ -78,7 +89,11 @@ int sortCompareReportLines(const void* a, const void* b) {
 void sortKeyReportRecord(const void* record, void* key) {
   const auto* from = static_cast<const unsigned char*>(record);
   auto* to = static_cast<unsigned char*>(key);
-  for (size_t i = 0; i < REPORT_LINE_SIZE; ++i) to[i] = foldTable.fold[from[i]];
+  // Whole pieces of sixteen, the last one overlapping the one before: folded bytes fold
+  // to themselves.
+  static_assert(REPORT_LINE_SIZE >= 16);
+  for (size_t i = 0; i + 16 <= REPORT_LINE_SIZE; i += 16) foldSixteen(from + i, to + i);
+  foldSixteen(from + REPORT_LINE_SIZE - 16, to + REPORT_LINE_SIZE - 16);
   std::memcpy(to + REPORT_LINE_SIZE, from + REPORT_LINE_SIZE, REPORT_SORT_PLACE_SIZE);
 }
 

@@ -1,4 +1,4 @@
-// The engine's temporary work files ("temptree", "tempsort", "out"): made
+// The engine's temporary work files ("tempsort", "out"): made
 // beside a given file under its directory and extension, with six random
 // characters before the extension, created exclusively, and tracked so that
 // a fatal exit or an ending signal removes them. A TreeTempFile removes its

@@ -46,61 +46,63 @@ std::string recordName(TreeInput& input, char* line) {
   return "";
 }
 
-// Appends the lines of the sorted records to the report, each CR LF turned into LF.
-void copySortedLines(const std::string& tempPath, FILE* report) {
-  FILE* sorted = std::fopen(tempPath.c_str(), "rb");
-  if (!sorted) treeFail(("Error opening " + tempPath.substr(0, 182)).c_str(), "reading", tempPath, errno);
-  treeNameStream(sorted, tempPath);
-  constexpr size_t kRecords = 1024;
-  std::vector<char> buffer(kRecords * REPORT_SORT_RECORD_SIZE);
-  std::string out;
-  bool pendingCr = false;
-  size_t got;
-  while ((got = std::fread(buffer.data(), REPORT_SORT_RECORD_SIZE, kRecords, sorted)) > 0) {
-    out.clear();
-    for (size_t r = 0; r < got; ++r) {
-      const char* line = buffer.data() + r * REPORT_SORT_RECORD_SIZE;
+// Appends the lines of sorted records to the report, each CR LF turned into LF.
+class SortedLines {
+ public:
+  explicit SortedLines(FILE* report) : report_(report) {}
+  void add(const char* records, size_t count) {
+    out_.clear();
+    for (size_t r = 0; r < count; ++r) {
+      const char* line = records + r * REPORT_SORT_RECORD_SIZE;
       constexpr size_t kText = REPORT_LINE_SIZE - 2;
-      if (!pendingCr && line[kText] == '\r' && line[kText + 1] == '\n' && !std::memchr(line, '\r', kText)) {
-        out.append(line, kText);  // the usual line: its CR LF becomes LF
-        out.push_back('\n');
+      if (!pendingCr_ && line[kText] == '\r' && line[kText + 1] == '\n' && !std::memchr(line, '\r', kText)) {
+        out_.append(line, kText);  // the usual line: its CR LF becomes LF
+        out_.push_back('\n');
         continue;
       }
       for (size_t i = 0; i < REPORT_LINE_SIZE; ++i) {
         char c = line[i];
-        if (pendingCr && c != '\n') out.push_back('\r');
-        pendingCr = c == '\r';
-        if (!pendingCr) out.push_back(c);
+        if (pendingCr_ && c != '\n') out_.push_back('\r');
+        pendingCr_ = c == '\r';
+        if (!pendingCr_) out_.push_back(c);
       }
     }
-    treeWrite(report, out);
+    treeWrite(report_, out_);
     ged_status_tick();
   }
-  if (pendingCr) treeWrite(report, "\r", 1);
-  treeClose(sorted);
-}
+  // After the last record: a CR that no LF followed.
+  void finish() {
+    if (pendingCr_) treeWrite(report_, "\r", 1);
+  }
 
-// The unsorted report records, written as the records are listed.
+ private:
+  FILE* report_;
+  std::string out_;
+  bool pendingCr_ = false;
+};
+
+// The report's records, given to the sort as the records are listed.
 class ReportLines {
  public:
-  explicit ReportLines(const char* reportFileName) : temp_(reportFileName, TREE_REPORT_TEMP_NAME) {
-    file_ = temp_.stream("w+b");
-    std::setvbuf(file_, buffer_.data(), _IOFBF, buffer_.size());
-  }
-  const std::string& path() const { return temp_.path(); }
+  explicit ReportLines(const char* reportFileName)
+      : sorter_(reportFileName, REPORT_SORT_RECORD_SIZE, sortCompareReportRecords, sortKeyReportRecord) {}
   void add(int32_t tree, const char* key, uint64_t place, const char* name) {
     char number[16];
     *std::to_chars(number, number + sizeof number - 1, tree).ptr = '\0';
     char record[REPORT_SORT_RECORD_SIZE];
     reportFormatSortRecord(record, number, key, name, place);
-    treeWrite(file_, record, sizeof record);
+    sorter_.add(record);
   }
-  void close() { temp_.close(); }
+  // Writes the heading, then the lines of the records in sorted order.
+  void writeSorted(FILE* report) {
+    treeWrite(report, reportHeading());
+    SortedLines lines(report);
+    sorter_.finish([&](const char* records, size_t count) { lines.add(records, count); });
+    lines.finish();
+  }
 
  private:
-  std::vector<char> buffer_ = std::vector<char>(1 << 16);
-  TreeTempFile temp_;  // removed with the object
-  FILE* file_;
+  HugeSorter sorter_;  // its temporary file removed with the object
 };
 
 // The records listed before their trees are known: ordinal and name (see report_format.h),
@@ -198,14 +200,6 @@ void listUnclaimed(TreeInput& input, TreeVisitedSet* visited, GedHashTable* inde
     if (isTagInLine(line, "FAM")) return;
     lines.add(tree, key, offset, recordName(input, line).c_str());
   });
-}
-
-// Sorts the records of the temporary file and writes their lines under the heading.
-void sortAndCopy(const std::string& tempPath, FILE* report) {
-  hugeSort(tempPath.c_str(), REPORT_SORT_RECORD_SIZE, sortCompareReportRecords, sortKeyReportRecord);
-  std::string heading = reportHeading();
-  treeWrite(report, heading);
-  copySortedLines(tempPath, report);
 }
 
 // The scan for individuals that start trees: each level-0 INDI line of an indexed xref
@@ -435,8 +429,7 @@ bool createTreeReport(const char* gedFileName, const char* reportFileName, GedFi
       scan.overFile();
     listUnclaimed(input, &visited, index, lines);
   }
-  lines.close();
-  sortAndCopy(lines.path(), report.stream());
+  lines.writeSorted(report.stream());
   if (treeList) treeList->reset(list.reader());
   // Both are complete before either takes its name.
   report.finish();

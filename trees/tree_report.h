@@ -15,7 +15,6 @@ class TreeVisitedSet;
 
 inline constexpr char TREE_REPORT_DEFAULT_NAME[] = "tree.out";
 inline constexpr char TREE_REPORT_STATUS_TEXT[] = "Please wait...creating tree report";
-inline constexpr char TREE_REPORT_TEMP_NAME[] = "temptree";
 inline constexpr char TREE_REPORT_NAMES_TEMP_NAME[] = "tempname";
 
 // False, with its warning, when the report has no name or the report or the tree list would

@@ -545,16 +545,6 @@ def report_disk_full(c):
 
 
 @case
-def report_temp_disk_full(c):
-    """The unsorted report lines cannot be written: the report must not come out short."""
-    c.gedcom()
-    c.run(["trees", GED], faults={"WRITE": "temptree*", "WRITE_AFTER": 20000},
-          outputs=TREES_OUT,
-          says=message(why(MSG_EFWRITE, plain(f"writing {c.cwd}/temptree") + RANDOM + r"\.out", FULL)),
-          injected="write")
-
-
-@case
 def report_close_fails(c):
     c.gedcom()
     c.run(["trees", GED], faults={"CLOSE": "tree.out.*"}, outputs=TREES_OUT, status=255,
@@ -563,6 +553,8 @@ def report_close_fails(c):
 
 @case
 def sort_disk_full_block_phase(c):
+    """The report's lines go into the sort's runs as they are listed: the disk fills while
+    they are written, and the report must not come out short."""
     c.seams = SMALL_SORT_BLOCKS
     c.gedcom()
     c.run(["trees", GED], faults={"WRITE": "tempsort*", "WRITE_AFTER": 30000},
@@ -573,7 +565,9 @@ def sort_disk_full_block_phase(c):
 
 @case
 def sort_disk_full_merge(c):
-    c.seams = SMALL_SORT_BLOCKS
+    """The disk fills while a merge pass writes its runs: the last pass writes the report
+    itself, so a small fan-in makes the passes before it."""
+    c.seams = {**SMALL_SORT_BLOCKS, "STIRPEX_SORT_FAN_IN": "2"}
     c.gedcom()
     c.run(["trees", GED], faults={"WRITE": "out*", "WRITE_AFTER": 30000},
           outputs=TREES_OUT, status=255,
@@ -582,20 +576,9 @@ def sort_disk_full_merge(c):
 
 
 @case
-def sort_read_error_block_phase(c):
-    """Reading the unsorted lines back fails half-way. The C library reads ahead the
-    block a seek lands in, so the positioning is the step that fails."""
-    c.seams = SMALL_SORT_BLOCKS
-    c.gedcom()
-    c.run(["trees", GED], faults={"READ": "temptree*", "READ_AFTER": 50000}, outputs=TREES_OUT,
-          status=255,
-          says=message(why(MSG_EFSEEK, plain(f"reading {c.cwd}/temptree") + RANDOM + r"\.out", EIO)),
-          injected="read")
-
-
-@case
 def sort_read_error_merge(c):
-    """Reading the sorted blocks back during the merge fails (at a seek, as above)."""
+    """Reading the sorted blocks back during the merge fails: the runs are read at their
+    places, so the message is that of a failed seek."""
     c.seams = SMALL_SORT_BLOCKS
     c.gedcom()
     c.run(["trees", GED], faults={"READ": "tempsort*", "READ_AFTER": 3000}, outputs=TREES_OUT,
