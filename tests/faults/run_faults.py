@@ -468,8 +468,8 @@ def case(fn):
 
 def with_decoys(c, where=None):
     """Files of the user's whose names the program's temporary files resemble."""
-    for n in ("out", "tempsort", "temptree", "out.out", "tempsort.out", "temptree.out",
-              "GDH000000", "notes.txt"):
+    for n in ("out", "tempsort", "temptree", "tempname", "out.out", "tempsort.out", "temptree.out",
+              "tempname.out", "GDH000000", "notes.txt"):
         c.put(n, f"user file {n}\n", where)
 
 
@@ -560,6 +560,18 @@ def sort_disk_full_block_phase(c):
     c.run(["trees", GED], faults={"WRITE": "tempsort*", "WRITE_AFTER": 30000},
           outputs=TREES_OUT, status=255,
           says=message(why(MSG_EFWRITE, plain(f"writing {c.cwd}/tempsort") + RANDOM + r"\.out", FULL)),
+          injected="write")
+
+
+@case
+def report_names_disk_full(c):
+    """While the trees are marked over the graph of the records, the records' names wait in a
+    file of their own: the disk fills while it is written, and the report must not come out
+    short."""
+    c.gedcom()
+    c.run(["trees", GED], faults={"WRITE": "tempname*", "WRITE_AFTER": 3000},
+          outputs=TREES_OUT, status=255,
+          says=message(why(MSG_EFWRITE, plain(f"writing {c.cwd}/tempname") + RANDOM + r"\.out", FULL)),
           injected="write")
 
 
