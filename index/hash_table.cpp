@@ -430,7 +430,7 @@ int gedhash_insert_xref_hashed(GedHashTable* table, const void* key, uint16_t ke
     if (GedXrefDisk::fits(key_len) && !table->xrefs_stay) {
       if (!table->xref_disk) table->xref_disk = new GedXrefDisk;
       // A key entered twice here is found when the build ends (gedhash_seal_xrefs).
-      if (!table->xref_disk->sealed() && table->xref_disk->add(key, key_len, place)) {
+      if (!table->xref_disk->sealed() && table->xref_disk->addHashed(key, key_len, place, hash)) {
         ++table->entry_count;
         return 1;
       }
@@ -449,7 +449,8 @@ int gedhash_insert_xref_hashed(GedHashTable* table, const void* key, uint16_t ke
 
 uint64_t gedhash_prefetch_xref(const GedHashTable* table, const void* key, uint16_t key_len) {
   uint64_t hash = ged_xref_hash(key, key_len);
-  if (table && table->xrefs) table->xrefs->prefetch(hash);
+  // Once the map is full no insert looks at it (see gedhash_insert_xref_hashed).
+  if (table && table->xrefs && !table->xref_disk && !table->xrefs_stay) table->xrefs->prefetch(hash);
   return hash;
 }
 

@@ -103,13 +103,12 @@ int GedXrefDisk::makeFile(std::string* path) {
   return fd;
 }
 
-bool GedXrefDisk::add(const void* key, size_t length, uint64_t place) {
+bool GedXrefDisk::addHashed(const void* key, size_t length, uint64_t place, uint64_t h) {
   if (parts_.empty()) {
     // No file can be made here (409, reported): the caller keeps the keys elsewhere.
     if (spill_ < 0 && (spill_ = gedhash_create_temp(&spillPath_)) < 0) return false;
     parts_.resize(GED_XREF_DISK_PARTS);
   }
-  uint64_t h = hashOf(key, length);
   Partition& part = parts_[h >> 56];
   if (part.pending.capacity() == 0) part.pending.reserve(GED_XREF_DISK_CHUNK * GED_XREF_DISK_RECORD);
   size_t at = part.pending.size();

@@ -28,6 +28,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "index/xref_map.h"
+
 class GedXrefMap;
 
 constexpr size_t GED_XREF_DISK_RECORD = 40;
@@ -50,7 +52,9 @@ class GedXrefDisk {
   // Adds key at place while the index is built (a key added again replaces the earlier one
   // when sealed); false, with 409 reported, when the first key finds that no file can be
   // made. A file step that fails later ends the program.
-  bool add(const void* key, size_t length, uint64_t place);
+  bool add(const void* key, size_t length, uint64_t place) { return addHashed(key, length, place, ged_xref_hash(key, length)); }
+  // The same for a key whose ged_xref_hash is hash.
+  bool addHashed(const void* key, size_t length, uint64_t place, uint64_t hash);
   // True while nothing was added.
   bool empty() const { return parts_.empty(); }
   // Ends the build: the keys sorted into pages; duplicate() once for every key added more

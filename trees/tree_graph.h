@@ -82,7 +82,7 @@ class TreeGraph {
   // INDI.
   static constexpr uint32_t kIndividual = 1u << 31;
   static constexpr uint32_t kBeginMask = kIndividual - 1;
-  static constexpr uint32_t kChunkShift = 18;  // edges per chunk: 262144 (1 MiB)
+  static constexpr uint32_t kChunkShift = 16;  // edges per chunk: 65536 (256 KiB)
 
   // The edges of the records of one part.
   struct Part {

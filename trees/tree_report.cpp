@@ -274,7 +274,7 @@ struct TreeScan {
 };
 
 // Pages of the input the graph reads through: it reads the file from start to end.
-constexpr size_t kGraphReadPages = 4 * TREE_INPUT_READ_PAGES;
+constexpr size_t kGraphReadPages = 2 * TREE_INPUT_READ_PAGES;
 size_t graphBudget = TREE_GRAPH_BUDGET;
 size_t graphParts = 0;
 
