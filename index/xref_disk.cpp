@@ -136,15 +136,27 @@ void GedXrefDisk::seal(GedXrefMap* map, const std::function<void()>& duplicate) 
   if (parts_.empty()) return;
   sorted_ = makeFile(&sortedPath_);
   constexpr size_t kChunkBytes = GED_XREF_DISK_CHUNK * GED_XREF_DISK_RECORD;
-  std::vector<uint8_t> records, page(GED_XREF_DISK_PAGE, 0);
+  // Pages go to the file kPagesPerWrite at a time.
+  constexpr size_t kPagesPerWrite = 64;
+  std::vector<uint8_t> records, pages(kPagesPerWrite * GED_XREF_DISK_PAGE, 0);
   std::vector<Sorted> order, scratch;
-  size_t inPage = 0;
+  size_t inPage = 0, pagesHeld = 0;  // records in the page being filled; whole pages before it
+  uint8_t* page = pages.data();
   uint64_t written = 0, kept = 0;
+  auto writePages = [&]() {
+    size_t bytes = pagesHeld * GED_XREF_DISK_PAGE;
+    writeAll(sorted_, pages.data(), bytes, written);
+    written += bytes;
+    std::fill(pages.begin(), pages.begin() + long(bytes), 0);
+    pagesHeld = 0;
+    page = pages.data();
+  };
   auto flushPage = [&]() {
-    writeAll(sorted_, page.data(), page.size(), written);
-    written += page.size();
-    std::fill(page.begin(), page.end(), 0);
     inPage = 0;
+    if (++pagesHeld == kPagesPerWrite)
+      writePages();
+    else
+      page = pages.data() + pagesHeld * GED_XREF_DISK_PAGE;
   };
   for (Partition& part : parts_) {
     records.resize(part.chunks.size() * kChunkBytes);
@@ -187,12 +199,13 @@ void GedXrefDisk::seal(GedXrefMap* map, const std::function<void()>& duplicate) 
         continue;
       }
       if (inPage == 0) firstHash_.push_back(getHash(r));
-      std::memcpy(page.data() + inPage * GED_XREF_DISK_RECORD, r, GED_XREF_DISK_RECORD);
+      std::memcpy(page + inPage * GED_XREF_DISK_RECORD, r, GED_XREF_DISK_RECORD);
       ++kept;
       if (++inPage == GED_XREF_DISK_PER_PAGE) flushPage();
     }
   }
   if (inPage > 0) flushPage();
+  if (pagesHeld > 0) writePages();
   count_ = kept;
   std::vector<Partition>().swap(parts_);
   // The spill file is done with.
