@@ -5,6 +5,7 @@
 
 #include "index/ged_file.h"
 #include "index/hash_table.h"
+#include "trees/report_format.h"
 #include "trees/tree_graph.h"
 #include "trees/tree_input.h"
 #include "trees/tree_report.h"
@@ -139,6 +140,17 @@ TEST_F(TreeGraphTest, TheGenerationLimitCutsTheSameRecords) {
   EXPECT_EQ(overGraph, outputs(lines(text), 0));
   EXPECT_EQ(outputs(lines(text), 4), overGraph);
   EXPECT_NE(overGraph[2], "1\r\n@I1@ INDI\r\n") << "the limit should start a second tree";
+}
+
+// More trees than two bytes number: every individual alone, one tree each.
+TEST_F(TreeGraphTest, TreesPast65535AreNumberedOn) {
+  std::string text = "0 HEAD\r\n";
+  for (int i = 1; i <= 70000; ++i) text += "0 @I" + std::to_string(i) + "@ INDI\r\n1 NAME Lone " + std::to_string(i) + "\r\n";
+  text += "0 TRLR\r\n";
+  expectSameOverGraph(text);
+  std::vector<std::string> overGraph = outputs(text, 1);
+  std::string last = stirpex::reportLine("70000", "I70000", "Lone 70000");
+  EXPECT_NE(overGraph[1].find(last.substr(0, last.size() - 2) + "\n"), std::string::npos);
 }
 
 // Small files of random records and pointers, many of them dangling, at random levels; the

@@ -319,6 +319,12 @@ bool TreeGraph::buildOnThreads(const std::vector<TreeGraphPart>& parts, GedStatu
   return true;
 }
 
+void TreeGraph::roomForTree(int32_t tree) {
+  if (tree <= UINT16_MAX || !trees_.empty()) return;
+  trees_.assign(fewTrees_.begin(), fewTrees_.end());
+  std::vector<uint16_t>().swap(fewTrees_);
+}
+
 const TreeGraph::Part& TreeGraph::partOf(uint32_t ordinal) const {
   size_t k = parts_.size() - 1;
   while (parts_[k].first > ordinal) --k;
@@ -327,7 +333,8 @@ const TreeGraph::Part& TreeGraph::partOf(uint32_t ordinal) const {
 
 void TreeGraph::walk(int16_t generations, const std::function<void(int32_t, uint32_t)>& started,
                      const std::function<void(uint64_t)>& missing, GedStatusBox* status) {
-  trees_.assign(records_, 0);
+  std::vector<int32_t>().swap(trees_);
+  fewTrees_.assign(records_, 0);
   struct Frame {
     const Part* part;
     uint32_t next;    // its next edge in its part
@@ -338,17 +345,17 @@ void TreeGraph::walk(int16_t generations, const std::function<void(int32_t, uint
   const int32_t limit = 2 * int32_t(generations);
   bool warned = false;
   uint32_t followed = 0;
-  int32_t tree = 0;
+  int32_t number = 0;  // of the tree being marked
   auto enter = [&](uint32_t ordinal) {
     const Part& part = partOf(ordinal);
     uint32_t end = ordinal + 1 < part.end ? begins_[ordinal + 1] & kBeginMask : part.count;
     path.push_back({&part, begins_[ordinal] & kBeginMask, end, false});
   };
   for (uint32_t root = 0; root < records_; ++root) {
-    if (trees_[root] != 0 || !(begins_[root] & kIndividual)) continue;
-    ++tree;
-    started(tree, root);
-    trees_[root] = tree;
+    if (tree(root) != 0 || !(begins_[root] & kIndividual)) continue;
+    roomForTree(++number);
+    started(number, root);
+    setTree(root, number);
     int32_t depth = 0;
     enter(root);
     while (!path.empty()) {
@@ -369,8 +376,8 @@ void TreeGraph::walk(int16_t generations, const std::function<void(int32_t, uint
         continue;
       }
       uint32_t target = e & kTargetMask;
-      if (trees_[target] != 0 || !within) continue;
-      trees_[target] = tree;
+      if (tree(target) != 0 || !within) continue;
+      setTree(target, number);
       frame.familyLink = family;
       if (family) ++depth;
       enter(target);

@@ -67,7 +67,7 @@ class TreeGraph {
   void walk(int16_t generations, const std::function<void(int32_t, uint32_t)>& started,
             const std::function<void(uint64_t)>& missing, GedStatusBox* status);
   // The tree of the record of ordinal after walk(), 0 when no tree reached it.
-  int32_t tree(uint32_t ordinal) const { return trees_[ordinal]; }
+  int32_t tree(uint32_t ordinal) const { return trees_.empty() ? fewTrees_[ordinal] : trees_[ordinal]; }
   // Lets go of the records' pointer targets and where they begin: only the trees stay.
   void releaseEdges();
 
@@ -109,5 +109,15 @@ class TreeGraph {
   uint32_t records_ = 0;
   std::vector<Part> parts_;
   std::vector<uint32_t> begins_;  // records_ entries
+  // The tree of each record: two bytes each while the trees are fewer than 65536, then four.
+  std::vector<uint16_t> fewTrees_;
   std::vector<int32_t> trees_;
+  void setTree(uint32_t ordinal, int32_t tree) {
+    if (trees_.empty())
+      fewTrees_[ordinal] = static_cast<uint16_t>(tree);
+    else
+      trees_[ordinal] = tree;
+  }
+  // Before the tree numbered tree is set: four bytes a record from tree 65536 on.
+  void roomForTree(int32_t tree);
 };
