@@ -279,6 +279,29 @@ TEST_F(StoppedJob, ListOfNamesClosesItsWorkFiles) {
   }
 }
 
+// A file large enough that its graph is read in parts on threads for a while: a stop then
+// comes while they read; they are stopped and waited for, and nothing is left behind.
+TEST_F(StoppedJob, ListOfTreesStoppedWhileItsPartsAreRead) {
+  ASSERT_TRUE(generateGedcom("--individuals 200000 --trees 5", dir_ + "/large.ged"));
+  before = snapshot();
+  treeReportSetGraphParts(3);
+  const size_t before_fds = openDescriptors();
+  {
+    GedFile file("large.ged", 201);
+    for (long at : {1L, 2L, 3L}) {
+      stopping.stopAt = at;
+      stopping.ticked = 0;
+      EXPECT_THROW(createTreeReport("large.ged", "tree.out", file), GedJobStopped) << "stop at " << at;
+      auto now = snapshot();
+      for (const auto& [name, bytes] : before) EXPECT_EQ(now[name], bytes) << name << ", stop at " << at;
+      for (const auto& [name, bytes] : now)
+        EXPECT_TRUE(before.count(name) || name.rfind("GDH", 0) == 0) << "left " << name << ", stop at " << at;
+    }
+  }
+  treeReportSetGraphParts(0);
+  EXPECT_EQ(openDescriptors(), before_fds);
+}
+
 TEST_F(StoppedJob, IndexBuildLeavesNoIndexFile) {
   for (long at = 1; at <= 3; ++at) {
     stopping.stopAt = at;
