@@ -1,11 +1,15 @@
 #include "trees/tree_graph.h"
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <thread>
 
 #if defined(__SSE2__)
@@ -293,18 +297,40 @@ bool TreeGraph::buildOnThreads(const std::vector<TreeGraphPart>& parts, GedStatu
         if (t.joinable()) t.join();
     }
   } joiner{stop, threads};
-  for (size_t k = 0; k < parts.size(); ++k) {
-    threads.emplace_back([&, k]() {
-      try {
-        GedAllocMayFail mayFail;  // memory the part cannot have: the file is walked instead
-        built[k] = Builder(*this, parts_[k], *parts[k].input, parts[k].listing, nullptr, &stop).run();
-      } catch (...) {
-        built[k] = 0;
+  {
+    // Signals stay with this thread, as they were before the parts had threads: those start
+    // with every signal blocked.
+    struct SignalsBlocked {
+      sigset_t old;
+      SignalsBlocked() {
+        sigset_t all;
+        sigfillset(&all);
+        pthread_sigmask(SIG_SETMASK, &all, &old);
       }
-      if (!built[k]) stop = true;
-      std::lock_guard<std::mutex> lock(mutex);
-      if (--running == 0) ended.notify_one();
-    });
+      ~SignalsBlocked() { pthread_sigmask(SIG_SETMASK, &old, nullptr); }
+    } blocked;
+    for (size_t k = 0; k < parts.size(); ++k) {
+      auto read = [&, k]() {
+        try {
+          GedAllocMayFail mayFail;  // memory the part cannot have: the file is walked instead
+          built[k] = Builder(*this, parts_[k], *parts[k].input, parts[k].listing, nullptr, &stop).run();
+        } catch (...) {
+          built[k] = 0;
+        }
+        if (!built[k]) stop = true;
+        std::lock_guard<std::mutex> lock(mutex);
+        if (--running == 0) ended.notify_one();
+      };
+      try {
+        threads.emplace_back(read);
+      } catch (const std::system_error&) {
+        // No thread to be had: the parts not started count as failed, and the file is walked.
+        stop = true;
+        std::lock_guard<std::mutex> lock(mutex);
+        running -= parts.size() - k;
+        break;
+      }
+    }
   }
   std::unique_lock<std::mutex> lock(mutex);
   while (!ended.wait_for(lock, std::chrono::milliseconds(kTickMilliseconds), [&] { return running == 0; })) {
