@@ -1,5 +1,6 @@
 #include "core/cleanup.h"
 
+#include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -26,23 +27,6 @@ volatile sig_atomic_t stopPending = 0;
 volatile sig_atomic_t jobsRunning = 0;
 volatile sig_atomic_t interruptStops = 0;
 
-// The ending signals blocked for its lifetime.
-class SignalsBlocked {
- public:
-  SignalsBlocked() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int s : kEndingSignals) sigaddset(&set, s);
-    sigprocmask(SIG_BLOCK, &set, &old_);
-  }
-  ~SignalsBlocked() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
-  SignalsBlocked(const SignalsBlocked&) = delete;
-  SignalsBlocked& operator=(const SignalsBlocked&) = delete;
-
- private:
-  sigset_t old_;
-};
-
 // Unlinks every tracked file and empties the table; async-signal-safe.
 void unlinkTracked() {
   for (auto& slot : slots) {
@@ -62,10 +46,22 @@ void onEndingSignal(int sig) {
 
 }  // namespace
 
+GedSignalsBlocked::GedSignalsBlocked(bool all) {
+  sigset_t set;
+  sigemptyset(&set);
+  if (all)
+    sigfillset(&set);
+  else
+    for (int s : kEndingSignals) sigaddset(&set, s);
+  pthread_sigmask(SIG_BLOCK, &set, &old_);
+}
+
+GedSignalsBlocked::~GedSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+
 bool ged_temp_track(const std::string& path) {
   if (path.empty() || path.size() >= GED_TEMP_PATH_MAX || path.find('\0') != std::string::npos) return false;
   if (!signalsInstalled) ged_install_signal_cleanup();
-  SignalsBlocked blocked;
+  GedSignalsBlocked blocked;
   for (auto& slot : slots) {
     if (slot[0]) continue;
     std::memcpy(slot, path.c_str(), path.size() + 1);
@@ -77,7 +73,7 @@ bool ged_temp_track(const std::string& path) {
 int ged_temp_create(const std::string& prefix, const std::string& suffix, mode_t mode,
                     std::string* path) {
   if (!signalsInstalled) ged_install_signal_cleanup();
-  SignalsBlocked blocked;
+  GedSignalsBlocked blocked;
   int fd = ged_create_unique(prefix, suffix, mode, path);
   if (fd < 0) return -1;
   if (!ged_temp_track(*path)) {
@@ -91,7 +87,7 @@ int ged_temp_create(const std::string& prefix, const std::string& suffix, mode_t
 }
 
 void ged_temp_untrack(const std::string& path) {
-  SignalsBlocked blocked;
+  GedSignalsBlocked blocked;
   for (auto& slot : slots) {
     if (slot[0] && path == slot) {
       slot[0] = '\0';
@@ -101,7 +97,7 @@ void ged_temp_untrack(const std::string& path) {
 }
 
 void ged_temp_remove_all() {
-  SignalsBlocked blocked;
+  GedSignalsBlocked blocked;
   unlinkTracked();
 }
 

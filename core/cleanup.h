@@ -11,6 +11,8 @@
 // (ged_stop_requested) and the job unwinds by itself.
 #pragma once
 
+#include <signal.h>
+
 #include <sys/types.h>
 
 #include <string>
@@ -31,6 +33,20 @@ int ged_temp_create(const std::string& prefix, const std::string& suffix, mode_t
 void ged_temp_untrack(const std::string& path);
 // Removes every tracked temporary file.
 void ged_temp_remove_all();
+
+// Blocks signals on the calling thread for its lifetime: the ending signals (SIGHUP, SIGINT,
+// SIGQUIT, SIGTERM, SIGPIPE), or with all every signal (a thread started meanwhile keeps them
+// blocked, so that signals stay with the thread that started it).
+class GedSignalsBlocked {
+ public:
+  explicit GedSignalsBlocked(bool all = false);
+  ~GedSignalsBlocked();
+  GedSignalsBlocked(const GedSignalsBlocked&) = delete;
+  GedSignalsBlocked& operator=(const GedSignalsBlocked&) = delete;
+
+ private:
+  sigset_t old_;
+};
 
 // Installs the handler of the ending signals, keeping a signal that is ignored (nohup) so;
 // call it after anything else that installs handlers for them (the toolkit does).

@@ -1,8 +1,5 @@
 #include "trees/tree_graph.h"
 
-#include <pthread.h>
-#include <signal.h>
-
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -16,6 +13,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "core/cleanup.h"
 #include "core/low_memory.h"
 #include "core/screen.h"
 #include "index/xref_map.h"
@@ -298,17 +296,8 @@ bool TreeGraph::buildOnThreads(const std::vector<TreeGraphPart>& parts, GedStatu
     }
   } joiner{stop, threads};
   {
-    // Signals stay with this thread, as they were before the parts had threads: those start
-    // with every signal blocked.
-    struct SignalsBlocked {
-      sigset_t old;
-      SignalsBlocked() {
-        sigset_t all;
-        sigfillset(&all);
-        pthread_sigmask(SIG_SETMASK, &all, &old);
-      }
-      ~SignalsBlocked() { pthread_sigmask(SIG_SETMASK, &old, nullptr); }
-    } blocked;
+    // Signals stay with this thread, as they were before the parts had threads.
+    GedSignalsBlocked blocked(true);
     for (size_t k = 0; k < parts.size(); ++k) {
       auto read = [&, k]() {
         try {
