@@ -60,15 +60,7 @@ uint32_t fanIn = initialFanIn();
 
 // Reads size bytes at offset of the file name; the bytes got.
 size_t readAt(int fd, void* buffer, size_t size, uint64_t offset, const std::string& name) {
-  size_t got = 0;
-  while (got < size) {
-    ssize_t n = pread(fd, static_cast<char*>(buffer) + got, size - got, static_cast<off_t>(offset + got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) treeFail("fseek error in efseek\n", "reading", name, errno);
-    if (n == 0) break;
-    got += static_cast<size_t>(n);
-  }
-  return got;
+  return treeReadAt(fd, buffer, size, offset, "fseek error in efseek\n", name);
 }
 
 // A descriptor closed when it goes out of scope.

@@ -76,6 +76,18 @@ void treeWrite(FILE* file, const void* bytes, size_t length) {
   treeFail(kMsgWrite, "writing", nameOf(file), err);
 }
 
+size_t treeReadAt(int fd, void* buffer, size_t size, uint64_t offset, const char* message, const std::string& name) {
+  size_t got = 0;
+  while (got < size) {
+    ssize_t n = ::pread(fd, static_cast<char*>(buffer) + got, size - got, static_cast<off_t>(offset + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) treeFail(message, "reading", name, errno);
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return got;
+}
+
 void treeClose(FILE* file) {
   std::string name = nameOf(file);
   forget(file);

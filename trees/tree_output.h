@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -71,6 +72,9 @@ void treeWrite(FILE* file, const void* bytes, size_t length);
 inline void treeWrite(FILE* file, const std::string& text) {
   treeWrite(file, text.data(), text.size());
 }
+// Reads up to size bytes at offset of the descriptor fd of the file name, fewer only at its
+// end; message and what failed (fatal) when a read fails.
+size_t treeReadAt(int fd, void* buffer, size_t size, uint64_t offset, const char* message, const std::string& name);
 // Closes the file; "Fatal error closing a file" and what failed (fatal) when a write failed
 // or the close does.
 void treeClose(FILE* file);

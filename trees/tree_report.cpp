@@ -127,13 +127,9 @@ class PendingNames {
     char name[REPORT_NAME_WIDTH + 1];
     size_t held = 0;
     uint64_t offset = 0;
-    while (true) {
-      ssize_t got = ::pread(fd_, buffer_ + held, sizeof buffer_ - held, static_cast<off_t>(offset));
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) treeFail("fgets Error\n", "reading", temp_.path(), errno);
-      if (got == 0) break;
-      offset += static_cast<uint64_t>(got);
-      held += static_cast<size_t>(got);
+    while (size_t got = treeReadAt(fd_, buffer_ + held, sizeof buffer_ - held, offset, "fgets Error\n", temp_.path())) {
+      offset += got;
+      held += got;
       size_t at = 0;
       uint32_t ordinal;
       while (size_t n = reportParsePending(buffer_ + at, held - at, &ordinal, name)) {
