@@ -59,8 +59,6 @@ std::string trimmedValue(const char* line) {
 
 bool isTagInLine(const char* line, const char* tag) { return isTag(treeLineFields(line), tag); }
 
-
-
 bool emptyXrefKey(const char* text) {
   if (!text) return true;
   while (*text == ' ') ++text;
@@ -83,11 +81,16 @@ size_t stripXref(char* destination, const char* text) {
   return n;
 }
 
-const char* xrefLine(const char* line) {
-  TreeLineFields f = treeLineFields(line);
-  if (!f.hasText || !ged_is_pointer(f.value)) return nullptr;
-  return f.value;
+namespace {
+
+// The value of a line's fields when it is a pointer to a record, else null.
+const char* pointerValue(const TreeLineFields& f) {
+  return f.hasText && ged_is_pointer(f.value) ? f.value : nullptr;
 }
+
+}  // namespace
+
+const char* xrefLine(const char* line) { return pointerValue(treeLineFields(line)); }
 
 const char* recordXref(const char* line) { return treeLineFields(line).xref; }
 
@@ -133,9 +136,9 @@ int16_t evaluateXrefTag(const char* line) { return linkKind(treeLineFields(line)
 
 const char* xrefLineKind(const char* line, int16_t* kind) {
   TreeLineFields f = treeLineFields(line);
-  if (!f.hasText || !ged_is_pointer(f.value)) return nullptr;
-  *kind = linkKind(f);
-  return f.value;
+  const char* value = pointerValue(f);
+  if (value) *kind = linkKind(f);
+  return value;
 }
 
 }  // namespace stirpex
