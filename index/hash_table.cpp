@@ -412,6 +412,15 @@ int gedhash_insert(GedHashTable* table, const void* key, uint16_t key_len, const
   return replacing && result == 1 ? 2 : result;
 }
 
+namespace {
+
+// True once the xref map takes no new keys: they go to disk or to the table's own pairs.
+bool xrefMapFull(const GedHashTable* table) {
+  return table->xref_disk || table->xrefs_stay || gedhash_own_count(table) > 0;
+}
+
+}  // namespace
+
 int gedhash_insert_xref(GedHashTable* table, const void* key, uint16_t key_len, uint64_t place) {
   return key ? gedhash_insert_xref_hashed(table, key, key_len, place, ged_xref_hash(key, key_len)) : 0;
 }
@@ -423,8 +432,7 @@ int gedhash_insert_xref_hashed(GedHashTable* table, const void* key, uint16_t ke
     // While the map has room every xref goes there; after that it takes only new places of
     // its own keys, and the rest go to disk.
     // (A key of the map entered again then is found when the build ends.)
-    bool full = table->xref_disk || table->xrefs_stay || gedhash_own_count(table) > 0;
-    int result = full ? 0 : table->xrefs->insertHashed(key, key_len, place, hash);
+    int result = xrefMapFull(table) ? 0 : table->xrefs->insertHashed(key, key_len, place, hash);
     if (result == 1) ++table->entry_count;
     if (result != 0) return result;
     if (GedXrefDisk::fits(key_len) && !table->xrefs_stay) {
@@ -449,8 +457,8 @@ int gedhash_insert_xref_hashed(GedHashTable* table, const void* key, uint16_t ke
 
 uint64_t gedhash_prefetch_xref(const GedHashTable* table, const void* key, uint16_t key_len) {
   uint64_t hash = ged_xref_hash(key, key_len);
-  // Once the map is full no insert looks at it (see gedhash_insert_xref_hashed).
-  if (table && table->xrefs && !table->xref_disk && !table->xrefs_stay) table->xrefs->prefetch(hash);
+  // Once the map is full no insert looks at it.
+  if (table && table->xrefs && !xrefMapFull(table)) table->xrefs->prefetch(hash);
   return hash;
 }
 
