@@ -562,19 +562,19 @@ void sortCheckDiskSpace(const char* path, long long length) {
   fatalError(text);
 }
 
-void hugeSortTo(const char* fileName, uint16_t recordSize, SortCompare compare, SortKey keyOf,
-                const SortSink& sink) {
-  uint64_t recordCount = 0;
-  SortInput input{openSortInput(fileName, recordSize, recordCount)};
-  if (recordCount == 0) return;
-  HugeSorter::Runs runs(fileName, SortOrder{recordSize, compare, keyOf}, recordCount);
+namespace {
+
+// Sorts the recordCount records of the open file to sort (openSortInput) into sink; closes it.
+void sortOpenInput(SortInput& input, uint64_t recordCount, const char* fileName, const SortOrder& order,
+                   const SortSink& sink) {
+  HugeSorter::Runs runs(fileName, order, recordCount);
   // Block phase: the file read block by block into the sort.
   for (uint64_t start = 0; start < recordCount;) {
     size_t room;
     char* into = runs.room(room);
     size_t records = static_cast<size_t>(std::min<uint64_t>(room, recordCount - start));
-    size_t bytes = records * recordSize;
-    if (readAt(input.fd, into, bytes, start * recordSize, fileName) < bytes)
+    size_t bytes = records * order.size;
+    if (readAt(input.fd, into, bytes, start * order.size, fileName) < bytes)
       fatalError("Error reading block in sortOneBlock\n");
     runs.added(records);
     start += records;
@@ -584,16 +584,24 @@ void hugeSortTo(const char* fileName, uint16_t recordSize, SortCompare compare, 
   runs.finish(sink);
 }
 
+}  // namespace
+
+void hugeSortTo(const char* fileName, uint16_t recordSize, SortCompare compare, SortKey keyOf,
+                const SortSink& sink) {
+  uint64_t recordCount = 0;
+  SortInput input{openSortInput(fileName, recordSize, recordCount)};
+  if (recordCount == 0) return;
+  sortOpenInput(input, recordCount, fileName, SortOrder{recordSize, compare, keyOf}, sink);
+}
+
 void hugeSort(const char* fileName, uint16_t recordSize, SortCompare compare, SortKey keyOf) {
   uint64_t recordCount = 0;
-  {
-    SortInput input{openSortInput(fileName, recordSize, recordCount)};
-  }
+  SortInput input{openSortInput(fileName, recordSize, recordCount)};
   if (recordCount < 2) return;
   TreeTempFile sorted(fileName, "out");
   FILE* out = sorted.stream("wb");
-  hugeSortTo(fileName, recordSize, compare, keyOf,
-             [&](const char* records, size_t count) { efwrite(out, records, count * recordSize); });
+  sortOpenInput(input, recordCount, fileName, SortOrder{recordSize, compare, keyOf},
+                [&](const char* records, size_t count) { efwrite(out, records, count * recordSize); });
   // The sorted file replaces the input in one rename.
   sorted.moveTo(fileName);
 }
