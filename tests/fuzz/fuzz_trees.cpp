@@ -28,18 +28,6 @@ std::string firstIndividual(const std::string& ged) {
   return "I1";
 }
 
-// The bytes of a file, or "" without one.
-std::string fileText(const char* name) {
-  std::string text;
-  if (FILE* in = std::fopen(name, "rb")) {
-    char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) text.append(buffer, got);
-    std::fclose(in);
-  }
-  return text;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -60,11 +48,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     treeReportSetGraphParts(3);
     createTreeReport("input.ged", "tree.out", *file);
     treeReportSetGraphParts(0);
-    std::string report = fileText("tree.out"), list = fileText("splitall.in");
+    std::string report = fuzz_read_file("tree.out"), list = fuzz_read_file("splitall.in");
     treeReportSetGraphBudget(0);
     bool walked = createTreeReport("input.ged", "tree.out", *file);
     treeReportSetGraphBudget(TREE_GRAPH_BUDGET);
-    if (walked && (fileText("tree.out") != report || fileText("splitall.in") != list)) __builtin_trap();
+    if (walked && (fuzz_read_file("tree.out") != report || fuzz_read_file("splitall.in") != list)) __builtin_trap();
 
     CreateGedData split{};
     createGedSplitDefaults(split);

@@ -85,6 +85,17 @@ bool fuzz_write_file(const char* name, const uint8_t* data, size_t size) {
   return std::fclose(f) == 0 && ok;
 }
 
+std::string fuzz_read_file(const char* name) {
+  std::string text;
+  if (FILE* in = std::fopen(name, "rb")) {
+    char buffer[4096];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) text.append(buffer, got);
+    std::fclose(in);
+  }
+  return text;
+}
+
 void fuzz_check_directory(std::initializer_list<const char*> allowed) {
   if (fatalSeen) ged_temp_remove_all();  // what the fatal exit does
   DIR* dir = opendir(".");

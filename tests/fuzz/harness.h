@@ -22,6 +22,8 @@ class FuzzRun {
 
 // Writes bytes to name in the working directory; false when it cannot.
 bool fuzz_write_file(const char* name, const uint8_t* data, size_t size);
+// The bytes of name in the working directory, or "" without it.
+std::string fuzz_read_file(const char* name);
 // Removes the allowed files (a name ending in "*" allows every name it begins, and
 // anything named input* is allowed) from the working directory;
 // aborts, naming them, when any other file was left there. After a fatal
