@@ -40,9 +40,10 @@ uint64_t jumpRecord(TreeWalk& walk, const char* xref) {
   return offset;
 }
 
-bool linkAllowed(const TreeWalk& walk, const char* line) {
+bool linkAllowed(const TreeWalk& walk, const char* line) { return linkKindAllowed(walk, evaluateXrefTag(line)); }
+
+bool linkKindAllowed(const TreeWalk& walk, int16_t kind) {
   if (walk.direction == CREATE_GED_ALL) return true;
-  int16_t kind = evaluateXrefTag(line);
   bool atStart = walk.depth == 0;
   bool direct = walk.spouses == CREATE_GED_DIRECT_SPOUSES;
   bool allSpouses = walk.spouses == CREATE_GED_ALL_SPOUSES;
@@ -131,11 +132,11 @@ void omitLine(TreeWalk& walk, uint64_t lineStart) {
 // What the walk does with a pointer line: follow it (offset of the target), or not.
 enum class LinkStep { Stay, Omit, Follow };
 
-LinkStep judgeLink(TreeWalk& walk, const char* link, const char* parentXref, uint64_t lineStart,
+LinkStep judgeLink(TreeWalk& walk, const char* link, int16_t kind, const char* parentXref, uint64_t lineStart,
                    bool* familyLink, uint64_t* target, uint32_t* targetOrdinal) {
   char key[TREE_LINE_SIZE];
   stripXref(key, link);
-  bool keep = linkAllowed(walk, walk.line);
+  bool keep = linkKindAllowed(walk, kind);
   uint32_t& ordinal = *targetOrdinal;
   ordinal = GED_XREF_NONE;
   *target = ged_index_place(walk.index, key, std::strlen(key), &ordinal);
@@ -147,7 +148,6 @@ LinkStep judgeLink(TreeWalk& walk, const char* link, const char* parentXref, uin
     return LinkStep::Omit;
   }
   if (walk.visited->find(key, ordinal) >= 0) return LinkStep::Stay;
-  int16_t kind = evaluateXref(walk, walk.line);
   *familyLink = kind != TREE_LINK_OTHER;
   bool withinLimit = walk.depth + (*familyLink ? 1 : 0) + 1 < 2 * int32_t(walk.generations);
   if (*target == TREE_NO_PLACE) {
@@ -203,14 +203,15 @@ void storeXrefs(TreeWalk& walk, const char* parentXref) {
     if (piece) continue;
     // A pointer line has an "@"; most lines have none and need no further look.
     if (!std::memchr(walk.line, '@', length)) continue;
-    const char* link = xrefLine(walk.line);
+    int16_t kind = TREE_LINK_OTHER;
+    const char* link = xrefLineKind(walk.line, &kind);
     if (!link) continue;
     const char* parent = top > 0 ? path[top - 1].ownXref : parentXref;
     if (parent && !*parent) parent = nullptr;
     bool familyLink = false;
     uint64_t target = 0;
     uint32_t ordinal = GED_XREF_NONE;
-    if (judgeLink(walk, link, parent, lineStart, &familyLink, &target, &ordinal) != LinkStep::Follow)
+    if (judgeLink(walk, link, kind, parent, lineStart, &familyLink, &target, &ordinal) != LinkStep::Follow)
       continue;
     path[top].afterLine = afterLine;
     path[top].familyLink = familyLink;

@@ -67,6 +67,8 @@ uint64_t jumpRecord(TreeWalk& walk, const char* xref);
 uint64_t indexOffset(GedHashTable* index, const char* key);
 // True when the pointer line may be followed under the walk's direction and spouses.
 bool linkAllowed(const TreeWalk& walk, const char* line);
+// The same for a pointer line of link kind kind (TreeLinkKind).
+bool linkKindAllowed(const TreeWalk& walk, int16_t kind);
 // Link kind of the line (TreeLinkKind).
 int16_t evaluateXref(const TreeWalk& walk, const char* line);
 // True when the key of xref is in the set.
