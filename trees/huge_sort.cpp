@@ -510,6 +510,7 @@ class HugeSorter::Runs {
     written_ += held_ * order_.size;
     held_ = 0;
     if (expected_) ged_status_progress(records_, 2 * expected_);
+    else ged_status_tick();
   }
 
   std::string path_;

@@ -203,7 +203,12 @@ ESCAPE = re.compile(rb"\x1b\[[0-9;?]*[ -/]*[@-~]|\x1b[()][0-9A-Za-z]|\x1b[=>78]"
 
 class LongJobTest(unittest.TestCase):
     def test_spinner_turns_during_the_report_and_a_long_report_is_shown_to_its_last_line(self):
-        with Session() as s:
+        # The report takes a fraction of a second: the shim slows the writes of the sort's
+        # blocks (small ones), so that the job lasts long enough for several full turns of the
+        # spinner however fast the machine.
+        slow = {**fault_env(SLOW="tempsort*", SLOW_US=10000), "STIRPEX_SORT_BLOCK": "20000",
+                "STIRPEX_SORT_FAN_IN": "1000"}
+        with Session(env=slow) as s:
             # 40,000 people: a report of more than 32,765 lines.
             generate(s, "BIG.GED", "--individuals", "40000")
             open_file(s, "BIG.GED")
@@ -231,7 +236,7 @@ class LongJobTest(unittest.TestCase):
             # What the program wrote to the terminal, however fast the screen was read:
             # frames drawn one after another in their order (slash, hyphen, backslash, bar),
             # full turns while the box was up (a frame every few milliseconds at most, and the
-            # job takes a fraction of a second).
+            # slowed job takes more than a second).
             with open(s.path("terminal.out"), "rb") as f:
                 written = PROGRESS.sub("", ESCAPE.sub(b"", f.read()).decode("utf-8", "replace"))
             job = written[written.find("Please wait...creating tree report"):written.find("TREE NO")]
