@@ -3,14 +3,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 #include "core/byte_order.h"
 #include "core/cleanup.h"
 #include "core/errors.h"
 #include "core/fnv_hash.h"
 #include "core/screen.h"
+#include "core/short_copy.h"
 #include "index/file_ops.h"
 #include "index/hash_table.h"
 #include "index/xref_map.h"
@@ -20,23 +23,14 @@ namespace {
 constexpr int16_t kErrRead = 402;
 constexpr int16_t kErrWrite = 408;
 
-constexpr size_t kHashAt = 0, kPlaceAt = 8, kSequenceAt = 16, kLengthAt = 20, kKeyAt = 21;
-static_assert(kKeyAt + GED_XREF_DISK_KEY == GED_XREF_DISK_RECORD);
+// Fields of the records (xref_disk.h).
+constexpr size_t kLengthAt = 0, kHashAt = 1, kPlaceAt = 9, kKeyAt = 17;
+static_assert(kKeyAt == GED_XREF_DISK_FIXED);
+// The longest record.
+constexpr size_t kLongest = GED_XREF_DISK_FIXED + GED_XREF_DISK_KEY;
+static_assert(GED_XREF_DISK_CHUNK + kLongest <= UINT32_MAX);
 
 uint64_t hashOf(const void* key, size_t length) { return ged_xref_hash(key, length); }
-
-void putHash(uint8_t* p, uint64_t h) {
-  for (int i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(h >> (56 - 8 * i));
-}
-uint64_t getHash(const uint8_t* p) {
-  uint64_t h = 0;
-  for (int i = 0; i < 8; ++i) h = (h << 8) | p[i];
-  return h;
-}
-
-bool sameKey(const uint8_t* record, const void* key, size_t length) {
-  return record[kLengthAt] == length && std::memcmp(record + kKeyAt, key, length) == 0;
-}
 
 // A failed step on a file of the index: its answers would be wrong, so the program ends.
 [[noreturn]] void fail(int16_t code) {
@@ -63,24 +57,131 @@ void writeAll(int fd, const uint8_t* bytes, size_t n, uint64_t at) {
 }
 void readAll(int fd, uint8_t* bytes, size_t n, uint64_t at) { transfer(fd, bytes, n, at, false); }
 
-// A record of a partition in the sort: its hash and its place among the partition's records.
+// A record of a partition in the sort: its hash and where it stands among the partition's bytes.
 struct Sorted {
   uint64_t hash;
-  uint32_t index;
+  uint64_t at;
 };
 
-// Sorts by hash, stably, a byte at a time from the lowest (the top byte is the partition's).
-void radixSortByHash(std::vector<Sorted>& items, std::vector<Sorted>& scratch) {
-  scratch.resize(items.size());
-  for (int shift = 0; shift < 56; shift += 8) {
-    size_t counts[257] = {};
-    for (const Sorted& s : items) ++counts[((s.hash >> shift) & 0xFF) + 1];
-    if (counts[((items.empty() ? 0 : items[0].hash >> shift) & 0xFF) + 1] == items.size()) continue;
-    for (int b = 0; b < 256; ++b) counts[b + 1] += counts[b];
-    for (const Sorted& s : items) scratch[counts[(s.hash >> shift) & 0xFF]++] = s;
-    items.swap(scratch);
+// Starts loading the bytes at p (a hint). g++ 12 drops a prefetch whose address comes out of a
+// loop's loads; the empty asm hides where it came from, and the prefetch stays.
+void prefetch(const uint8_t* p) {
+  asm volatile("" : "+r"(p));
+  __builtin_prefetch(p);
+}
+
+// Largest bucket of the hash sort that is sorted by insertion.
+constexpr size_t kInsertionLimit = 32;
+
+// Sorts by hash, stably: the records are counted into buckets by the bits below the top byte
+// (the partition's), about four to a bucket, and each bucket is then sorted on its own.
+void sortByHash(std::vector<Sorted>& items, std::vector<Sorted>& scratch, std::vector<uint32_t>& counts) {
+  size_t n = items.size();
+  if (n < 2) return;
+  int bits = std::clamp(static_cast<int>(std::bit_width(n / 4)), 1, 16);
+  int shift = 56 - bits;
+  uint64_t mask = (uint64_t(1) << bits) - 1;
+  counts.assign((size_t(1) << bits) + 1, 0);
+  for (const Sorted& s : items) ++counts[((s.hash >> shift) & mask) + 1];
+  for (size_t b = 1; b < counts.size(); ++b) counts[b] += counts[b - 1];
+  scratch.resize(n);
+  std::vector<uint32_t> next(counts.begin(), counts.end() - 1);
+  for (const Sorted& s : items) scratch[next[(s.hash >> shift) & mask]++] = s;
+  items.swap(scratch);
+  for (size_t b = 0; b + 1 < counts.size(); ++b) {
+    Sorted* from = items.data() + counts[b];
+    Sorted* to = items.data() + counts[b + 1];
+    if (to - from > static_cast<long>(kInsertionLimit)) {
+      std::stable_sort(from, to, [](const Sorted& x, const Sorted& y) { return x.hash < y.hash; });
+      continue;
+    }
+    for (Sorted* i = from + 1; i < to; ++i) {
+      Sorted item = *i;
+      Sorted* j = i;
+      for (; j > from && j[-1].hash > item.hash; --j) *j = j[-1];
+      *j = item;
+    }
   }
 }
+
+// Orders two records of one hash by key: equal keys next to each other.
+bool keyBefore(const uint8_t* a, const uint8_t* b) {
+  if (a[kLengthAt] != b[kLengthAt]) return a[kLengthAt] < b[kLengthAt];
+  return std::memcmp(a + kKeyAt, b + kKeyAt, a[kLengthAt]) < 0;
+}
+bool sameKey(const uint8_t* a, const uint8_t* b) {
+  return a[kLengthAt] == b[kLengthAt] && std::memcmp(a + kKeyAt, b + kKeyAt, a[kLengthAt]) == 0;
+}
+
+// The pages of the sorted file as they are filled, written kPagesPerWrite at a time; the
+// first hash of each page goes to the directory.
+class PageWriter {
+ public:
+  PageWriter(int fd, std::vector<uint64_t>* firstHash) : fd_(fd), firstHash_(firstHash), pages_(kBytes, 0) {}
+  // Appends a record (xref_disk.h); pages are written as they fill.
+  void add(const uint8_t* record) {
+    size_t need = GED_XREF_DISK_FIXED + record[kLengthAt];
+    if (used_ + need > GED_XREF_DISK_PAGE) endPage();
+    if (used_ == 0) firstHash_->push_back(ged_get64(record + kHashAt));
+    ged_copy_short(pages_.data() + held_ * GED_XREF_DISK_PAGE + used_, record, need);
+    used_ += need;
+  }
+  // Writes what is held.
+  void finish() {
+    if (used_ > 0) endPage();
+    if (held_ > 0) write();
+  }
+
+ private:
+  static constexpr size_t kPagesPerWrite = 64;
+  static constexpr size_t kBytes = kPagesPerWrite * GED_XREF_DISK_PAGE;
+  void endPage() {
+    used_ = 0;
+    if (++held_ == kPagesPerWrite) write();
+  }
+  void write() {
+    size_t bytes = held_ * GED_XREF_DISK_PAGE;
+    writeAll(fd_, pages_.data(), bytes, written_);
+    written_ += bytes;
+    std::fill(pages_.begin(), pages_.begin() + static_cast<long>(bytes), 0);
+    held_ = 0;
+  }
+  int fd_;
+  std::vector<uint64_t>* firstHash_;
+  std::vector<uint8_t> pages_;
+  size_t held_ = 0;  // whole pages before the one being filled
+  size_t used_ = 0;  // bytes of the page being filled
+  uint64_t written_ = 0;
+};
+
+// The hashes of the keys of an xref map, as bits set in a table indexed by their top bits:
+// a key whose bit is clear is surely not in the map. The seal asks in the order of the hashes,
+// so that it goes through the table from its start to its end.
+class MapFilter {
+ public:
+  explicit MapFilter(const GedXrefMap* map) {
+    if (!map || map->ordinals() == 0) return;
+    // About eight bits a key: one key in ten or so is looked up in the map for nothing.
+    int bits = std::clamp(static_cast<int>(std::bit_width(size_t(map->ordinals()) * 8 - 1)), 16, 30);
+    shift_ = 64 - bits;
+    words_.assign((size_t(1) << bits) / 64, 0);
+    for (uint32_t ordinal = 0; ordinal < map->ordinals(); ++ordinal) {
+      std::string_view key = map->key(ordinal);
+      uint64_t at = ged_xref_hash(key.data(), key.size()) >> shift_;
+      words_[at / 64] |= uint64_t(1) << (at % 64);
+    }
+  }
+  // False when no key of the map has this hash.
+  bool mayHold(uint64_t hash) const {
+    if (words_.empty()) return false;
+    uint64_t at = hash >> shift_;
+    return (words_[at / 64] >> (at % 64)) & 1;
+  }
+
+ private:
+  int shift_ = 64;
+  std::vector<uint64_t> words_;
+};
 
 }  // namespace
 
@@ -110,21 +211,21 @@ bool GedXrefDisk::addHashed(const void* key, size_t length, uint64_t place, uint
     parts_.resize(GED_XREF_DISK_PARTS);
   }
   Partition& part = parts_[h >> 56];
-  if (part.pending.capacity() == 0) part.pending.reserve(GED_XREF_DISK_CHUNK * GED_XREF_DISK_RECORD);
-  size_t at = part.pending.size();
-  part.pending.resize(at + GED_XREF_DISK_RECORD);
-  uint8_t* record = part.pending.data() + at;
-  putHash(record + kHashAt, h);
-  ged_put64(record + kPlaceAt, place);
-  ged_put32(record + kSequenceAt, sequence_++);
+  if (!part.pending) part.pending.reset(new uint8_t[GED_XREF_DISK_CHUNK + kLongest]);
+  uint8_t* record = part.pending.get() + part.held;
   record[kLengthAt] = static_cast<uint8_t>(length);
-  std::memcpy(record + kKeyAt, key, length);
-  std::memset(record + kKeyAt + length, 0, GED_XREF_DISK_KEY - length);
-  if (part.pending.size() >= GED_XREF_DISK_CHUNK * GED_XREF_DISK_RECORD) {
-    writeAll(spill_, part.pending.data(), part.pending.size(), spillLength_);
-    part.chunks.push_back(spillLength_);
-    spillLength_ += part.pending.size();
-    part.pending.clear();
+  ged_put64(record + kHashAt, h);
+  ged_put64(record + kPlaceAt, place);
+  ged_copy_short(record + kKeyAt, key, length);
+  part.held += static_cast<uint32_t>(GED_XREF_DISK_FIXED + length);
+  // The partition's next record comes a few hundred keys later: the line it goes to is asked
+  // for now, for writing, so that the store seldom waits for memory.
+  __builtin_prefetch(part.pending.get() + part.held + kLongest, 1);
+  if (part.held >= GED_XREF_DISK_CHUNK) {
+    writeAll(spill_, part.pending.get(), part.held, spillLength_);
+    part.chunks.push_back({spillLength_, part.held});
+    spillLength_ += part.held;
+    part.held = 0;
   }
   ++count_;
   return true;
@@ -135,77 +236,60 @@ void GedXrefDisk::seal(GedXrefMap* map, const std::function<void()>& duplicate) 
   sealed_ = true;
   if (parts_.empty()) return;
   sorted_ = makeFile(&sortedPath_);
-  constexpr size_t kChunkBytes = GED_XREF_DISK_CHUNK * GED_XREF_DISK_RECORD;
-  // Pages go to the file kPagesPerWrite at a time.
-  constexpr size_t kPagesPerWrite = 64;
-  std::vector<uint8_t> records, pages(kPagesPerWrite * GED_XREF_DISK_PAGE, 0);
+  PageWriter pages(sorted_, &firstHash_);
+  const MapFilter inMap(map);
+  std::vector<uint8_t> records;
   std::vector<Sorted> order, scratch;
-  size_t inPage = 0, pagesHeld = 0;  // records in the page being filled; whole pages before it
-  uint8_t* page = pages.data();
-  uint64_t written = 0, kept = 0;
-  auto writePages = [&]() {
-    size_t bytes = pagesHeld * GED_XREF_DISK_PAGE;
-    writeAll(sorted_, pages.data(), bytes, written);
-    written += bytes;
-    std::fill(pages.begin(), pages.begin() + long(bytes), 0);
-    pagesHeld = 0;
-    page = pages.data();
-  };
-  auto flushPage = [&]() {
-    inPage = 0;
-    if (++pagesHeld == kPagesPerWrite)
-      writePages();
-    else
-      page = pages.data() + pagesHeld * GED_XREF_DISK_PAGE;
-  };
+  std::vector<uint32_t> counts;
+  uint64_t kept = 0;
   for (Partition& part : parts_) {
-    records.resize(part.chunks.size() * kChunkBytes);
-    for (size_t c = 0; c < part.chunks.size(); ++c)
-      readAll(spill_, records.data() + c * kChunkBytes, kChunkBytes, part.chunks[c]);
-    records.insert(records.end(), part.pending.begin(), part.pending.end());
-    std::vector<uint8_t>().swap(part.pending);
-    std::vector<uint64_t>().swap(part.chunks);
-    size_t n = records.size() / GED_XREF_DISK_RECORD;
+    size_t bytes = part.held;
+    for (const Chunk& c : part.chunks) bytes += c.bytes;
+    records.resize(bytes);
+    size_t filled = 0;
+    for (const Chunk& c : part.chunks) {
+      readAll(spill_, records.data() + filled, c.bytes, c.at);
+      filled += c.bytes;
+    }
+    if (part.held) std::memcpy(records.data() + filled, part.pending.get(), part.held);
+    part = Partition();
     const uint8_t* base = records.data();
-    order.resize(n);
-    for (uint32_t i = 0; i < n; ++i) order[i] = {getHash(base + size_t(i) * GED_XREF_DISK_RECORD), i};
-    // By hash, then key, then sequence: equal keys next to each other, the last one last.
-    auto sameKeyOf = [&](uint32_t a, uint32_t b) {
-      return std::memcmp(base + size_t(a) * GED_XREF_DISK_RECORD + kLengthAt,
-                         base + size_t(b) * GED_XREF_DISK_RECORD + kLengthAt,
-                         GED_XREF_DISK_RECORD - kLengthAt);
-    };
+    order.clear();
+    for (size_t at = 0; at < bytes; at += GED_XREF_DISK_FIXED + base[at + kLengthAt])
+      order.push_back({ged_get64(base + at + kHashAt), at});
     // The records stand in the order they were added; a stable sort by hash keeps that order
     // among equal hashes, and only runs of one hash need their keys sorted.
-    radixSortByHash(order, scratch);
+    sortByHash(order, scratch, counts);
+    size_t n = order.size();
     for (size_t run = 0; run < n;) {
       size_t end = run + 1;
       while (end < n && order[end].hash == order[run].hash) ++end;
       if (end - run > 1)
         std::stable_sort(order.begin() + long(run), order.begin() + long(end),
-                         [&](const Sorted& a, const Sorted& b) { return sameKeyOf(a.index, b.index) < 0; });
+                         [&](const Sorted& a, const Sorted& b) { return keyBefore(base + a.at, base + b.at); });
       run = end;
     }
+    // The records are taken in the order of their hashes, not of their places: each is asked
+    // for a few records ahead.
+    constexpr size_t kAhead = 8;
     for (size_t i = 0; i < n; ++i) {
-      const uint8_t* r = base + size_t(order[i].index) * GED_XREF_DISK_RECORD;
-      if (i + 1 < n && order[i + 1].hash == order[i].hash && sameKeyOf(order[i].index, order[i + 1].index) == 0) {
+      if (i + kAhead < n) prefetch(base + order[i + kAhead].at);
+      const uint8_t* r = base + order[i].at;
+      if (i + 1 < n && order[i + 1].hash == order[i].hash && sameKey(r, base + order[i + 1].at)) {
         duplicate();  // the same key again: the later entry stays
         continue;
       }
       // A key the map holds (entered before the map was full) takes its new place there.
-      if (map && map->findHashed(r + kKeyAt, r[kLengthAt], order[i].hash) != GED_XREF_NONE) {
+      if (inMap.mayHold(order[i].hash) && map->findHashed(r + kKeyAt, r[kLengthAt], order[i].hash) != GED_XREF_NONE) {
         map->insert(r + kKeyAt, r[kLengthAt], ged_get64(r + kPlaceAt));
         duplicate();
         continue;
       }
-      if (inPage == 0) firstHash_.push_back(getHash(r));
-      std::memcpy(page + inPage * GED_XREF_DISK_RECORD, r, GED_XREF_DISK_RECORD);
+      pages.add(r);
       ++kept;
-      if (++inPage == GED_XREF_DISK_PER_PAGE) flushPage();
     }
   }
-  if (inPage > 0) flushPage();
-  if (pagesHeld > 0) writePages();
+  pages.finish();
   count_ = kept;
   std::vector<Partition>().swap(parts_);
   // The spill file is done with.
@@ -231,12 +315,12 @@ uint64_t GedXrefDisk::find(const void* key, size_t length) {
   size_t from = first > 0 ? first - 1 : 0;
   for (size_t p = from; p < firstHash_.size() && (p == from || firstHash_[p] == h); ++p) {
     readPage(p);
-    for (size_t r = 0; r < GED_XREF_DISK_PER_PAGE; ++r) {
-      const uint8_t* record = page_.data() + r * GED_XREF_DISK_RECORD;
-      if (record[kLengthAt] == 0) break;
-      uint64_t rh = getHash(record);
+    for (size_t at = 0; at + GED_XREF_DISK_FIXED <= GED_XREF_DISK_PAGE && page_[at + kLengthAt] != 0;
+         at += GED_XREF_DISK_FIXED + page_[at + kLengthAt]) {
+      const uint8_t* record = page_.data() + at;
+      uint64_t rh = ged_get64(record + kHashAt);
       if (rh > h) return UINT64_MAX;
-      if (rh == h && sameKey(record, key, length)) {
+      if (rh == h && record[kLengthAt] == length && std::memcmp(record + kKeyAt, key, length) == 0) {
         if (!erased_.empty() && erased_.count(std::string(static_cast<const char*>(key), length)))
           return UINT64_MAX;
         return ged_get64(record + kPlaceAt);
@@ -255,14 +339,19 @@ bool GedXrefDisk::erase(const void* key, size_t length) {
 
 bool GedXrefDisk::entry(uint64_t* at, std::string* key, uint64_t* place) {
   if (!sealed_) return false;
-  for (; *at < firstHash_.size() * GED_XREF_DISK_PER_PAGE; ++*at) {
-    readPage(*at / GED_XREF_DISK_PER_PAGE);
-    const uint8_t* record = page_.data() + (*at % GED_XREF_DISK_PER_PAGE) * GED_XREF_DISK_RECORD;
-    if (record[kLengthAt] == 0) continue;
+  while (*at / GED_XREF_DISK_PAGE < firstHash_.size()) {
+    uint64_t page = *at / GED_XREF_DISK_PAGE;
+    size_t offset = static_cast<size_t>(*at % GED_XREF_DISK_PAGE);
+    readPage(page);
+    const uint8_t* record = page_.data() + offset;
+    if (offset + GED_XREF_DISK_FIXED > GED_XREF_DISK_PAGE || record[kLengthAt] == 0) {
+      *at = (page + 1) * GED_XREF_DISK_PAGE;  // the page's records end
+      continue;
+    }
+    *at += GED_XREF_DISK_FIXED + record[kLengthAt];
     key->assign(reinterpret_cast<const char*>(record + kKeyAt), record[kLengthAt]);
     if (!erased_.empty() && erased_.count(*key)) continue;
     *place = ged_get64(record + kPlaceAt);
-    ++*at;
     return true;
   }
   return false;

@@ -10,20 +10,22 @@
 // holds the first hash of every page.
 //
 // Both files are temporary files of our own ("GDH......", removed with the
-// object). Their records and pages, little-endian but for the hash:
-//   record (GED_XREF_DISK_RECORD bytes):
-//     0   8  hash of the key (ged_xref_hash), big-endian (records sort by their bytes)
-//     8   8  place of the record (index_entry.h)
-//     16  4  sequence number of the entry (the later of two equal keys wins)
-//     20  1  key length (at most GED_XREF_DISK_KEY)
-//     21  19 key bytes, zero-padded
-//   page (GED_XREF_DISK_PAGE bytes): GED_XREF_DISK_PER_PAGE records, the rest zero;
-//     a page's unused records have key length 0.
+// object). Both hold records of one form, packed one after another:
+//   record (GED_XREF_DISK_FIXED + key length bytes), integers little-endian:
+//     0   1  key length (1 to GED_XREF_DISK_KEY)
+//     1   8  hash of the key (ged_xref_hash)
+//     9   8  place of the record (index_entry.h)
+//     17  n  key bytes
+// The spill file holds them in the order they were added, in chunks of about
+// GED_XREF_DISK_CHUNK bytes; the sorted file by hash, then key, in pages:
+//   page (GED_XREF_DISK_PAGE bytes): as many whole records as fit, then zeros (a key
+//     length of 0 ends the page's records).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -32,13 +34,12 @@
 
 class GedXrefMap;
 
-constexpr size_t GED_XREF_DISK_RECORD = 40;
 constexpr size_t GED_XREF_DISK_KEY = 19;
+constexpr size_t GED_XREF_DISK_FIXED = 17;
 constexpr size_t GED_XREF_DISK_PAGE = 4096;
-constexpr size_t GED_XREF_DISK_PER_PAGE = GED_XREF_DISK_PAGE / GED_XREF_DISK_RECORD;
 constexpr size_t GED_XREF_DISK_PARTS = 256;
-// Records a partition gathers in memory before it writes them as a chunk of the spill file.
-constexpr size_t GED_XREF_DISK_CHUNK = 400;
+// Bytes a partition gathers in memory before it writes them as a chunk of the spill file.
+constexpr size_t GED_XREF_DISK_CHUNK = 16384;
 
 class GedXrefDisk {
  public:
@@ -74,9 +75,14 @@ class GedXrefDisk {
   bool entry(uint64_t* at, std::string* key, uint64_t* place);
 
  private:
+  struct Chunk {
+    uint64_t at;     // offset in the spill file
+    uint32_t bytes;  // its length
+  };
   struct Partition {
-    std::vector<uint64_t> chunks;  // offsets of its chunks in the spill file
-    std::vector<uint8_t> pending;  // records not yet written
+    std::vector<Chunk> chunks;           // its chunks in the spill file
+    std::unique_ptr<uint8_t[]> pending;  // records not yet written (room for a chunk and one more)
+    uint32_t held = 0;                   // their bytes
   };
   // Makes a temporary file; its handle.
   int makeFile(std::string* path);
@@ -91,7 +97,6 @@ class GedXrefDisk {
   int sorted_ = -1;
   std::string sortedPath_;
   uint64_t count_ = 0;
-  uint32_t sequence_ = 0;
   bool sealed_ = false;
   std::vector<uint64_t> firstHash_;  // by page
   std::vector<uint8_t> page_ = std::vector<uint8_t>(GED_XREF_DISK_PAGE);

@@ -17,6 +17,7 @@
 #include "index/hash_table.h"
 #include "index/line_end.h"
 #include "index/volumes.h"
+#include "core/short_copy.h"
 #include "trees/large_buffer.h"
 #include "trees/tree_line.h"
 #include "trees/tree_output.h"
@@ -25,23 +26,7 @@ namespace {
 
 constexpr uint64_t kPageSize = TREE_INPUT_PAGE_SIZE;
 
-// Copies n bytes of a line, most of which are short, in moves of fixed size (a copy of
-// unknown size becomes a string instruction, whose start costs more than a short line).
-inline void copyLine(char* to, const char* from, size_t n) {
-  for (; n >= 16; n -= 16, to += 16, from += 16) std::memcpy(to, from, 16);
-  if (n >= 8) {
-    std::memcpy(to, from, 8);
-    std::memcpy(to + n - 8, from + n - 8, 8);
-  } else if (n >= 4) {
-    std::memcpy(to, from, 4);
-    std::memcpy(to + n - 4, from + n - 4, 4);
-  } else {
-    for (size_t i = 0; i < n; ++i) to[i] = from[i];
-  }
-}
-
 }  // namespace
-
 
 bool treeSamePath(const char* a, const char* b) {
   std::error_code error;
@@ -215,7 +200,7 @@ size_t TreeInput::readLine(char* line) {
     // may be the end of a volume: those go the general way below.
     if (i < limit && n < avail) {
       piece_ = bytes[in - 1] != '\n' && bytes[in - 1] != '\r';
-      copyLine(line, p, n);
+      ged_copy_short(line, p, n);
       line[n] = '\0';
       pos_ += n;
       return n;
