@@ -7,11 +7,14 @@
 #include <cerrno>
 #include <cstring>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 #include "core/byte_order.h"
 #include "core/cleanup.h"
 #include "core/errors.h"
 #include "core/fnv_hash.h"
+#include "core/low_memory.h"
 #include "core/screen.h"
 #include "core/short_copy.h"
 #include "index/file_ops.h"
@@ -32,24 +35,33 @@ static_assert(GED_XREF_DISK_CHUNK + kLongest <= UINT32_MAX);
 
 uint64_t hashOf(const void* key, size_t length) { return ged_xref_hash(key, length); }
 
-// A failed step on a file of the index: its answers would be wrong, so the program ends.
-[[noreturn]] void fail(int16_t code) {
-  ged_error(code, nullptr);
+// A failed step on the file of handle fd (errno tells why): the index's answers would be
+// wrong, so the program ends, with the file and the reason.
+[[noreturn]] void fail(int16_t code, int fd) {
+  int err = errno ? errno : EIO;  // a read that ends early: the file is not as it was written
+  ged_error_because(code, gedhash_handle_failure(code == kErrWrite ? "writing" : "reading", fd, err));
   fatalError(gedhash_failure_text(code));
   std::abort();
 }
 
-// Reads (or writes) all n bytes at at; a step that fails ends the program.
-void transfer(int fd, uint8_t* bytes, size_t n, uint64_t at, bool write) {
+// Reads (or writes) all n bytes at at; false when a step fails (errno tells why).
+bool transferQuietly(int fd, uint8_t* bytes, size_t n, uint64_t at, bool write) {
+  errno = 0;
   while (n > 0) {
     ssize_t done = write ? ::pwrite(fd, bytes, n, static_cast<off_t>(at))
                          : ::pread(fd, bytes, n, static_cast<off_t>(at));
     if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) fail(write ? kErrWrite : kErrRead);
+    if (done <= 0) return false;
     bytes += done;
     n -= static_cast<size_t>(done);
     at += static_cast<uint64_t>(done);
   }
+  return true;
+}
+
+// The same, but a step that fails ends the program.
+void transfer(int fd, uint8_t* bytes, size_t n, uint64_t at, bool write) {
+  if (!transferQuietly(fd, bytes, n, at, write)) fail(write ? kErrWrite : kErrRead, fd);
 }
 
 void writeAll(int fd, const uint8_t* bytes, size_t n, uint64_t at) {
@@ -231,6 +243,102 @@ bool GedXrefDisk::addHashed(const void* key, size_t length, uint64_t place, uint
   return true;
 }
 
+// A partition read back from the spill file, its records in the order of their hashes and
+// keys (equal keys in the order they were added).
+struct GedXrefDisk::SortedPartition {
+  std::vector<uint8_t> records;
+  std::vector<Sorted> order;
+  std::vector<Sorted> scratch;
+  std::vector<uint32_t> counts;
+};
+
+bool GedXrefDisk::readPartition(const Partition& part, SortedPartition& out) const {
+  size_t bytes = part.held;
+  for (const Chunk& c : part.chunks) bytes += c.bytes;
+  out.records.resize(bytes);
+  size_t filled = 0;
+  for (const Chunk& c : part.chunks) {
+    if (!transferQuietly(spill_, out.records.data() + filled, c.bytes, c.at, false)) return false;
+    filled += c.bytes;
+  }
+  if (part.held) std::memcpy(out.records.data() + filled, part.pending.get(), part.held);
+  const uint8_t* base = out.records.data();
+  std::vector<Sorted>& order = out.order;
+  order.clear();
+  for (size_t at = 0; at < bytes; at += GED_XREF_DISK_FIXED + base[at + kLengthAt])
+    order.push_back({ged_get64(base + at + kHashAt), at});
+  // The records stand in the order they were added; a stable sort by hash keeps that order
+  // among equal hashes, and only runs of one hash need their keys sorted.
+  sortByHash(order, out.scratch, out.counts);
+  size_t n = order.size();
+  for (size_t run = 0; run < n;) {
+    size_t end = run + 1;
+    while (end < n && order[end].hash == order[run].hash) ++end;
+    if (end - run > 1)
+      std::stable_sort(order.begin() + long(run), order.begin() + long(end),
+                       [&](const Sorted& a, const Sorted& b) { return keyBefore(base + a.at, base + b.at); });
+    run = end;
+  }
+  return true;
+}
+
+namespace {
+
+// Writes the records of a sorted partition into the pages, but a key that comes again (the
+// last stays) and a key that the map holds (the map takes its place); duplicate() for each of
+// those. The records kept.
+uint64_t writePartition(const std::vector<uint8_t>& records, const std::vector<Sorted>& order, GedXrefMap* map,
+                        const MapFilter& inMap, PageWriter& pages, const std::function<void()>& duplicate) {
+  const uint8_t* base = records.data();
+  size_t n = order.size();
+  uint64_t kept = 0;
+  // The records are taken in the order of their hashes, not of their places: each is asked
+  // for a few records ahead.
+  constexpr size_t kAhead = 8;
+  for (size_t i = 0; i < n; ++i) {
+    if (i + kAhead < n) prefetch(base + order[i + kAhead].at);
+    const uint8_t* r = base + order[i].at;
+    if (i + 1 < n && order[i + 1].hash == order[i].hash && sameKey(r, base + order[i + 1].at)) {
+      duplicate();  // the same key again: the later entry stays
+      continue;
+    }
+    // A key the map holds (entered before the map was full) takes its new place there.
+    if (inMap.mayHold(order[i].hash) && map->findHashed(r + kKeyAt, r[kLengthAt], order[i].hash) != GED_XREF_NONE) {
+      map->insert(r + kKeyAt, r[kLengthAt], ged_get64(r + kPlaceAt));
+      duplicate();
+      continue;
+    }
+    pages.add(r);
+    ++kept;
+  }
+  return kept;
+}
+
+// A thread that does one task, joined when it is done with or when the scope is left.
+class Helper {
+ public:
+  // Starts task on a thread of its own (every signal blocked there: they stay with this
+  // thread); false when no thread can be had.
+  bool start(std::function<void()> task) {
+    GedSignalsBlocked blocked(true);
+    try {
+      thread_ = std::thread(std::move(task));
+      return true;
+    } catch (const std::system_error&) {
+      return false;
+    }
+  }
+  void join() {
+    if (thread_.joinable()) thread_.join();
+  }
+  ~Helper() { join(); }
+
+ private:
+  std::thread thread_;
+};
+
+}  // namespace
+
 void GedXrefDisk::seal(GedXrefMap* map, const std::function<void()>& duplicate) {
   if (sealed_) return;
   sealed_ = true;
@@ -238,56 +346,32 @@ void GedXrefDisk::seal(GedXrefMap* map, const std::function<void()>& duplicate) 
   sorted_ = makeFile(&sortedPath_);
   PageWriter pages(sorted_, &firstHash_);
   const MapFilter inMap(map);
-  std::vector<uint8_t> records;
-  std::vector<Sorted> order, scratch;
-  std::vector<uint32_t> counts;
+  // While one partition is written into the pages, a helper thread reads and sorts the next.
+  // Where the helper fails (or cannot be had) this thread does its work again, and a step
+  // that fails then ends the program, as it would have without the helper.
+  SortedPartition sorted[2];
+  auto readHere = [&](size_t p) {
+    if (!readPartition(parts_[p], sorted[p % 2])) fail(kErrRead, spill_);
+  };
   uint64_t kept = 0;
-  for (Partition& part : parts_) {
-    size_t bytes = part.held;
-    for (const Chunk& c : part.chunks) bytes += c.bytes;
-    records.resize(bytes);
-    size_t filled = 0;
-    for (const Chunk& c : part.chunks) {
-      readAll(spill_, records.data() + filled, c.bytes, c.at);
-      filled += c.bytes;
+  readHere(0);
+  for (size_t p = 0; p < parts_.size(); ++p) {
+    bool readAhead = false;
+    Helper helper;
+    if (p + 1 < parts_.size()) {
+      helper.start([&, p]() {
+        try {
+          GedAllocMayFail mayFail;  // memory the helper cannot have: this thread tries again
+          readAhead = readPartition(parts_[p + 1], sorted[(p + 1) % 2]);
+        } catch (...) {
+          readAhead = false;
+        }
+      });
     }
-    if (part.held) std::memcpy(records.data() + filled, part.pending.get(), part.held);
-    part = Partition();
-    const uint8_t* base = records.data();
-    order.clear();
-    for (size_t at = 0; at < bytes; at += GED_XREF_DISK_FIXED + base[at + kLengthAt])
-      order.push_back({ged_get64(base + at + kHashAt), at});
-    // The records stand in the order they were added; a stable sort by hash keeps that order
-    // among equal hashes, and only runs of one hash need their keys sorted.
-    sortByHash(order, scratch, counts);
-    size_t n = order.size();
-    for (size_t run = 0; run < n;) {
-      size_t end = run + 1;
-      while (end < n && order[end].hash == order[run].hash) ++end;
-      if (end - run > 1)
-        std::stable_sort(order.begin() + long(run), order.begin() + long(end),
-                         [&](const Sorted& a, const Sorted& b) { return keyBefore(base + a.at, base + b.at); });
-      run = end;
-    }
-    // The records are taken in the order of their hashes, not of their places: each is asked
-    // for a few records ahead.
-    constexpr size_t kAhead = 8;
-    for (size_t i = 0; i < n; ++i) {
-      if (i + kAhead < n) prefetch(base + order[i + kAhead].at);
-      const uint8_t* r = base + order[i].at;
-      if (i + 1 < n && order[i + 1].hash == order[i].hash && sameKey(r, base + order[i + 1].at)) {
-        duplicate();  // the same key again: the later entry stays
-        continue;
-      }
-      // A key the map holds (entered before the map was full) takes its new place there.
-      if (inMap.mayHold(order[i].hash) && map->findHashed(r + kKeyAt, r[kLengthAt], order[i].hash) != GED_XREF_NONE) {
-        map->insert(r + kKeyAt, r[kLengthAt], ged_get64(r + kPlaceAt));
-        duplicate();
-        continue;
-      }
-      pages.add(r);
-      ++kept;
-    }
+    kept += writePartition(sorted[p % 2].records, sorted[p % 2].order, map, inMap, pages, duplicate);
+    helper.join();
+    parts_[p] = Partition();
+    if (p + 1 < parts_.size() && !readAhead) readHere(p + 1);
   }
   pages.finish();
   count_ = kept;

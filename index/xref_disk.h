@@ -84,6 +84,10 @@ class GedXrefDisk {
     std::unique_ptr<uint8_t[]> pending;  // records not yet written (room for a chunk and one more)
     uint32_t held = 0;                   // their bytes
   };
+  struct SortedPartition;
+  // Reads the partition back and sorts it into out; false when a read fails (errno tells why).
+  // Only reads this object: a helper thread may do it.
+  bool readPartition(const Partition& part, SortedPartition& out) const;
   // Makes a temporary file; its handle.
   int makeFile(std::string* path);
   // The page at index into page_ (cached); false when it cannot be read.

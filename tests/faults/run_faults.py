@@ -86,6 +86,9 @@ NO_SPACE = re.compile(r"\aNot enough disk space free\. Available:\t\t\d+\nRequir
 # Seams of the batch companion: the index wholly in its bucket file (as in a file too large
 # for the index's memory), and the sort's blocks as small as they were.
 INDEX_ON_DISK = {"STIRPEX_INDEX_MEMORY": "0"}
+# An xref map too small for the file's xrefs: the rest are kept in the index's files on disk,
+# in the order of their hashes.
+XREFS_PAST_THE_MAP = {"STIRPEX_INDEX_MEMORY": "20000"}
 SMALL_SORT_BLOCKS = {"STIRPEX_SORT_BLOCK": "20000"}
 
 
@@ -533,6 +536,28 @@ def index_disk_full_split(c):
     c.run(["split", GED, "I1", "--output", "new.ged"],
           faults={"WRITE": "GDH*", "WRITE_AFTER": 420000}, outputs=("new.ged",),
           says=message(on_index(c, 408, "writing", FULL)), injected="write", repeats=10)
+
+
+@case
+def index_xrefs_past_the_map_disk_full(c):
+    """The disk fills up while the xrefs that the map has no room for are written."""
+    c.seams = XREFS_PAST_THE_MAP
+    c.gedcom()
+    c.run(["trees", GED], faults={"WRITE": "GDH*", "WRITE_AFTER": 30000}, outputs=TREES_OUT,
+          status=255, says=message(on_index(c, 408, "writing", FULL),
+                                   plain("Could not write the index file: the disk may be full.\n")),
+          injected="write")
+
+
+@case
+def index_xrefs_past_the_map_read_error(c):
+    """Reading back the xrefs that the map has no room for fails (while they are sorted, on
+    a helper thread and then again on the program's own)."""
+    c.seams = XREFS_PAST_THE_MAP
+    c.gedcom()
+    c.run(["trees", GED], faults={"READ": "GDH*", "READ_AFTER": 10000}, outputs=TREES_OUT,
+          status=255, says=message(on_index(c, 402, "reading", EIO), plain("Could not read the index file.\n")),
+          injected="read")
 
 
 @case

@@ -1,0 +1,168 @@
+// GedXrefDisk: keys of every length that fits, added once, twice or three times, some of them
+// also in an xref map, sealed and then found, iterated and erased as a plain map of the same
+// adds would answer; the files it made are gone with it.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/errors.h"
+#include "index/xref_disk.h"
+#include "index/xref_map.h"
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int indexFiles(const fs::path& dir) {
+  int n = 0;
+  for (auto& e : fs::directory_iterator(dir))
+    if (e.path().filename().string().rfind("GDH", 0) == 0) ++n;
+  return n;
+}
+
+// A key of the given length made of the number n (letters and digits, as xrefs are).
+std::string keyOf(uint64_t n, size_t length) {
+  static const char kChars[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  std::string key(length, 'I');
+  for (size_t i = length; i-- > 1 && n > 0; n /= 36) key[i] = kChars[n % 36];
+  return key;
+}
+
+struct DiskCase {
+  const char* name;
+  size_t keys;      // distinct keys added to the disk
+  size_t mapKeys;   // distinct keys put in the map first (some of them come again on disk)
+  bool shortOnly;   // keys of 1 to 3 bytes only (many records to a page)
+};
+
+void PrintTo(const DiskCase& c, std::ostream* out) { *out << c.name; }
+
+class XrefDiskTest : public ::testing::TestWithParam<DiskCase> {
+ protected:
+  void SetUp() override {
+    scratch_.emplace("stirpex_xref_disk");
+    raisedCodes().clear();
+    ged_set_error_handler(recordRaisedCode);
+  }
+  void TearDown() override {
+    ged_set_error_handler(nullptr);
+    scratch_.reset();
+  }
+  std::optional<ScratchDir> scratch_;
+};
+
+TEST_P(XrefDiskTest, AnswersAsAMapOfTheSameAdds) {
+  const DiskCase& c = GetParam();
+  std::mt19937_64 random(c.keys * 7 + c.mapKeys);
+  GedXrefMap map(size_t(8) << 20, c.mapKeys);
+  std::map<std::string, uint64_t> inMap, onDisk;
+  std::vector<std::string> mapKeys;
+  for (size_t i = 0; i < c.mapKeys; ++i) {
+    std::string key = "M" + std::to_string(i);
+    ASSERT_EQ(map.insert(key.data(), key.size(), 1000 + i), 1);
+    inMap[key] = 1000 + i;
+    mapKeys.push_back(key);
+  }
+  GedXrefDisk disk;
+  EXPECT_TRUE(disk.empty());
+  size_t added = 0, duplicates = 0;
+  uint64_t place = 1;
+  auto add = [&](const std::string& key) {
+    ASSERT_TRUE(disk.add(key.data(), key.size(), place));
+    ++added;
+    auto m = inMap.find(key);
+    if (m != inMap.end()) {
+      m->second = place;  // the map takes the new place
+      ++duplicates;
+    } else if (!onDisk.emplace(key, place).second) {
+      onDisk[key] = place;  // the later place stays
+      ++duplicates;
+    }
+    place += 1 + random() % 1000;
+  };
+  std::vector<std::string> keys;
+  for (size_t i = 0; i < c.keys; ++i) {
+    size_t length = c.shortOnly ? 1 + i % 3 : 1 + random() % GED_XREF_DISK_KEY;
+    std::string key = keyOf(c.shortOnly ? i : random(), length);
+    keys.push_back(key);
+    add(key);
+    // Some keys come again later, a few of them twice; some keys of the map come again here.
+    if (i % 7 == 0) keys.push_back(key);
+    if (i % 91 == 0) keys.push_back(key);
+    if (!mapKeys.empty() && i % 13 == 0) add(mapKeys[random() % mapKeys.size()]);
+  }
+  for (size_t i = c.keys; i < keys.size(); ++i) add(keys[i]);
+  EXPECT_EQ(disk.size(), added);
+
+  size_t reported = 0;
+  disk.seal(&map, [&]() { ++reported; });
+  EXPECT_TRUE(disk.sealed());
+  EXPECT_EQ(reported, duplicates);
+  EXPECT_EQ(disk.size(), onDisk.size());
+  // The spill file is gone; the sorted file stays while the object lives.
+  EXPECT_EQ(indexFiles(scratch_->path()), onDisk.empty() ? 0 : 1);
+
+  for (auto& [key, at] : onDisk) ASSERT_EQ(disk.find(key.data(), key.size()), at) << key;
+  for (auto& [key, at] : inMap) {
+    ASSERT_EQ(disk.find(key.data(), key.size()), UINT64_MAX) << key;
+    ASSERT_EQ(map.place(map.find(key.data(), key.size())), at) << key;
+  }
+  for (const char* absent : {"", "NOT-THERE", "I", "IIIIIIIIIIIIIIIIIIIII"})
+    if (!onDisk.count(absent)) {
+      EXPECT_EQ(disk.find(absent, std::strlen(absent)), UINT64_MAX) << absent;
+    }
+
+  // Iteration gives every key once, with its place; an erased key is neither found nor given.
+  std::map<std::string, uint64_t> iterated;
+  uint64_t at = 0;
+  std::string key;
+  uint64_t where = 0;
+  while (disk.entry(&at, &key, &where)) ASSERT_TRUE(iterated.emplace(key, where).second) << key;
+  EXPECT_EQ(iterated, onDisk);
+  if (!onDisk.empty()) {
+    std::string gone = onDisk.begin()->first;
+    EXPECT_TRUE(disk.erase(gone.data(), gone.size()));
+    EXPECT_FALSE(disk.erase(gone.data(), gone.size()));
+    EXPECT_EQ(disk.find(gone.data(), gone.size()), UINT64_MAX);
+    EXPECT_EQ(disk.size(), onDisk.size() - 1);
+    onDisk.erase(gone);
+    iterated.clear();
+    at = 0;
+    while (disk.entry(&at, &key, &where)) iterated.emplace(key, where);
+    EXPECT_EQ(iterated, onDisk);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, XrefDiskTest,
+                         ::testing::Values(DiskCase{"Nothing", 0, 0, false}, DiskCase{"OneKey", 1, 0, false},
+                                           DiskCase{"AFewKeysAndAMap", 50, 20, false},
+                                           DiskCase{"ShortKeysFillManyPages", 40000, 0, true},
+                                           DiskCase{"EveryLengthWithAMap", 120000, 5000, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(XrefDiskFiles, AreRemovedWithTheObject) {
+  ScratchDir scratch("stirpex_xref_disk");
+  {
+    GedXrefDisk disk;
+    for (int i = 0; i < 5000; ++i) {
+      std::string key = "I" + std::to_string(i);
+      ASSERT_TRUE(disk.add(key.data(), key.size(), uint64_t(i)));
+    }
+    EXPECT_EQ(indexFiles(scratch.path()), 1);  // the spill file
+    disk.seal(nullptr, [] {});
+    EXPECT_EQ(indexFiles(scratch.path()), 1);  // the sorted file
+    EXPECT_EQ(disk.find("I4999", 5), 4999u);
+  }
+  EXPECT_EQ(indexFiles(scratch.path()), 0);
+}
+
+}  // namespace
