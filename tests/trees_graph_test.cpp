@@ -176,7 +176,9 @@ TEST_F(TreeGraphTest, RandomFilesGiveTheSameReport) {
     }
     text.push_back("0 TRLR");
     SCOPED_TRACE(file);
-    if (!odd) EXPECT_TRUE(builds(lines(text)));
+    if (!odd) {
+      EXPECT_TRUE(builds(lines(text)));
+    }
     expectSameOverGraph(lines(text));
   }
 }

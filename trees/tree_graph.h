@@ -30,7 +30,7 @@ class TreeInput;
 constexpr size_t TREE_GRAPH_BUDGET = size_t(28) << 20;
 // Parts a file is read in at most, and records a part has at least.
 constexpr size_t TREE_GRAPH_MAX_PARTS = 4;
-constexpr uint32_t TREE_GRAPH_PART_RECORDS = 50000;
+constexpr uint32_t TREE_GRAPH_PART_RECORDS = 10000;
 
 // Receives a record of the graph that is no FAM record, as the walk lists it: its ordinal
 // (its key and place are the map's) and the trimmed value of its first NAME line ("" without
