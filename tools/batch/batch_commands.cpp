@@ -83,15 +83,19 @@ void reportLiving(uint16_t mode, const TreeLivingCounts& counts) {
   if (!summary.empty()) std::fprintf(stderr, "%s\n", summary.c_str());
 }
 
+// False, with its message, when path is no file that can be read as a GEDCOM file.
+bool batchSourceReadable(const char* path) {
+  std::string problem = ged_source_problem(path);
+  if (!problem.empty()) ged_screen().errorMessage(problem.c_str(), true);
+  return problem.empty();
+}
+
 }  // namespace
 
 const char* batchUsage() { return kUsage; }
 
 std::unique_ptr<GedFile> batchOpenGedFile(const char* path) {
-  if (std::string problem = ged_source_problem(path); !problem.empty()) {
-    ged_screen().errorMessage(problem.c_str(), true);
-    return nullptr;
-  }
+  if (!batchSourceReadable(path)) return nullptr;
   auto file = std::make_unique<GedFile>(path, kIndexBuckets);
   if (file->problem().empty()) return file;
   ged_screen().errorMessage(file->problem().c_str(), true);
@@ -144,9 +148,14 @@ int batchSplitAll(int argc, char** argv) {
 
 int batchFind(int argc, char** argv) {
   if (argc != 2) return usageError("find takes FILE and TEXT");
-  std::unique_ptr<GedFile> file = batchOpenGedFile(argv[0]);
-  if (!file) return BATCH_NOTHING_DONE;
-  PersonIndex people(file->source().readPath().c_str(), file->charset());
+  // The names are read from the file itself: no index is needed.
+  if (!batchSourceReadable(argv[0])) return BATCH_NOTHING_DONE;
+  GedSource source(argv[0]);
+  if (!source.ok()) {
+    ged_screen().errorMessage(source.problem().c_str(), true);
+    return BATCH_NOTHING_DONE;
+  }
+  PersonIndex people(source.readPath().c_str());
   bool any = false;
   people.find(argv[1], [&](uint64_t, const PersonRecord& p) {
     any = true;
