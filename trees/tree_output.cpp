@@ -135,7 +135,10 @@ bool TreeOutput::open(const std::string& path) {
     ged_error_because(kErrOpen, ged_failure("creating", path, err));
     return false;
   }
-  std::setvbuf(stream_, nullptr, _IOFBF, kBufferBytes);
+  // The buffer is our own: glibc takes the size only with a buffer given, and else writes in
+  // pieces of the file system's block size.
+  if (!fileBuffer_) fileBuffer_.reset(new char[kBufferBytes]);
+  std::setvbuf(stream_, fileBuffer_.get(), _IOFBF, kBufferBytes);
   treeNameStream(stream_, path);
   return true;
 }
@@ -153,7 +156,8 @@ bool TreeOutput::encodeWith(const std::function<FILE*(FILE*)>& encode) {
   }
   encoded_ = true;
   syncFd_ = temp_.empty() ? -1 : ::open(temp_.c_str(), O_RDONLY | O_CLOEXEC);
-  std::setvbuf(encoder, nullptr, _IOFBF, kBufferBytes);
+  if (!encoderBuffer_) encoderBuffer_.reset(new char[kBufferBytes]);
+  std::setvbuf(encoder, encoderBuffer_.get(), _IOFBF, kBufferBytes);
   treeNameStream(encoder, path_);
   return true;
 }

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 
 class TreeOutput {
@@ -61,6 +62,9 @@ class TreeOutput {
   std::string path_;  // the name the output is to have
   std::string temp_;  // absolute path of the temporary file; empty when written directly
   FILE* stream_ = nullptr;
+  // The buffers of the file's stream and of an encoding stream in front of it; they outlive
+  // the streams, which are closed before the object goes.
+  std::unique_ptr<char[]> fileBuffer_, encoderBuffer_;
   int syncFd_ = -1;  // the file's own descriptor while an encoding stream is in front
   bool direct_ = false;    // written into path itself (a device or a pipe)
   bool encoded_ = false;   // an encoding stream stands in front of the file

@@ -67,6 +67,18 @@ def why(first, what, reason):
     return re.escape(first) + what + re.escape(f": {reason}\n")
 
 
+# Bytes an output holds before it writes them: a fault inside the last of them shows when the
+# file is closed.
+OUTPUT_BUFFER = 65536
+
+
+def full_disk_says(name, whole, after):
+    """What the program says when writing the output name (a regex), of whole bytes, fails
+    after the first after bytes: at a write of a full buffer, or when the file is closed."""
+    written = whole - whole % OUTPUT_BUFFER  # what goes out before the close
+    return why(MSG_EFWRITE if after < written else MSG_CLOSE, f"writing {re.escape(name)}", FULL)
+
+
 def on_index(c, code, verb, reason):
     """A numbered error of the index file in the case's folder, with what failed."""
     return why(gedhash(code), re.escape(f"{verb} the index file {c.cwd}/GDH") + RANDOM, reason)
@@ -635,10 +647,13 @@ def sort_free_space_too_small(c):
 @case
 def split_disk_full(c):
     c.gedcom()
+    c.run(["split", GED, "I1", "--output", "ref.ged"], outputs=("ref.ged",), status=0)
+    whole = os.path.getsize(os.path.join(c.cwd, "ref.ged"))
+    os.remove(os.path.join(c.cwd, "ref.ged"))
     c.put("new.ged", "an older version of the output\n")
     c.run(["split", GED, "I1", "--output", "new.ged"],
           faults={"WRITE": "new.ged.*", "WRITE_AFTER": 3000}, outputs=("new.ged",),
-          says=message(why(MSG_EFWRITE, "writing new\\.ged", FULL)), injected="write")
+          says=message(full_disk_says("new.ged", whole, 3000)), injected="write")
 
 
 @case
@@ -650,13 +665,10 @@ def split_disk_full_at_each_stage(c):
     c.run(["split", GED, "I1", "--output", "ref.ged"], outputs=("ref.ged",), status=0)
     whole = os.path.getsize(os.path.join(c.cwd, "ref.ged"))
     os.remove(os.path.join(c.cwd, "ref.ged"))
-    write = why(MSG_EFWRITE, "writing new\\.ged", FULL)
-    close = why(MSG_CLOSE, "writing new\\.ged", FULL)
-    for after, says in ((0, write), (1, write), (40, write),
-                        (whole // 2, write), (whole - 8, close), (whole - 1, close)):
+    for after in (0, 1, 40, whole // 2, whole - 8, whole - 1):
         c.run(["split", GED, "I1", "--output", "new.ged"],
               faults={"WRITE": "new.ged.*", "WRITE_AFTER": after}, outputs=("new.ged",),
-              says=message(says), injected="write")
+              says=message(full_disk_says("new.ged", whole, after)), injected="write")
 
 
 @case
@@ -1141,7 +1153,9 @@ def real_disk_full_split(c):
         c.gedcom()
         c.run(["split", GED, "I1", "--generations", "2000", "--output", "new.ged"],
               outputs=("new.ged",),
-              says=message(on_index(c, 408, "writing", FULL), why(MSG_EFWRITE, "writing new\\.ged", FULL)),
+              says=message(on_index(c, 408, "writing", FULL),
+                           "(?:" + why(MSG_EFWRITE, "writing new\\.ged", FULL) + "|" +
+                           why(MSG_CLOSE, "writing new\\.ged", FULL) + ")"),
               repeats=10)
     finally:
         unmount(c)
