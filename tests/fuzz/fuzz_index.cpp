@@ -1,6 +1,7 @@
 // The index builder over arbitrary files: the bytes become a GEDCOM file (and,
 // when asked, a continuation volume), its index is built under a small budget
-// so that it may move to disk, every xref-like token of the input is looked up
+// so that it may move to disk (and an xref map of any size, so that its xrefs may go
+// to the table or to the xrefs on disk), every xref-like token of the input is looked up
 // and fetched, and the table is iterated and destroyed. Nothing may be left in
 // the working directory but the input files.
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "index/ged_file.h"
 #include "index/hash_table.h"
 #include "index/index_builder.h"
+#include "index/xref_map.h"
 
 namespace {
 
@@ -47,6 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzRun run;
   ged_mode = 0;
   int32_t budget = 200 + 100 * fuzz_take(data, size);  // 200 .. 25,700 (capped at 65,000)
+  // The xrefs go to the map, to the table (no map), or past a small map to the xrefs on disk.
+  uint8_t map = fuzz_take(data, size);
+  gedhash_set_xref_budget(map % 3 == 0 ? GED_XREF_MEMORY_BUDGET : map % 3 == 1 ? 0 : 256 * size_t(map));
   uint8_t split = fuzz_take(data, size);
   size_t base = size;
   if (split & 1) base = size * (split >> 1) / 128;  // the rest goes to volume G00
