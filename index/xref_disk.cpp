@@ -171,7 +171,9 @@ class PageWriter {
 // so that it goes through the table from its start to its end.
 class MapFilter {
  public:
-  explicit MapFilter(const GedXrefMap* map) {
+  // Sets the bits of the map's keys (none for no map).
+  void build(const GedXrefMap* map) {
+    words_.clear();
     if (!map || map->ordinals() == 0) return;
     // About eight bits a key: one key in ten or so is looked up in the map for nothing.
     int bits = std::clamp(static_cast<int>(std::bit_width(size_t(map->ordinals()) * 8 - 1)), 16, 30);
@@ -317,9 +319,10 @@ uint64_t writePartition(const std::vector<uint8_t>& records, const std::vector<S
 // A thread that does one task, joined when it is done with or when the scope is left.
 class Helper {
  public:
-  // Starts task on a thread of its own (every signal blocked there: they stay with this
-  // thread); false when no thread can be had.
+  // Starts task on a thread of its own, once the task before is done (every signal blocked
+  // there: they stay with this thread); false when no thread can be had.
   bool start(std::function<void()> task) {
+    join();
     GedSignalsBlocked blocked(true);
     try {
       thread_ = std::thread(std::move(task));
@@ -345,33 +348,49 @@ void GedXrefDisk::seal(GedXrefMap* map, const std::function<void()>& duplicate) 
   if (parts_.empty()) return;
   sorted_ = makeFile(&sortedPath_);
   PageWriter pages(sorted_, &firstHash_);
-  const MapFilter inMap(map);
-  // While one partition is written into the pages, a helper thread reads and sorts the next.
-  // Where the helper fails (or cannot be had) this thread does its work again, and a step
-  // that fails then ends the program, as it would have without the helper.
-  SortedPartition sorted[2];
-  auto readHere = [&](size_t p) {
-    if (!readPartition(parts_[p], sorted[p % 2])) fail(kErrRead, spill_);
-  };
-  uint64_t kept = 0;
-  readHere(0);
-  for (size_t p = 0; p < parts_.size(); ++p) {
-    bool readAhead = false;
-    Helper helper;
-    if (p + 1 < parts_.size()) {
-      helper.start([&, p]() {
-        try {
-          GedAllocMayFail mayFail;  // memory the helper cannot have: this thread tries again
-          readAhead = readPartition(parts_[p + 1], sorted[(p + 1) % 2]);
-        } catch (...) {
-          readAhead = false;
-        }
-      });
+  // While one partition is written into the pages, helper threads read and sort the next
+  // kAhead, and the filter of the map is made before the first. Where a helper fails (or
+  // cannot be had) this thread does its work again, and a step that fails then ends the
+  // program, as it would have without the helpers.
+  constexpr size_t kAhead = 2, kSlots = kAhead + 1;
+  MapFilter inMap;
+  bool filtered = false;
+  Helper filter;
+  filter.start([&]() {
+    try {
+      GedAllocMayFail mayFail;
+      inMap.build(map);
+      filtered = true;
+    } catch (...) {
+      filtered = false;
     }
-    kept += writePartition(sorted[p % 2].records, sorted[p % 2].order, map, inMap, pages, duplicate);
-    helper.join();
+  });
+  SortedPartition sorted[kSlots];
+  Helper helpers[kSlots];
+  bool ready[kSlots] = {};
+  auto readAhead = [&](size_t p) {
+    size_t slot = p % kSlots;
+    ready[slot] = false;
+    helpers[slot].start([&, p, slot]() {
+      try {
+        GedAllocMayFail mayFail;  // memory the helper cannot have: this thread tries again
+        ready[slot] = readPartition(parts_[p], sorted[slot]);
+      } catch (...) {
+        ready[slot] = false;
+      }
+    });
+  };
+  for (size_t p = 0; p < kAhead && p < parts_.size(); ++p) readAhead(p);
+  filter.join();
+  if (!filtered) inMap.build(map);
+  uint64_t kept = 0;
+  for (size_t p = 0; p < parts_.size(); ++p) {
+    if (p + kAhead < parts_.size()) readAhead(p + kAhead);
+    size_t slot = p % kSlots;
+    helpers[slot].join();
+    if (!ready[slot] && !readPartition(parts_[p], sorted[slot])) fail(kErrRead, spill_);
+    kept += writePartition(sorted[slot].records, sorted[slot].order, map, inMap, pages, duplicate);
     parts_[p] = Partition();
-    if (p + 1 < parts_.size() && !readAhead) readHere(p + 1);
   }
   pages.finish();
   count_ = kept;
