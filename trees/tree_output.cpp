@@ -71,7 +71,8 @@ void treeNameStream(FILE* file, const std::string& name) {
 }
 
 void treeWrite(FILE* file, const void* bytes, size_t length) {
-  if (length == 0 || std::fwrite(bytes, 1, length, file) == length) return;
+  // A stream is written by one thread only: its lock is not taken for every line.
+  if (length == 0 || ::fwrite_unlocked(bytes, 1, length, file) == length) return;
   int err = errno;
   treeFail(kMsgWrite, "writing", nameOf(file), err);
 }
