@@ -7,14 +7,12 @@
 #include <cerrno>
 #include <cstring>
 #include <string_view>
-#include <system_error>
-#include <thread>
 
 #include "core/byte_order.h"
 #include "core/cleanup.h"
 #include "core/errors.h"
 #include "core/fnv_hash.h"
-#include "core/low_memory.h"
+#include "core/helper_thread.h"
 #include "core/screen.h"
 #include "core/short_copy.h"
 #include "index/file_ops.h"
@@ -32,6 +30,9 @@ static_assert(kKeyAt == GED_XREF_DISK_FIXED);
 // The longest record.
 constexpr size_t kLongest = GED_XREF_DISK_FIXED + GED_XREF_DISK_KEY;
 static_assert(GED_XREF_DISK_CHUNK + kLongest <= UINT32_MAX);
+
+// Bytes of the record that begins at r.
+size_t recordBytes(const uint8_t* r) { return GED_XREF_DISK_FIXED + r[kLengthAt]; }
 
 uint64_t hashOf(const void* key, size_t length) { return ged_xref_hash(key, length); }
 
@@ -132,7 +133,7 @@ class PageWriter {
   PageWriter(int fd, std::vector<uint64_t>* firstHash) : fd_(fd), firstHash_(firstHash), pages_(kBytes, 0) {}
   // Appends a record (xref_disk.h); pages are written as they fill.
   void add(const uint8_t* record) {
-    size_t need = GED_XREF_DISK_FIXED + record[kLengthAt];
+    size_t need = recordBytes(record);
     if (used_ + need > GED_XREF_DISK_PAGE) endPage();
     if (used_ == 0) firstHash_->push_back(ged_get64(record + kHashAt));
     ged_copy_short(pages_.data() + held_ * GED_XREF_DISK_PAGE + used_, record, need);
@@ -267,7 +268,7 @@ bool GedXrefDisk::readPartition(const Partition& part, SortedPartition& out) con
   const uint8_t* base = out.records.data();
   std::vector<Sorted>& order = out.order;
   order.clear();
-  for (size_t at = 0; at < bytes; at += GED_XREF_DISK_FIXED + base[at + kLengthAt])
+  for (size_t at = 0; at < bytes; at += recordBytes(base + at))
     order.push_back({ged_get64(base + at + kHashAt), at});
   // The records stand in the order they were added; a stable sort by hash keeps that order
   // among equal hashes, and only runs of one hash need their keys sorted.
@@ -316,30 +317,6 @@ uint64_t writePartition(const std::vector<uint8_t>& records, const std::vector<S
   return kept;
 }
 
-// A thread that does one task, joined when it is done with or when the scope is left.
-class Helper {
- public:
-  // Starts task on a thread of its own, once the task before is done (every signal blocked
-  // there: they stay with this thread); false when no thread can be had.
-  bool start(std::function<void()> task) {
-    join();
-    GedSignalsBlocked blocked(true);
-    try {
-      thread_ = std::thread(std::move(task));
-      return true;
-    } catch (const std::system_error&) {
-      return false;
-    }
-  }
-  void join() {
-    if (thread_.joinable()) thread_.join();
-  }
-  ~Helper() { join(); }
-
- private:
-  std::thread thread_;
-};
-
 }  // namespace
 
 void GedXrefDisk::seal(GedXrefMap* map, const std::function<void()>& duplicate) {
@@ -354,41 +331,23 @@ void GedXrefDisk::seal(GedXrefMap* map, const std::function<void()>& duplicate) 
   // program, as it would have without the helpers.
   constexpr size_t kAhead = 2, kSlots = kAhead + 1;
   MapFilter inMap;
-  bool filtered = false;
-  Helper filter;
+  GedHelperThread filter;
   filter.start([&]() {
-    try {
-      GedAllocMayFail mayFail;
-      inMap.build(map);
-      filtered = true;
-    } catch (...) {
-      filtered = false;
-    }
+    inMap.build(map);
+    return true;
   });
   SortedPartition sorted[kSlots];
-  Helper helpers[kSlots];
-  bool ready[kSlots] = {};
+  GedHelperThread helpers[kSlots];
   auto readAhead = [&](size_t p) {
-    size_t slot = p % kSlots;
-    ready[slot] = false;
-    helpers[slot].start([&, p, slot]() {
-      try {
-        GedAllocMayFail mayFail;  // memory the helper cannot have: this thread tries again
-        ready[slot] = readPartition(parts_[p], sorted[slot]);
-      } catch (...) {
-        ready[slot] = false;
-      }
-    });
+    helpers[p % kSlots].start([&, p]() { return readPartition(parts_[p], sorted[p % kSlots]); });
   };
   for (size_t p = 0; p < kAhead && p < parts_.size(); ++p) readAhead(p);
-  filter.join();
-  if (!filtered) inMap.build(map);
+  if (!filter.join()) inMap.build(map);
   uint64_t kept = 0;
   for (size_t p = 0; p < parts_.size(); ++p) {
     if (p + kAhead < parts_.size()) readAhead(p + kAhead);
     size_t slot = p % kSlots;
-    helpers[slot].join();
-    if (!ready[slot] && !readPartition(parts_[p], sorted[slot])) fail(kErrRead, spill_);
+    if (!helpers[slot].join() && !readPartition(parts_[p], sorted[slot])) fail(kErrRead, spill_);
     kept += writePartition(sorted[slot].records, sorted[slot].order, map, inMap, pages, duplicate);
     parts_[p] = Partition();
   }
@@ -419,7 +378,7 @@ uint64_t GedXrefDisk::find(const void* key, size_t length) {
   for (size_t p = from; p < firstHash_.size() && (p == from || firstHash_[p] == h); ++p) {
     readPage(p);
     for (size_t at = 0; at + GED_XREF_DISK_FIXED <= GED_XREF_DISK_PAGE && page_[at + kLengthAt] != 0;
-         at += GED_XREF_DISK_FIXED + page_[at + kLengthAt]) {
+         at += recordBytes(page_.data() + at)) {
       const uint8_t* record = page_.data() + at;
       uint64_t rh = ged_get64(record + kHashAt);
       if (rh > h) return UINT64_MAX;
@@ -451,7 +410,7 @@ bool GedXrefDisk::entry(uint64_t* at, std::string* key, uint64_t* place) {
       *at = (page + 1) * GED_XREF_DISK_PAGE;  // the page's records end
       continue;
     }
-    *at += GED_XREF_DISK_FIXED + record[kLengthAt];
+    *at += recordBytes(record);
     key->assign(reinterpret_cast<const char*>(record + kKeyAt), record[kLengthAt]);
     if (!erased_.empty() && erased_.count(*key)) continue;
     *place = ged_get64(record + kPlaceAt);

@@ -6,15 +6,13 @@
 #include <cstring>
 #include <mutex>
 #include <new>
-#include <system_error>
 #include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-#include "core/cleanup.h"
-#include "core/low_memory.h"
+#include "core/helper_thread.h"
 #include "core/screen.h"
 #include "index/xref_map.h"
 #include "trees/tree_input.h"
@@ -284,41 +282,31 @@ bool TreeGraph::buildOnThreads(const std::vector<TreeGraphPart>& parts, GedStatu
   std::mutex mutex;
   std::condition_variable ended;
   size_t running = parts.size();  // under mutex
-  std::vector<char> built(parts.size(), 0);
-  std::vector<std::thread> threads;
-  struct Joiner {
+  std::vector<GedHelperThread> threads(parts.size());
+  // Made after the threads, so that it goes before them: when this thread leaves (a stopped
+  // job), the parts are stopped before they are waited for.
+  struct StopAtEnd {
     std::atomic<bool>& stop;
-    std::vector<std::thread>& threads;
-    ~Joiner() {
-      stop = true;
-      for (std::thread& t : threads)
-        if (t.joinable()) t.join();
-    }
-  } joiner{stop, threads};
-  {
-    // Signals stay with this thread, as they were before the parts had threads.
-    GedSignalsBlocked blocked(true);
-    for (size_t k = 0; k < parts.size(); ++k) {
-      auto read = [&, k]() {
-        try {
-          GedAllocMayFail mayFail;  // memory the part cannot have: the file is walked instead
-          built[k] = Builder(*this, parts_[k], *parts[k].input, parts[k].listing, nullptr, &stop).run();
-        } catch (...) {
-          built[k] = 0;
-        }
-        if (!built[k]) stop = true;
-        std::lock_guard<std::mutex> lock(mutex);
-        if (--running == 0) ended.notify_one();
-      };
+    ~StopAtEnd() { stop = true; }
+  } stopAtEnd{stop};
+  for (size_t k = 0; k < parts.size(); ++k) {
+    auto read = [&, k]() {
+      bool built = false;
       try {
-        threads.emplace_back(read);
-      } catch (const std::system_error&) {
-        // No thread to be had: the parts not started count as failed, and the file is walked.
-        stop = true;
-        std::lock_guard<std::mutex> lock(mutex);
-        running -= parts.size() - k;
-        break;
+        built = Builder(*this, parts_[k], *parts[k].input, parts[k].listing, nullptr, &stop).run();
+      } catch (...) {  // memory the part cannot have: the file is walked instead
       }
+      if (!built) stop = true;
+      std::lock_guard<std::mutex> lock(mutex);
+      if (--running == 0) ended.notify_one();
+      return built;
+    };
+    if (!threads[k].start(read)) {
+      // No thread to be had: the parts not started count as failed, and the file is walked.
+      stop = true;
+      std::lock_guard<std::mutex> lock(mutex);
+      running -= parts.size() - k;
+      break;
     }
   }
   std::unique_lock<std::mutex> lock(mutex);
@@ -328,10 +316,9 @@ bool TreeGraph::buildOnThreads(const std::vector<TreeGraphPart>& parts, GedStatu
     lock.lock();
   }
   lock.unlock();
-  for (std::thread& t : threads) t.join();
-  for (char b : built)
-    if (!b) return false;
-  return true;
+  bool built = true;
+  for (GedHelperThread& t : threads) built = t.join() && built;
+  return built;
 }
 
 void TreeGraph::roomForTree(int32_t tree) {

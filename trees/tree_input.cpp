@@ -12,12 +12,12 @@
 #include <filesystem>
 
 #include "core/screen.h"
+#include "core/short_copy.h"
 #include "core/text.h"
 #include "index/file_ops.h"
 #include "index/hash_table.h"
 #include "index/line_end.h"
 #include "index/volumes.h"
-#include "core/short_copy.h"
 #include "trees/large_buffer.h"
 #include "trees/tree_line.h"
 #include "trees/tree_output.h"
