@@ -79,6 +79,14 @@ def full_disk_says(name, whole, after):
     return why(MSG_EFWRITE if after < written else MSG_CLOSE, f"writing {re.escape(name)}", FULL)
 
 
+def split_size(c):
+    """Bytes of the split of I1 that a run without faults writes."""
+    c.run(["split", GED, "I1", "--output", "ref.ged"], outputs=("ref.ged",), status=0)
+    whole = os.path.getsize(os.path.join(c.cwd, "ref.ged"))
+    os.remove(os.path.join(c.cwd, "ref.ged"))
+    return whole
+
+
 def on_index(c, code, verb, reason):
     """A numbered error of the index file in the case's folder, with what failed."""
     return why(gedhash(code), re.escape(f"{verb} the index file {c.cwd}/GDH") + RANDOM, reason)
@@ -647,9 +655,7 @@ def sort_free_space_too_small(c):
 @case
 def split_disk_full(c):
     c.gedcom()
-    c.run(["split", GED, "I1", "--output", "ref.ged"], outputs=("ref.ged",), status=0)
-    whole = os.path.getsize(os.path.join(c.cwd, "ref.ged"))
-    os.remove(os.path.join(c.cwd, "ref.ged"))
+    whole = split_size(c)
     c.put("new.ged", "an older version of the output\n")
     c.run(["split", GED, "I1", "--output", "new.ged"],
           faults={"WRITE": "new.ged.*", "WRITE_AFTER": 3000}, outputs=("new.ged",),
@@ -662,9 +668,7 @@ def split_disk_full_at_each_stage(c):
     in the trailer of the new file. A fault in the last part that stdio holds in its
     buffer shows when the file is closed."""
     c.gedcom()
-    c.run(["split", GED, "I1", "--output", "ref.ged"], outputs=("ref.ged",), status=0)
-    whole = os.path.getsize(os.path.join(c.cwd, "ref.ged"))
-    os.remove(os.path.join(c.cwd, "ref.ged"))
+    whole = split_size(c)
     for after in (0, 1, 40, whole // 2, whole - 8, whole - 1):
         c.run(["split", GED, "I1", "--output", "new.ged"],
               faults={"WRITE": "new.ged.*", "WRITE_AFTER": after}, outputs=("new.ged",),
