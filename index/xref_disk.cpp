@@ -34,8 +34,6 @@ static_assert(GED_XREF_DISK_CHUNK + kLongest <= UINT32_MAX);
 // Bytes of the record that begins at r.
 size_t recordBytes(const uint8_t* r) { return GED_XREF_DISK_FIXED + r[kLengthAt]; }
 
-uint64_t hashOf(const void* key, size_t length) { return ged_xref_hash(key, length); }
-
 // A failed step on the file of handle fd (errno tells why): the index's answers would be
 // wrong, so the program ends, with the file and the reason.
 [[noreturn]] void fail(int16_t code, int fd) {
@@ -370,7 +368,7 @@ void GedXrefDisk::readPage(uint64_t index) {
 
 uint64_t GedXrefDisk::find(const void* key, size_t length) {
   if (!sealed_ || firstHash_.empty() || !fits(length)) return UINT64_MAX;
-  uint64_t h = hashOf(key, length);
+  uint64_t h = ged_xref_hash(key, length);
   // Records of hash h begin in the last page whose first hash is below h (or in the first
   // page) and may go on into the pages that begin with h.
   size_t first = static_cast<size_t>(std::lower_bound(firstHash_.begin(), firstHash_.end(), h) - firstHash_.begin());
