@@ -76,10 +76,12 @@ void splitAll(GedFile& file, const std::string& path, FILE* treeList) {
   // Gone before the list of new files is shown, so nothing brings the window behind it forward again.
   dialog.reset();
   TreeLivingCounts counts;
-  splitAllTrees(file, path.c_str(), data, treeList, &counts);
+  SplitAllLeftOut leftOut;
+  splitAllTrees(file, path.c_str(), data, treeList, &counts, &leftOut);
   showReport(SPLITALL_OUT_NAME, path, VFileKind::Text, GED_SPLIT_LIST_RECT);
   std::string done = kSplitAllDone;
   if (std::string summary = livingSummary(data.living, counts); !summary.empty()) done += "\n" + summary;
+  if (std::string summary = splitAllLeftOutSummary(leftOut); !summary.empty()) done += "\n" + summary;
   messageBox(done, mfInformation | mfOKButton);
 }
 

@@ -144,6 +144,28 @@ TEST_F(SplitTree, MissingStartWarnsAndLeavesNoFile) {
   EXPECT_FALSE(completed);
 }
 
+// Only a person or a family starts a split: a note, a source or a submitter given as the start
+// (as typed, or a row of the list of trees) is refused by name and type, and no file is made.
+TEST_F(SplitTree, StartThatIsNoPersonIsRefusedByNameAndType) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"N1", "N1 is a NOTE record"}, {"@S1@", "S1 is a SOUR record"}, {"U1", "U1 is a SUBM record"}};
+  for (const auto& [xref, named] : cases) {
+    screen.notices.clear();
+    std::string out = split(fixture("family.ged"), xref);
+    EXPECT_FALSE(completed) << xref;
+    EXPECT_EQ(screen.notices,
+              std::vector<std::string>{std::string(named) + ": a split starts from an individual (or a family)."});
+    EXPECT_EQ(files(), std::vector<std::string>{}) << xref;
+    GedFile file(fixture("family.ged").c_str(), 201);
+    CreateGedData data;
+    createGedSplitDefaults(data);
+    std::snprintf(data.xref, sizeof data.xref, "%s", xref);
+    EXPECT_FALSE(splitTreeStartFound(fixture("family.ged").c_str(), file, data)) << "the dialog's check refuses it too";
+  }
+  split(fixture("family.ged"), "F2", "2");
+  EXPECT_TRUE(completed) << "a family starts a split of its members";
+}
+
 TEST_F(SplitTree, EscapesDanglingPointersAndLoneAtSignsStayAsTheyStand) {
   writeFile("quirks.ged", lines({"0 HEAD", "0 @I1@ INDI", "1 NAME Odd /Case/", "1 BIRT",
                                  "2 DATE @#DJULIAN@ 1 JAN 1700", "1 NOTE @N99@", "1 SOUR @S404@",
@@ -254,13 +276,18 @@ TEST_F(SplitTree, DeepChainOfGenerations) {
   }
   text += "0 TRLR\r\n";
   writeFile("chain.ged", text);
-  std::string out = split("chain.ged", "I1", "32767");
+  std::string out = split("chain.ged", "I1", "16383");
   auto result = recordMap(out);
-  // Individuals 1 to 32767 and the families between them.
-  EXPECT_EQ(result.size(), 32767u + 32766u + 2u);
-  EXPECT_EQ(result["I32767"], "0 @I32767@ INDI\r\n");
-  EXPECT_EQ(result["F32766"], "0 @F32766@ FAM\r\n1 CHIL @I32766@\r\n1 HUSB @I32767@\r\n");
-  EXPECT_EQ(result.count("I32768"), 0u);
+  // Individuals 1 to 16383 and the families between them, the header and the trailer.
+  EXPECT_EQ(result.size(), 16383u + 16382u + 2u);
+  EXPECT_EQ(result["I16383"], "0 @I16383@ INDI\r\n");
+  EXPECT_EQ(result["F16382"], "0 @F16382@ FAM\r\n1 CHIL @I16382@\r\n1 HUSB @I16383@\r\n");
+  EXPECT_EQ(result.count("I16384"), 0u);
+  // From 16384 on, and with "All", every generation: the whole chain.
+  for (const char* every : {"16384", "All", "all"}) {
+    std::filesystem::remove("new.ged");
+    EXPECT_EQ(recordMap(split("chain.ged", "I1", every)).size(), 2u * kGenerations + 2u) << every;
+  }
 }
 
 // A generated file of 20,000 individuals in two trees, its index on disk: the first tree,

@@ -1,5 +1,7 @@
 #include "trees/create_ged_data.h"
 
+#include <strings.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +32,8 @@ void createGedSplitAllDefaults(CreateGedData& data) {
   fillCommon(data);
   ged_copy_field(data.xref, "All");
   ged_copy_field(data.fileName, "Computer Generated");
+  // Each tree is written whole unless the user sets a limit.
+  ged_copy_field(data.generations, CREATE_GED_ALL_GENERATIONS_TEXT);
 }
 
 void createGedForceSplitAll(CreateGedData& data) {
@@ -38,6 +42,11 @@ void createGedForceSplitAll(CreateGedData& data) {
 }
 
 int16_t createGedGenerations(const char* text) {
+  while (*text == ' ') ++text;
+  size_t n = std::strlen(text);
+  while (n > 0 && text[n - 1] == ' ') --n;
+  if (n == std::strlen(CREATE_GED_ALL_GENERATIONS_TEXT) && strncasecmp(text, CREATE_GED_ALL_GENERATIONS_TEXT, n) == 0)
+    return CREATE_GED_ALL_GENERATIONS;
   long value = std::strtol(text, nullptr, 10);
   return static_cast<int16_t>(static_cast<uint16_t>(static_cast<unsigned long>(value) & 0xFFFF));
 }

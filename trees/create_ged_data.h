@@ -28,8 +28,17 @@ void createGedSplitDefaults(CreateGedData& data);
 void createGedSplitAllDefaults(CreateGedData& data);
 // Forces the values the split-all action writes after the dialog closed with OK.
 void createGedForceSplitAll(CreateGedData& data);
-// Decimal value of a generations text (strtol rules), its low 16 bits as signed.
+// A number of generations this large or larger means every generation: the walk counts no
+// family links (twice it would not fit the walk's 16 bits).
+constexpr int16_t CREATE_GED_ALL_GENERATIONS = 16384;
+// The generations text that means every generation (case aside), as split all starts with.
+inline constexpr char CREATE_GED_ALL_GENERATIONS_TEXT[] = "All";
+
+// Decimal value of a generations text (strtol rules), its low 16 bits as signed;
+// CREATE_GED_ALL_GENERATIONS for the text "All".
 int16_t createGedGenerations(const char* text);
+// True when the generations value lets the walk follow every generation.
+inline bool createGedEveryGeneration(int16_t generations) { return generations >= CREATE_GED_ALL_GENERATIONS; }
 
 // The fields a check can find at fault, in the order they are checked.
 enum class CreateGedField { None, Xref, Generations, FileName };

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <unordered_set>
 
 #include "core/errors.h"
 #include "core/file_handle.h"
@@ -15,9 +17,13 @@
 #include "index/ged_file.h"
 #include "index/hash_table.h"
 #include "trees/split_tree.h"
+#include "trees/tree_walk.h"
+#include "trees/visited_set.h"
 #include "trees/tree_input.h"
 #include "trees/splitall_format.h"
 #include "trees/tree_output.h"
+
+using namespace stirpex;
 
 namespace {
 
@@ -39,7 +45,85 @@ std::string numberText(const std::string& line) {
   return line.substr(0, line.find_first_of(" \r\n"));
 }
 
+// True when the options take every relative in every generation: each tree is written whole.
+bool takesWholeTrees(const CreateGedData& data) {
+  return data.direction == CREATE_GED_ALL && createGedEveryGeneration(createGedGenerations(data.generations));
+}
+
+// The people of one tree (INDI and FAM records), and how many of them are individuals.
+struct TreePeople {
+  std::vector<std::pair<std::string, bool>> met;  // key, and true for an individual
+  void add(const char* key, bool individual) { met.emplace_back(key, individual); }
+};
+
+// Tells met every person of start's tree outside claimed, as a walk of every relative in
+// every generation reaches them.
+void walkWholeTree(GedFile& gedFile, TreeInput& input, const std::string& startLine, TreeVisitedSet& claimed,
+                   const std::function<void(const char*, bool)>& met) {
+  char key[TREE_LINE_SIZE];
+  stripXref(key, startLine.c_str());
+  GedHashTable* index = gedFile.table();
+  uint64_t offset = indexOffset(index, key);
+  if (offset == TREE_NO_PLACE) return;
+  auto status = ged_screen().openStatus(SPLIT_STATUS_TEXT, SPLIT_STATUS_TITLE);
+  TreeVisitedSet visited(index);
+  TreeWalk walk;
+  walk.input = &input;
+  walk.index = index;
+  walk.visited = &visited;
+  walk.status = status.get();
+  walk.generations = CREATE_GED_ALL_GENERATIONS;
+  walk.direction = CREATE_GED_ALL;
+  walk.spouses = CREATE_GED_ALL_SPOUSES;
+  walk.danglingWarned = true;  // the split of the tree has warned already
+  walk.excluded = &claimed;
+  walk.metPerson = met;
+  markVisited(key, &visited, 0, offset);
+  input.seek(offset);
+  storeXrefs(walk, nullptr);
+}
+
+// Adds the people to claimed.
+void claimPeople(TreeVisitedSet& claimed, const TreePeople& people) {
+  for (const auto& [key, individual] : people.met) claimed.insert(key.c_str(), 0, UINT64_MAX);
+}
+
+// Individuals of whole that the split did not take.
+long individualsLeftOut(const TreePeople& whole, const TreePeople& split) {
+  std::unordered_set<std::string> taken;
+  for (const auto& [key, individual] : split.met)
+    if (individual) taken.insert(key);
+  long left = 0;
+  for (const auto& [key, individual] : whole.met)
+    if (individual && !taken.count(key)) ++left;
+  return left;
+}
+
+// Appends the people left out, per tree, to "splitall.out".
+void writeLeftOut(FILE* out, const SplitAllLeftOut& leftOut) {
+  treeWrite(out, "\r\n");
+  treeWrite(out, SPLITALL_LEFT_OUT_TITLE);
+  treeWrite(out, splitallOutLine(SPLITALL_HEAD_TREE, SPLITALL_HEAD_PEOPLE));
+  for (const auto& [tree, people] : leftOut.trees)
+    treeWrite(out, splitallOutLine(tree.c_str(), std::to_string(people).c_str()));
+}
+
 }  // namespace
+
+std::string splitAllLeftOutSummary(const SplitAllLeftOut& leftOut) {
+  if (leftOut.people == 0) return "";
+  size_t trees = leftOut.trees.size();
+  std::string text = std::to_string(leftOut.people) + (leftOut.people == 1 ? " person" : " people") + " of " +
+                     (trees == 1 ? "tree " : "trees ");
+  for (size_t i = 0; i < trees && i < SPLITALL_LEFT_OUT_NAMED; ++i) {
+    if (i > 0) text += i + 1 == trees ? " and " : ", ";
+    text += leftOut.trees[i].first;
+  }
+  if (trees > SPLITALL_LEFT_OUT_NAMED) text += " and " + std::to_string(trees - SPLITALL_LEFT_OUT_NAMED) + " more";
+  text += leftOut.people == 1 ? " was" : " were";
+  text += " beyond the generations or relatives chosen and in no file (see splitall.out).";
+  return text;
+}
 
 std::string splitAllStem(const char* nameTemplate) {
   std::string path(nameTemplate);
@@ -69,7 +153,7 @@ bool splitAllRefusesSource(const char* gedFileName) {
 }
 
 void splitAllTrees(GedFile& gedFile, const char* gedFileName, CreateGedData& data, FILE* treeList,
-                   TreeLivingCounts* counts) {
+                   TreeLivingCounts* counts, SplitAllLeftOut* leftOut) {
   GedOperation operation;  // each warning once for all the trees
   if (splitAllRefusesSource(gedFileName)) return;
   GedFileHandle opened;
@@ -93,17 +177,32 @@ void splitAllTrees(GedFile& gedFile, const char* gedFileName, CreateGedData& dat
   std::string numberLine, startLine;
   long next = 0;
   bool first = true;
+  const bool whole = takesWholeTrees(data);
+  TreeVisitedSet claimed(gedFile.table());  // the people of the files written so far
+  SplitAllLeftOut left;
   while (splitallReadEntry(treeList, &numberLine, &startLine)) {
     // The start goes to the walk whole; the dialog's field would cut a long xref.
     ged_copy_field(data.xref, startLine.c_str());
     TreeOutput tree;
+    TreePeople taken;
+    SplitPeople people{&claimed, [&taken](const char* key, bool individual) { taken.add(key, individual); }};
     bool written = splitTreeTo(gedFileName, gedFile, data, [&]() -> TreeOutput* {
       std::string name = firstFreeName(stem, &next);
       if (name.empty()) fatalError("Error unique gedcom file");
       ged_copy_field(data.fileName, name.c_str());
       return tree.open(name) ? &tree : nullptr;
-    }, counts, startLine.c_str(), shared);
+    }, counts, startLine.c_str(), shared, &people);
     if (!written) continue;
+    if (!whole && shared) {
+      TreePeople all;
+      walkWholeTree(gedFile, *shared, startLine, claimed, [&all](const char* key, bool individual) { all.add(key, individual); });
+      claimPeople(claimed, all);
+      if (long n = individualsLeftOut(all, taken); n > 0) {
+        left.people += n;
+        left.trees.emplace_back(numberText(numberLine), n);
+      }
+    }
+    claimPeople(claimed, taken);
     // The name is taken only now, never over a file that came meanwhile (another run's).
     std::string name = tree.commitFree(nameOf, &next, kNameCount);
     if (name.empty()) fatalError("Error unique gedcom file");
@@ -115,5 +214,7 @@ void splitAllTrees(GedFile& gedFile, const char* gedFileName, CreateGedData& dat
     }
     treeWrite(out.stream(), splitallOutLine(numberText(numberLine).c_str(), name.c_str()));
   }
+  if (left.people > 0) writeLeftOut(out.stream(), left);
+  if (leftOut) *leftOut = left;
   out.commit();
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/charset.h"
 #include "core/operation.h"
 #include "core/screen.h"
 #include "core/text.h"
@@ -50,12 +51,29 @@ void collectTree(TreeWalk& walk, const std::string& start) {
   storeXrefs(walk, nullptr);
 }
 
-// The key of the start record when the file holds it; else the warning and "".
-std::string startKey(GedHashTable* index, const char* xref, const char* gedFileName) {
+// The tag of the record whose level-0 line is at offset ("" when it has none).
+std::string recordTag(TreeInput& input, uint64_t offset) {
+  char line[TREE_LINE_SIZE];
+  input.seek(offset);
+  if (input.readLine(line) == 0) return "";
+  TreeLineFields fields = treeLineFields(line);
+  return fields.hasText ? std::string(fields.tag, fields.tagLen) : "";
+}
+
+// The key of the start record when the file holds it and it is an individual or a family;
+// else the warning and "".
+std::string startKey(GedHashTable* index, const char* xref, const char* gedFileName, TreeInput& input) {
   char key[TREE_LINE_SIZE] = {};
   if (!emptyXrefKey(xref)) stripXref(key, xref);
-  if (!*key || indexOffset(index, key) == TREE_NO_PLACE) {
+  uint64_t offset = *key ? indexOffset(index, key) : TREE_NO_PLACE;
+  if (offset == TREE_NO_PLACE) {
     ged_screen().notice(missingRecordText(*key ? key : xref, gedFileName).c_str());
+    return "";
+  }
+  std::string tag = recordTag(input, offset);
+  // A family starts a split of its members; any other record would give a file of no one.
+  if (tag != "INDI" && tag != "FAM") {
+    ged_screen().notice(notPersonStartText(key, tag).c_str());
     return "";
   }
   return key;
@@ -121,14 +139,15 @@ void writeTreeRecords(GedHashTable* index, TreeVisitedSet* visited, TreeInput& i
 
 bool splitTreeTo(const char* gedFileName, GedFile& gedFile, const CreateGedData& data,
                  const std::function<TreeOutput*()>& openOutput, TreeLivingCounts* counts,
-                 const char* startXref, TreeInput* sharedInput) {
+                 const char* startXref, TreeInput* sharedInput, const SplitPeople* people) {
   GedHashTable* index = gedFile.table();
-  std::string start = startKey(index, startXref ? startXref : ged_field_text(data.xref, sizeof data.xref).c_str(), gedFileName);
-  if (start.empty()) return false;
   std::unique_ptr<TreeInput> ownInput;
   if (!sharedInput) ownInput = std::make_unique<TreeInput>(gedFile.source().readPath().c_str());
   TreeInput& input = sharedInput ? *sharedInput : *ownInput;
   if (!input.ok()) return false;
+  const std::string given = startXref ? startXref : ged_field_text(data.xref, sizeof data.xref);
+  std::string start = startKey(index, given.c_str(), gedFileName, input);
+  if (start.empty()) return false;
   TreeOutput* made = openOutput();
   // A UTF-16 source gets its split back in UTF-16.
   if (!made || !made->encodeWith([&](FILE* out) { return gedFile.source().encodeOutput(out); })) return false;
@@ -148,6 +167,10 @@ bool splitTreeTo(const char* gedFileName, GedFile& gedFile, const CreateGedData&
   walk->generations = createGedGenerations(data.generations);
   walk->direction = data.direction;
   walk->spouses = data.spouses;
+  if (people) {
+    walk->excluded = people->excluded;
+    walk->metPerson = people->met;
+  }
   collectTree(*walk, start);
   std::string headerSubm = copyHeader(output, input);
   std::unique_ptr<TreeLivingFilter> filter;
@@ -165,7 +188,14 @@ bool splitTreeTo(const char* gedFileName, GedFile& gedFile, const CreateGedData&
 }
 
 bool splitTreeStartFound(const char* gedFileName, GedFile& gedFile, const CreateGedData& data) {
-  return !startKey(gedFile.table(), ged_field_text(data.xref, sizeof data.xref).c_str(), gedFileName).empty();
+  TreeInput input(gedFile.source().readPath().c_str());
+  if (!input.ok()) return false;
+  return !startKey(gedFile.table(), ged_field_text(data.xref, sizeof data.xref).c_str(), gedFileName, input).empty();
+}
+
+std::string notPersonStartText(const char* key, const std::string& tag) {
+  std::string type = tag.empty() ? "record without a tag" : charset_decode(tag.c_str(), GedCharset::Utf8) + " record";
+  return charset_decode(key, GedCharset::Utf8) + " is a " + type + ": a split starts from an individual (or a family).";
 }
 
 bool splitTreeOutputAllowed(const char* gedFileName, const char* fileName) {

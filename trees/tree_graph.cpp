@@ -15,6 +15,7 @@
 #include "core/helper_thread.h"
 #include "core/screen.h"
 #include "index/xref_map.h"
+#include "trees/create_ged_data.h"
 #include "trees/tree_input.h"
 #include "trees/tree_line.h"
 
@@ -345,6 +346,7 @@ void TreeGraph::walk(int16_t generations, const std::function<void(int32_t, uint
   };
   std::vector<Frame> path;
   const int32_t limit = 2 * int32_t(generations);
+  const bool every = createGedEveryGeneration(generations);
   bool warned = false;
   uint32_t followed = 0;
   int32_t number = 0;  // of the tree being marked
@@ -369,7 +371,7 @@ void TreeGraph::walk(int16_t generations, const std::function<void(int32_t, uint
       }
       uint32_t e = frame.part->edge(frame.next++);
       bool family = (e & kFamily) != 0;
-      bool within = depth + (family ? 1 : 0) + 1 < limit;
+      bool within = every || depth + (family ? 1 : 0) + 1 < limit;
       if (e & kMissing) {
         if (within && !warned) {
           warned = true;

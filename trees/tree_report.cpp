@@ -412,7 +412,8 @@ bool createTreeReport(const char* gedFileName, const char* reportFileName, GedFi
   walk->visited = &visited;
   walk->status = status.get();
   walk->direction = 2;
-  walk->generations = createGedGenerations("2000");
+  // A tree is every record connected to its first individual, however deep.
+  walk->generations = CREATE_GED_ALL_GENERATIONS;
   walk->spouses = 0;
   walk->listing = [&](const char* key, int32_t tree, uint64_t place, bool family, const std::string& name) {
     if (!family) lines.add(tree, key, place, name.c_str());

@@ -125,6 +125,15 @@ void setOwnXref(WalkFrame& frame, const char* line) {
   frame.ownXref[n] = '\0';
 }
 
+// Tells the walk's metPerson of the record whose level-0 line is line, when it is a person.
+void tellPerson(TreeWalk& walk, const char* line) {
+  TreeLineFields fields = treeLineFields(line);
+  bool individual = isTag(fields, "INDI");
+  if (!individual && !isTag(fields, "FAM")) return;
+  char key[TREE_LINE_SIZE];
+  if (recordKey(line, key)) walk.metPerson(key, individual);
+}
+
 void omitLine(TreeWalk& walk, uint64_t lineStart) {
   if (walk.omit) walk.omit->insert(lineStart);
 }
@@ -148,8 +157,13 @@ LinkStep judgeLink(TreeWalk& walk, const char* link, int16_t kind, const char* p
     return LinkStep::Omit;
   }
   if (walk.visited->find(key, ordinal) >= 0) return LinkStep::Stay;
+  if (walk.excluded && *target != TREE_NO_PLACE && walk.excluded->find(key, ordinal) >= 0) {
+    omitLine(walk, lineStart);
+    return LinkStep::Omit;
+  }
   *familyLink = kind != TREE_LINK_OTHER;
-  bool withinLimit = walk.depth + (*familyLink ? 1 : 0) + 1 < 2 * int32_t(walk.generations);
+  bool withinLimit = createGedEveryGeneration(walk.generations) ||
+                     walk.depth + (*familyLink ? 1 : 0) + 1 < 2 * int32_t(walk.generations);
   if (*target == TREE_NO_PLACE) {
     if (withinLimit) warnMissingRecord(walk, key);  // where the walk would have jumped
     return LinkStep::Stay;
@@ -195,6 +209,7 @@ void storeXrefs(TreeWalk& walk, const char* parentXref) {
     if (path[top].lineCount == 0 && !piece && levelZeroLine(walk.line)) {
       setOwnXref(path[top], walk.line);
       beginListing(walk, path[top], walk.line, lineStart);
+      if (walk.metPerson) tellPerson(walk, walk.line);
     } else if (path[top].listed && !piece) {
       noteName(path[top], walk.line);
     }

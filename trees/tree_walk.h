@@ -53,6 +53,11 @@ struct TreeWalk {
   uint16_t spouses = 1;
   bool danglingWarned = false;  // the missing-record warning was shown this operation
   TreeListing listing;          // the tree report's: records as they are walked, or empty
+  // People (INDI and FAM records) the walk leaves alone, their pointer lines dropped (split
+  // all: those of the trees written before), or null.
+  TreeVisitedSet* excluded = nullptr;
+  // Told the key of each INDI (true) or FAM (false) record the walk enters, or empty.
+  std::function<void(const char*, bool)> metPerson;
 };
 
 namespace stirpex {

@@ -137,12 +137,14 @@ int batchSplitAll(int argc, char** argv) {
   GedFileHandle treeList;  // this run's own list, whatever another run makes of the name
   if (!file || !createTreeReport(argv[0], TREE_REPORT_DEFAULT_NAME, *file, &treeList)) return BATCH_NOTHING_DONE;
   TreeLivingCounts counts;
-  splitAllTrees(*file, argv[0], data, treeList.get(), &counts);
+  SplitAllLeftOut leftOut;
+  splitAllTrees(*file, argv[0], data, treeList.get(), &counts, &leftOut);
   std::fputs(
       "All trees split into separated GEDCOM files Splitall.out shows the names of these "
       "files.\n",
       stderr);
   reportLiving(data.living, counts);
+  if (std::string summary = splitAllLeftOutSummary(leftOut); !summary.empty()) std::fprintf(stderr, "%s\n", summary.c_str());
   return BATCH_OK;
 }
 
