@@ -20,6 +20,7 @@
 #include "trees/person_index.h"
 #include "trees/split_all.h"
 #include "trees/splitall_format.h"
+#include "trees/tree_back_links.h"
 #include "trees/tree_report.h"
 #include "view/ui_record_viewer.h"
 
@@ -64,8 +65,9 @@ CreateGedField splitAllMayGoAhead() {
 }
 
 // The split-all step: options dialog, split, list window and completion notice.
-// treeList: the tree list the report of this flow wrote (null: "splitall.in" is read).
-void splitAll(GedFile& file, const std::string& path, FILE* treeList) {
+// treeList: the tree list the report of this flow wrote (null: "splitall.in" is read), and
+// backLinks the links back it found.
+void splitAll(GedFile& file, const std::string& path, FILE* treeList, const TreeBackLinks* backLinks) {
   if (splitAllRefusesSource(path.c_str())) return;
   std::unique_ptr<TCreateGedDialog> dialog = makeCreateGedDialog();
   dialog->setSplitAll();
@@ -77,7 +79,7 @@ void splitAll(GedFile& file, const std::string& path, FILE* treeList) {
   dialog.reset();
   TreeLivingCounts counts;
   SplitAllLeftOut leftOut;
-  splitAllTrees(file, path.c_str(), data, treeList, &counts, &leftOut);
+  splitAllTrees(file, path.c_str(), data, treeList, &counts, &leftOut, backLinks);
   showReport(SPLITALL_OUT_NAME, path, VFileKind::Text, GED_SPLIT_LIST_RECT);
   std::string done = kSplitAllDone;
   if (std::string summary = livingSummary(data.living, counts); !summary.empty()) done += "\n" + summary;
@@ -138,9 +140,10 @@ void TGedApp::openGed() {
   }
   std::string report = ged_field_text(actionData.reportName, sizeof actionData.reportName);
   GedFileHandle treeList;
+  TreeBackLinks backLinks;
   try {
     // A report refused, or a file without individuals, has had its message and shows nothing.
-    if (!createTreeReport(gedFileName.c_str(), report.c_str(), *gedFile, &treeList)) return;
+    if (!createTreeReport(gedFileName.c_str(), report.c_str(), *gedFile, &treeList, &backLinks)) return;
   } catch (const GedJobStopped&) {
     closeFile();  // a flow stopped before anything was shown leaves nothing open
     throw;
@@ -148,5 +151,5 @@ void TGedApp::openGed() {
   outputWritten(report);
   showReport(report.c_str(), gedFileName, VFileKind::TreeList, GED_TREE_LIST_RECT);
   helpCtx = hcRecordWindow;  // also when the split of all trees is stopped: the list is shown
-  if (actionData.options == ACTION_AUTO_SPLIT) splitAll(*gedFile, gedFileName, treeList.get());
+  if (actionData.options == ACTION_AUTO_SPLIT) splitAll(*gedFile, gedFileName, treeList.get(), &backLinks);
 }

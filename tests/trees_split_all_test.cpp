@@ -3,7 +3,9 @@
 #include "index/ged_file.h"
 #include "trees/split_all.h"
 #include "trees/split_tree.h"
+#include "trees/tree_back_links.h"
 #include "trees/splitall_format.h"
+#include "trees/tree_graph.h"
 #include "trees/tree_report.h"
 #include "trees_test_support.h"
 
@@ -19,7 +21,8 @@ class SplitAll : public TreesTest {
            bool withReport = true, const char* generations = nullptr,
            uint16_t direction = CREATE_GED_ALL) {
     GedFile file(source.c_str(), 201);
-    if (withReport) createTreeReport(source.c_str(), "tree.out", file);
+    TreeBackLinks backLinks;
+    if (withReport) createTreeReport(source.c_str(), "tree.out", file, nullptr, &backLinks);
     CreateGedData data;
     createGedSplitAllDefaults(data);
     createGedForceSplitAll(data);
@@ -27,7 +30,7 @@ class SplitAll : public TreesTest {
     if (generations) std::snprintf(data.generations, sizeof data.generations, "%s", generations);
     data.direction = direction;
     leftOut = {};
-    splitAllTrees(file, source.c_str(), data, nullptr, nullptr, &leftOut);
+    splitAllTrees(file, source.c_str(), data, nullptr, nullptr, &leftOut, &backLinks);
   }
   // The xrefs of the individuals of a split file.
   static std::set<std::string> individuals(const std::string& text) {
@@ -215,6 +218,30 @@ TEST_F(SplitAll, NoPersonGoesIntoTwoFiles) {
   EXPECT_EQ(individuals(readFile("CompAA.AAA")), (std::set<std::string>{"I1", "I2"}));
   EXPECT_EQ(readFile("CompAA.AAB"), lines({"0 HEAD", "0 @I3@ INDI", "1 NAME Godchild", "1 SOUR @S1@",
                                            "0 @S1@ SOUR", "0 TRLR"}));
+}
+
+// A family link stated by one side only (a FAMS or FAMC line the family does not answer, a
+// HUSB line the husband does not) joins the person to the family's tree: the list of trees
+// has two trees, and split all writes each person and each family into one file of them.
+TEST_F(SplitAll, AFamilyLinkCountsFromEitherSide) {
+  for (size_t budget : {TREE_GRAPH_BUDGET, size_t(0)}) {  // over the graph and over the file
+    SCOPED_TRACE(budget);
+    treeReportSetGraphBudget(budget);
+    run(fixture("one_sided.ged"));
+    EXPECT_EQ(readFile("splitall.in"), "1\r\n@W1@ INDI\r\n2\r\n@H2@ INDI\r\n");
+    EXPECT_EQ(readFile("splitall.out"), std::string(kOutHead) +
+                                            "     1      CompAA.AAA\r\n"
+                                            "     2      CompAA.AAB\r\n");
+    std::map<std::string, std::string> first = recordMap(readFile("CompAA.AAA"));
+    EXPECT_EQ(individuals(readFile("CompAA.AAA")), (std::set<std::string>{"W1", "C1", "H1", "C3"}));
+    EXPECT_EQ(first["F1"], lines({"0 @F1@ FAM", "1 WIFE @W1@", "1 CHIL @C1@"}));
+    EXPECT_EQ(first["H1"], lines({"0 @H1@ INDI", "1 NAME Hans /Berg/", "1 FAMS @F1@"}));
+    EXPECT_EQ(individuals(readFile("CompAA.AAB")), (std::set<std::string>{"H2", "W2"}));
+    EXPECT_EQ(recordMap(readFile("CompAA.AAB")).count("F2"), 1u);
+    EXPECT_TRUE(screen.notices.empty());
+    for (const char* name : {"CompAA.AAA", "CompAA.AAB"}) std::filesystem::remove(name);
+  }
+  treeReportSetGraphBudget(TREE_GRAPH_BUDGET);
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <unordered_set>
 
 #include "core/errors.h"
 #include "core/file_handle.h"
@@ -50,21 +49,24 @@ bool takesWholeTrees(const CreateGedData& data) {
   return data.direction == CREATE_GED_ALL && createGedEveryGeneration(createGedGenerations(data.generations));
 }
 
-// The people of one tree (INDI and FAM records), and how many of them are individuals.
-struct TreePeople {
-  std::vector<std::pair<std::string, bool>> met;  // key, and true for an individual
-  void add(const char* key, bool individual) { met.emplace_back(key, individual); }
-};
+// Where a walk of tree number tree tells its people: each goes into claimed with the tree's
+// number, and each individual adds one to *individuals.
+std::function<void(const char*, uint32_t, bool)> claimInto(TreeVisitedSet& claimed, int32_t tree, long* individuals) {
+  return [&claimed, tree, individuals](const char* key, uint32_t ordinal, bool individual) {
+    claimed.insert(key, tree, UINT64_MAX, ordinal);  // a second time changes nothing
+    if (individual) ++*individuals;
+  };
+}
 
-// Tells met every person of start's tree outside claimed, as a walk of every relative in
-// every generation reaches them.
-void walkWholeTree(GedFile& gedFile, TreeInput& input, const std::string& startLine, TreeVisitedSet& claimed,
-                   const std::function<void(const char*, bool)>& met) {
+// Counts the individuals of start's tree (number tree) that a walk of every relative in every
+// generation reaches, outside the people of other trees in claimed, and claims them.
+long countWholeTree(GedFile& gedFile, TreeInput& input, const std::string& startLine, TreeVisitedSet& claimed,
+                    int32_t tree, const TreeBackLinks* backLinks) {
   char key[TREE_LINE_SIZE];
   stripXref(key, startLine.c_str());
   GedHashTable* index = gedFile.table();
   uint64_t offset = indexOffset(index, key);
-  if (offset == TREE_NO_PLACE) return;
+  if (offset == TREE_NO_PLACE) return 0;
   auto status = ged_screen().openStatus(SPLIT_STATUS_TEXT, SPLIT_STATUS_TITLE);
   TreeVisitedSet visited(index);
   TreeWalk walk;
@@ -77,26 +79,14 @@ void walkWholeTree(GedFile& gedFile, TreeInput& input, const std::string& startL
   walk.spouses = CREATE_GED_ALL_SPOUSES;
   walk.danglingWarned = true;  // the split of the tree has warned already
   walk.excluded = &claimed;
-  walk.metPerson = met;
+  walk.ownPeople = tree;
+  long individuals = 0;
+  walk.metPerson = claimInto(claimed, tree, &individuals);
+  walk.backLinks = backLinks && !backLinks->empty() ? backLinks : nullptr;
   markVisited(key, &visited, 0, offset);
   input.seek(offset);
   storeXrefs(walk, nullptr);
-}
-
-// Adds the people to claimed.
-void claimPeople(TreeVisitedSet& claimed, const TreePeople& people) {
-  for (const auto& [key, individual] : people.met) claimed.insert(key.c_str(), 0, UINT64_MAX);
-}
-
-// Individuals of whole that the split did not take.
-long individualsLeftOut(const TreePeople& whole, const TreePeople& split) {
-  std::unordered_set<std::string> taken;
-  for (const auto& [key, individual] : split.met)
-    if (individual) taken.insert(key);
-  long left = 0;
-  for (const auto& [key, individual] : whole.met)
-    if (individual && !taken.count(key)) ++left;
-  return left;
+  return individuals;
 }
 
 // Appends the people left out, per tree, to "splitall.out".
@@ -153,7 +143,7 @@ bool splitAllRefusesSource(const char* gedFileName) {
 }
 
 void splitAllTrees(GedFile& gedFile, const char* gedFileName, CreateGedData& data, FILE* treeList,
-                   TreeLivingCounts* counts, SplitAllLeftOut* leftOut) {
+                   TreeLivingCounts* counts, SplitAllLeftOut* leftOut, const TreeBackLinks* backLinks) {
   GedOperation operation;  // each warning once for all the trees
   if (splitAllRefusesSource(gedFileName)) return;
   GedFileHandle opened;
@@ -178,14 +168,17 @@ void splitAllTrees(GedFile& gedFile, const char* gedFileName, CreateGedData& dat
   long next = 0;
   bool first = true;
   const bool whole = takesWholeTrees(data);
-  TreeVisitedSet claimed(gedFile.table());  // the people of the files written so far
+  // The people of the files written so far, each with the number of its tree in the list.
+  TreeVisitedSet claimed(gedFile.table());
   SplitAllLeftOut left;
+  int32_t number = 0;
   while (splitallReadEntry(treeList, &numberLine, &startLine)) {
+    ++number;
     // The start goes to the walk whole; the dialog's field would cut a long xref.
     ged_copy_field(data.xref, startLine.c_str());
     TreeOutput tree;
-    TreePeople taken;
-    SplitPeople people{&claimed, [&taken](const char* key, bool individual) { taken.add(key, individual); }};
+    long taken = 0;
+    SplitPeople people{&claimed, number, claimInto(claimed, number, &taken), backLinks};
     bool written = splitTreeTo(gedFileName, gedFile, data, [&]() -> TreeOutput* {
       std::string name = firstFreeName(stem, &next);
       if (name.empty()) fatalError("Error unique gedcom file");
@@ -194,15 +187,12 @@ void splitAllTrees(GedFile& gedFile, const char* gedFileName, CreateGedData& dat
     }, counts, startLine.c_str(), shared, &people);
     if (!written) continue;
     if (!whole && shared) {
-      TreePeople all;
-      walkWholeTree(gedFile, *shared, startLine, claimed, [&all](const char* key, bool individual) { all.add(key, individual); });
-      claimPeople(claimed, all);
-      if (long n = individualsLeftOut(all, taken); n > 0) {
+      long n = countWholeTree(gedFile, *shared, startLine, claimed, number, backLinks) - taken;
+      if (n > 0) {
         left.people += n;
         left.trees.emplace_back(numberText(numberLine), n);
       }
     }
-    claimPeople(claimed, taken);
     // The name is taken only now, never over a file that came meanwhile (another run's).
     std::string name = tree.commitFree(nameOf, &next, kNameCount);
     if (name.empty()) fatalError("Error unique gedcom file");

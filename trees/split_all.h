@@ -11,6 +11,7 @@
 #include "trees/create_ged_data.h"
 
 class GedFile;
+class TreeBackLinks;
 struct TreeLivingCounts;
 
 // Bytes of the name template buffer (at most 79 characters kept).
@@ -44,9 +45,10 @@ bool splitAllRefusesSource(const char* gedFileName);
 // into two files: a tree's walk leaves the people of the trees before it alone. Where the
 // generations or relatives chosen leave people of a tree out, "splitall.out" lists them per
 // tree and leftOut (when given) receives their count.
+// backLinks: the tree report's (see createTreeReport), for the trees of treeList.
 void splitAllTrees(GedFile& gedFile, const char* gedFileName, CreateGedData& data,
                    FILE* treeList = nullptr, TreeLivingCounts* counts = nullptr,
-                   SplitAllLeftOut* leftOut = nullptr);
+                   SplitAllLeftOut* leftOut = nullptr, const TreeBackLinks* backLinks = nullptr);
 // The stem of the new names: the first four bytes of the template's file-name part.
 std::string splitAllStem(const char* nameTemplate);
 // The name with the given sequence number (0 = AA.AAA) after the stem.

@@ -169,7 +169,9 @@ bool splitTreeTo(const char* gedFileName, GedFile& gedFile, const CreateGedData&
   walk->spouses = data.spouses;
   if (people) {
     walk->excluded = people->excluded;
+    walk->ownPeople = people->own;
     walk->metPerson = people->met;
+    walk->backLinks = people->backLinks && !people->backLinks->empty() ? people->backLinks : nullptr;
   }
   collectTree(*walk, start);
   std::string headerSubm = copyHeader(output, input);

@@ -13,6 +13,7 @@ class GedFile;
 struct GedHashTable;
 class GedStatusBox;
 class TreeVisitedSet;
+class TreeBackLinks;
 class TreeInput;
 class TreeLivingFilter;
 struct TreeLivingCounts;
@@ -41,10 +42,13 @@ bool splitTreeOutputAllowed(const char* gedFileName, const char* fileName);
 bool splitTree(const char* gedFileName, GedFile& gedFile, const CreateGedData& data,
                TreeLivingCounts* counts = nullptr, const char* startXref = nullptr);
 // What split all adds to the walk of one tree: the people (INDI and FAM records) of the
-// trees it wrote before, left alone, and where each person the walk takes is told.
+// trees it wrote before, left alone, where each person the walk takes is told, and the links
+// back of one-sided family links.
 struct SplitPeople {
   TreeVisitedSet* excluded = nullptr;
-  std::function<void(const char*, bool)> met;  // key, and true for an INDI record
+  int32_t own = -1;  // the value of the excluded set's entries that are this tree's
+  std::function<void(const char*, uint32_t, bool)> met;  // key, ordinal (see TreeWalk), INDI or not
+  const TreeBackLinks* backLinks = nullptr;    // the tree report's, followed as it did
 };
 
 // As splitTree into an output that the caller makes and names: openOutput is called once

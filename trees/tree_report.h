@@ -12,6 +12,7 @@ class GedFile;
 class TreeInput;
 struct GedHashTable;
 class TreeVisitedSet;
+class TreeBackLinks;
 
 inline constexpr char TREE_REPORT_DEFAULT_NAME[] = "tree.out";
 inline constexpr char TREE_REPORT_STATUS_TEXT[] = "Please wait...creating tree report";
@@ -24,9 +25,11 @@ bool treeReportNamesAllowed(const char* gedFileName, const char* reportFileName)
 // or not at all; false, with nothing written, when the report would replace the GEDCOM file
 // or the tree list, when the file holds no individual (a message saying so), or a file
 // cannot be made. treeList, when given, receives a stream that reads the tree list this run
-// wrote, whatever later becomes of the name splitall.in.
+// wrote, whatever later becomes of the name splitall.in. A family link counts from either
+// side: backLinks, when given, receives the links back of those the file states from one side
+// only, for split all to follow as the report did.
 bool createTreeReport(const char* gedFileName, const char* reportFileName, GedFile& gedFile,
-                      GedFileHandle* treeList = nullptr);
+                      GedFileHandle* treeList = nullptr, TreeBackLinks* backLinks = nullptr);
 // Bytes the graph of a file's records may take while the trees are marked (a seam for tests;
 // 0: the file is always walked; TREE_GRAPH_BUDGET by default).
 void treeReportSetGraphBudget(size_t bytes);

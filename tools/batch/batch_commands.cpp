@@ -13,6 +13,7 @@
 #include "trees/person_index.h"
 #include "trees/split_all.h"
 #include "trees/split_tree.h"
+#include "trees/tree_back_links.h"
 #include "trees/tree_report.h"
 
 namespace {
@@ -135,10 +136,12 @@ int batchSplitAll(int argc, char** argv) {
   if (splitAllRefusesSource(argv[0])) return BATCH_NOTHING_DONE;
   std::unique_ptr<GedFile> file = batchOpenGedFile(argv[0]);
   GedFileHandle treeList;  // this run's own list, whatever another run makes of the name
-  if (!file || !createTreeReport(argv[0], TREE_REPORT_DEFAULT_NAME, *file, &treeList)) return BATCH_NOTHING_DONE;
+  TreeBackLinks backLinks;
+  if (!file || !createTreeReport(argv[0], TREE_REPORT_DEFAULT_NAME, *file, &treeList, &backLinks))
+    return BATCH_NOTHING_DONE;
   TreeLivingCounts counts;
   SplitAllLeftOut leftOut;
-  splitAllTrees(*file, argv[0], data, treeList.get(), &counts, &leftOut);
+  splitAllTrees(*file, argv[0], data, treeList.get(), &counts, &leftOut, &backLinks);
   std::fputs(
       "All trees split into separated GEDCOM files Splitall.out shows the names of these "
       "files.\n",
