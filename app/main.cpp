@@ -4,6 +4,7 @@
 #include <final/final.h>
 
 #include "app/TGedApp.h"
+#include "core/errors.h"
 #include "core/low_memory.h"
 #include "core/reader.h"
 #include "toolkit/ged_screen_ui.h"
@@ -22,5 +23,10 @@ int main() {
   app.show();
   // FINAL CUT 0.8.0 puts its own signal handlers in while the first widget is shown.
   gedInstallSignalCleanup();
-  return toolkit.exec();
+  try {
+    return toolkit.exec();
+  } catch (const stirpex::core::Error& error) {  // one that no guard caught
+    app.showError(error);
+    app.endFatally();
+  }
 }

@@ -21,7 +21,6 @@ constexpr int kEndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE};
 bool signalsInstalled = false;
 
 void (*terminalRestore)() = nullptr;
-void (*fatalHook)() = nullptr;
 
 volatile sig_atomic_t stopPending = 0;
 volatile sig_atomic_t jobsRunning = 0;
@@ -150,16 +149,8 @@ void ged_end_by_signal(int sig) {
   _exit(128 + sig);  // a signal whose default action does not end the process
 }
 
-void ged_set_fatal_hook(void (*hook)()) { fatalHook = hook; }
-
-void ged_fatal_exit() {
-  if (fatalHook) {
-    auto hook = fatalHook;
-    fatalHook = nullptr;  // a failure inside the hook must not loop
-    hook();
-  }
+void stirpex::core::cleanUpForFatalEnd() {
   if (terminalRestore) terminalRestore();
   std::fflush(nullptr);
   ged_temp_remove_all();
-  _exit(255);
 }

@@ -64,7 +64,7 @@ GedPool* allocateHead(uint32_t blockSize, uint32_t nodeSize) {
   void* memory = nullptr;
   if (blockSize <= GED_POOL_MAX_BLOCK_SIZE && nodeSize <= 0xFFFFu)
     memory = std::malloc(sizeof(GedPool) + sizeof(GedPoolBlock) + blockSize);
-  if (!memory) ged_error(kErrCreate, nullptr);
+  if (!memory) ged_error(kErrCreate);
   return static_cast<GedPool*>(memory);
 }
 
@@ -72,7 +72,7 @@ GedPool* allocateHead(uint32_t blockSize, uint32_t nodeSize) {
 GedPoolBlock* addBlock(GedPool* pool, uint32_t size) {
   auto* block = static_cast<GedPoolBlock*>(std::malloc(sizeof(GedPoolBlock) + size));
   if (!block) {
-    ged_error(kErrBlock, nullptr);
+    ged_error(kErrBlock);
     return nullptr;
   }
   initBlock(block, size);
@@ -95,7 +95,7 @@ void* poolAlloc(uint32_t bytes) {
   if (!pool) return nullptr;
   ged_pool_check();
   if (bytes > GED_POOL_MAX_REQUEST) {
-    ged_error(kErrBlock, nullptr);
+    ged_error(kErrBlock);
     return nullptr;
   }
   uint32_t requested = bytes;
@@ -144,7 +144,7 @@ GedPool* ged_pool_create(uint16_t block_size, uint16_t node_size) {
   uint32_t nodeSize = (node_size + 1u) & ~1u;
   GedPool* pool = allocateHead(blockSize, nodeSize);
   if (!pool) {
-    ged_error(kErrCreate, nullptr);
+    ged_error(kErrCreate);
     return nullptr;
   }
   GedPoolBlock* first = reinterpret_cast<GedPoolBlock*>(pool + 1);
@@ -171,7 +171,7 @@ void* ged_pool_alloc_large(uint32_t bytes) {
   if (!currentPool) return nullptr;
   ged_pool_check();
   if (bytes > static_cast<uint32_t>(INT32_MAX)) {
-    ged_error(kErrBlock, nullptr);
+    ged_error(kErrBlock);
     return nullptr;
   }
   uint32_t rounded = (bytes + GED_POOL_ALIGN - 1) & ~(GED_POOL_ALIGN - 1);
@@ -188,12 +188,11 @@ void ged_pool_destroy() {
 void ged_pool_check() {
   if (!currentPool) return;
   for (GedPoolBlock* block = currentPool->first_block; block; block = block->next)
-    if (!blockConsistent(block)) ged_error(kErrChain, nullptr);
+    if (!blockConsistent(block)) ged_error(kErrChain);
 }
 
 GedPoolScope::GedPoolScope(uint16_t block_size, uint16_t node_size)
     : previous_(ged_pool_current()), pool_(ged_pool_create(block_size, node_size)), owned_(true) {
-  if (!pool_) ged_fatal_exit();
   ged_pool_set_current(pool_);
 }
 

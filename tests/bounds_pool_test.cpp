@@ -14,19 +14,19 @@
 namespace {
 
 std::vector<int16_t>& raised = raisedCodes();
-const GedErrorHandler record = recordRaisedCode;
+
 
 class PoolBounds : public ::testing::Test {
  protected:
   void SetUp() override {
     raised.clear();
-    ged_set_error_handler(record);
+    recordRaisedCodes(true);
     previous_ = ged_pool_current();
   }
   void TearDown() override {
     if (ged_pool_current() && ged_pool_current() != previous_) ged_pool_destroy();
     ged_pool_set_current(previous_);
-    ged_set_error_handler(nullptr);
+    recordRaisedCodes(false);
   }
   GedPool* previous_ = nullptr;
 };
@@ -38,7 +38,8 @@ TEST_F(PoolBounds, BlockSizeAroundTheAllocationLimit) {
   for (uint32_t size : {0u, 1u, 5000u, max - 2, max - 1, max, max + 1, 65534u, 65535u}) {
     SCOPED_TRACE(size);
     raised.clear();
-    GedPool* pool = ged_pool_create(static_cast<uint16_t>(size), 18);
+    GedPool* pool = nullptr;
+    raisedBy([&] { pool = ged_pool_create(static_cast<uint16_t>(size), 18); });
     if (size <= max) {
       ASSERT_NE(pool, nullptr);
       EXPECT_GE(pool->block_size, size);
@@ -74,8 +75,7 @@ TEST_F(PoolBounds, RequestAroundTheLargest) {
                      0xFFFFFFFFu}) {
     SCOPED_TRACE(n);
     raised.clear();
-    EXPECT_EQ(ged_pool_alloc(n), nullptr);
-    EXPECT_EQ(raised, std::vector<int16_t>{3});
+    EXPECT_EQ(raisedBy([&] { ged_pool_alloc(n); }), 3);
   }
   // The pool still works after the refusals.
   void* p = ged_pool_alloc(4000);

@@ -18,14 +18,14 @@
 namespace {
 
 std::vector<int16_t>& raised = raisedCodes();
-const GedErrorHandler record = recordRaisedCode;
+
 const auto count = countRaised;
 
 class ReaderBounds : public ::testing::Test {
  protected:
   void SetUp() override {
     raised.clear();
-    ged_set_error_handler(record);
+    recordRaisedCodes(true);
     ged_mode = 0;
     previous_ = ged_pool_current();
     ged_pool_set_current(ged_pool_create(60000, 18));
@@ -34,7 +34,7 @@ class ReaderBounds : public ::testing::Test {
     if (stream_) std::fclose(stream_);
     ged_pool_destroy();
     ged_pool_set_current(previous_);
-    ged_set_error_handler(nullptr);
+    recordRaisedCodes(false);
   }
   // Reads the first record of text through a stream over an exact-size copy of it.
   GedNode* read(const std::string& text, int32_t bufferSize, int16_t* status) {

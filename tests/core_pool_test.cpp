@@ -10,17 +10,17 @@
 namespace {
 
 std::vector<int16_t>& raised = raisedCodes();
-const GedErrorHandler record = recordRaisedCode;
+
 
 class PoolTest : public ::testing::Test {
  protected:
   void SetUp() override {
     raised.clear();
-    ged_set_error_handler(record);
+    recordRaisedCodes(true);
   }
   void TearDown() override {
     if (ged_pool_current()) ged_pool_destroy();
-    ged_set_error_handler(nullptr);
+    recordRaisedCodes(false);
   }
   // Creates a pool and makes it current.
   static GedPool* make(uint16_t blockSize, uint16_t nodeSize = 0) {
@@ -146,20 +146,25 @@ TEST_F(PoolTest, OperationsInTheHeadActOnTheCurrentPool) {
   EXPECT_EQ(ged_pool_current(), nullptr);
 }
 
-TEST_F(PoolTest, InconsistentBlocksReportOnceEachAndGoOn) {
+// A block whose bounds no longer agree is memory error 1, which ends the program; each block
+// is checked, the cursor and the end alike.
+TEST_F(PoolTest, InconsistentBlockIsFatalError1) {
   GedPool* pool = make(64);
   ged_pool_alloc(64);
   ged_pool_alloc(64);
   ged_pool_alloc(64);
   ASSERT_EQ(blocks(pool), 3);
-  pool->first_block->next->remaining = 3;         // cursor no longer agrees
-  pool->first_block->next->next->end += 2;        // end no longer agrees
-  void* p = ged_pool_alloc(8);
-  EXPECT_NE(p, nullptr) << "the allocation goes on";
-  EXPECT_EQ(raised, (std::vector<int16_t>{1, 1}));
-  raised.clear();
-  EXPECT_EQ(ged_pool_reset(), 1);
-  EXPECT_EQ(raised, (std::vector<int16_t>{1, 1}));
+  GedPoolBlock* second = pool->first_block->next;
+  GedPoolBlock* third = second->next;
+  uint32_t remaining = second->remaining;
+  second->remaining = 3;  // cursor no longer agrees
+  EXPECT_EQ(raisedBy([] { ged_pool_alloc(8); }), 1);
+  EXPECT_EQ(raisedBy([] { ged_pool_reset(); }), 1);
+  second->remaining = remaining;
+  third->end += 2;  // end no longer agrees
+  EXPECT_EQ(raisedBy([] { ged_pool_alloc(8); }), 1);
+  third->end -= 2;
+  EXPECT_EQ(raisedBy([] { ged_pool_alloc(8); }), 0) << "consistent again";
 }
 
 TEST_F(PoolTest, OversizedRequestsAreRefused) {
@@ -168,9 +173,7 @@ TEST_F(PoolTest, OversizedRequestsAreRefused) {
   EXPECT_TRUE(raised.empty());
   int before = blocks(pool);
   for (uint32_t n : {GED_POOL_MAX_REQUEST + 1, 65535u, 70000u, 0xFFFFFFFFu}) {
-    raised.clear();
-    EXPECT_EQ(ged_pool_alloc(n), nullptr) << n;
-    EXPECT_EQ(raised, std::vector<int16_t>{3}) << n;
+    EXPECT_EQ(raisedBy([n] { ged_pool_alloc(n); }), 3) << n;
   }
   EXPECT_EQ(blocks(pool), before) << "the pool is unchanged";
 }
@@ -187,15 +190,13 @@ TEST_F(PoolTest, LargeRequestsGetABlockOfTheirOwn) {
   EXPECT_EQ(static_cast<char*>(ged_pool_alloc(100)), static_cast<char*>(small) + 104)
       << "small requests go on in the first block";
   EXPECT_TRUE(raised.empty());
-  EXPECT_EQ(ged_pool_alloc_large(0x80000000u), nullptr);
-  EXPECT_EQ(raised, std::vector<int16_t>{3});
+  EXPECT_EQ(raisedBy([] { ged_pool_alloc_large(0x80000000u); }), 3);
   ged_pool_reset();
   EXPECT_EQ(blocks(pool), 1);
 }
 
 TEST_F(PoolTest, BlockSizeBeyondOneAllocationFailsCreation) {
-  EXPECT_EQ(ged_pool_create(65535, 0), nullptr);
-  EXPECT_EQ(raised, (std::vector<int16_t>{2, 2})) << "reported twice";
+  EXPECT_EQ(raisedBy([] { ged_pool_create(65535, 0); }), 2);
   raised.clear();
   GedPool* largest = ged_pool_create(GED_POOL_MAX_BLOCK_SIZE, 0);
   ASSERT_NE(largest, nullptr);
@@ -255,8 +256,10 @@ TEST_F(PoolTest, ScopeSwitchesToAGivenPool) {
   ged_pool_set_current(outer);
 }
 
-TEST(PoolScopeDeath, ScopeWithoutPoolEndsWith255) {
-  EXPECT_EXIT({ GedPoolScope scope(65535, 0); }, ::testing::ExitedWithCode(255), "Memory Error Number 2");
+TEST(PoolScope, ScopeWithoutPoolIsFatalError2AndLeavesTheCurrentPool) {
+  GedPoolScope outer(100, 0);
+  EXPECT_EQ(raisedBy([] { GedPoolScope scope(65535, 0); }), 2);
+  EXPECT_EQ(ged_pool_current(), outer.pool());
 }
 
 }  // namespace

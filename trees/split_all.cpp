@@ -99,14 +99,14 @@ void splitAllTrees(GedFile& gedFile, const char* gedFileName, CreateGedData& dat
     TreeOutput tree;
     bool written = splitTreeTo(gedFileName, gedFile, data, [&]() -> TreeOutput* {
       std::string name = firstFreeName(stem, &next);
-      if (name.empty()) fatalError("Error unique gedcom file");
+      if (name.empty()) throw stirpex::core::Error("Error unique gedcom file");
       ged_copy_field(data.fileName, name.c_str());
       return tree.open(name) ? &tree : nullptr;
     }, counts, startLine.c_str(), shared);
     if (!written) continue;
     // The name is taken only now, never over a file that came meanwhile (another run's).
     std::string name = tree.commitFree(nameOf, &next, kNameCount);
-    if (name.empty()) fatalError("Error unique gedcom file");
+    if (name.empty()) throw stirpex::core::Error("Error unique gedcom file");
     ged_copy_field(data.fileName, name.c_str());
     if (first) {
       treeWrite(out.stream(), SPLITALL_OUT_TITLE);

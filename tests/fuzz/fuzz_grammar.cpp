@@ -90,7 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     currentGedFile = file.get();
     currentIndex = file->table();
     renderRecords(ged);
-  } catch (const FuzzFatal&) {
+  } catch (const stirpex::core::Error& error) {
+    fuzz_caught(error);
     fatal = true;
   }
   if (file) releaseExpansions(file->table(), fatal);

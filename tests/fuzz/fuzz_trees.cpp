@@ -82,7 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       all.living = split.living;
       splitAllTrees(*file, "input.ged", all);
     }
-  } catch (const FuzzFatal&) {
+  } catch (const stirpex::core::Error& error) {
+    fuzz_caught(error);
   }
   currentGedFile = nullptr;
   currentIndex = nullptr;
