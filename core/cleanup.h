@@ -18,9 +18,7 @@
 
 #include <string>
 
-// Most temporary files tracked at once, and the longest path kept for one.
-constexpr int GED_TEMP_SLOTS = 64;
-constexpr int GED_TEMP_PATH_MAX = 4096;
+#include "core/process_state.h"  // the table's sizes, GED_TEMP_SLOTS and GED_TEMP_PATH_MAX
 
 // Remembers a temporary file (an absolute path) to be removed at a fatal end or by an ending
 // signal; false when the table is full or the path too long (the file is then not removed

@@ -7,12 +7,12 @@
 
 #include "core/cleanup.h"
 #include "core/errors.h"
+#include "core/process_state.h"
 
 namespace {
 
-void* reserve = nullptr;
-// Per thread: a thread reading a part of a file on its own may let its allocations fail.
-thread_local int mayFail = 0;
+using stirpex::core::process::allocMayFail;
+using stirpex::core::process::memoryReserve;
 
 // The message when memory runs out again before the first failure is reported.
 constexpr char kLastWord[] = "GEDCOM ERROR:  Memory Error Number 3 has occurred\n";
@@ -21,10 +21,10 @@ constexpr char kLastWord[] = "GEDCOM ERROR:  Memory Error Number 3 has occurred\
 // says so and ends the program. Should memory run out again on the way (the reserve gone),
 // nothing can unwind any more: the last word is written and the program ends here.
 void onNoMemory() {
-  if (mayFail > 0) throw std::bad_alloc();
-  if (reserve) {
-    std::free(reserve);
-    reserve = nullptr;
+  if (allocMayFail > 0) throw std::bad_alloc();
+  if (memoryReserve) {
+    std::free(memoryReserve);
+    memoryReserve = nullptr;
     ged_error(GED_ERR_NO_MEMORY);
   }
   ssize_t ignored = write(STDERR_FILENO, kLastWord, sizeof kLastWord - 1);
@@ -36,10 +36,10 @@ void onNoMemory() {
 }  // namespace
 
 void ged_install_memory_handler() {
-  if (!reserve) reserve = std::malloc(GED_MEMORY_RESERVE);
+  if (!memoryReserve) memoryReserve = std::malloc(GED_MEMORY_RESERVE);
   std::set_new_handler(onNoMemory);
 }
 
-GedAllocMayFail::GedAllocMayFail() { ++mayFail; }
+GedAllocMayFail::GedAllocMayFail() { ++allocMayFail; }
 
-GedAllocMayFail::~GedAllocMayFail() { --mayFail; }
+GedAllocMayFail::~GedAllocMayFail() { --allocMayFail; }
