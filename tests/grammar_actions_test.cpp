@@ -10,9 +10,9 @@
 #include "core/node.h"
 #include "core/reader.h"
 #include "index/ged_file.h"
-#include "view/grammar.h"
-#include "view/grammar_actions.h"
-#include "view/grammar_surface.h"
+#include "grammar/grammar.h"
+#include "grammar/grammar_actions.h"
+#include "grammar/grammar_surface.h"
 
 using namespace stirpex;
 
