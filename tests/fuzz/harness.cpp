@@ -12,7 +12,6 @@
 
 #include "core/cleanup.h"
 #include "core/errors.h"
-#include "core/pool.h"
 #include "core/screen.h"
 
 namespace {
@@ -56,11 +55,10 @@ void enterWorkDirectory() {
 FuzzRun::FuzzRun() {
   enterWorkDirectory();
   ged_set_screen(&screen);
-  ged_pool_set_current(nullptr);
   fatalSeen = false;
 }
 
-FuzzRun::~FuzzRun() { ged_pool_set_current(nullptr); }
+FuzzRun::~FuzzRun() = default;
 
 void fuzz_caught(const stirpex::core::Error& error) { fatalSeen = fatalSeen || error.fatal(); }
 
