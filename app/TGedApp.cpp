@@ -14,7 +14,7 @@
 #include "toolkit/commands.h"
 #include "toolkit/left_button.h"
 #include "toolkit/message_box.h"
-#include "view/grammar_actions.h"
+#include "grammar/grammar_actions.h"
 #include "view/ui_record_viewer.h"
 #include "view/ui_record_window.h"
 
