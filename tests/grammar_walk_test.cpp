@@ -8,7 +8,6 @@
 
 #include "core/errors.h"
 #include "core/node.h"
-#include "core/pool.h"
 #include "core/reader.h"
 #include "index/ged_file.h"
 #include "grammar/grammar.h"
@@ -36,13 +35,13 @@ int16_t stopAction(GedNode* node, char* args) {
   return GRAMMAR_STOP;
 }
 
-// Reads every record of text into the current pool as children of a root named name.
-GedNode* parseRecords(const char* text, const char* name) {
+// Reads every record of text into arena as children of a root named name.
+GedNode* parseRecords(stirpex::core::Arena& arena, const char* text, const char* name) {
   FILE* f = fmemopen(const_cast<char*>(text), std::strlen(text), "rb");
-  GedNode* root = ged_node_new_copy(name, nullptr, nullptr);
+  GedNode* root = ged_node_new_copy(arena, name, nullptr, nullptr);
   int16_t status = GED_READ_MORE;
   while (status == GED_READ_MORE) {
-    GedNode* rec = ged_read_record(f, &status, 6666);
+    GedNode* rec = ged_read_record(arena, f, &status, 6666);
     if (rec == nullptr || status == GED_READ_NONE) break;
     ged_add_children(root, rec, -1);
   }
@@ -68,14 +67,12 @@ class GrammarWalk : public ::testing::Test {
   // Walks the grammar text over the record text as render_record does (a TOP node above it).
   int16_t walk(const char* grammar, const char* record) {
     FILE* g = fmemopen(const_cast<char*>(grammar), std::strlen(grammar), "rb");
-    GedPool* grammarPool = nullptr;
-    GedNode* root = grammar_load(g, &grammarPool);
+    stirpex::core::Arena grammarArena(GRAMMAR_ARENA_BLOCK);
+    GedNode* root = grammar_load(g, grammarArena);
     std::fclose(g);
-    GedPoolScope scope(35000, sizeof(GedNode));
-    GedNode* top = parseRecords(record, "TOP");
-    int16_t result = grammar_walk(top, root->first_child);
-    grammar_free(grammarPool);
-    return result;
+    stirpex::core::Arena recordArena(GRAMMAR_RENDER_ARENA_BLOCK);
+    GedNode* top = parseRecords(recordArena, record, "TOP");
+    return grammar_walk(top, root->first_child);
   }
 };
 
@@ -126,8 +123,8 @@ TEST_F(GrammarWalk, UnknownKeywordReports303AndStopsOnTheHandlersAnswer) {
 TEST_F(GrammarWalk, LoadKeepsRecordsInFileOrderUnderGrammarRoot) {
   const char* text = "0 INDI\n1 NAME\n0 @X@ FAM\n1 HUSB\n";
   FILE* g = fmemopen(const_cast<char*>(text), std::strlen(text), "rb");
-  GedPool* pool = nullptr;
-  GedNode* root = grammar_load(g, &pool);
+  stirpex::core::Arena arena(GRAMMAR_ARENA_BLOCK);
+  GedNode* root = grammar_load(g, arena);
   std::fclose(g);
   ASSERT_NE(root, nullptr);
   EXPECT_STREQ(root->text, "grammar");
@@ -136,8 +133,6 @@ TEST_F(GrammarWalk, LoadKeepsRecordsInFileOrderUnderGrammarRoot) {
   ASSERT_NE(root->first_child->next_sibling, nullptr);
   EXPECT_STREQ(root->first_child->next_sibling->text, "@X@ FAM");
   EXPECT_EQ(root->first_child->next_sibling->next_sibling, nullptr);
-  EXPECT_NE(pool, ged_pool_current());
-  grammar_free(pool);
 }
 
 TEST_F(GrammarWalk, OversizedGrammarRecordEndsLoadingWithWhatCameBefore) {
@@ -145,14 +140,13 @@ TEST_F(GrammarWalk, OversizedGrammarRecordEndsLoadingWithWhatCameBefore) {
   for (int i = 0; i < 400; ++i) text += "1 NOTE twenty characters\n";  // about 10000 bytes
   text += "0 SOUR\n";
   FILE* g = fmemopen(text.data(), text.size(), "rb");
-  GedPool* pool = nullptr;
-  GedNode* root = grammar_load(g, &pool);
+  stirpex::core::Arena arena(GRAMMAR_ARENA_BLOCK);
+  GedNode* root = grammar_load(g, arena);
   std::fclose(g);
   ASSERT_NE(root->first_child, nullptr);
   EXPECT_STREQ(root->first_child->text, "INDI");
   EXPECT_EQ(root->first_child->next_sibling, nullptr);
   EXPECT_EQ(errors, std::vector<int16_t>{304});
-  grammar_free(pool);
 }
 
 int16_t fatalAction(GedNode*, char*) { return GRAMMAR_FATAL; }
@@ -165,11 +159,11 @@ TEST_F(GrammarWalk, FatalResultsEndTheProgram) {
   currentIndex = file.table();
   for (const char* grammar : {"0 INDI\n1 - fatal\n", "0 INDI\n1 NAME\n2 - exitnow\n"}) {
     FILE* g = fmemopen(const_cast<char*>(grammar), std::strlen(grammar), "rb");
-    GedPool* pool = nullptr;
-    grammar_set_root(grammar_load(g, &pool));
+    stirpex::core::Arena arena(GRAMMAR_ARENA_BLOCK);
+    grammar_set_root(grammar_load(g, arena));
     std::fclose(g);
     EXPECT_EXIT(render_record("0 @I1@ INDI"), ::testing::ExitedWithCode(255), "") << grammar;
-    grammar_free(pool);
+    grammar_set_root(nullptr);
   }
   grammar_set_root(nullptr);
   currentIndex = nullptr;
@@ -180,8 +174,8 @@ TEST_F(GrammarWalk, RenderRecordFetchesByTheLinesXref) {
   currentIndex = file.table();
   const char* grammar = "0 INDI\n1 NAME\n2 - log name\n";
   FILE* g = fmemopen(const_cast<char*>(grammar), std::strlen(grammar), "rb");
-  GedPool* pool = nullptr;
-  grammar_set_root(grammar_load(g, &pool));
+  stirpex::core::Arena arena(GRAMMAR_ARENA_BLOCK);
+  grammar_set_root(grammar_load(g, arena));
   std::fclose(g);
   // Counts how often the view is emptied: a record the grammar cannot lay out shows nothing.
   struct Clears : GrammarSurface {
@@ -191,7 +185,6 @@ TEST_F(GrammarWalk, RenderRecordFetchesByTheLinesXref) {
     void clearFields() override { ++count; }
   } surface;
   grammar_set_surface(&surface);
-  GedPool* before = ged_pool_current();
   render_record("0 @I2@ INDI");
   EXPECT_EQ(surface.count, 0) << "the grammar clears, not the renderer";
   render_record("0 @F1@ FAM");     // no pattern for FAM
@@ -199,10 +192,8 @@ TEST_F(GrammarWalk, RenderRecordFetchesByTheLinesXref) {
   render_record("0 HEAD");         // no xref
   EXPECT_EQ(surface.count, 3);
   EXPECT_EQ(calls, std::vector<std::string>{"log name @ NAME Mary /Jones/"});
-  EXPECT_EQ(ged_pool_current(), before);
   grammar_set_surface(nullptr);
   grammar_set_root(nullptr);
-  grammar_free(pool);
   currentIndex = nullptr;
 }
 
