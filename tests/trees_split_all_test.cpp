@@ -19,18 +19,16 @@ class SplitAll : public TreesTest {
  protected:
   void run(const std::string& source, const char* nameTemplate = "Computer Generated",
            bool withReport = true, const char* generations = nullptr,
-           uint16_t direction = CREATE_GED_ALL) {
+           stirpex::trees::Direction direction = stirpex::trees::Direction::All) {
     GedFile file(source.c_str(), 201);
     TreeBackLinks backLinks;
-    if (withReport) createTreeReport(source.c_str(), "tree.out", file, nullptr, &backLinks);
-    CreateGedData data;
-    createGedSplitAllDefaults(data);
-    createGedForceSplitAll(data);
-    std::snprintf(data.fileName, sizeof data.fileName, "%s", nameTemplate);
-    if (generations) std::snprintf(data.generations, sizeof data.generations, "%s", generations);
-    data.direction = direction;
+    if (withReport) stirpex::trees::createTreeReport(file, report, nullptr, &backLinks);
+    stirpex::trees::SplitAllRequest request;
+    request.nameTemplate = nameTemplate;
+    if (generations) request.walk.generations = *stirpex::trees::parseGenerations(generations);
+    request.walk.direction = direction;
     leftOut = {};
-    splitAllTrees(file, source.c_str(), data, nullptr, nullptr, &leftOut, &backLinks);
+    stirpex::trees::splitAllTrees(file, request, nullptr, nullptr, &leftOut, &backLinks);
   }
   // The xrefs of the individuals of a split file.
   static std::set<std::string> individuals(const std::string& text) {
@@ -40,6 +38,7 @@ class SplitAll : public TreesTest {
     return out;
   }
   SplitAllLeftOut leftOut;
+  stirpex::trees::ReportRequest report;  // of the list of trees run makes
 };
 
 const char kOutHead[] =
@@ -168,9 +167,8 @@ TEST_F(SplitAll, StartLinesOfEveryLineEndKeepEntriesInStep) {
 // tree, in "splitall.out" and in the completion message.
 TEST_F(SplitAll, TreesAreWrittenWholeUnlessTheUserSetsALimit) {
   std::string source = fixture("deep_60.ged");
-  CreateGedData defaults;
-  createGedSplitAllDefaults(defaults);
-  EXPECT_STREQ(defaults.generations, "All");
+  EXPECT_GE(stirpex::trees::SplitAllRequest{}.walk.generations, stirpex::trees::GENERATIONS_ALL);
+  EXPECT_EQ(stirpex::trees::parseGenerations("all"), stirpex::trees::GENERATIONS_ALL);
   run(source);
   EXPECT_EQ(readFile("splitall.out"), std::string(kOutHead) + "     1      CompAA.AAA\r\n");
   EXPECT_EQ(individuals(readFile("CompAA.AAA")).size(), 119u);
@@ -180,11 +178,12 @@ TEST_F(SplitAll, TreesAreWrittenWholeUnlessTheUserSetsALimit) {
 
   struct Case {
     const char* generations;
-    uint16_t direction;
+    stirpex::trees::Direction direction;
     size_t written;
   };
   // 10 generations from the founder: 10 of the line and 9 wives; his ancestors: himself.
-  for (const Case& c : {Case{"10", CREATE_GED_ALL, 19}, Case{"All", CREATE_GED_ANCESTORS, 1}}) {
+  for (const Case& c : {Case{"10", stirpex::trees::Direction::All, 19},
+                        Case{"All", stirpex::trees::Direction::Ancestors, 1}}) {
     SCOPED_TRACE(c.generations);
     std::filesystem::remove("CompAA.AAA");
     run(source, "Computer Generated", true, c.generations, c.direction);
@@ -226,7 +225,7 @@ TEST_F(SplitAll, NoPersonGoesIntoTwoFiles) {
 TEST_F(SplitAll, AFamilyLinkCountsFromEitherSide) {
   for (size_t budget : {TREE_GRAPH_BUDGET, size_t(0)}) {  // over the graph and over the file
     SCOPED_TRACE(budget);
-    treeReportSetGraphBudget(budget);
+    report.graphBudget = budget;
     run(fixture("one_sided.ged"));
     EXPECT_EQ(readFile("splitall.in"), "1\r\n@W1@ INDI\r\n2\r\n@H2@ INDI\r\n");
     EXPECT_EQ(readFile("splitall.out"), std::string(kOutHead) +
@@ -241,7 +240,6 @@ TEST_F(SplitAll, AFamilyLinkCountsFromEitherSide) {
     EXPECT_TRUE(screen.notices.empty());
     for (const char* name : {"CompAA.AAA", "CompAA.AAB"}) std::filesystem::remove(name);
   }
-  treeReportSetGraphBudget(TREE_GRAPH_BUDGET);
 }
 
 }  // namespace

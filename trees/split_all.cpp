@@ -23,6 +23,7 @@
 #include "trees/tree_output.h"
 
 using namespace stirpex;
+using namespace stirpex::trees;
 
 namespace {
 
@@ -44,9 +45,9 @@ std::string numberText(const std::string& line) {
   return line.substr(0, line.find_first_of(" \r\n"));
 }
 
-// True when the options take every relative in every generation: each tree is written whole.
-bool takesWholeTrees(const CreateGedData& data) {
-  return data.direction == CREATE_GED_ALL && createGedEveryGeneration(createGedGenerations(data.generations));
+// True when the walk takes every relative in every generation: each tree is written whole.
+bool takesWholeTrees(const WalkChoice& walk) {
+  return walk.direction == Direction::All && walk.generations >= GENERATIONS_ALL;
 }
 
 // Where a walk of tree number tree tells its people: each goes into claimed with the tree's
@@ -74,9 +75,10 @@ long countWholeTree(GedFile& gedFile, TreeInput& input, const std::string& start
   walk.index = index;
   walk.visited = &visited;
   walk.status = status.get();
-  walk.generations = CREATE_GED_ALL_GENERATIONS;
-  walk.direction = CREATE_GED_ALL;
-  walk.spouses = CREATE_GED_ALL_SPOUSES;
+  walk.generations = GENERATIONS_ALL;
+  walk.direction = Direction::All;
+  walk.spouses = Spouses::All;
+  walk.sourceName = gedFile.source().path();
   walk.danglingWarned = true;  // the split of the tree has warned already
   walk.excluded = &claimed;
   walk.ownPeople = tree;
@@ -142,10 +144,12 @@ bool splitAllRefusesSource(const char* gedFileName) {
   return true;
 }
 
-void splitAllTrees(GedFile& gedFile, const char* gedFileName, CreateGedData& data, FILE* treeList,
-                   TreeLivingCounts* counts, SplitAllLeftOut* leftOut, const TreeBackLinks* backLinks) {
+namespace stirpex::trees {
+
+void splitAllTrees(GedFile& gedFile, const SplitAllRequest& request, FILE* treeList, TreeLivingCounts* counts,
+                   SplitAllLeftOut* leftOut, const TreeBackLinks* backLinks) {
   GedOperation operation;  // each warning once for all the trees
-  if (splitAllRefusesSource(gedFileName)) return;
+  if (splitAllRefusesSource(gedFile.source().path().c_str())) return;
   GedFileHandle opened;
   if (!treeList) {
     opened.reset(gedhash_fopen(SPLITALL_IN_NAME, "rb"));
@@ -154,12 +158,7 @@ void splitAllTrees(GedFile& gedFile, const char* gedFileName, CreateGedData& dat
   }
   TreeOutput out;
   if (!out.open(SPLITALL_OUT_NAME)) return;
-  char nameTemplate[SPLITALL_TEMPLATE_SIZE] = {};
-  // The template buffer keeps at most 79 characters of the name; a longer one is cut.
-  size_t kept = strnlen(data.fileName, sizeof data.fileName);
-  if (kept >= sizeof nameTemplate) kept = sizeof nameTemplate - 1;
-  std::memcpy(nameTemplate, data.fileName, kept);
-  std::string stem = splitAllStem(nameTemplate);
+  std::string stem = splitAllStem(request.nameTemplate.c_str());
   auto nameOf = [&stem](long number) { return splitAllName(stem, number); };
   // One input for every tree: what one split read stays in its cache for the next.
   TreeInput input(gedFile.source().readPath().c_str());
@@ -167,24 +166,21 @@ void splitAllTrees(GedFile& gedFile, const char* gedFileName, CreateGedData& dat
   std::string numberLine, startLine;
   long next = 0;
   bool first = true;
-  const bool whole = takesWholeTrees(data);
+  const bool whole = takesWholeTrees(request.walk);
   // The people of the files written so far, each with the number of its tree in the list.
   TreeVisitedSet claimed(gedFile.table());
   SplitAllLeftOut left;
   int32_t number = 0;
   while (splitallReadEntry(treeList, &numberLine, &startLine)) {
     ++number;
-    // The start goes to the walk whole; the dialog's field would cut a long xref.
-    ged_copy_field(data.xref, startLine.c_str());
     TreeOutput tree;
     long taken = 0;
     SplitPeople people{&claimed, number, claimInto(claimed, number, &taken), backLinks};
-    bool written = splitTreeTo(gedFileName, gedFile, data, [&]() -> TreeOutput* {
+    bool written = splitTreeTo(gedFile, startLine, request.walk, [&]() -> TreeOutput* {
       std::string name = firstFreeName(stem, &next);
-      if (name.empty()) fatalError("Error unique gedcom file");
-      ged_copy_field(data.fileName, name.c_str());
+      if (name.empty()) throw stirpex::core::Error("Error unique gedcom file");
       return tree.open(name) ? &tree : nullptr;
-    }, counts, startLine.c_str(), shared, &people);
+    }, counts, shared, &people);
     if (!written) continue;
     if (!whole && shared) {
       long n = countWholeTree(gedFile, *shared, startLine, claimed, number, backLinks) - taken;
@@ -195,8 +191,7 @@ void splitAllTrees(GedFile& gedFile, const char* gedFileName, CreateGedData& dat
     }
     // The name is taken only now, never over a file that came meanwhile (another run's).
     std::string name = tree.commitFree(nameOf, &next, kNameCount);
-    if (name.empty()) fatalError("Error unique gedcom file");
-    ged_copy_field(data.fileName, name.c_str());
+    if (name.empty()) throw stirpex::core::Error("Error unique gedcom file");
     if (first) {
       treeWrite(out.stream(), SPLITALL_OUT_TITLE);
       treeWrite(out.stream(), splitallOutLine(SPLITALL_HEAD_TREE, SPLITALL_HEAD_FILE));
@@ -208,3 +203,5 @@ void splitAllTrees(GedFile& gedFile, const char* gedFileName, CreateGedData& dat
   if (leftOut) *leftOut = left;
   out.commit();
 }
+
+}  // namespace stirpex::trees

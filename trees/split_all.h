@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "trees/create_ged_data.h"
+#include "trees/requests.h"
 
 class GedFile;
 class TreeBackLinks;
@@ -38,17 +38,23 @@ std::string splitAllLeftOutSummary(const SplitAllLeftOut& leftOut);
 // True (after a warning) when the GEDCOM file is "splitall.out", which a split of all trees
 // writes: call it before anything of the split is written.
 bool splitAllRefusesSource(const char* gedFileName);
+
+namespace stirpex::trees {
+
 // Splits every tree of the tree list (nothing when splitAllRefusesSource): treeList, or
-// "splitall.in" when null; data's direction, spouses, generations and living apply; counts
-// (when given) adds up the people made private or left out. Each new file and "splitall.out"
-// are written whole or not at all; a new file never takes a name that exists. No person goes
-// into two files: a tree's walk leaves the people of the trees before it alone. Where the
-// generations or relatives chosen leave people of a tree out, "splitall.out" lists them per
-// tree and leftOut (when given) receives their count.
-// backLinks: the tree report's (see createTreeReport), for the trees of treeList.
-void splitAllTrees(GedFile& gedFile, const char* gedFileName, CreateGedData& data,
-                   FILE* treeList = nullptr, TreeLivingCounts* counts = nullptr,
-                   SplitAllLeftOut* leftOut = nullptr, const TreeBackLinks* backLinks = nullptr);
+// "splitall.in" when null; the request's walk applies to each tree, its template names the
+// new files; counts (when given) adds up the people made private or left out. Each new file
+// and "splitall.out" are written whole or not at all; a new file never takes a name that exists.
+// No person goes into two files: a tree's walk leaves the people of the trees before it alone.
+// Where the generations or relatives chosen leave people of a tree out, "splitall.out" lists
+// them per tree and leftOut (when given) receives their count. backLinks: the tree report's
+// (see createTreeReport), for the trees of treeList.
+void splitAllTrees(GedFile& gedFile, const SplitAllRequest& request, FILE* treeList = nullptr,
+                   TreeLivingCounts* counts = nullptr, SplitAllLeftOut* leftOut = nullptr,
+                   const TreeBackLinks* backLinks = nullptr);
+
+}  // namespace stirpex::trees
+
 // The stem of the new names: the first four bytes of the template's file-name part.
 std::string splitAllStem(const char* nameTemplate);
 // The name with the given sequence number (0 = AA.AAA) after the stem.

@@ -1,7 +1,9 @@
 #include "trees/split_tree.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "core/charset.h"
 #include "core/operation.h"
@@ -62,21 +64,21 @@ std::string recordTag(TreeInput& input, uint64_t offset) {
 
 // The key of the start record when the file holds it and it is an individual or a family;
 // else the warning and "".
-std::string startKey(GedHashTable* index, const char* xref, const char* gedFileName, TreeInput& input) {
-  char key[TREE_LINE_SIZE] = {};
-  if (!emptyXrefKey(xref)) stripXref(key, xref);
-  uint64_t offset = *key ? indexOffset(index, key) : TREE_NO_PLACE;
+std::string startKey(GedFile& gedFile, const std::string& xref, TreeInput& input) {
+  std::vector<char> key(std::max<size_t>(xref.size() + 1, TREE_LINE_SIZE), '\0');
+  if (!emptyXrefKey(xref.c_str())) stripXref(key.data(), xref.c_str());
+  uint64_t offset = key[0] ? indexOffset(gedFile.table(), key.data()) : TREE_NO_PLACE;
   if (offset == TREE_NO_PLACE) {
-    ged_screen().notice(missingRecordText(*key ? key : xref, gedFileName).c_str());
+    ged_screen().notice(missingRecordText(key[0] ? key.data() : xref.c_str(), gedFile.source().path()).c_str());
     return "";
   }
   std::string tag = recordTag(input, offset);
   // A family starts a split of its members; any other record would give a file of no one.
   if (tag != "INDI" && tag != "FAM") {
-    ged_screen().notice(notPersonStartText(key, tag).c_str());
+    ged_screen().notice(notPersonStartText(key.data(), tag).c_str());
     return "";
   }
-  return key;
+  return key.data();
 }
 
 }  // namespace
@@ -137,16 +139,17 @@ void writeTreeRecords(GedHashTable* index, TreeVisitedSet* visited, TreeInput& i
 
 }  // namespace stirpex
 
-bool splitTreeTo(const char* gedFileName, GedFile& gedFile, const CreateGedData& data,
-                 const std::function<TreeOutput*()>& openOutput, TreeLivingCounts* counts,
-                 const char* startXref, TreeInput* sharedInput, const SplitPeople* people) {
+namespace stirpex::trees {
+
+bool splitTreeTo(GedFile& gedFile, const std::string& startXref, const WalkChoice& choice,
+                 const std::function<TreeOutput*()>& openOutput, TreeLivingCounts* counts, TreeInput* sharedInput,
+                 const SplitPeople* people) {
   GedHashTable* index = gedFile.table();
   std::unique_ptr<TreeInput> ownInput;
   if (!sharedInput) ownInput = std::make_unique<TreeInput>(gedFile.source().readPath().c_str());
   TreeInput& input = sharedInput ? *sharedInput : *ownInput;
   if (!input.ok()) return false;
-  const std::string given = startXref ? startXref : ged_field_text(data.xref, sizeof data.xref);
-  std::string start = startKey(index, given.c_str(), gedFileName, input);
+  std::string start = startKey(gedFile, startXref, input);
   if (start.empty()) return false;
   TreeOutput* made = openOutput();
   // A UTF-16 source gets its split back in UTF-16.
@@ -164,9 +167,10 @@ bool splitTreeTo(const char* gedFileName, GedFile& gedFile, const CreateGedData&
   walk->visited = &visited;
   walk->visitValue = 0;
   walk->status = status.get();
-  walk->generations = createGedGenerations(data.generations);
-  walk->direction = data.direction;
-  walk->spouses = data.spouses;
+  walk->generations = choice.generations;
+  walk->direction = choice.direction;
+  walk->spouses = choice.spouses;
+  walk->sourceName = gedFile.source().path();
   if (people) {
     walk->excluded = people->excluded;
     walk->ownPeople = people->own;
@@ -176,8 +180,9 @@ bool splitTreeTo(const char* gedFileName, GedFile& gedFile, const CreateGedData&
   collectTree(*walk, start);
   std::string headerSubm = copyHeader(output, input);
   std::unique_ptr<TreeLivingFilter> filter;
-  if (data.living == CREATE_GED_LIVING_PRIVATE || data.living == CREATE_GED_LIVING_OMIT) {
-    filter = std::make_unique<TreeLivingFilter>(data.living, input, index, walk->omit);
+  if (choice.living != Living::Keep) {
+    filter = std::make_unique<TreeLivingFilter>(choice.living, choice.today.value_or(livingToday()), input, index,
+                                                walk->omit);
     filter->prepare(*walk->visited, {start, headerSubm});
   }
   writeTreeRecords(index, walk->visited, input, output, status.get(), walk->omit, headerSubm, filter.get());
@@ -189,18 +194,24 @@ bool splitTreeTo(const char* gedFileName, GedFile& gedFile, const CreateGedData&
   return true;
 }
 
-bool splitTreeStartFound(const char* gedFileName, GedFile& gedFile, const CreateGedData& data) {
-  TreeInput input(gedFile.source().readPath().c_str());
-  if (!input.ok()) return false;
-  return !startKey(gedFile.table(), ged_field_text(data.xref, sizeof data.xref).c_str(), gedFileName, input).empty();
-}
+}  // namespace stirpex::trees
 
 std::string notPersonStartText(const char* key, const std::string& tag) {
   std::string type = tag.empty() ? "record without a tag" : charset_decode(tag.c_str(), GedCharset::Utf8) + " record";
   return charset_decode(key, GedCharset::Utf8) + " is a " + type + ": a split starts from an individual (or a family).";
 }
 
-bool splitTreeOutputAllowed(const char* gedFileName, const char* fileName) {
+namespace stirpex::trees {
+
+bool splitTreeStartFound(GedFile& gedFile, const std::string& start) {
+  TreeInput input(gedFile.source().readPath().c_str());
+  if (!input.ok()) return false;
+  return !startKey(gedFile, start, input).empty();
+}
+
+bool splitTreeOutputAllowed(GedFile& gedFile, const std::string& output) {
+  const char* fileName = output.c_str();
+  const char* gedFileName = gedFile.source().path().c_str();
   if (treeSameFile(fileName, gedFileName)) {
     ged_screen().notice("The new GEDCOM file must not be the open GEDCOM file\n");
     return false;
@@ -212,16 +223,15 @@ bool splitTreeOutputAllowed(const char* gedFileName, const char* fileName) {
   return true;
 }
 
-bool splitTree(const char* gedFileName, GedFile& gedFile, const CreateGedData& data, TreeLivingCounts* counts,
-               const char* startXref) {
+bool splitTree(GedFile& gedFile, const SplitRequest& request, TreeLivingCounts* counts) {
   GedOperation operation;  // each warning of the split once
-  char fileName[sizeof data.fileName + 1] = {};
-  std::memcpy(fileName, data.fileName, sizeof data.fileName);
   TreeOutput output;
-  bool written = splitTreeTo(gedFileName, gedFile, data, [&]() -> TreeOutput* {
-    if (!splitTreeOutputAllowed(gedFileName, fileName)) return nullptr;
-    return output.open(fileName) ? &output : nullptr;
-  }, counts, startXref);
+  bool written = splitTreeTo(gedFile, request.start, request.walk, [&]() -> TreeOutput* {
+    if (!splitTreeOutputAllowed(gedFile, request.output)) return nullptr;
+    return output.open(request.output) ? &output : nullptr;
+  }, counts);
   if (written) output.commit();
   return written;
 }
+
+}  // namespace stirpex::trees

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "trees/create_ged_data.h"
+#include "trees/requests.h"
 
 class GedFile;
 struct GedHashTable;
@@ -27,20 +27,7 @@ inline constexpr char SPLIT_STATUS_TITLE[] = "Status";
 // The refusal of a start that is neither an individual nor a family: names its key and the
 // record's tag.
 std::string notPersonStartText(const char* key, const std::string& tag);
-// False, with the missing-record warning, when the file holds no record data.xref names,
-// and with notPersonStartText when that record is neither an individual nor a family.
-bool splitTreeStartFound(const char* gedFileName, GedFile& gedFile, const CreateGedData& data);
-// False, with its warning, when the new file fileName would replace the GEDCOM file or a volume of it.
-bool splitTreeOutputAllowed(const char* gedFileName, const char* fileName);
-// Writes the tree of data.xref from the GEDCOM file into data.fileName, whole or not at all.
-// False, with the missing-record warning and no file made, when the start is not in the file
-// (or with notPersonStartText when it is neither an individual nor a family).
-// gedFileName is the file as the user named it; what is read is gedFile's source (the
-// UTF-8 copy of a UTF-16 file, whose splits are written back in UTF-16). With data.living
-// private or omit, counts (when given) grows by the people the split made private or left out.
-// startXref, when given, names the start in place of data.xref, at any length.
-bool splitTree(const char* gedFileName, GedFile& gedFile, const CreateGedData& data,
-               TreeLivingCounts* counts = nullptr, const char* startXref = nullptr);
+
 // What split all adds to the walk of one tree: the people (INDI and FAM records) of the
 // trees it wrote before, left alone, where each person the walk takes is told, and the links
 // back of one-sided family links.
@@ -48,19 +35,34 @@ struct SplitPeople {
   TreeVisitedSet* excluded = nullptr;
   int32_t own = -1;  // the value of the excluded set's entries that are this tree's
   std::function<void(const char*, uint32_t, bool)> met;  // key, ordinal (see TreeWalk), INDI or not
-  const TreeBackLinks* backLinks = nullptr;    // the tree report's, followed as it did
+  const TreeBackLinks* backLinks = nullptr;              // the tree report's, followed as it did
 };
 
-// As splitTree into an output that the caller makes and names: openOutput is called once
-// the start record is known to exist and returns the output opened for the new file, or
-// null to give up. After a true result the caller commits it. startXref, when given, names
-// the start in place of data.xref, at any length (a tree list's line). input, when given, is
+namespace stirpex::trees {
+
+// False, with the missing-record warning, when the file holds no record that start names, and
+// with notPersonStartText when that record is neither an individual nor a family.
+bool splitTreeStartFound(GedFile& gedFile, const std::string& start);
+// False, with its warning, when the new file output would replace the GEDCOM file or a volume of it.
+bool splitTreeOutputAllowed(GedFile& gedFile, const std::string& output);
+// Writes the tree of request.start from the GEDCOM file into request.output, whole or not at
+// all. False, with the missing-record warning and no file made, when the start is not in the
+// file (or with notPersonStartText when it is neither an individual nor a family). What is
+// read is gedFile's source (the UTF-8 copy of a UTF-16 file, whose splits are written back in
+// UTF-16); messages name the file as the user named it. With living private or omit, counts
+// (when given) grows by the people the split made private or left out.
+bool splitTree(GedFile& gedFile, const SplitRequest& request, TreeLivingCounts* counts = nullptr);
+// As splitTree from start into an output that the caller makes and names: openOutput is
+// called once the start record is known to exist and returns the output opened for the new
+// file, or null to give up. After a true result the caller commits it. input, when given, is
 // the source's input to read through (its cache kept from one split to the next), else the
 // split opens its own. people, when given, applies to the walk (see SplitPeople).
-bool splitTreeTo(const char* gedFileName, GedFile& gedFile, const CreateGedData& data,
+bool splitTreeTo(GedFile& gedFile, const std::string& start, const WalkChoice& choice,
                  const std::function<TreeOutput*()>& openOutput, TreeLivingCounts* counts = nullptr,
-                 const char* startXref = nullptr, TreeInput* input = nullptr,
-                 const SplitPeople* people = nullptr);
+                 TreeInput* input = nullptr, const SplitPeople* people = nullptr);
+
+}  // namespace stirpex::trees
+
 namespace stirpex {
 
 // Copies the header (and a SUBM record right behind it); returns that SUBM's key or "".

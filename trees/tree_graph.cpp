@@ -15,9 +15,9 @@
 #include "core/helper_thread.h"
 #include "core/screen.h"
 #include "index/xref_map.h"
-#include "trees/create_ged_data.h"
 #include "trees/tree_input.h"
 #include "trees/tree_line.h"
+#include "trees/tree_walk.h"
 
 namespace {
 
@@ -343,7 +343,7 @@ void TreeGraph::addBackLink(uint32_t from, uint32_t to) {
   back.push_back(edge);
 }
 
-void TreeGraph::walk(int16_t generations, const std::function<void(int32_t, uint32_t)>& started,
+void TreeGraph::walk(int32_t generations, const std::function<void(int32_t, uint32_t)>& started,
                      const std::function<void(uint64_t)>& missing, GedStatusBox* status,
                      const std::function<void(uint32_t, uint32_t)>& crossed) {
   std::vector<int32_t>().swap(trees_);
@@ -358,8 +358,7 @@ void TreeGraph::walk(int16_t generations, const std::function<void(int32_t, uint
     uint32_t backNext;                  // the next of them
   };
   std::vector<Frame> path;
-  const int32_t limit = 2 * int32_t(generations);
-  const bool every = createGedEveryGeneration(generations);
+  const int32_t limit = stirpex::generationLimit(generations);
   bool warned = false;
   uint32_t followed = 0;
   int32_t number = 0;  // of the tree being marked
@@ -393,7 +392,7 @@ void TreeGraph::walk(int16_t generations, const std::function<void(int32_t, uint
         continue;
       }
       bool family = (e & kFamily) != 0;
-      bool within = every || depth + (family ? 1 : 0) + 1 < limit;
+      bool within = depth + (family ? 1 : 0) + 1 < limit;
       if (e & kMissing) {
         if (within && !warned) {
           warned = true;

@@ -63,12 +63,12 @@ class TreeGraph {
   // Marks the trees as the tree report's scan and walk mark them: each individual that no
   // earlier tree reached starts the next tree, in file order, and a tree takes every record it
   // reaches depth-first through the pointer lines in their order while fewer than
-  // 2 x generations family links lie on the path (any number for every generation, see
-  // createGedEveryGeneration). started(tree, ordinal) is told each tree as
+  // 2 x generations family links lie on the path (any number from GENERATIONS_ALL
+  // generations on). started(tree, ordinal) is told each tree as
   // it starts; missing(place) the line of the first pointer, within the limit, to no record.
   // crossed(source, target), when given, is told each family link to a record of a tree
   // marked before.
-  void walk(int16_t generations, const std::function<void(int32_t, uint32_t)>& started,
+  void walk(int32_t generations, const std::function<void(int32_t, uint32_t)>& started,
             const std::function<void(uint64_t)>& missing, GedStatusBox* status,
             const std::function<void(uint32_t, uint32_t)>& crossed = nullptr);
   // A family link back from the record of ordinal from to that of to, which walk() follows

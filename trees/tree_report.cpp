@@ -86,8 +86,8 @@ class SortedLines {
 // The report's records, given to the sort as the records are listed.
 class ReportLines {
  public:
-  explicit ReportLines(const char* reportFileName)
-      : sorter_(reportFileName, REPORT_SORT_RECORD_SIZE, sortCompareReportRecords, sortKeyReportRecord) {}
+  ReportLines(const char* reportFileName, const SortOptions& sort)
+      : sorter_(reportFileName, REPORT_SORT_RECORD_SIZE, sortCompareReportRecords, sortKeyReportRecord, sort) {}
   void add(int32_t tree, const char* key, uint64_t place, const char* name) {
     char number[16];
     *std::to_chars(number, number + sizeof number - 1, tree).ptr = '\0';
@@ -194,7 +194,7 @@ void listUnclaimed(TreeInput& input, TreeVisitedSet* visited, GedHashTable* inde
     if (offset == TREE_NO_PLACE) offset = indexOffset(index, key);
     if (offset == TREE_NO_PLACE) return;  // not a record of the index: nothing to list
     input.seek(offset);
-    if (input.readLine(line) == 0) fatalError("fgets Error\n");
+    if (input.readLine(line) == 0) throw stirpex::core::Error("fgets Error\n");
     if (isTagInLine(line, "FAM")) return;
     lines.add(tree, key, offset, recordName(input, line).c_str());
   });
@@ -273,8 +273,6 @@ struct TreeScan {
 
 // Pages of the input the graph reads through: it reads the file from start to end.
 constexpr size_t kGraphReadPages = 2 * TREE_INPUT_READ_PAGES;
-size_t graphBudget = TREE_GRAPH_BUDGET;
-size_t graphParts = 0;
 
 // Walks of the trees at most, each after links back were added for the family links the
 // walk before found into trees marked before it.
@@ -300,12 +298,13 @@ int16_t familyLinkKind(TreeInput& reader, uint64_t place, std::string_view targe
 // done again with the links back of the family links it found into earlier trees (added to
 // links too); false, nothing listed or written, where the file must be walked.
 bool treesOverGraph(TreeInput& input, TreeWalk& walk, FILE* list, ReportLines& lines, GedStatusBox& status,
-                    const char* reportFileName, TreeBackLinks& links) {
-  if (graphBudget == 0 || !gedhash_all_mapped(walk.index)) return false;
+                    const trees::ReportRequest& request, TreeBackLinks& links) {
+  const char* reportFileName = request.report.c_str();
+  if (request.graphBudget == 0 || !gedhash_all_mapped(walk.index)) return false;
   const GedXrefMap& map = *walk.index->xrefs;
-  TreeGraph graph(map, graphBudget);
+  TreeGraph graph(map, request.graphBudget);
   // A file continued in volumes is read on this thread alone (a volume is opened as it is met).
-  size_t count = gedhash_volume_exists(input.path(), 0) ? 1 : graphParts ? graphParts : graph.partsFor();
+  size_t count = gedhash_volume_exists(input.path(), 0) ? 1 : request.graphParts ? request.graphParts : graph.partsFor();
   std::vector<std::unique_ptr<TreeInput>> readers;
   std::vector<std::unique_ptr<PendingNames>> names;
   std::vector<TreeGraphPart> parts;
@@ -396,9 +395,6 @@ bool hasIndividual(TreeInput& input, GedHashTable* index) {
 
 }  // namespace stirpex
 
-void treeReportSetGraphBudget(size_t bytes) { graphBudget = bytes; }
-void treeReportSetGraphParts(size_t parts) { graphParts = parts; }
-
 bool treeReportNamesAllowed(const char* gedFileName, const char* reportFileName) {
   if (!*reportFileName) {  // else the whole job would be done for a name nothing can take
     ged_screen().notice("The report file needs a name\n");
@@ -423,9 +419,13 @@ bool treeReportNamesAllowed(const char* gedFileName, const char* reportFileName)
   return true;
 }
 
-bool createTreeReport(const char* gedFileName, const char* reportFileName, GedFile& gedFile,
-                      GedFileHandle* treeList, TreeBackLinks* backLinks) {
+namespace stirpex::trees {
+
+bool createTreeReport(GedFile& gedFile, const ReportRequest& request, GedFileHandle* treeList,
+                      TreeBackLinks* backLinks) {
   GedOperation operation;  // each warning of the report once
+  const char* gedFileName = gedFile.source().path().c_str();
+  const char* reportFileName = request.report.c_str();
   if (!treeReportNamesAllowed(gedFileName, reportFileName)) return false;
   TreeInput input(gedFile.source().readPath().c_str());
   if (!input.ok()) return false;
@@ -440,7 +440,8 @@ bool createTreeReport(const char* gedFileName, const char* reportFileName, GedFi
   if (!report.open(reportFileName) || !list->open(SPLITALL_IN_NAME)) return false;
   // The sort needs twice its file beside it: known before the walk, from the index.
   GedHashTable* index = gedFile.table();
-  sortCheckDiskSpace(reportFileName, static_cast<long long>(index->entry_count) * REPORT_SORT_RECORD_SIZE);
+  sortCheckDiskSpace(reportFileName, static_cast<long long>(index->entry_count) * REPORT_SORT_RECORD_SIZE,
+                     request.sort);
   auto status = ged_screen().openStatus(TREE_REPORT_STATUS_TEXT, "Status");
   TreeBackLinks ownLinks;
   TreeBackLinks& links = backLinks ? *backLinks : ownLinks;
@@ -453,7 +454,7 @@ bool createTreeReport(const char* gedFileName, const char* reportFileName, GedFi
       list = std::make_unique<TreeOutput>();  // the list of the pass before is discarded
       if (!list->open(SPLITALL_IN_NAME)) return false;
     }
-    lines = std::make_unique<ReportLines>(reportFileName);
+    lines = std::make_unique<ReportLines>(reportFileName, request.sort);
     input.seek(0);
     TreeVisitedSet visited(index);
     std::vector<std::tuple<std::string, std::string, int16_t>> crossed;
@@ -462,10 +463,11 @@ bool createTreeReport(const char* gedFileName, const char* reportFileName, GedFi
     walk->index = index;
     walk->visited = &visited;
     walk->status = status.get();
-    walk->direction = 2;
+    walk->direction = Direction::All;
     // A tree is every record connected to its first individual, however deep.
-    walk->generations = CREATE_GED_ALL_GENERATIONS;
-    walk->spouses = 0;
+    walk->generations = GENERATIONS_ALL;
+    walk->spouses = Spouses::Direct;
+    walk->sourceName = gedFile.source().path();
     walk->listing = [&](const char* key, int32_t tree, uint64_t place, bool family, const std::string& name) {
       if (!family) lines->add(tree, key, place, name.c_str());
     };
@@ -475,7 +477,7 @@ bool createTreeReport(const char* gedFileName, const char* reportFileName, GedFi
     };
     missing.clear();
     walk->missing = [&](const char* key) { missing = key; };
-    if (treesOverGraph(input, *walk, list->stream(), *lines, *status, reportFileName, links)) break;
+    if (treesOverGraph(input, *walk, list->stream(), *lines, *status, request, links)) break;
     TreeScan scan{input, *walk, list->stream(), *status};
     if (gedhash_all_mapped(index))
       scan.overIndex(*index->xrefs);
@@ -485,7 +487,7 @@ bool createTreeReport(const char* gedFileName, const char* reportFileName, GedFi
     if (crossed.empty() || pass == kMarkingPasses) break;
     for (const auto& [source, target, kind] : crossed) links.addBack(source, target, kind);
   }
-  if (!missing.empty()) ged_screen().notice(missingRecordText(missing.c_str(), input.path()).c_str());
+  if (!missing.empty()) ged_screen().notice(missingRecordText(missing.c_str(), gedFile.source().path()).c_str());
   lines->writeSorted(report.stream());
   if (treeList) treeList->reset(list->reader());
   // Both are complete before either takes its name.
@@ -495,3 +497,5 @@ bool createTreeReport(const char* gedFileName, const char* reportFileName, GedFi
   list->commit();
   return true;
 }
+
+}  // namespace stirpex::trees
