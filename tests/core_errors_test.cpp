@@ -54,12 +54,12 @@ TEST_F(ErrorReportTest, ClassBoundariesSelectTheirMessages) {
 
 TEST_F(ErrorReportTest, LineOfTheNodeFollowsTheMessage) {
   char text[] = "@I1@ INDI";
-  GedNode node{text, nullptr, nullptr, nullptr, 9};
+  GedNode node{text, nullptr, nullptr, nullptr};
   int16_t result = 0;
   EXPECT_EQ(report(205, &node, &result),
             "GEDCOM ERROR:  Bad GEDCOM Error Number 205 has occurred\nLINE: @I1@ INDI\n");
 
-  GedNode noText{nullptr, nullptr, nullptr, nullptr, 0};
+  GedNode noText{nullptr, nullptr, nullptr, nullptr};
   EXPECT_EQ(report(413, &noText, &result), "GEDCOM ERROR:  GEDHASH Error Number 413 has occurred\n");
   EXPECT_EQ(report(500, &node, &result), "") << "no line either above the classes";
 }
@@ -74,7 +74,7 @@ int16_t answering201(int16_t code, GedNode* node) {
 
 TEST_F(ErrorReportTest, HandlerTakesOverAndNullRestoresDefault) {
   char text[] = "1 NAME x";
-  GedNode node{text, nullptr, nullptr, nullptr, 8};
+  GedNode node{text, nullptr, nullptr, nullptr};
   ged_set_error_handler(answering201);
   EXPECT_EQ(ged_error_handler(), &answering201);
   for (int16_t code : {int16_t(3), int16_t(150), int16_t(600)}) {
