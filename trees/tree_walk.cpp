@@ -26,7 +26,7 @@ uint64_t indexOffset(GedHashTable* index, const char* key) {
 void warnMissingRecord(TreeWalk& walk, const char* key) {
   if (walk.danglingWarned) return;
   walk.danglingWarned = true;
-  ged_screen().notice(missingRecordText(key, walk.input ? walk.input->path() : "").c_str());
+  ged_screen().notice(missingRecordText(key, walk.sourceName).c_str());
 }
 
 uint64_t jumpRecord(TreeWalk& walk, const char* xref) {
@@ -42,20 +42,22 @@ uint64_t jumpRecord(TreeWalk& walk, const char* xref) {
 
 bool linkAllowed(const TreeWalk& walk, const char* line) { return linkKindAllowed(walk, evaluateXrefTag(line)); }
 
+int32_t generationLimit(int32_t generations) {
+  if (generations >= trees::GENERATIONS_ALL) return INT32_MAX;
+  return 2 * generations;
+}
+
 bool linkKindAllowed(const TreeWalk& walk, int16_t kind) {
-  if (walk.direction == CREATE_GED_ALL) return true;
+  using trees::Direction;
+  if (walk.direction == Direction::All) return true;
   bool atStart = walk.depth == 0;
-  bool direct = walk.spouses == CREATE_GED_DIRECT_SPOUSES;
-  bool allSpouses = walk.spouses == CREATE_GED_ALL_SPOUSES;
-  if (walk.direction == CREATE_GED_ANCESTORS) {
+  bool direct = walk.spouses == trees::Spouses::Direct;
+  if (walk.direction == Direction::Ancestors) {
     if (direct) return kind != TREE_LINK_FAMS && kind != TREE_LINK_CHIL;
-    if (allSpouses) return !(kind == TREE_LINK_FAMS && atStart);
+    return !(kind == TREE_LINK_FAMS && atStart);
   }
-  if (walk.direction == CREATE_GED_DESCENDANTS) {
-    if (direct) return kind != TREE_LINK_FAMC && kind != TREE_LINK_HUSB && kind != TREE_LINK_WIFE;
-    if (allSpouses) return !(kind == TREE_LINK_FAMC && atStart);
-  }
-  return true;  // other values refuse nothing
+  if (direct) return kind != TREE_LINK_FAMC && kind != TREE_LINK_HUSB && kind != TREE_LINK_WIFE;
+  return !(kind == TREE_LINK_FAMC && atStart);
 }
 
 int16_t evaluateXref(const TreeWalk&, const char* line) { return evaluateXrefTag(line); }
@@ -149,7 +151,7 @@ LinkStep judgeLink(TreeWalk& walk, const char* link, int16_t kind, const char* p
   }
   if (walk.visited->find(key, ordinal) >= 0) return LinkStep::Stay;
   *familyLink = kind != TREE_LINK_OTHER;
-  bool withinLimit = walk.depth + (*familyLink ? 1 : 0) + 1 < 2 * int32_t(walk.generations);
+  bool withinLimit = walk.depth + (*familyLink ? 1 : 0) + 1 < generationLimit(walk.generations);
   if (*target == TREE_NO_PLACE) {
     if (withinLimit) warnMissingRecord(walk, key);  // where the walk would have jumped
     return LinkStep::Stay;
