@@ -122,9 +122,12 @@ GedNode* grammar_find_next(GedNode* grammar_node, GedNode* data) {
 
 int16_t grammar_run_action(GedNode* data, char* args) {
   int entry = grammar_lookup(args);
-  if (entry >= registryCount) return ged_error(GRAMMAR_ERR_UNKNOWN_KEYWORD, data);
+  if (entry >= registryCount) {
+    ged_error(GRAMMAR_ERR_UNKNOWN_KEYWORD);
+    return GRAMMAR_FATAL;
+  }
   int16_t result = registry[entry].action(data, args);
-  if (result == GRAMMAR_EXIT) ged_fatal_exit();
+  if (result == GRAMMAR_EXIT) throw stirpex::core::Error("");
   return result;
 }
 
@@ -172,11 +175,7 @@ int16_t walkLevel(GedNode* data_parent, GedNode* grammar_list) {
   int16_t result = GRAMMAR_GO_ON;
   for (GedNode* g = grammar_list; g != nullptr; g = g->next_sibling) {
     GedNode* d = grammar_find(g, data_parent);
-    if (d == nullptr) {
-      result = ged_error(GRAMMAR_ERR_NO_MATCH, data_parent);
-      if (result >= GRAMMAR_STOP) return result;
-      continue;
-    }
+    if (d == nullptr) continue;  // a pattern that selects nothing is passed over
     if (g->first_child == nullptr) continue;
     while (d != nullptr) {
       result = grammar_run_actions(g->first_child, d, '-');
@@ -207,7 +206,7 @@ void render_record(const char* line) {
     // Nothing to lay out (a record the grammar has no entry for): the view shows no other record.
     if (GrammarSurface* surface = grammar_surface()) surface->clearFields();
   } else if (grammar_walk(top, grammarRoot->first_child) >= GRAMMAR_FATAL) {
-    ged_fatal_exit();
+    throw stirpex::core::Error("");  // what went wrong was shown where it happened
   }
   grammar_lists_flush();
 }

@@ -39,8 +39,7 @@ constexpr size_t GRAMMAR_RENDER_ARENA_BLOCK = 35000;
 constexpr int32_t GRAMMAR_RECORD_BUFFER = 6666;
 constexpr int32_t GRAMMAR_DATA_BUFFER = 12000;
 
-// Error codes the walk raises: a pattern that selects nothing, an unknown keyword.
-constexpr int16_t GRAMMAR_ERR_NO_MATCH = 302;
+// Error code the walk raises for an unknown keyword.
 constexpr int16_t GRAMMAR_ERR_UNKNOWN_KEYWORD = 303;
 
 // Adds a keyword: 0 added, 2 keyword of 25 characters or more, 3 registry full.

@@ -115,10 +115,10 @@ int16_t shrink(GedNode* node, char*) {
   std::optional<std::string> loaded = gedhash_find_value(currentIndex, &node, sizeof node);
   if (loaded) std::memcpy(&arena, loaded->data(), std::min(loaded->size(), sizeof arena));
   if (!loaded || loaded->size() != sizeof arena) {
-    fatalError("Error in shrink().");
+    throw stirpex::core::Error("Error in shrink().");
   }
   if (gedhash_delete(currentIndex, &node, sizeof node) != 1) {
-    fatalError("gedhash_delete error");
+    throw stirpex::core::Error("gedhash_delete error");
   }
   ged_detach(node);
   // A walk may still stand on the record's nodes: their arena goes when the walk ends.
@@ -129,7 +129,7 @@ int16_t shrink(GedNode* node, char*) {
 int16_t expand_spouse(GedNode* node, char*) {
   GedNode* individual = ged_parent(ged_parent(node));
   if (node == nullptr || individual == nullptr) {
-    fatalError("Error in expand_spouse().");
+    throw stirpex::core::Error("Error in expand_spouse().");
   }
   const char* own = ged_xref(individual);
   GedNode* spouse = otherSpouse(node, "HUSB", own);

@@ -21,8 +21,6 @@ constexpr uint8_t GRAMMAR_COLOR_TEXT = 5;  // the colour number that makes a lab
 constexpr size_t GRAMMAR_TEXT_MAX = 100;
 // Arena block size of a record loaded by expand or expand_spouse.
 constexpr size_t GRAMMAR_LOAD_ARENA_BLOCK = 12000;
-// Error raised when the record a pointer line names cannot be fetched.
-constexpr int16_t GRAMMAR_ERR_FETCH = 413;
 
 // The view arguments of label and field: rectangle (a, b)-(c, d), colour o, text (raw bytes).
 struct GrammarViewArgs {

@@ -18,7 +18,5 @@ GedNode* grammar_fetch_labelled(stirpex::core::Arena& arena, const char* line) {
 GedNode* grammar_fetch_pointer(stirpex::core::Arena& arena, GedNode* line) {
   std::string_view key;
   if (ged_value_kind(ged_value(line), &key) != GedValueKind::Pointer) return nullptr;
-  GedNode* record = gedhash_fetch_record(currentIndex, arena, std::string(key).c_str(), GRAMMAR_DATA_BUFFER);
-  if (record == nullptr) ged_error(GRAMMAR_ERR_FETCH, line);
-  return record;
+  return gedhash_fetch_record(currentIndex, arena, std::string(key).c_str(), GRAMMAR_DATA_BUFFER);
 }

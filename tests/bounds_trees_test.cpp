@@ -101,14 +101,11 @@ class TreesBounds : public ::testing::Test {
     scratch_.emplace("bounds_trees_");
     dir_ = scratch_->path().string();
     ged_set_screen(&screen_);
-    ged_set_error_handler(quiet);
   }
   void TearDown() override {
-    ged_set_error_handler(nullptr);
     ged_set_screen(nullptr);
     scratch_.reset();
   }
-  static int16_t quiet(int16_t, GedNode*) { return 1; }
 
   // Splits source from xref into fileName; the new file's bytes ("" when none was made).
   std::string split(const std::string& source, const std::string& xref, int32_t generations = 50,
@@ -405,14 +402,8 @@ TEST_F(TreesBounds, ReportInADeepFolder) {
 // "Error opening %.*s" shows at most 182 characters of the path.
 TEST(SortBounds, OpenMessageShowsAtMost182Characters) {
   const std::string path = "/nonexistent/" + std::string(300, 'p');
-  EXPECT_EXIT(
-      {
-        KeepingScreen screen;
-        ged_set_screen(&screen);
-        ged_set_error_handler([](int16_t, GedNode*) -> int16_t { return 1; });
-        hugeSort(path.c_str(), 67, sortCompareReportLines);
-      },
-      ::testing::ExitedWithCode(255), "\\[Error opening /nonexistent/p{169}\\]");
+  EXPECT_EQ(thrownText([&] { hugeSort(path.c_str(), 67, sortCompareReportLines); }),
+            "Error opening /nonexistent/" + std::string(169, 'p'));
 }
 
 }  // namespace

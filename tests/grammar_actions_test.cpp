@@ -9,6 +9,7 @@
 #include "core/errors.h"
 #include "core/node.h"
 #include "core/reader.h"
+#include "support/test_support.h"
 #include "index/ged_file.h"
 #include "grammar/grammar.h"
 #include "grammar/grammar_actions.h"
@@ -39,7 +40,6 @@ struct RecordingSurface : GrammarSurface {
   void clearFields() override { views.clear(); }
 };
 
-int16_t quietHandler(int16_t, GedNode*) { return 1; }
 
 struct ArgCase {
   const char* args;
@@ -140,7 +140,7 @@ class LoadedRecords : public ::testing::Test {
  protected:
   void SetUp() override {
     ged_mode = 0;
-    ged_set_error_handler(quietHandler);
+    recordRaisedCodes(true);
     file_ = new GedFile(kFamily, 201);
     currentGedFile = file_;
     currentIndex = file_->table();
@@ -149,7 +149,7 @@ class LoadedRecords : public ::testing::Test {
     currentIndex = nullptr;
     currentGedFile = nullptr;
     delete file_;
-    ged_set_error_handler(nullptr);
+    recordRaisedCodes(false);
   }
   GedNode* record(const char* xref) { return gedhash_fetch_record(currentIndex, arena_, xref, GRAMMAR_DATA_BUFFER); }
   // The line of the record with the tag and value, or null.
@@ -284,12 +284,12 @@ TEST_F(LoadedRecords, ShrinkBeforeTheWalkOfItsRecordIsSafe) {
 
 TEST_F(LoadedRecords, ShrinkOfANodeNotLoadedEndsTheProgram) {
   GedNode* indi = record("I1");
-  EXPECT_EXIT(shrink(indi, none_), ::testing::ExitedWithCode(255), "Error in shrink\\(\\)\\.");
+  EXPECT_EQ(thrownText([&] { shrink(indi, none_); }), "Error in shrink().");
 }
 
 TEST_F(LoadedRecords, ExpandSpouseWithoutItsIndividualEndsTheProgram) {
   GedNode* family = record("F1");  // not hung under any FAMS line
-  EXPECT_EXIT(expand_spouse(family, none_), ::testing::ExitedWithCode(255), "Error in expand_spouse\\(\\)\\.");
+  EXPECT_EQ(thrownText([&] { expand_spouse(family, none_); }), "Error in expand_spouse().");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "core/errors.h"
 #include "core/node.h"
 #include "core/reader.h"
+#include "support/test_support.h"
 #include "index/ged_file.h"
 #include "grammar/grammar.h"
 #include "grammar/grammar_actions.h"
@@ -17,13 +18,7 @@
 namespace {
 
 std::vector<std::string> calls;   // "keyword-args on data-line" per action call
-std::vector<int16_t> errors;       // codes reported during a test
-int16_t errorAnswer = 1;
-
-int16_t recordError(int16_t code, GedNode*) {
-  errors.push_back(code);
-  return code == 302 ? 1 : errorAnswer;
-}
+std::vector<int16_t>& errors = raisedCodes();  // codes reported during a test
 
 int16_t logAction(GedNode* node, char* args) {
   calls.push_back(std::string(args) + " @ " + node->text);
@@ -55,14 +50,13 @@ class GrammarWalk : public ::testing::Test {
     ged_mode = 0;
     calls.clear();
     errors.clear();
-    errorAnswer = 1;
-    ged_set_error_handler(recordError);
+    recordRaisedCodes(true);
     if (grammar_lookup("log") == grammar_keyword_count()) {
       grammar_register("log", logAction);
       grammar_register("stop", stopAction);
     }
   }
-  void TearDown() override { ged_set_error_handler(nullptr); }
+  void TearDown() override { recordRaisedCodes(false); }
 
   // Walks the grammar text over the record text as render_record does (a TOP node above it).
   int16_t walk(const char* grammar, const char* record) {
@@ -79,7 +73,7 @@ class GrammarWalk : public ::testing::Test {
 TEST_F(GrammarWalk, NoPatternForTheRecordTagRunsNothing) {
   walk("0 FAM\n1 - log fam\n", "0 @I1@ INDI\n1 NAME A\n");
   EXPECT_TRUE(calls.empty());
-  EXPECT_EQ(errors, std::vector<int16_t>{302});
+  EXPECT_TRUE(errors.empty()) << "a pattern that selects nothing is passed over quietly";
 }
 
 TEST_F(GrammarWalk, RepeatedLinesRunInRecordOrderAndNestingOrder) {
@@ -109,15 +103,10 @@ TEST_F(GrammarWalk, StopResultEndsTheWholeWalk) {
   EXPECT_EQ(calls, std::vector<std::string>{"stop @ NAME A"});
 }
 
-TEST_F(GrammarWalk, UnknownKeywordReports303AndStopsOnTheHandlersAnswer) {
-  errorAnswer = 201;
-  EXPECT_EQ(walk("0 INDI\n1 - nosuch x\n1 - log after\n", "0 @I1@ INDI\n"), 201);
+TEST_F(GrammarWalk, UnknownKeywordWarns303AndEndsTheWalkAsFatal) {
+  EXPECT_GE(walk("0 INDI\n1 - nosuch x\n1 - log after\n", "0 @I1@ INDI\n"), GRAMMAR_FATAL);
   EXPECT_EQ(errors, std::vector<int16_t>{303});
   EXPECT_TRUE(calls.empty());
-  errors.clear();
-  errorAnswer = 1;  // a handler that passes it over lets the walk go on
-  walk("0 INDI\n1 - nosuch x\n1 - log after\n", "0 @I1@ INDI\n");
-  EXPECT_EQ(calls, std::vector<std::string>{"log after @ @I1@ INDI"});
 }
 
 TEST_F(GrammarWalk, LoadKeepsRecordsInFileOrderUnderGrammarRoot) {
@@ -152,7 +141,8 @@ TEST_F(GrammarWalk, OversizedGrammarRecordEndsLoadingWithWhatCameBefore) {
 int16_t fatalAction(GedNode*, char*) { return GRAMMAR_FATAL; }
 int16_t exitAction(GedNode*, char*) { return GRAMMAR_EXIT; }
 
-TEST_F(GrammarWalk, FatalResultsEndTheProgram) {
+// The warning was shown where it happened: the error that ends the program says nothing more.
+TEST_F(GrammarWalk, FatalResultsEndTheProgramSilently) {
   grammar_register("fatal", fatalAction);
   grammar_register("exitnow", exitAction);
   GedFile file(STIRPEX_TEST_FIXTURES "/view/family.ged", 201);
@@ -162,7 +152,7 @@ TEST_F(GrammarWalk, FatalResultsEndTheProgram) {
     stirpex::core::Arena arena(GRAMMAR_ARENA_BLOCK);
     grammar_set_root(grammar_load(g, arena));
     std::fclose(g);
-    EXPECT_EXIT(render_record("0 @I1@ INDI"), ::testing::ExitedWithCode(255), "") << grammar;
+    EXPECT_EQ(thrownText([] { render_record("0 @I1@ INDI"); }), "") << grammar;
     grammar_set_root(nullptr);
   }
   grammar_set_root(nullptr);

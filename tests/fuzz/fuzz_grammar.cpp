@@ -83,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     currentGedFile = file.get();
     currentIndex = file->table();
     renderRecords(ged);
-  } catch (const FuzzFatal&) {
+  } catch (const stirpex::core::Error& error) {
+    fuzz_caught(error);
   }
   if (file) releaseExpansions(file->table());
   std::fclose(stream);

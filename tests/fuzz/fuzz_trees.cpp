@@ -75,7 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       all.walk.generations = GENERATIONS_DEFAULT;
       splitAllTrees(*file, all);
     }
-  } catch (const FuzzFatal&) {
+  } catch (const stirpex::core::Error& error) {
+    fuzz_caught(error);
   }
   currentGedFile = nullptr;
   currentIndex = nullptr;
