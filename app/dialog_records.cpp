@@ -2,8 +2,6 @@
 
 #include "core/text.h"
 
-ActionData actionData{};
-
 void actionStore(ActionData& data, const ActionFields& fields) {
   data.action = static_cast<uint16_t>(fields.action);
   data.options = fields.autoSplit ? ACTION_AUTO_SPLIT : 0;

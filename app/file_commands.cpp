@@ -20,8 +20,8 @@ constexpr char kSplitDone[] = "Family Tree Split Completed";
 
 // The checks of a split beyond the dialog's own: the start is in the file, and the new file
 // may be written where it is named. The field at fault, or None.
-CreateGedField splitMayGoAhead(const std::string& gedPath, const CreateGedData& data) {
-  if (!splitTreeStartFound(gedPath.c_str(), *currentGedFile, data)) return CreateGedField::Xref;
+CreateGedField splitMayGoAhead(GedFile& file, const std::string& gedPath, const CreateGedData& data) {
+  if (!splitTreeStartFound(gedPath.c_str(), file, data)) return CreateGedField::Xref;
   std::string fileName = ged_field_text(data.fileName, sizeof data.fileName);
   if (!splitTreeOutputAllowed(gedPath.c_str(), fileName.c_str())) return CreateGedField::FileName;
   if (!outputMayBeWritten(fileName)) return CreateGedField::FileName;
@@ -46,12 +46,14 @@ void makeTreeList(VFileWindow* window) {
 }
 
 void runTreesCommand() {
-  if (!currentGedFile || !currentIndex) return;
-  std::string gedPath = currentGedFile->source().path();
-  std::string report = ged_field_text(actionData.reportName, sizeof actionData.reportName);
+  TGedApp* app = gedApp();
+  if (app == nullptr || !app->gedFile) return;
+  GedFile& file = *app->gedFile;
+  std::string gedPath = file.source().path();
+  std::string report = ged_field_text(app->actionData.reportName, sizeof app->actionData.reportName);
   if (!reportMayBeWritten(gedPath, report)) return;
   // A refused report leaves no window: one would show some other file under its name.
-  if (!createTreeReport(gedPath.c_str(), report.c_str(), *currentGedFile)) return;
+  if (!createTreeReport(gedPath.c_str(), report.c_str(), file)) return;
   outputWritten(report);
   gedReportWritten(report, gedPath);
   // Shown even when unreadable: the viewer's message is followed by an empty window.
@@ -62,18 +64,20 @@ void runTreesCommand() {
 }
 
 void runSplitGedCommand(const std::string& start) {
-  if (!currentGedFile || !currentIndex) return;
-  std::string gedPath = currentGedFile->source().path();
+  TGedApp* app = gedApp();
+  if (app == nullptr || !app->gedFile) return;
+  GedFile& file = *app->gedFile;
+  std::string gedPath = file.source().path();
   std::unique_ptr<TCreateGedDialog> dialog = makeCreateGedDialog();
   CreateGedData data{};
   createGedSplitDefaults(data);
   ged_copy_field(data.xref, start);
   dialog->setData(data);
-  if (!runCreateGedDialog(*dialog, data, [&](const CreateGedData& d) { return splitMayGoAhead(gedPath, d); }))
+  if (!runCreateGedDialog(*dialog, data, [&](const CreateGedData& d) { return splitMayGoAhead(file, gedPath, d); }))
     return;
   dialog.reset();
   TreeLivingCounts counts;
-  if (!splitTree(gedPath.c_str(), *currentGedFile, data, &counts)) return;
+  if (!splitTree(gedPath.c_str(), file, data, &counts)) return;
   std::string fileName = ged_field_text(data.fileName, sizeof data.fileName);
   outputWritten(fileName);
   std::string done = std::string(kSplitDone) + "\nNew GEDCOM file: " + fileName;

@@ -35,7 +35,6 @@ constexpr ActionRule kActionRules[] = {
     {INT16_MIN, 99, "GEDCOM ERROR:  Memory Error Number %d has occurred", true, 0},
     {100, 199, "GEDCOM ERROR:  IO Error Number %d has  occurred", true, 0},
     {200, 299, "GEDCOM ERROR:  Bad GEDCOM Error Number %d has occurred", false, 201},
-    {302, 302, nullptr, false, 1},
     {300, 399, "GEDCOM ERROR:  GEDPROC Error Number %d has  occurred", false, 201},
     {410, 410, GED_MSG_OPEN_FAILED, true, 0},
     {412, 412, "Stirpex does not support GEDCOM files that span multiple disks.", false, 201},

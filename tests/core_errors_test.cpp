@@ -108,7 +108,6 @@ TEST(ErrorTable, ActionByCode) {
       {199, "GEDCOM ERROR:  IO Error Number 199 has  occurred", true, 0},
       {201, "GEDCOM ERROR:  Bad GEDCOM Error Number 201 has occurred", false, 201},
       {250, "GEDCOM ERROR:  Bad GEDCOM Error Number 250 has occurred", false, 201},
-      {302, "", false, 1},
       {303, "GEDCOM ERROR:  GEDPROC Error Number 303 has  occurred", false, 201},
       {304, "GEDCOM ERROR:  GEDPROC Error Number 304 has  occurred", false, 201},
       {401, "GEDCOM ERROR:  GEDHASH Error Number 401 has occurred", false, 201},
@@ -165,7 +164,6 @@ class ScreenErrorTest : public ::testing::Test {
 
 TEST_F(ScreenErrorTest, BoxesAndResultsOfTheTable) {
   EXPECT_EQ(ged_error(201, nullptr), 201);
-  EXPECT_EQ(ged_error(302, nullptr), 1);
   EXPECT_EQ(ged_error(413, nullptr), 1);
   EXPECT_EQ(ged_error(600, nullptr), 201);
   EXPECT_EQ(screen_.boxes, std::vector<std::string>{"GEDCOM ERROR:  Bad GEDCOM Error Number 201 has occurred"});
