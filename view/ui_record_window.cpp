@@ -35,7 +35,7 @@ std::string recordLineXref(const std::string& line) {
 
 TRecordScroller::TRecordScroller(RecordViewer& viewer, finalcut::FWidget* parent, finalcut::FScrollbar* hbar,
                                  finalcut::FScrollbar* vbar, const char* xref)
-    : TFileScroller{parent, hbar, vbar}, viewer_{&viewer} {
+    : TFileScroller{parent, hbar, vbar}, viewer_{&viewer}, charset_{viewer.document().charset()} {
   GedFile& document = viewer.document();
   bool atRecord = xref != nullptr && xref[0] != '\0';
   uint64_t offset = atRecord ? document.lookup(xref) : 0;
@@ -55,10 +55,7 @@ TRecordScroller::~TRecordScroller() {
   if (warningTimer_ != 0) delTimer(warningTimer_);
 }
 
-std::string TRecordScroller::lineText(uint32_t index) {
-  GedCharset charset = viewer_ != nullptr ? viewer_->document().charset() : GedCharset::Undeclared;
-  return charset_decode(lines_->at(index).c_str(), charset);
-}
+std::string TRecordScroller::lineText(uint32_t index) { return charset_decode(lines_->at(index).c_str(), charset_); }
 
 std::string TRecordScroller::topRecordLine() {
   if (!lines_) return "";
@@ -146,8 +143,7 @@ void TRecordScroller::jump() {
     messageBox("Record Not Found", mfError | mfOKButton);
   }
   dialog.reset();
-  // The modal dialog ran the desktop: the viewer may have been closed meanwhile.
-  if (viewer_ != nullptr) viewer_->openWindow(jumpBuffer_.c_str(), getParentWidget());
+  viewer_->openWindow(jumpBuffer_.c_str(), getParentWidget());
 }
 
 // ---- TRecordWindow --------------------------------------------------------

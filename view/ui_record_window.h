@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/charset.h"
 #include "toolkit/TFileScroller.h"
 #include "toolkit/TGedWindow.h"
 
@@ -52,6 +53,7 @@ class TRecordScroller final : public TFileScroller {
   void renderTrigger();
 
   RecordViewer* viewer_;                   // null once the window is closing
+  GedCharset charset_;                     // the set the file's lines are shown in
   std::vector<std::string> heldWarnings_;  // raised while rendering, shown once drawn
   int warningTimer_{0};
   std::string jumpBuffer_;
