@@ -149,6 +149,15 @@ void TGedApp::onShow(finalcut::FShowEvent* ev) {
   if (started) return;
   started = true;
   showAboutBox();
+  // The command line's file is opened from the event loop, where F3 would open it.
+  if (!startFile_.empty()) startTimer_ = addTimer(1);
+}
+
+void TGedApp::onTimer(finalcut::FTimerEvent* ev) {
+  if (!startTimer_ || ev->getTimerId() != startTimer_) return TGedDesktop::onTimer(ev);
+  delTimer(startTimer_);
+  startTimer_ = 0;
+  dispatch(cmOpenGed);
 }
 
 void TGedApp::handleAppCommand(int command) {

@@ -1,4 +1,4 @@
-// core/ is the ground floor: error reporting, memory pools, text and character-set
+// core/ is the ground floor: error reporting, arenas, text and character-set
 // helpers, the record tree, the GEDCOM reader and the seam to the screen
 // (screen.h). It uses nothing of the program's other folders.
 //

@@ -8,7 +8,6 @@
 #include "core/cleanup.h"
 #include "core/errors.h"
 #include "core/node.h"
-#include "core/pool.h"
 #include "core/reader.h"
 #include "core/text.h"
 #include "grammar/grammar_fetch.h"
@@ -64,12 +63,6 @@ bool isActionLine(GedNode* node) {
   return tag != nullptr && (tag[0] == '-' || tag[0] == '+');
 }
 
-// Destroys a pool that no current pool scope stands on (null accepted).
-void freePool(GedPool* pool) {
-  if (pool == nullptr) return;
-  GedPoolScope gone(pool, true);
-}
-
 }  // namespace
 
 Registered ActionTable::add(const std::string& keyword, Action action) {
@@ -86,23 +79,19 @@ Action ActionTable::find(const char* text) const {
 }
 
 Grammar::Grammar(FILE* stream, ActionTable actions)
-    : pool_(ged_pool_create(GRAMMAR_POOL_BLOCK, sizeof(GedNode))), root_(nullptr), actions_(std::move(actions)) {
-  if (pool_ == nullptr) return;
-  GedPoolScope scope(pool_);
-  root_ = ged_node_new_copy("grammar", nullptr, nullptr);
+    : arena_(GRAMMAR_ARENA_BLOCK), root_(ged_node_new_copy(arena_, "grammar", nullptr, nullptr)),
+      actions_(std::move(actions)) {
   // The text read in memory, through a stream the reader can seek in.
   std::string text = stream != nullptr ? withoutComments(stream) : std::string();
   FILE* lines = text.empty() ? nullptr : fmemopen(text.data(), text.size(), "r");
   int16_t status = GED_READ_MORE;
   while (root_ != nullptr && lines != nullptr && status == GED_READ_MORE) {
-    GedNode* record = ged_read_record(lines, &status, GRAMMAR_RECORD_BUFFER);
+    GedNode* record = ged_read_record(arena_, lines, &status, GRAMMAR_RECORD_BUFFER);
     if (status == GED_READ_NONE || record == nullptr) break;
     ged_add_children(root_, record, -1);
   }
   if (lines != nullptr) std::fclose(lines);
 }
-
-Grammar::~Grammar() { freePool(pool_); }
 
 bool Grammar::describes(GedNode* top) const {
   if (root_ == nullptr) return false;
@@ -115,17 +104,14 @@ RenderContext::RenderContext(const Grammar& grammar, GedFile* document, GrammarS
                              GedCharset charset)
     : grammar_(grammar), document_(document), surface_(surface), charset_(charset) {}
 
-RenderContext::~RenderContext() {
-  for (auto& [root, pool] : loaded_) freePool(pool);
-  for (GedPool* pool : released_) freePool(pool);
+void RenderContext::loaded(GedNode* root, std::unique_ptr<stirpex::core::Arena> arena) {
+  loaded_[root] = std::move(arena);
 }
-
-void RenderContext::loaded(GedNode* root, GedPool* pool) { loaded_[root] = pool; }
 
 bool RenderContext::release(GedNode* root) {
   auto it = loaded_.find(root);
   if (it == loaded_.end()) return false;
-  released_.push_back(it->second);
+  released_.push_back(std::move(it->second));
   loaded_.erase(it);
   return true;
 }
@@ -180,11 +166,9 @@ void renderRecord(RenderContext& context, const char* line) {
   GedNode* root = context.grammar().root();
   if (line == nullptr || root == nullptr) return;
   std::string copy(line);
-  GedPool* pool = ged_pool_create(GRAMMAR_RENDER_POOL_BLOCK, sizeof(GedNode));
-  if (pool == nullptr) return;
-  GedPoolScope scope(pool, true);
-  GedNode* record = fetchLabelled(context.document(), copy.c_str());
-  GedNode* top = record != nullptr ? ged_node_new_copy("TOP", record, nullptr) : nullptr;
+  stirpex::core::Arena arena(GRAMMAR_RENDER_ARENA_BLOCK);
+  GedNode* record = fetchLabelled(context.document(), arena, copy.c_str());
+  GedNode* top = record != nullptr ? ged_node_new_copy(arena, "TOP", record, nullptr) : nullptr;
   if (top == nullptr || !context.grammar().describes(top)) {
     // Nothing to lay out (a record the grammar has no entry for): the view shows no other record.
     if (GrammarSurface* surface = context.surface()) surface->clearFields();

@@ -14,27 +14,29 @@
 // RenderContext what one rendering works on.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "core/arena.h"
 #include "core/charset.h"
 #include "grammar/grammar_list.h"
 
 class GedFile;
 class GrammarSurface;
 struct GedNode;
-struct GedPool;
 
 // Action table limits: entries, and the keyword field (NUL included).
 constexpr int GRAMMAR_MAX_KEYWORDS = 35;
 constexpr int GRAMMAR_KEYWORD_FIELD = 26;
 
-// Pool block sizes: the grammar tree, and one rendering of a record.
-constexpr uint16_t GRAMMAR_POOL_BLOCK = 5000;
-constexpr uint16_t GRAMMAR_RENDER_POOL_BLOCK = 35000;
+// Arena block sizes: the grammar tree, and one rendering of a record.
+constexpr size_t GRAMMAR_ARENA_BLOCK = 5000;
+constexpr size_t GRAMMAR_RENDER_ARENA_BLOCK = 35000;
 // Reader buffers: one grammar record, and the first one of a record of the GEDCOM file (a
 // larger record gets a larger buffer).
 constexpr int32_t GRAMMAR_RECORD_BUFFER = 6666;
@@ -79,37 +81,35 @@ class ActionTable {
   std::vector<Entry> entries_;
 };
 
-// A loaded grammar: the grammar file's records under a root "grammar" in a pool of its own,
-// and the actions its lines may name.
+// A loaded grammar: the grammar file's records under a root "grammar" in an arena of its
+// own, and the actions its lines may name.
 class Grammar {
  public:
   // Reads the records of stream (null: none); lines whose first character after blanks is
   // "#" are comments.
   Grammar(FILE* stream, ActionTable actions);
-  ~Grammar();
   Grammar(const Grammar&) = delete;
   Grammar& operator=(const Grammar&) = delete;
 
-  // The root "grammar", whose children are the top-level patterns; null when memory ran out.
+  // The root "grammar", whose children are the top-level patterns.
   GedNode* root() const { return root_; }
   const ActionTable& actions() const { return actions_; }
   // True when a top-level pattern selects a line under top (the record).
   bool describes(GedNode* top) const;
 
  private:
-  GedPool* pool_;
+  stirpex::core::Arena arena_;
   GedNode* root_;
   ActionTable actions_;
 };
 
 // One rendering of records through a grammar: the document records are read from (null for
 // none), the surface the actions draw on (null: nothing is drawn), the character set texts
-// are decoded from, and what the actions keep while it runs.
+// are decoded from, and what the actions keep while it runs: its lists, and the records
+// loaded into the tree (released when the context ends).
 class RenderContext {
  public:
   RenderContext(const Grammar& grammar, GedFile* document, GrammarSurface* surface, GedCharset charset);
-  // Releases the records loaded and not taken out again, and those taken out.
-  ~RenderContext();
   RenderContext(const RenderContext&) = delete;
   RenderContext& operator=(const RenderContext&) = delete;
 
@@ -119,9 +119,9 @@ class RenderContext {
   GedCharset charset() const { return charset_; }
   ListRows& lists() { return lists_; }
 
-  // Notes a record loaded into a pool of its own and hung into the tree being shown.
-  void loaded(GedNode* root, GedPool* pool);
-  // Takes a loaded record out of those noted; its pool goes with the context, since the walk
+  // Keeps a record loaded into an arena of its own and hung into the tree being shown.
+  void loaded(GedNode* root, std::unique_ptr<stirpex::core::Arena> arena);
+  // Takes a loaded record out of those kept; its arena goes with the context, since the walk
   // may still stand on its nodes. False when root is no loaded record's root.
   bool release(GedNode* root);
   // Number of loaded records not released.
@@ -133,8 +133,8 @@ class RenderContext {
   GrammarSurface* surface_;
   GedCharset charset_;
   ListRows lists_;
-  std::map<GedNode*, GedPool*> loaded_;
-  std::vector<GedPool*> released_;
+  std::map<GedNode*, std::unique_ptr<stirpex::core::Arena>> loaded_;
+  std::vector<std::unique_ptr<stirpex::core::Arena>> released_;
 };
 
 // The first child of the data parent with the grammar node's tag, else the first tagged "*", else null.

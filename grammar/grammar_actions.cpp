@@ -3,10 +3,11 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "core/charset.h"
 #include "core/node.h"
-#include "core/pool.h"
+#include "core/arena.h"
 #include "core/screen.h"
 #include "grammar/grammar.h"
 #include "grammar/grammar_fetch.h"
@@ -26,14 +27,12 @@ T letterNumber(const char* args, char letter, T fallback) {
   return static_cast<T>(value);
 }
 
-// Loads the record the pointer line names into a new pool and hangs it first under parent.
+// Loads the record the pointer line names into an arena of its own and hangs it first under parent.
 void loadUnder(RenderContext& context, GedNode* pointer, GedNode* parent) {
-  GedPool* pool = ged_pool_create(GRAMMAR_LOAD_POOL_BLOCK, sizeof(GedNode));
-  if (pool == nullptr) return;
-  GedPoolScope scope(pool, true);
-  GedNode* record = fetchPointer(context.document(), pointer);
+  auto arena = std::make_unique<stirpex::core::Arena>(GRAMMAR_LOAD_ARENA_BLOCK);
+  GedNode* record = fetchPointer(context.document(), *arena, pointer);
   if (record == nullptr) return;
-  context.loaded(record, scope.keep());
+  context.loaded(record, std::move(arena));
   ged_add_children(parent, record, 1);
 }
 

@@ -4,6 +4,7 @@
 // lists. Each goes on with the walk.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -17,8 +18,8 @@ constexpr int16_t GRAMMAR_ARG_BOTTOM = 2;
 constexpr uint8_t GRAMMAR_ARG_COLOR = 6;
 constexpr uint8_t GRAMMAR_COLOR_TEXT = 5;  // the colour number that makes a label a TColorText
 constexpr size_t GRAMMAR_TEXT_MAX = 100;
-// Pool block size of a record loaded by expand or expand_spouse.
-constexpr uint16_t GRAMMAR_LOAD_POOL_BLOCK = 12000;
+// Arena block size of a record loaded by expand or expand_spouse.
+constexpr size_t GRAMMAR_LOAD_ARENA_BLOCK = 12000;
 
 namespace stirpex::grammar {
 

@@ -1,7 +1,9 @@
-// The records a rendering shows, read from its document, each read whole
-// whatever its size (GRAMMAR_DATA_BUFFER is only the buffer it starts with),
-// into the current pool.
+// The records a rendering shows, read from its document into the caller's
+// arena, each read whole whatever its size (GRAMMAR_DATA_BUFFER is only the
+// buffer it starts with).
 #pragma once
+
+#include "core/arena.h"
 
 class GedFile;
 struct GedNode;
@@ -10,9 +12,9 @@ namespace stirpex::grammar {
 
 // The record of the level-0 line's xref label (from its first "@"), or null (also without a
 // document).
-GedNode* fetchLabelled(GedFile* document, const char* line);
+GedNode* fetchLabelled(GedFile* document, stirpex::core::Arena& arena, const char* line);
 // The record the line's value points to; null for a value that is text, the null pointer
 // @VOID@, or a pointer to no record.
-GedNode* fetchPointer(GedFile* document, GedNode* line);
+GedNode* fetchPointer(GedFile* document, stirpex::core::Arena& arena, GedNode* line);
 
 }  // namespace stirpex::grammar

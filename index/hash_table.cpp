@@ -9,12 +9,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
+#include "core/arena.h"
 #include "core/cleanup.h"
 #include "core/errors.h"
 #include "core/file_names.h"
-#include "core/pool.h"
 #include "index/bucket_format.h"
 #include "index/bucket_io.h"
 #include "index/bucket_store.h"
@@ -44,28 +45,23 @@ uint16_t resolvedLength(const void* bytes, uint16_t len) {
   return n > 0xFFFF ? 0xFFFF : static_cast<uint16_t>(n);
 }
 
-// The pool rounds every request up to GED_POOL_ALIGN bytes and its blocks start so
-// aligned, so the bucket array and the entries it hands out one after another keep
-// their pointer fields aligned.
-static_assert(alignof(GedHashEntry) <= GED_POOL_ALIGN && alignof(GedHashEntry*) <= GED_POOL_ALIGN);
+// The arena aligns every piece to ARENA_ALIGN, so the bucket array and the entries it
+// hands out one after another keep their pointer fields aligned.
+static_assert(alignof(GedHashEntry) <= stirpex::core::ARENA_ALIGN &&
+              alignof(GedHashEntry*) <= stirpex::core::ARENA_ALIGN);
 
-// Sets up the memory side: a pool of the budget's size holding the bucket array.
-bool createPool(GedHashTable* t) {
-  GedPool* pool = ged_pool_create(static_cast<uint16_t>(t->budget), 0);
-  if (!pool) return false;
-  GedPoolScope scope(pool, true);
-  auto* buckets = static_cast<GedHashEntry**>(ged_pool_alloc(static_cast<uint32_t>(sizeof(GedHashEntry*) * t->bucket_count)));
-  if (!buckets) return false;
+// Sets up the memory side: an arena of blocks of the budget's size holding the bucket array.
+void createArena(GedHashTable* t) {
+  auto arena = std::make_unique<stirpex::core::Arena>(static_cast<size_t>(t->budget));
+  auto* buckets = static_cast<GedHashEntry**>(arena->allocate(sizeof(GedHashEntry*) * t->bucket_count));
   std::memset(buckets, 0, sizeof(GedHashEntry*) * t->bucket_count);
-  t->pool = scope.keep();
+  t->arena = arena.release();
   t->buckets = buckets;
-  return true;
 }
 
-void destroyPool(GedHashTable* t) {
-  if (!t->pool) return;
-  { GedPoolScope gone(t->pool, true); }
-  t->pool = nullptr;
+void destroyArena(GedHashTable* t) {
+  delete t->arena;
+  t->arena = nullptr;
   t->buckets = nullptr;
   t->iter_entry = nullptr;
 }
@@ -85,11 +81,10 @@ GedHashEntry* memFind(GedHashTable* t, const void* key, uint16_t key_len, GedHas
 int memInsert(GedHashTable* t, const void* key, uint16_t key_len, const void* data,
               uint16_t data_len) {
   if (!t->buckets) return 0;
-  GedPoolScope scope(t->pool);
   int result = 0;
   if (GedHashEntry* e = memFind(t, key, key_len, nullptr)) {
     uint8_t* room = e->data;
-    if (e->data_len < data_len) room = static_cast<uint8_t*>(ged_pool_alloc(data_len));
+    if (e->data_len < data_len) room = static_cast<uint8_t*>(t->arena->allocate(data_len));
     t->remaining -= data_len;
     if (room) {
       e->data = room;
@@ -97,7 +92,7 @@ int memInsert(GedHashTable* t, const void* key, uint16_t key_len, const void* da
       e->data_len = data_len;
       result = 2;
     }
-  } else if (auto* e = static_cast<GedHashEntry*>(ged_pool_alloc(static_cast<uint32_t>(sizeof(GedHashEntry) + key_len + data_len)))) {
+  } else if (auto* e = static_cast<GedHashEntry*>(t->arena->allocate(sizeof(GedHashEntry) + key_len + data_len))) {
     uint32_t b = gedhash_hash(key, key_len, t->bucket_count, t->key_range);
     e->key = reinterpret_cast<uint8_t*>(e + 1);
     e->key_len = key_len;
@@ -149,7 +144,7 @@ bool moveInto(GedHashTable* destination, GedHashTable* source) {
   GedXrefMap* map = source->xrefs;
   GedXrefDisk* disk = source->xref_disk;
   uint32_t mapped = static_cast<uint32_t>(source->entry_count - gedhash_own_count(source));
-  destination->pool = nullptr;
+  destination->arena = nullptr;
   destination->buckets = nullptr;
   destination->iter_entry = nullptr;
   destination->xrefs = nullptr;
@@ -236,11 +231,12 @@ GedHashTable* gedhash_create(GedHashTable* table, uint32_t bucket_request, int32
   table->remaining = budget;
   int64_t charge = int64_t(kBucketCharge) * table->bucket_count;
   int64_t left = int64_t(budget) - charge;
-  if (left < 1 || !createPool(table)) {
+  if (left < 1) {
     table->remaining = static_cast<int32_t>(left < INT32_MIN ? INT32_MIN : left);
     gedhash_init_file(table);
     return table;
   }
+  createArena(table);
   left -= charge;
   table->remaining = static_cast<int32_t>(left < INT32_MIN ? INT32_MIN : left);
   return table;
@@ -293,7 +289,7 @@ int gedhash_close(GedHashTable* t) {
 
 int gedhash_spill(GedHashTable* table) {
   GedHashTable disk = *table;
-  disk.pool = nullptr;
+  disk.arena = nullptr;
   disk.buckets = nullptr;
   disk.iter_entry = nullptr;
   uint32_t own = gedhash_own_count(table);
@@ -309,7 +305,7 @@ int gedhash_spill(GedHashTable* table) {
     table->stays_in_memory = true;
     return 0;
   }
-  destroyPool(table);
+  destroyArena(table);
   *table = disk;
   return 1;
 }
@@ -611,7 +607,7 @@ int gedhash_destroy(GedHashTable* table) {
   delete table->xref_disk;
   table->xref_disk = nullptr;
   if (!onDisk(table)) {
-    destroyPool(table);
+    destroyArena(table);
   } else {
     gedhash_close(table);
     if (!table->index_path.empty()) {

@@ -9,7 +9,7 @@
 
 #include "core/errors.h"
 #include "core/node.h"
-#include "core/pool.h"
+#include "core/arena.h"
 #include "core/reader.h"
 #include "index/ged_file.h"
 #include "grammar/grammar.h"
@@ -68,9 +68,9 @@ TEST(GrammarArgs, LettersDefaultsAndTexts) {
       {"label b3 tab", "", 0, 3, 3, 2, 6, "ab"},              // a letter only inside the text
       {longText.c_str(), "", 1, 1, 3, 2, 6, hundred.c_str()},  // cut to 100 characters
   };
-  GedPoolScope scope(2000, sizeof(GedNode));
+  stirpex::core::Arena arena(2000);
   for (const auto& c : cases) {
-    GedNode* node = ged_node_new_copy((std::string("NAME ") + c.value).c_str(), nullptr, nullptr);
+    GedNode* node = ged_node_new_copy(arena, (std::string("NAME ") + c.value).c_str(), nullptr, nullptr);
     ViewArgs v = parseViewArgs(node, c.args);
     EXPECT_EQ(v.left, c.left) << c.args;
     EXPECT_EQ(v.top, c.top) << c.args;
@@ -82,10 +82,10 @@ TEST(GrammarArgs, LettersDefaultsAndTexts) {
 }
 
 TEST(GrammarActions, LabelFieldAndDelfieldsOnTheSurface) {
-  GedPoolScope scope(2000, sizeof(GedNode));
+  stirpex::core::Arena arena(2000);
   std::unique_ptr<Grammar> grammar = emptyGrammar();
   RecordingSurface surface;
-  GedNode* name = ged_node_new_copy("NAME Zo\xC3\xAB /Brown/", nullptr, nullptr);
+  GedNode* name = ged_node_new_copy(arena, "NAME Zo\xC3\xAB /Brown/", nullptr, nullptr);
   char noSurface[] = "label a2 tGone";
   RenderContext nowhere(*grammar, nullptr, nullptr, GedCharset::Utf8);
   EXPECT_EQ(label(nowhere, name, noSurface), Next::GoOn);  // no Record View: nothing to do
@@ -141,7 +141,7 @@ TEST(GrammarWrap, BreaksAtBlanksWithinWidthAndRows) {
   EXPECT_TRUE(wrapText("x", 0, 3).empty());
 }
 
-// Loads the family fixture's index and the record of an xref into a pool of the test.
+// Loads the family fixture's index and the record of an xref into an arena of the test.
 class LoadedRecords : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -150,16 +150,14 @@ class LoadedRecords : public ::testing::Test {
     file_ = std::make_unique<GedFile>(kFamily, 201);
     grammar_ = emptyGrammar();
     context_ = std::make_unique<RenderContext>(*grammar_, file_.get(), nullptr, GedCharset::Utf8);
-    scope_ = std::make_unique<GedPoolScope>(35000, sizeof(GedNode));
   }
   void TearDown() override {
-    scope_.reset();
     context_.reset();
     grammar_.reset();
     file_.reset();
     ged_set_error_handler(nullptr);
   }
-  GedNode* record(const char* xref) { return file_->fetch(xref, GRAMMAR_DATA_BUFFER); }
+  GedNode* record(const char* xref) { return file_->fetch(arena_, xref, GRAMMAR_DATA_BUFFER); }
   // The line of the record with the tag and value, or null.
   static GedNode* line(GedNode* rec, const char* text) {
     for (GedNode* n = rec->first_child; n != nullptr; n = n->next_sibling)
@@ -179,7 +177,7 @@ class LoadedRecords : public ::testing::Test {
   std::unique_ptr<GedFile> file_;
   std::unique_ptr<Grammar> grammar_;
   std::unique_ptr<RenderContext> context_;
-  std::unique_ptr<GedPoolScope> scope_;
+  stirpex::core::Arena arena_{35000};
   char none_[1] = "";
 };
 
@@ -187,19 +185,16 @@ TEST_F(LoadedRecords, ExpandThenShrinkLeavesTheTreeAsBefore) {
   GedNode* fams = line(record("I1"), "FAMS @F1@");
   ASSERT_NE(fams, nullptr);
   GedNode* next = fams->next_sibling;
-    GedPool* pool = ged_pool_current();
-  EXPECT_EQ(expand(*context_, fams, none_), Next::GoOn);
+    EXPECT_EQ(expand(*context_, fams, none_), Next::GoOn);
   ASSERT_NE(fams->first_child, nullptr);
   GedNode* family = fams->first_child;
   EXPECT_STREQ(family->text, "@F1@ FAM");
   EXPECT_EQ(family->parent, fams);
   EXPECT_EQ(context_->loadedCount(), 1u);
-  EXPECT_EQ(ged_pool_current(), pool);
   EXPECT_EQ(shrink(*context_, family, none_), Next::GoOn);
   EXPECT_EQ(fams->first_child, nullptr);
   EXPECT_EQ(fams->next_sibling, next);
   EXPECT_EQ(context_->loadedCount(), 0u);
-  EXPECT_EQ(ged_pool_current(), pool);
 }
 
 TEST_F(LoadedRecords, ExpandKeepsExistingChildrenBehindTheLoadedRecord) {
@@ -207,7 +202,7 @@ TEST_F(LoadedRecords, ExpandKeepsExistingChildrenBehindTheLoadedRecord) {
   ASSERT_NE(birt, nullptr);
   GedNode* date = birt->first_child;
   // Point the line at a family so it has something to load, with its own children kept.
-  GedNode* pointer = ged_node_new_copy("FAMS @F2@", date, nullptr);
+  GedNode* pointer = ged_node_new_copy(arena_, "FAMS @F2@", date, nullptr);
   expand(*context_, pointer, none_);
   ASSERT_NE(pointer->first_child, date);
   EXPECT_EQ(pointer->first_child->next_sibling, date);
@@ -253,7 +248,7 @@ TEST_F(LoadedRecords, ExpandSpousePicksTheOtherSpouse) {
 TEST_F(LoadedRecords, ExpandSpouseWithoutAnotherOrWithADanglingOneDoesNothing) {
   GedNode* indi = record("I1");
   for (const char* xref : {"@F3@", "@F4@"}) {  // F3 has no WIFE; F4's WIFE names no record
-    GedNode* fams = ged_node_new_copy((std::string("FAMS ") + xref).c_str(), nullptr, nullptr);
+    GedNode* fams = ged_node_new_copy(arena_, (std::string("FAMS ") + xref).c_str(), nullptr, nullptr);
     ged_add_children(indi, fams, -1);
     expand(*context_, fams, none_);
     GedNode* family = fams->first_child;

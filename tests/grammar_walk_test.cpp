@@ -10,7 +10,7 @@
 
 #include "core/errors.h"
 #include "core/node.h"
-#include "core/pool.h"
+#include "core/arena.h"
 #include "core/reader.h"
 #include "index/ged_file.h"
 #include "grammar/grammar.h"
@@ -58,13 +58,13 @@ std::unique_ptr<Grammar> grammarOf(const std::string& text, ActionTable actions 
   return grammar;
 }
 
-// Reads every record of text into the current pool as children of a root named name.
-GedNode* parseRecords(const char* text, const char* name) {
+// Reads every record of text into arena as children of a root named name.
+GedNode* parseRecords(stirpex::core::Arena& arena, const char* text, const char* name) {
   FILE* f = fmemopen(const_cast<char*>(text), std::strlen(text), "rb");
-  GedNode* root = ged_node_new_copy(name, nullptr, nullptr);
+  GedNode* root = ged_node_new_copy(arena, name, nullptr, nullptr);
   int16_t status = GED_READ_MORE;
   while (status == GED_READ_MORE) {
-    GedNode* rec = ged_read_record(f, &status, 6666);
+    GedNode* rec = ged_read_record(arena, f, &status, 6666);
     if (rec == nullptr || status == GED_READ_NONE) break;
     ged_add_children(root, rec, -1);
   }
@@ -93,8 +93,8 @@ class GrammarWalk : public ::testing::Test {
   // Walks the grammar text over the record text as renderRecord does (a TOP node above it).
   Next walk(const char* grammarText, const char* record) {
     std::unique_ptr<Grammar> grammar = grammarOf(grammarText);
-    GedPoolScope scope(35000, sizeof(GedNode));
-    GedNode* top = parseRecords(record, "TOP");
+    stirpex::core::Arena arena(GRAMMAR_RENDER_ARENA_BLOCK);
+    GedNode* top = parseRecords(arena, record, "TOP");
     RenderContext context(*grammar, nullptr, nullptr, GedCharset::Utf8);
     return stirpex::grammar::walk(context, top, grammar->root()->first_child);
   }
@@ -154,7 +154,6 @@ TEST_F(GrammarWalk, UnknownKeywordReports303AndFails) {
 }
 
 TEST_F(GrammarWalk, LoadKeepsRecordsInFileOrderUnderGrammarRoot) {
-  GedPool* before = ged_pool_current();
   std::unique_ptr<Grammar> grammar = grammarOf("0 INDI\n1 NAME\n0 @X@ FAM\n1 HUSB\n");
   GedNode* root = grammar->root();
   ASSERT_NE(root, nullptr);
@@ -164,7 +163,6 @@ TEST_F(GrammarWalk, LoadKeepsRecordsInFileOrderUnderGrammarRoot) {
   ASSERT_NE(root->first_child->next_sibling, nullptr);
   EXPECT_STREQ(root->first_child->next_sibling->text, "@X@ FAM");
   EXPECT_EQ(root->first_child->next_sibling->next_sibling, nullptr);
-  EXPECT_EQ(ged_pool_current(), before);
 }
 
 TEST_F(GrammarWalk, OversizedGrammarRecordEndsLoadingWithWhatCameBefore) {
@@ -192,7 +190,6 @@ TEST_F(GrammarWalk, RenderRecordFetchesByTheLinesXref) {
   GedFile file(STIRPEX_TEST_FIXTURES "/view/family.ged", 201);
   std::unique_ptr<Grammar> grammar = grammarOf("0 INDI\n1 NAME\n2 - log name\n");
   Clears surface;
-  GedPool* before = ged_pool_current();
   RenderContext context(*grammar, &file, &surface, GedCharset::Utf8);
   renderRecord(context, "0 @I2@ INDI");
   EXPECT_EQ(surface.count, 0) << "the grammar clears, not the renderer";
@@ -201,7 +198,6 @@ TEST_F(GrammarWalk, RenderRecordFetchesByTheLinesXref) {
   renderRecord(context, "0 HEAD");         // no xref
   EXPECT_EQ(surface.count, 3);
   EXPECT_EQ(calls, std::vector<std::string>{"log name @ NAME Mary /Jones/"});
-  EXPECT_EQ(ged_pool_current(), before);
 }
 
 // Two documents rendered side by side, each through its own context: neither sees the other.

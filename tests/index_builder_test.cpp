@@ -21,7 +21,6 @@
 
 #include "core/errors.h"
 #include "core/node.h"
-#include "core/pool.h"
 #include "core/reader.h"
 #include "index/bucket_format.h"
 #include "index/xref_disk.h"
@@ -557,15 +556,15 @@ TEST_F(BuilderTest, GedFileLookupAndFetch) {
   EXPECT_EQ(file->lookup("@F12@"), 118u);
   EXPECT_EQ(file->lookup("@NONE@"), GEDHASH_NO_OFFSET);
   {
-    GedPoolScope scope(35000, 18);
-    GedNode* root = file->fetch("@F12@", 12000);
+    stirpex::core::Arena arena(35000);
+    GedNode* root = file->fetch(arena, "@F12@", 12000);
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(std::string(root->text, root->text_len).substr(0, 9), "@F12@ FAM");
     ASSERT_NE(root->first_child, nullptr);
     EXPECT_EQ(std::string(ged_tag(root->first_child)).substr(0, 4), "HUSB");
-    EXPECT_EQ(file->fetch("@NONE@", 12000), nullptr);
-    EXPECT_EQ(file->fetch("", 12000), nullptr);
-    GedNode* i1 = gedhash_fetch_record(file->table(), "I1", 12000);
+    EXPECT_EQ(file->fetch(arena, "@NONE@", 12000), nullptr);
+    EXPECT_EQ(file->fetch(arena, "", 12000), nullptr);
+    GedNode* i1 = gedhash_fetch_record(file->table(), arena, "I1", 12000);
     ASSERT_NE(i1, nullptr);
     ASSERT_NE(i1->first_child, nullptr);
     EXPECT_NE(std::string(i1->first_child->text).find("Second"), std::string::npos);
@@ -577,11 +576,11 @@ TEST_F(BuilderTest, GedFileLookupAndFetch) {
 
 TEST_F(BuilderTest, FetchReadsFromTheRecordsVolume) {
   GedFile file((kFixtures + "FAMILY.GED").c_str(), 201);
-  GedPoolScope scope(35000, 18);
-  GedNode* i1 = file.fetch("@I1@", 12000);
+  stirpex::core::Arena arena(35000);
+  GedNode* i1 = file.fetch(arena, "@I1@", 12000);
   ASSERT_NE(i1, nullptr);
   EXPECT_EQ(std::string(i1->text).substr(0, 9), "@I1@ INDI");
-  GedNode* i9 = file.fetch("@I9@", 12000);
+  GedNode* i9 = file.fetch(arena, "@I9@", 12000);
   ASSERT_NE(i9, nullptr);
   EXPECT_EQ(std::string(i9->text).substr(0, 9), "@I9@ INDI");
 }

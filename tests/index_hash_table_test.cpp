@@ -292,7 +292,7 @@ TEST_F(HashTableTest, SpillMovesEveryEntryToA397BucketFile) {
   EXPECT_EQ(t.bucket_count, 397u);
   EXPECT_EQ(t.key_range, 199u);
   EXPECT_EQ(t.entry_count, 614u);
-  EXPECT_EQ(t.pool, nullptr);
+  EXPECT_EQ(t.arena, nullptr);
   ASSERT_EQ(indexFiles(), 1);
   EXPECT_EQ(fs::file_size(t.index_path), gedhash_initial_length(397));
   EXPECT_TRUE(fs::path(t.index_path).is_absolute());

@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 
-#include "core/pool.h"
 #include "core/reader.h"
 #include "harness.h"
 #include "index/ged_file.h"
@@ -49,7 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   FILE* stream = fmemopen(grammarText.data(), grammarText.size(), "rb");
   if (!stream) return 0;
-  GedPool* before = ged_pool_current();
   GrammarGrid grid;
   try {
     // The records the grammar expanded and never shrank go with the context, also when a
@@ -59,11 +57,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RenderContext context(grammar, &file, &grid, file.charset());
     renderRecords(context, ged);
   } catch (const FuzzFatal&) {
-    // A pool in flight when the fatal condition came (the reader's) goes too.
-    if (ged_pool_current() != before) {
-      ged_pool_destroy();
-      ged_pool_set_current(before);
-    }
   }
   std::fclose(stream);
   fuzz_check_directory({});

@@ -12,7 +12,6 @@
 
 #include "core/cleanup.h"
 #include "core/errors.h"
-#include "core/pool.h"
 #include "core/screen.h"
 
 namespace {
@@ -69,13 +68,11 @@ FuzzRun::FuzzRun() {
   ged_set_screen(&screen);
   ged_set_error_handler(quietHandler);
   ged_set_fatal_hook(throwFatal);
-  ged_pool_set_current(nullptr);
   fatalSeen = false;
 }
 
 FuzzRun::~FuzzRun() {
   ged_set_fatal_hook(nullptr);
-  ged_pool_set_current(nullptr);
 }
 
 bool fuzz_write_file(const char* name, const uint8_t* data, size_t size) {

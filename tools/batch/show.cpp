@@ -13,7 +13,6 @@
 #include "core/file_names.h"
 #include "core/node.h"
 #include "core/operation.h"
-#include "core/pool.h"
 #include "core/reader.h"
 #include "core/screen.h"
 #include "index/ged_file.h"
