@@ -1,5 +1,7 @@
 #include "app/TGedApp.h"
 
+#include <unistd.h>
+
 #include <utility>
 #include <vector>
 
@@ -7,6 +9,7 @@
 #include "app/file_commands.h"
 #include "app/find_person.h"
 #include "app/help_window.h"
+#include "core/cleanup.h"
 #include "core/file_names.h"
 #include "index/ged_file.h"
 #include "trees/person_index.h"
@@ -39,6 +42,11 @@ TGedApp::TGedApp(finalcut::FWidget* parent) : TGedDesktop{parent} {
   theApp = this;
   buildMenu();
   makeStatusLine();
+}
+
+void TGedApp::endFatally() {
+  stirpex::core::cleanUpForFatalEnd();
+  _exit(255);
 }
 
 TGedApp::~TGedApp() {

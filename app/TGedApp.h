@@ -43,6 +43,8 @@ class TGedApp final : public TGedDesktop {
 
   // Opens the help window at the topic of ctx (nothing while help is open).
   void showHelp(int ctx) override;
+  // The clean-up of a fatal end, then the end with exit status 255.
+  [[noreturn]] void endFatally() override;
   // Opens the list of every help topic, from which each can be read.
   void showHelpContents();
   // Alt-R only in a record window; Alt-T and Alt-G only while a GEDCOM file is open.

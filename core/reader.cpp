@@ -17,7 +17,7 @@ constexpr int16_t kMaxLevel = 32767;  // levels saturate here instead of wrappin
 constexpr int kMaxXrefLength = 15;
 constexpr int kMaxTagLength = 31;
 
-inline void raise(int16_t code) { ged_error(code, nullptr); }
+inline void raise(int16_t code) { ged_error(code); }
 inline bool isDigit(int c) { return c != EOF && ged_is_digit(static_cast<unsigned char>(c)); }
 inline bool isLineEnd(int c) { return c == '\r' || c == '\n'; }
 inline bool outsidePrintable(int c) { return c < 32 || c > 127; }

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "core/cleanup.h"
 #include "core/errors.h"
 #include "core/node.h"
 #include "core/reader.h"
@@ -133,7 +132,7 @@ GedNode* findNextLine(GedNode* grammarNode, GedNode* data) {
 Next runAction(RenderContext& context, GedNode* data, char* args) {
   Action action = context.grammar().actions().find(args);
   if (action != nullptr) return action(context, data, args);
-  ged_error(GRAMMAR_ERR_UNKNOWN_KEYWORD, data);
+  ged_error(GRAMMAR_ERR_UNKNOWN_KEYWORD);
   return Next::Fail;
 }
 
@@ -173,7 +172,7 @@ void renderRecord(RenderContext& context, const char* line) {
     // Nothing to lay out (a record the grammar has no entry for): the view shows no other record.
     if (GrammarSurface* surface = context.surface()) surface->clearFields();
   } else if (walk(context, top, root->first_child) == Next::Fail) {
-    ged_fatal_exit();
+    throw stirpex::core::Error("");  // what went wrong was shown where it happened
   }
   context.lists().flush(context.surface());
 }

@@ -150,7 +150,8 @@ Next runAction(RenderContext& context, GedNode* data, char* args);
 Next runActions(RenderContext& context, GedNode* list, GedNode* data, char sign);
 // Fetches the record named by the line's first xref from the context's document and walks
 // the grammar over it, then draws the lists; clears the surface when the record is not found
-// or the grammar has no pattern for it. A failing walk ends the program.
+// or the grammar has no pattern for it. A failing walk throws a fatal error (what went
+// wrong was shown where it happened).
 void renderRecord(RenderContext& context, const char* line);
 
 }  // namespace stirpex::grammar

@@ -8,7 +8,7 @@
 #include "core/charset.h"
 #include "core/node.h"
 #include "core/arena.h"
-#include "core/screen.h"
+#include "core/errors.h"
 #include "grammar/grammar.h"
 #include "grammar/grammar_fetch.h"
 #include "grammar/grammar_list.h"
@@ -100,7 +100,7 @@ Next expand(RenderContext& context, GedNode* node, char*) {
 }
 
 Next shrink(RenderContext& context, GedNode* node, char*) {
-  if (!context.release(node)) fatalError("Error in shrink().");
+  if (!context.release(node)) throw stirpex::core::Error("Error in shrink().");
   ged_detach(node);
   return Next::GoOn;
 }
@@ -108,7 +108,7 @@ Next shrink(RenderContext& context, GedNode* node, char*) {
 Next expand_spouse(RenderContext& context, GedNode* node, char*) {
   GedNode* individual = ged_parent(ged_parent(node));
   if (node == nullptr || individual == nullptr) {
-    fatalError("Error in expand_spouse().");
+    throw stirpex::core::Error("Error in expand_spouse().");
   }
   const char* own = ged_xref(individual);
   GedNode* spouse = otherSpouse(node, "HUSB", own);

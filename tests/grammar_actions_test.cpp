@@ -15,6 +15,7 @@
 #include "grammar/grammar.h"
 #include "grammar/grammar_actions.h"
 #include "grammar/grammar_surface.h"
+#include "support/test_support.h"
 
 using namespace stirpex::grammar;
 
@@ -40,8 +41,6 @@ struct RecordingSurface : GrammarSurface {
   }
   void clearFields() override { views.clear(); }
 };
-
-int16_t quietHandler(int16_t, GedNode*) { return 1; }
 
 // A grammar without records, with the program's actions.
 std::unique_ptr<Grammar> emptyGrammar() { return std::make_unique<Grammar>(nullptr, standardActions()); }
@@ -146,7 +145,7 @@ class LoadedRecords : public ::testing::Test {
  protected:
   void SetUp() override {
     ged_mode = 0;
-    ged_set_error_handler(quietHandler);
+    recordRaisedCodes(true);
     file_ = std::make_unique<GedFile>(kFamily, 201);
     grammar_ = emptyGrammar();
     context_ = std::make_unique<RenderContext>(*grammar_, file_.get(), nullptr, GedCharset::Utf8);
@@ -155,7 +154,7 @@ class LoadedRecords : public ::testing::Test {
     context_.reset();
     grammar_.reset();
     file_.reset();
-    ged_set_error_handler(nullptr);
+    recordRaisedCodes(false);
   }
   GedNode* record(const char* xref) { return file_->fetch(arena_, xref, GRAMMAR_DATA_BUFFER); }
   // The line of the record with the tag and value, or null.
@@ -290,12 +289,12 @@ TEST_F(LoadedRecords, RecordsNeverShrunkGoWithTheRendering) {
 
 TEST_F(LoadedRecords, ShrinkOfANodeNotLoadedEndsTheProgram) {
   GedNode* indi = record("I1");
-  EXPECT_EXIT(shrink(*context_, indi, none_), ::testing::ExitedWithCode(255), "Error in shrink\\(\\)\\.");
+  EXPECT_EQ(thrownText([&] { shrink(*context_, indi, none_); }), "Error in shrink().");
 }
 
 TEST_F(LoadedRecords, ExpandSpouseWithoutItsIndividualEndsTheProgram) {
   GedNode* family = record("F1");  // not hung under any FAMS line
-  EXPECT_EXIT(expand_spouse(*context_, family, none_), ::testing::ExitedWithCode(255), "Error in expand_spouse\\(\\)\\.");
+  EXPECT_EQ(thrownText([&] { expand_spouse(*context_, family, none_); }), "Error in expand_spouse().");
 }
 
 }  // namespace

@@ -16,18 +16,14 @@
 #include "grammar/grammar.h"
 #include "grammar/grammar_actions.h"
 #include "grammar/grammar_surface.h"
+#include "support/test_support.h"
 
 namespace {
 
 using namespace stirpex::grammar;
 
 std::vector<std::string> calls;   // "keyword-args on data-line" per action call
-std::vector<int16_t> errors;       // codes reported during a test
-
-int16_t recordError(int16_t code, GedNode*) {
-  errors.push_back(code);
-  return 1;
-}
+std::vector<int16_t>& errors = raisedCodes();  // codes reported during a test
 
 Next logAction(RenderContext&, GedNode* node, char* args) {
   calls.push_back(std::string(args) + " @ " + node->text);
@@ -86,9 +82,9 @@ class GrammarWalk : public ::testing::Test {
     ged_mode = 0;
     calls.clear();
     errors.clear();
-    ged_set_error_handler(recordError);
+    recordRaisedCodes(true);
   }
-  void TearDown() override { ged_set_error_handler(nullptr); }
+  void TearDown() override { recordRaisedCodes(false); }
 
   // Walks the grammar text over the record text as renderRecord does (a TOP node above it).
   Next walk(const char* grammarText, const char* record) {
@@ -147,7 +143,7 @@ TEST_F(GrammarWalk, StopAndFailEndTheWholeWalk) {
   }
 }
 
-TEST_F(GrammarWalk, UnknownKeywordReports303AndFails) {
+TEST_F(GrammarWalk, UnknownKeywordWarns303AndFails) {
   EXPECT_EQ(walk("0 INDI\n1 - nosuch x\n1 - log after\n", "0 @I1@ INDI\n"), Next::Fail);
   EXPECT_EQ(errors, std::vector<int16_t>{303});
   EXPECT_TRUE(calls.empty());
@@ -177,12 +173,13 @@ TEST_F(GrammarWalk, OversizedGrammarRecordEndsLoadingWithWhatCameBefore) {
   EXPECT_EQ(errors, std::vector<int16_t>{304});
 }
 
-TEST_F(GrammarWalk, FailingWalkEndsTheProgram) {
+// What went wrong was shown where it happened: the error that ends the program says nothing more.
+TEST_F(GrammarWalk, FailingWalkEndsTheProgramSilently) {
   GedFile file(STIRPEX_TEST_FIXTURES "/view/family.ged", 201);
   for (const char* text : {"0 INDI\n1 - fail\n", "0 INDI\n1 NAME\n2 - nosuch\n"}) {
     std::unique_ptr<Grammar> grammar = grammarOf(text);
     RenderContext context(*grammar, &file, nullptr, GedCharset::Utf8);
-    EXPECT_EXIT(renderRecord(context, "0 @I1@ INDI"), ::testing::ExitedWithCode(255), "") << text;
+    EXPECT_EQ(thrownText([&] { renderRecord(context, "0 @I1@ INDI"); }), "") << text;
   }
 }
 

@@ -8,6 +8,7 @@
 #include "core/pointer.h"
 #include "core/screen.h"
 #include "index/ged_file.h"
+#include "toolkit/TGedDesktop.h"
 #include "toolkit/screen_text.h"
 #include "toolkit/commands.h"
 #include "toolkit/message_box.h"
@@ -76,7 +77,9 @@ void TRecordScroller::renderTrigger() {
   {
     // A box opened in the middle of a drawing would not show: its warnings wait for the end.
     GedWarningHold hold;
-    if (!viewer_->renderRecord(line)) return;
+    bool rendered = false;
+    gedDesktop()->guard([this, &line, &rendered] { rendered = viewer_->renderRecord(line); });
+    if (!rendered) return;
     std::vector<std::string> raised = hold.take();
     heldWarnings_.insert(heldWarnings_.end(), raised.begin(), raised.end());
   }
@@ -119,7 +122,7 @@ void TRecordScroller::onMouseDown(finalcut::FMouseEvent* ev) {
   int row = ev->getY() - 1 + deltaY();
   std::string line = lines_->at(row < 0 ? 0 : static_cast<uint32_t>(row));
   if (const char* target = ged_line_target(line.c_str()); target != nullptr && viewer_ != nullptr)
-    viewer_->openWindow(target, getParentWidget());
+    gedDesktop()->guard([this, target] { viewer_->openWindow(target, getParentWidget()); });
 }
 
 void TRecordScroller::onTimer(finalcut::FTimerEvent* ev) {

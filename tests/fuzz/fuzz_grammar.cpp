@@ -56,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GedFile file("input.ged", 201);
     RenderContext context(grammar, &file, &grid, file.charset());
     renderRecords(context, ged);
-  } catch (const FuzzFatal&) {
+  } catch (const stirpex::core::Error& error) {
+    fuzz_caught(error);
   }
   std::fclose(stream);
   fuzz_check_directory({});
