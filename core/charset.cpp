@@ -276,8 +276,7 @@ GedCharset charset_detect(FILE* stream) {
   // CR, LF or CR LF, as the walk reads them.
   bool inHeader = false;
   for (size_t start = 0; start < head.size();) {
-    size_t end = head.find_first_of("\r\n", start);
-    if (end == std::string::npos) end = head.size();
+    size_t end = start + stirpex::core::findLineEnd(head.data() + start, head.size() - start);
     std::string text;
     int level = headerLevel(head.substr(start, end - start), &text);
     start = end + 1;

@@ -136,8 +136,9 @@ struct LineSpan {
 };
 
 // The line at p as rule cuts it, of which avail bytes are at hand (eof: no more follow). A
-// line without an end counts at the end when it holds a byte.
-inline LineSpan cutLine(const char* p, size_t avail, bool eof, const LineRule& rule) {
+// line without an end counts at the end when it holds a byte. Always inlined, so that a
+// reader's constant rule leaves only its own tests in its scan loop.
+[[gnu::always_inline]] inline LineSpan cutLine(const char* p, size_t avail, bool eof, const LineRule& rule) {
   if (avail == 0) return {0, 0};
   const size_t textCap = rule.maxText < rule.maxTaken - 1 ? rule.maxText : rule.maxTaken - 1;
   const size_t look = avail < textCap + 1 ? avail : textCap + 1;
