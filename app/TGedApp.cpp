@@ -1,5 +1,7 @@
 #include "app/TGedApp.h"
 
+#include <unistd.h>
+
 #include <utility>
 #include <vector>
 
@@ -7,6 +9,7 @@
 #include "app/file_commands.h"
 #include "app/find_person.h"
 #include "app/help_window.h"
+#include "core/cleanup.h"
 #include "core/file_names.h"
 #include "index/ged_file.h"
 #include "trees/person_index.h"
@@ -41,6 +44,11 @@ TGedApp::TGedApp(finalcut::FWidget* parent) : TGedDesktop{parent} {
   windowCount = 0;
   buildMenu();
   makeStatusLine();
+}
+
+void TGedApp::endFatally() {
+  stirpex::core::cleanUpForFatalEnd();
+  _exit(255);
 }
 
 TGedApp::~TGedApp() {
@@ -152,6 +160,15 @@ void TGedApp::onShow(finalcut::FShowEvent* ev) {
   started = true;
   showAboutBox();
   grammar_register_actions();
+  // The command line's file is opened from the event loop, where F3 would open it.
+  if (!startFile_.empty()) startTimer_ = addTimer(1);
+}
+
+void TGedApp::onTimer(finalcut::FTimerEvent* ev) {
+  if (!startTimer_ || ev->getTimerId() != startTimer_) return TGedDesktop::onTimer(ev);
+  delTimer(startTimer_);
+  startTimer_ = 0;
+  dispatch(cmOpenGed);
 }
 
 void TGedApp::handleAppCommand(int command) {

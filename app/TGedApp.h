@@ -41,12 +41,16 @@ class TGedApp final : public TGedDesktop {
 
   // Opens the help window at the topic of ctx (nothing while help is open).
   void showHelp(int ctx) override;
+  // The clean-up of a fatal end, then the end with exit status 255.
+  [[noreturn]] void endFatally() override;
   // Opens the list of every help topic, from which each can be read.
   void showHelpContents();
   // Alt-R only in a record window; Alt-T and Alt-G only while a GEDCOM file is open.
   bool commandEnabled(int command) const override;
   // Runs the open flow: close what is open, choose a file and an action, act.
   void openGed();
+  // Runs the open flow on path, as if it had been chosen, once the desktop is first shown.
+  void openAtStart(const std::string& path) { startFile_ = path; }
   // Closes the record view and the GEDCOM file, if any.
   void closeFile();
   // Opens a record window at the record of xref, starting the record viewer when none runs.
@@ -57,6 +61,7 @@ class TGedApp final : public TGedDesktop {
 
  protected:
   void onShow(finalcut::FShowEvent* ev) override;
+  void onTimer(finalcut::FTimerEvent* ev) override;
   void handleAppCommand(int command) override;
 
  private:
@@ -69,6 +74,8 @@ class TGedApp final : public TGedDesktop {
 
   struct Menu;
   std::unique_ptr<Menu> menu_;
+  std::string startFile_;  // the file of the command line until its open flow runs
+  int startTimer_{0};      // starts that open flow in the event loop
 };
 
 // The one application object (null before it is made).

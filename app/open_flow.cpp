@@ -1,5 +1,7 @@
 #include <final/final.h>
 
+#include <utility>
+
 #include "app/TActionDialog.h"
 #include "app/TCreateGedDialog.h"
 #include "app/TGedApp.h"
@@ -69,14 +71,13 @@ void splitAll(GedFile& file, const std::string& path, FILE* treeList) {
   if (splitAllRefusesSource(path.c_str())) return;
   std::unique_ptr<TCreateGedDialog> dialog = makeCreateGedDialog();
   dialog->setSplitAll();
-  CreateGedData data{};
-  createGedSplitAllDefaults(data);
+  CreateGedData data = createGedSplitAllDefaults();
   dialog->setData(data);
   if (!runCreateGedDialog(*dialog, data, [](const CreateGedData&) { return splitAllMayGoAhead(); })) return;
   // Gone before the list of new files is shown, so nothing brings the window behind it forward again.
   dialog.reset();
   TreeLivingCounts counts;
-  splitAllTrees(file, path.c_str(), data, treeList, &counts);
+  stirpex::trees::splitAllTrees(file, splitAllRequestOf(data), treeList, &counts);
   showReport(SPLITALL_OUT_NAME, path, VFileKind::Text, GED_SPLIT_LIST_RECT);
   std::string done = kSplitAllDone;
   if (std::string summary = livingSummary(data.living, counts); !summary.empty()) done += "\n" + summary;
@@ -109,12 +110,12 @@ void TGedApp::openGed() {
   // What is open stays until a new file is chosen and its action confirmed. The windows keep
   // their order: the toolkit may bring another one forward when a dialog goes.
   finalcut::FDialog* front = gedFrontWindow();
-  std::string path = chooseGedFile();
+  std::string path = startFile_.empty() ? chooseGedFile() : std::exchange(startFile_, std::string());
   if (front) gedRestoreActive(front);
   if (path.empty()) return;
   const bool chosen = runActionDialog(actionData, [&path](TActionDialog& dialog, const ActionData& data) {
     if (data.action != ACTION_TREES) return true;
-    if (reportMayBeWritten(path, ged_field_text(data.reportName, sizeof data.reportName))) return true;
+    if (reportMayBeWritten(path, data.reportName)) return true;
     dialog.focusReportName();
     return false;
   });
@@ -134,11 +135,12 @@ void TGedApp::openGed() {
     recordView = std::make_unique<RecordViewer>(gedFile.get());
     return;
   }
-  std::string report = ged_field_text(actionData.reportName, sizeof actionData.reportName);
+  stirpex::trees::ReportRequest request = reportRequestOf(actionData);
+  const std::string& report = request.report;
   GedFileHandle treeList;
   try {
     // A report refused, or a file without individuals, has had its message and shows nothing.
-    if (!createTreeReport(gedFileName.c_str(), report.c_str(), *gedFile, &treeList)) return;
+    if (!stirpex::trees::createTreeReport(*gedFile, request, &treeList)) return;
   } catch (const GedJobStopped&) {
     closeFile();  // a flow stopped before anything was shown leaves nothing open
     throw;

@@ -6,7 +6,6 @@
 #include "core/errors.h"
 #include "core/line_scan.h"
 #include "core/node.h"
-#include "core/pool.h"
 #include "core/text.h"
 
 int16_t ged_mode = 0;
@@ -19,7 +18,7 @@ constexpr int16_t kMaxLevel = 32767;  // levels saturate here instead of wrappin
 constexpr int kMaxXrefLength = 15;
 constexpr int kMaxTagLength = 31;
 
-inline void raise(int16_t code) { ged_error(code, nullptr); }
+inline void raise(int16_t code) { ged_error(code); }
 using stirpex::core::isLineEnd;
 inline bool isDigit(int c) { return stirpex::core::isLevelDigit(c); }
 inline bool outsidePrintable(int c) { return c < 32 || c > 127; }
@@ -270,18 +269,16 @@ void ged_lex_record(FILE* stream, char* buffer, int32_t buffer_size, int16_t* st
   if (*pos != '\0') *pos++ = '\0';
 }
 
-GedNode* ged_parse_record(char* buffer) {
+GedNode* ged_parse_record(stirpex::core::Arena& arena, char* buffer) {
   char* p = buffer;
   int rootLevel = readBufferLevel(p);
-  GedNode* root = ged_node_new(takeBufferText(p), nullptr, nullptr);
-  if (!root) return nullptr;
+  GedNode* root = ged_node_new(arena, takeBufferText(p), nullptr, nullptr);
   GedNode* current = root;
   int currentLevel = rootLevel;
   for (;;) {
     int level = readBufferLevel(p);
     if (level <= rootLevel) return root;
-    GedNode* node = ged_node_new(takeBufferText(p), nullptr, nullptr);
-    if (!node) return nullptr;
+    GedNode* node = ged_node_new(arena, takeBufferText(p), nullptr, nullptr);
     if (level == currentLevel + 1) {
       ged_add_children(current, node, -1);
     } else if (level > currentLevel + 1) {
@@ -299,11 +296,12 @@ namespace {
 
 // Reads the record into buffer (null: none could be had) and builds its tree; 304 when
 // there is no record.
-GedNode* readInto(FILE* stream, int16_t* status, char* buffer, int32_t buffer_size) {
+GedNode* readInto(stirpex::core::Arena& arena, FILE* stream, int16_t* status, char* buffer,
+                  int32_t buffer_size) {
   GedNode* root = nullptr;
   if (buffer) {
     ged_lex_record(stream, buffer, buffer_size, status);
-    if (*status != GED_READ_FULL) root = ged_parse_record(buffer);
+    if (*status != GED_READ_FULL) root = ged_parse_record(arena, buffer);
   } else {
     *status = GED_READ_FULL;
   }
@@ -357,18 +355,15 @@ int64_t recordExtent(FILE* f) {
 
 }  // namespace
 
-GedNode* ged_read_record(FILE* stream, int16_t* status, int32_t buffer_size) {
+GedNode* ged_read_record(stirpex::core::Arena& arena, FILE* stream, int16_t* status, int32_t buffer_size) {
   char* buffer = nullptr;
-  if (ged_pool_current() && buffer_size > 0)
-    buffer = static_cast<char*>(ged_pool_alloc(static_cast<uint32_t>(buffer_size)));
-  return readInto(stream, status, buffer, buffer_size);
+  if (buffer_size > 0) buffer = static_cast<char*>(arena.allocate(static_cast<size_t>(buffer_size)));
+  return readInto(arena, stream, status, buffer, buffer_size);
 }
 
-GedNode* ged_read_record_whole(FILE* stream, int16_t* status, int32_t buffer_size) {
+GedNode* ged_read_record_whole(stirpex::core::Arena& arena, FILE* stream, int16_t* status, int32_t buffer_size) {
   int64_t size = std::max<int64_t>(buffer_size, recordExtent(stream));
   char* buffer = nullptr;
-  if (ged_pool_current() && size > 0 && size <= INT32_MAX)
-    buffer = static_cast<char*>(size <= GED_POOL_MAX_REQUEST ? ged_pool_alloc(static_cast<uint32_t>(size))
-                                                             : ged_pool_alloc_large(static_cast<uint32_t>(size)));
-  return readInto(stream, status, buffer, static_cast<int32_t>(size));
+  if (size > 0 && size <= INT32_MAX) buffer = static_cast<char*>(arena.allocate(static_cast<size_t>(size)));
+  return readInto(arena, stream, status, buffer, static_cast<int32_t>(size));
 }

@@ -59,17 +59,3 @@ const char* ged_line_text(const char* line) {
   while (ged_is_digit(*p)) ++p;
   return ged_is_blank(*p) ? p + 1 : nullptr;
 }
-
-bool ged_copy_field(char* field, size_t size, std::string_view text) {
-  bool fits = text.size() < size;
-  if (size == 0) return false;
-  size_t n = fits ? text.size() : size - 1;
-  if (n > 0) std::memcpy(field, text.data(), n);
-  std::memset(field + n, 0, size - n);
-  return fits;
-}
-
-std::string ged_field_text(const char* field, size_t size) {
-  const void* end = std::memchr(field, 0, size);
-  return std::string(field, end ? static_cast<const char*>(end) - field : size);
-}

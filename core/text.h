@@ -34,14 +34,3 @@ const char* ged_line_lead(const char* line);
 // the level number, the level number and the one blank or tab after it; null when the line
 // has no level number followed by a blank or tab.
 const char* ged_line_text(const char* line);
-
-// Fixed text fields of the program's records (dialog data, command-line values).
-// Copies text into the field of size bytes, cut to size - 1 bytes and NUL-padded;
-// true when it fitted whole.
-bool ged_copy_field(char* field, size_t size, std::string_view text);
-template <size_t N>
-bool ged_copy_field(char (&field)[N], std::string_view text) {
-  return ged_copy_field(field, N, text);
-}
-// The text of a field of size bytes: up to its first NUL, or all of it without one.
-std::string ged_field_text(const char* field, size_t size);

@@ -8,7 +8,6 @@
 #include "core/cleanup.h"
 #include "core/errors.h"
 #include "core/node.h"
-#include "core/pool.h"
 #include "core/reader.h"
 #include "core/text.h"
 #include "index/ged_file.h"
@@ -92,28 +91,19 @@ std::string withoutComments(FILE* source) {
 
 }  // namespace
 
-GedNode* grammar_load(FILE* stream, GedPool** pool) {
-  GedPool* own = ged_pool_create(GRAMMAR_POOL_BLOCK, sizeof(GedNode));
-  if (pool != nullptr) *pool = own;
-  if (own == nullptr) return nullptr;
-  GedPoolScope scope(own);
-  GedNode* root = ged_node_new_copy("grammar", nullptr, nullptr);
+GedNode* grammar_load(FILE* stream, stirpex::core::Arena& arena) {
+  GedNode* root = ged_node_new_copy(arena, "grammar", nullptr, nullptr);
   // The text read in memory, through a stream the reader can seek in.
   std::string text = stream != nullptr ? withoutComments(stream) : std::string();
   FILE* lines = text.empty() ? nullptr : fmemopen(text.data(), text.size(), "r");
   int16_t status = GED_READ_MORE;
   while (root != nullptr && lines != nullptr && status == GED_READ_MORE) {
-    GedNode* record = ged_read_record(lines, &status, GRAMMAR_RECORD_BUFFER);
+    GedNode* record = ged_read_record(arena, lines, &status, GRAMMAR_RECORD_BUFFER);
     if (status == GED_READ_NONE || record == nullptr) break;
     ged_add_children(root, record, -1);
   }
   if (lines != nullptr) std::fclose(lines);
   return root;
-}
-
-void grammar_free(GedPool* pool) {
-  if (pool == nullptr) return;
-  GedPoolScope gone(pool, true);
 }
 
 GedNode* grammar_find(GedNode* grammar_node, GedNode* data_parent) {
@@ -132,9 +122,12 @@ GedNode* grammar_find_next(GedNode* grammar_node, GedNode* data) {
 
 int16_t grammar_run_action(GedNode* data, char* args) {
   int entry = grammar_lookup(args);
-  if (entry >= registryCount) return ged_error(GRAMMAR_ERR_UNKNOWN_KEYWORD, data);
+  if (entry >= registryCount) {
+    ged_error(GRAMMAR_ERR_UNKNOWN_KEYWORD);
+    return GRAMMAR_FATAL;
+  }
   int16_t result = registry[entry].action(data, args);
-  if (result == GRAMMAR_EXIT) ged_fatal_exit();
+  if (result == GRAMMAR_EXIT) throw stirpex::core::Error("");
   return result;
 }
 
@@ -150,31 +143,24 @@ int16_t grammar_run_actions(GedNode* list, GedNode* data, char sign) {
 
 namespace {
 
-// Depth of running walks, and pools whose release waits for the outermost to end.
+// Depth of running walks, and arenas whose release waits for the outermost to end.
 int walkDepth = 0;
-std::vector<GedPool*> pendingPools;
+std::vector<std::unique_ptr<stirpex::core::Arena>> pendingArenas;
 
 // Walks the grammar lines over the children of data_parent (the recursion of grammar_walk).
 int16_t walkLevel(GedNode* data_parent, GedNode* grammar_list);
 
 }  // namespace
 
-void grammar_release_pool(GedPool* pool) {
-  if (walkDepth > 0) {
-    pendingPools.push_back(pool);
-    return;
-  }
-  grammar_free(pool);
+void grammar_release_arena(std::unique_ptr<stirpex::core::Arena> arena) {
+  if (walkDepth > 0) pendingArenas.push_back(std::move(arena));
 }
 
-// Counts a running walk; the outermost releases the waiting pools when it ends, however it ends.
+// Counts a running walk; the outermost releases the waiting arenas when it ends, however it ends.
 struct WalkScope {
   WalkScope() { ++walkDepth; }
   ~WalkScope() {
-    if (--walkDepth > 0) return;
-    std::vector<GedPool*> pools;
-    pools.swap(pendingPools);
-    for (GedPool* pool : pools) grammar_free(pool);
+    if (--walkDepth == 0) pendingArenas.clear();
   }
 };
 
@@ -189,11 +175,7 @@ int16_t walkLevel(GedNode* data_parent, GedNode* grammar_list) {
   int16_t result = GRAMMAR_GO_ON;
   for (GedNode* g = grammar_list; g != nullptr; g = g->next_sibling) {
     GedNode* d = grammar_find(g, data_parent);
-    if (d == nullptr) {
-      result = ged_error(GRAMMAR_ERR_NO_MATCH, data_parent);
-      if (result >= GRAMMAR_STOP) return result;
-      continue;
-    }
+    if (d == nullptr) continue;  // a pattern that selects nothing is passed over
     if (g->first_child == nullptr) continue;
     while (d != nullptr) {
       result = grammar_run_actions(g->first_child, d, '-');
@@ -217,16 +199,14 @@ void grammar_set_root(GedNode* root) { grammarRoot = root; }
 void render_record(const char* line) {
   if (line == nullptr || grammarRoot == nullptr) return;
   std::string copy(line);
-  GedPool* pool = ged_pool_create(GRAMMAR_RENDER_POOL_BLOCK, sizeof(GedNode));
-  if (pool == nullptr) return;
-  GedPoolScope scope(pool, true);
-  GedNode* record = grammar_fetch_labelled(copy.c_str());
-  GedNode* top = record != nullptr ? ged_node_new_copy("TOP", record, nullptr) : nullptr;
+  stirpex::core::Arena arena(GRAMMAR_RENDER_ARENA_BLOCK);
+  GedNode* record = grammar_fetch_labelled(arena, copy.c_str());
+  GedNode* top = record != nullptr ? ged_node_new_copy(arena, "TOP", record, nullptr) : nullptr;
   if (top == nullptr || !grammar_describes(top)) {
     // Nothing to lay out (a record the grammar has no entry for): the view shows no other record.
     if (GrammarSurface* surface = grammar_surface()) surface->clearFields();
   } else if (grammar_walk(top, grammarRoot->first_child) >= GRAMMAR_FATAL) {
-    ged_fatal_exit();
+    throw stirpex::core::Error("");  // what went wrong was shown where it happened
   }
   grammar_lists_flush();
 }

@@ -8,11 +8,14 @@
 // whose "-" / "+" lines run actions on them), and the walk that renders a record.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
+
+#include "core/arena.h"
 
 struct GedNode;
-struct GedPool;
 
 // An action: the data node it runs on and the whole value of the action line (keyword first).
 // Returns GRAMMAR_GO_ON, GRAMMAR_STOP or more to stop the walk (GRAMMAR_FATAL or more also ends
@@ -28,16 +31,15 @@ constexpr int16_t GRAMMAR_EXIT = -1;
 constexpr int GRAMMAR_MAX_KEYWORDS = 35;
 constexpr int GRAMMAR_KEYWORD_FIELD = 26;
 
-// Pool block sizes: the grammar tree, and one rendering of a record.
-constexpr uint16_t GRAMMAR_POOL_BLOCK = 5000;
-constexpr uint16_t GRAMMAR_RENDER_POOL_BLOCK = 35000;
+// Arena block sizes: the grammar tree, and one rendering of a record.
+constexpr size_t GRAMMAR_ARENA_BLOCK = 5000;
+constexpr size_t GRAMMAR_RENDER_ARENA_BLOCK = 35000;
 // Reader buffers: one grammar record, and the first one of a record of the GEDCOM file (a
 // larger record gets a larger buffer).
 constexpr int32_t GRAMMAR_RECORD_BUFFER = 6666;
 constexpr int32_t GRAMMAR_DATA_BUFFER = 12000;
 
-// Error codes the walk raises: a pattern that selects nothing, an unknown keyword.
-constexpr int16_t GRAMMAR_ERR_NO_MATCH = 302;
+// Error code the walk raises for an unknown keyword.
 constexpr int16_t GRAMMAR_ERR_UNKNOWN_KEYWORD = 303;
 
 // Adds a keyword: 0 added, 2 keyword of 25 characters or more, 3 registry full.
@@ -47,15 +49,13 @@ int grammar_lookup(const char* text);
 // Number of registered keywords.
 int grammar_keyword_count();
 
-// Loads the grammar file's records under a root "grammar" in a new pool, which *pool receives.
-// Lines whose first character after blanks is "#" are comments.
-GedNode* grammar_load(FILE* stream, GedPool** pool);
-// Destroys a grammar's pool (null accepted); the current pool stays current.
-void grammar_free(GedPool* pool);
+// Loads the grammar file's records under a root "grammar" in arena, which the caller keeps
+// as long as the grammar is used. Lines whose first character after blanks is "#" are comments.
+GedNode* grammar_load(FILE* stream, stirpex::core::Arena& arena);
 // Walks the grammar list over the children of the data parent; GRAMMAR_GO_ON or the stopping result.
 int16_t grammar_walk(GedNode* data_parent, GedNode* grammar_list);
-// Destroys pool now, or after the outermost walk when one is running (its nodes may still be visited).
-void grammar_release_pool(GedPool* pool);
+// Destroys arena now, or after the outermost walk when one is running (its nodes may still be visited).
+void grammar_release_arena(std::unique_ptr<stirpex::core::Arena> arena);
 // The first child of the data parent with the grammar node's tag, else the first tagged "*", else null.
 GedNode* grammar_find(GedNode* grammar_node, GedNode* data_parent);
 // The next sibling of the data node with the grammar node's tag, or null.

@@ -4,10 +4,10 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "core/errors.h"
 #include "core/node.h"
-#include "core/pool.h"
 #include "core/screen.h"
 #include "index/ged_file.h"
 #include "grammar/grammar.h"
@@ -28,19 +28,20 @@ T letterNumber(const char* args, char letter, T fallback) {
   return static_cast<T>(value);
 }
 
-// The loaded-record entry: key the root node's address, data its pool's address, as raw bytes.
-void recordLoaded(GedNode* root, GedPool* pool) {
-  gedhash_insert(currentIndex, &root, sizeof root, &pool, sizeof pool);
+// The loaded-record entry: key the root node's address, data its arena's address, as raw
+// bytes. The entry owns the arena until shrink takes it out.
+void recordLoaded(GedNode* root, std::unique_ptr<stirpex::core::Arena> arena) {
+  stirpex::core::Arena* owned = arena.get();
+  gedhash_insert(currentIndex, &root, sizeof root, &owned, sizeof owned);
+  arena.release();
 }
 
-// Loads the record the pointer line names into a new pool and hangs it first under parent.
+// Loads the record the pointer line names into an arena of its own and hangs it first under parent.
 void loadUnder(GedNode* pointer, GedNode* parent) {
-  GedPool* pool = ged_pool_create(GRAMMAR_LOAD_POOL_BLOCK, sizeof(GedNode));
-  if (pool == nullptr) return;
-  GedPoolScope scope(pool, true);
-  GedNode* record = grammar_fetch_pointer(pointer);
+  auto arena = std::make_unique<stirpex::core::Arena>(GRAMMAR_LOAD_ARENA_BLOCK);
+  GedNode* record = grammar_fetch_pointer(*arena, pointer);
   if (record == nullptr) return;
-  recordLoaded(record, scope.keep());
+  recordLoaded(record, std::move(arena));
   ged_add_children(parent, record, 1);
 }
 
@@ -110,25 +111,25 @@ int16_t expand(GedNode* node, char*) {
 }
 
 int16_t shrink(GedNode* node, char*) {
-  GedPool* pool = nullptr;
+  stirpex::core::Arena* arena = nullptr;
   std::optional<std::string> loaded = gedhash_find_value(currentIndex, &node, sizeof node);
-  if (loaded) std::memcpy(&pool, loaded->data(), std::min(loaded->size(), sizeof pool));
-  if (!loaded || loaded->size() != sizeof pool) {
-    fatalError("Error in shrink().");
+  if (loaded) std::memcpy(&arena, loaded->data(), std::min(loaded->size(), sizeof arena));
+  if (!loaded || loaded->size() != sizeof arena) {
+    throw stirpex::core::Error("Error in shrink().");
   }
   if (gedhash_delete(currentIndex, &node, sizeof node) != 1) {
-    fatalError("gedhash_delete error");
+    throw stirpex::core::Error("gedhash_delete error");
   }
   ged_detach(node);
-  // A walk may still stand on the record's nodes: their pool goes when the walk ends.
-  grammar_release_pool(pool);
+  // A walk may still stand on the record's nodes: their arena goes when the walk ends.
+  grammar_release_arena(std::unique_ptr<stirpex::core::Arena>(arena));
   return GRAMMAR_GO_ON;
 }
 
 int16_t expand_spouse(GedNode* node, char*) {
   GedNode* individual = ged_parent(ged_parent(node));
   if (node == nullptr || individual == nullptr) {
-    fatalError("Error in expand_spouse().");
+    throw stirpex::core::Error("Error in expand_spouse().");
   }
   const char* own = ged_xref(individual);
   GedNode* spouse = otherSpouse(node, "HUSB", own);

@@ -3,6 +3,7 @@
 // shown and take them out again. Each answers GRAMMAR_GO_ON.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -18,10 +19,8 @@ constexpr int16_t GRAMMAR_ARG_BOTTOM = 2;
 constexpr uint8_t GRAMMAR_ARG_COLOR = 6;
 constexpr uint8_t GRAMMAR_COLOR_TEXT = 5;  // the colour number that makes a label a TColorText
 constexpr size_t GRAMMAR_TEXT_MAX = 100;
-// Pool block size of a record loaded by expand or expand_spouse.
-constexpr uint16_t GRAMMAR_LOAD_POOL_BLOCK = 12000;
-// Error raised when the record a pointer line names cannot be fetched.
-constexpr int16_t GRAMMAR_ERR_FETCH = 413;
+// Arena block size of a record loaded by expand or expand_spouse.
+constexpr size_t GRAMMAR_LOAD_ARENA_BLOCK = 12000;
 
 // The view arguments of label and field: rectangle (a, b)-(c, d), colour o, text (raw bytes).
 struct GrammarViewArgs {

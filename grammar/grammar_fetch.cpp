@@ -10,15 +10,13 @@
 #include "grammar/grammar.h"
 #include "grammar/grammar_actions.h"
 
-GedNode* grammar_fetch_labelled(const char* line) {
+GedNode* grammar_fetch_labelled(stirpex::core::Arena& arena, const char* line) {
   const char* at = line ? std::strchr(line, '@') : nullptr;
-  return at ? gedhash_fetch_record(currentIndex, at + 1, GRAMMAR_DATA_BUFFER) : nullptr;
+  return at ? gedhash_fetch_record(currentIndex, arena, at + 1, GRAMMAR_DATA_BUFFER) : nullptr;
 }
 
-GedNode* grammar_fetch_pointer(GedNode* line) {
+GedNode* grammar_fetch_pointer(stirpex::core::Arena& arena, GedNode* line) {
   std::string_view key;
   if (ged_value_kind(ged_value(line), &key) != GedValueKind::Pointer) return nullptr;
-  GedNode* record = gedhash_fetch_record(currentIndex, std::string(key).c_str(), GRAMMAR_DATA_BUFFER);
-  if (record == nullptr) ged_error(GRAMMAR_ERR_FETCH, line);
-  return record;
+  return gedhash_fetch_record(currentIndex, arena, std::string(key).c_str(), GRAMMAR_DATA_BUFFER);
 }

@@ -7,13 +7,14 @@
 GedFile* currentGedFile = nullptr;
 GedHashTable* currentIndex = nullptr;
 
-GedNode* gedhash_fetch_record(GedHashTable* table, const char* xref, int32_t buffer_size) {
+GedNode* gedhash_fetch_record(GedHashTable* table, stirpex::core::Arena& arena, const char* xref,
+                              int32_t buffer_size) {
   if (!table || !xref || !*xref) return nullptr;
   uint64_t offset = gedhash_lookup_offset(table, xref);
   if (offset == GEDHASH_NO_OFFSET || !table->ged_stream) return nullptr;
   if (fseeko(table->ged_stream, static_cast<off_t>(offset), SEEK_SET) != 0) return nullptr;
   int16_t status = GED_READ_NONE;
-  GedNode* record = ged_read_record_whole(table->ged_stream, &status, buffer_size);
+  GedNode* record = ged_read_record_whole(arena, table->ged_stream, &status, buffer_size);
   // Nothing but white space from the offset on (a file changed since it was indexed).
   return status == GED_READ_NONE ? nullptr : record;
 }
@@ -41,6 +42,6 @@ uint64_t GedFile::lookup(const char* xref) {
   return gedhash_lookup_offset(&table_, xref);
 }
 
-GedNode* GedFile::fetch(const char* xref, int32_t buffer_size) {
-  return gedhash_fetch_record(&table_, xref, buffer_size);
+GedNode* GedFile::fetch(stirpex::core::Arena& arena, const char* xref, int32_t buffer_size) {
+  return gedhash_fetch_record(&table_, arena, xref, buffer_size);
 }

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 
+#include "core/arena.h"
 #include "core/charset.h"
 #include "index/ged_source.h"
 #include "index/hash_table.h"
@@ -28,9 +29,10 @@ struct GedNode;
 // Budget of a GEDCOM file's cross-reference index in memory, in bytes.
 constexpr int32_t GED_INDEX_BUDGET = 20000;
 // The record of xref ("@I1@", "I1@" or "I1") through the table's own stream: lookup, seek,
-// ged_read_record_whole into a buffer of at least buffer_size bytes from the current pool
-// (a larger record gets a larger one). Root, or null when there is no such record.
-GedNode* gedhash_fetch_record(GedHashTable* table, const char* xref, int32_t buffer_size);
+// ged_read_record_whole into arena with a buffer of at least buffer_size bytes (a larger
+// record gets a larger one). Root, or null when there is no such record.
+GedNode* gedhash_fetch_record(GedHashTable* table, stirpex::core::Arena& arena, const char* xref,
+                              int32_t buffer_size);
 
 class GedFile final {
  public:
@@ -46,7 +48,7 @@ class GedFile final {
   // 0 for a null or empty xref; otherwise the record's offset or GEDHASH_NO_OFFSET.
   uint64_t lookup(const char* xref);
   // The record of xref (see gedhash_fetch_record).
-  GedNode* fetch(const char* xref, int32_t buffer_size);
+  GedNode* fetch(stirpex::core::Arena& arena, const char* xref, int32_t buffer_size);
   // The index.
   GedHashTable* table() { return &table_; }
   // The character set its texts are shown in (from its header).

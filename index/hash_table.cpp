@@ -9,12 +9,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
+#include "core/arena.h"
 #include "core/cleanup.h"
 #include "core/errors.h"
 #include "core/file_names.h"
-#include "core/pool.h"
 #include "index/bucket_format.h"
 #include "index/bucket_io.h"
 #include "index/bucket_store.h"
@@ -44,28 +45,23 @@ uint16_t resolvedLength(const void* bytes, uint16_t len) {
   return n > 0xFFFF ? 0xFFFF : static_cast<uint16_t>(n);
 }
 
-// The pool rounds every request up to GED_POOL_ALIGN bytes and its blocks start so
-// aligned, so the bucket array and the entries it hands out one after another keep
-// their pointer fields aligned.
-static_assert(alignof(GedHashEntry) <= GED_POOL_ALIGN && alignof(GedHashEntry*) <= GED_POOL_ALIGN);
+// The arena aligns every piece to ARENA_ALIGN, so the bucket array and the entries it
+// hands out one after another keep their pointer fields aligned.
+static_assert(alignof(GedHashEntry) <= stirpex::core::ARENA_ALIGN &&
+              alignof(GedHashEntry*) <= stirpex::core::ARENA_ALIGN);
 
-// Sets up the memory side: a pool of the budget's size holding the bucket array.
-bool createPool(GedHashTable* t) {
-  GedPool* pool = ged_pool_create(static_cast<uint16_t>(t->budget), 0);
-  if (!pool) return false;
-  GedPoolScope scope(pool, true);
-  auto* buckets = static_cast<GedHashEntry**>(ged_pool_alloc(static_cast<uint32_t>(sizeof(GedHashEntry*) * t->bucket_count)));
-  if (!buckets) return false;
+// Sets up the memory side: an arena of blocks of the budget's size holding the bucket array.
+void createArena(GedHashTable* t) {
+  auto arena = std::make_unique<stirpex::core::Arena>(static_cast<size_t>(t->budget));
+  auto* buckets = static_cast<GedHashEntry**>(arena->allocate(sizeof(GedHashEntry*) * t->bucket_count));
   std::memset(buckets, 0, sizeof(GedHashEntry*) * t->bucket_count);
-  t->pool = scope.keep();
+  t->arena = arena.release();
   t->buckets = buckets;
-  return true;
 }
 
-void destroyPool(GedHashTable* t) {
-  if (!t->pool) return;
-  { GedPoolScope gone(t->pool, true); }
-  t->pool = nullptr;
+void destroyArena(GedHashTable* t) {
+  delete t->arena;
+  t->arena = nullptr;
   t->buckets = nullptr;
   t->iter_entry = nullptr;
 }
@@ -85,11 +81,10 @@ GedHashEntry* memFind(GedHashTable* t, const void* key, uint16_t key_len, GedHas
 int memInsert(GedHashTable* t, const void* key, uint16_t key_len, const void* data,
               uint16_t data_len) {
   if (!t->buckets) return 0;
-  GedPoolScope scope(t->pool);
   int result = 0;
   if (GedHashEntry* e = memFind(t, key, key_len, nullptr)) {
     uint8_t* room = e->data;
-    if (e->data_len < data_len) room = static_cast<uint8_t*>(ged_pool_alloc(data_len));
+    if (e->data_len < data_len) room = static_cast<uint8_t*>(t->arena->allocate(data_len));
     t->remaining -= data_len;
     if (room) {
       e->data = room;
@@ -97,7 +92,7 @@ int memInsert(GedHashTable* t, const void* key, uint16_t key_len, const void* da
       e->data_len = data_len;
       result = 2;
     }
-  } else if (auto* e = static_cast<GedHashEntry*>(ged_pool_alloc(static_cast<uint32_t>(sizeof(GedHashEntry) + key_len + data_len)))) {
+  } else if (auto* e = static_cast<GedHashEntry*>(t->arena->allocate(sizeof(GedHashEntry) + key_len + data_len))) {
     uint32_t b = gedhash_hash(key, key_len, t->bucket_count, t->key_range);
     e->key = reinterpret_cast<uint8_t*>(e + 1);
     e->key_len = key_len;
@@ -149,7 +144,7 @@ bool moveInto(GedHashTable* destination, GedHashTable* source) {
   GedXrefMap* map = source->xrefs;
   GedXrefDisk* disk = source->xref_disk;
   uint32_t mapped = static_cast<uint32_t>(source->entry_count - gedhash_own_count(source));
-  destination->pool = nullptr;
+  destination->arena = nullptr;
   destination->buckets = nullptr;
   destination->iter_entry = nullptr;
   destination->xrefs = nullptr;
@@ -236,11 +231,12 @@ GedHashTable* gedhash_create(GedHashTable* table, uint32_t bucket_request, int32
   table->remaining = budget;
   int64_t charge = int64_t(kBucketCharge) * table->bucket_count;
   int64_t left = int64_t(budget) - charge;
-  if (left < 1 || !createPool(table)) {
+  if (left < 1) {
     table->remaining = static_cast<int32_t>(left < INT32_MIN ? INT32_MIN : left);
     gedhash_init_file(table);
     return table;
   }
+  createArena(table);
   left -= charge;
   table->remaining = static_cast<int32_t>(left < INT32_MIN ? INT32_MIN : left);
   return table;
@@ -282,7 +278,7 @@ int gedhash_close(GedHashTable* t) {
   if (t->index_handle != GEDHASH_HANDLE_IN_MEMORY) {
     // A file given up after a failed step gets no header: its failure was reported already.
     ok = t->file_error == 0 ? gedhash_write_header(t) : 0;
-    if (!ok && t->file_error == 0) ged_error(kErrWrite, nullptr);
+    if (!ok && t->file_error == 0) ged_error(kErrWrite);
   }
   // (A header that could not be written may have moved the table into memory.)
   if (t->index_handle != GEDHASH_HANDLE_IN_MEMORY && gedhash_close_file(t->index_handle) != 0) ok = 0;
@@ -293,7 +289,7 @@ int gedhash_close(GedHashTable* t) {
 
 int gedhash_spill(GedHashTable* table) {
   GedHashTable disk = *table;
-  disk.pool = nullptr;
+  disk.arena = nullptr;
   disk.buckets = nullptr;
   disk.iter_entry = nullptr;
   uint32_t own = gedhash_own_count(table);
@@ -309,7 +305,7 @@ int gedhash_spill(GedHashTable* table) {
     table->stays_in_memory = true;
     return 0;
   }
-  destroyPool(table);
+  destroyArena(table);
   *table = disk;
   return 1;
 }
@@ -353,13 +349,13 @@ void gedhash_seal_xrefs(GedHashTable* table) {
   if (!table || !table->xref_disk || table->xref_disk->sealed()) return;
   table->xref_disk->seal(table->xrefs, [table]() {
     --table->entry_count;
-    ged_error(406, nullptr);
+    ged_error(406);
   });
 }
 
 FILE* gedhash_attach(GedHashTable* table, const char* path, const char* mode) {
   if (!table || !path || !*path || !mode || !*mode) {
-    ged_error(417, nullptr);
+    ged_error(417);
     return nullptr;
   }
   table->volume = -1;
@@ -611,12 +607,12 @@ int gedhash_destroy(GedHashTable* table) {
   delete table->xref_disk;
   table->xref_disk = nullptr;
   if (!onDisk(table)) {
-    destroyPool(table);
+    destroyArena(table);
   } else {
     gedhash_close(table);
     if (!table->index_path.empty()) {
       if (::unlink(table->index_path.c_str()) != 0) {
-        ged_error(kErrRemove, nullptr);
+        ged_error(kErrRemove);
         result = 0;
       }
       ged_temp_untrack(table->index_path);
@@ -635,10 +631,11 @@ void gedhash_switch_volume(GedHashTable* table, int16_t volume) {
   if (!table || volume == table->volume) return;
   if (table->ged_stream) std::fclose(table->ged_stream);
   table->ged_stream = nullptr;
+  table->volume = INT16_MIN;  // none is current while a volume that fails to open unwinds
   table->ged_path = gedhash_volume_path(table->ged_base_path, volume);
   for (int i = 0; i < kOpenTries && !table->ged_stream; ++i) {
     table->ged_stream = gedhash_fopen(table->ged_path.c_str(), "rb");
-    if (!table->ged_stream) ged_error(412, nullptr);
+    if (!table->ged_stream) ged_error(412);
   }
   // Without a stream no volume is current, so the next switch tries again.
   table->volume = table->ged_stream ? volume : INT16_MIN;

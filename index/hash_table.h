@@ -14,12 +14,14 @@
 #include <optional>
 #include <string>
 
-struct GedPool;
+namespace stirpex::core {
+class Arena;
+}
 struct GedHashDiskAid;
 class GedXrefMap;
 class GedXrefDisk;
 
-// One memory-mode entry; its key and then its data bytes follow it in the same pool allocation.
+// One memory-mode entry; its key and then its data bytes follow it in the same arena piece.
 struct GedHashEntry {
   uint8_t* key;
   uint16_t key_len;
@@ -33,7 +35,7 @@ struct GedHashEntry {
 // (see bucket_format.h for that layout).
 struct GedHashTable {
   uint32_t bucket_count = 0;             // N, a prime
-  GedPool* pool = nullptr;               // memory mode: buckets and entries
+  stirpex::core::Arena* arena = nullptr;  // memory mode: buckets and entries (owned)
   GedHashEntry** buckets = nullptr;      // memory mode: N chain heads
   uint32_t iter_bucket = 0;              // iteration: current bucket index
   GedHashEntry* iter_entry = nullptr;    // iteration, memory mode: next entry

@@ -241,7 +241,7 @@ class IndexBuilder {
     --pendingCount_;
     int result = gedhash_insert_xref_hashed(t_, p.key.data(), static_cast<uint16_t>(p.key.size()), p.place, p.hash);
     p.key.clear();
-    if (result != 1) ged_error(kErrDuplicate, nullptr);
+    if (result != 1) ged_error(kErrDuplicate);
   }
 
   void enterPending() {
@@ -250,7 +250,7 @@ class IndexBuilder {
 
   void longXref() {
     enterPending();
-    ged_error(kErrLongXref, nullptr);
+    ged_error(kErrLongXref);
   }
 
   // Acts on character c at offset pos of the current volume; true when the trailer is complete.
@@ -334,7 +334,7 @@ void gedhash_set_xref_budget(size_t bytes) { xrefBudget = bytes; }
 GedHashTable* gedhash_build_index(GedHashTable* destination, const char* path,
                                   uint32_t bucket_request, int32_t budget) {
   std::string kind = path ? ged_unreadable_kind(path) : "";
-  if (!kind.empty()) fatalError((std::string(kGedReadFailed) + "\n" + kind).c_str());
+  if (!kind.empty()) throw stirpex::core::Error(std::string(kGedReadFailed) + "\n" + kind);
   GedHashTable table;
   gedhash_create(&table, bucket_request, budget);
   // Lost pairs would make records missing: a failed index file ends the program, also later.
@@ -344,7 +344,7 @@ GedHashTable* gedhash_build_index(GedHashTable* destination, const char* path,
     if (xrefBudget > 0) table.xrefs = new GedXrefMap(xrefBudget, table.key_range);
     auto status = ged_screen().openStatus(kStatusText, "Status");
     std::string failure = IndexBuilder(&table, status.get()).run();
-    if (!failure.empty()) fatalError((std::string(kGedReadFailed) + "\n" + failure).c_str());
+    if (!failure.empty()) throw stirpex::core::Error(std::string(kGedReadFailed) + "\n" + failure);
     gedhash_seal_xrefs(&table);
   } catch (...) {
     // A stopped build leaves nothing: no index file, no open stream.

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "core/node.h"
-#include "core/pool.h"
 #include "grammar/grammar.h"
 #include "grammar/grammar_actions.h"
 #include "grammar/grammar_surface.h"
@@ -50,15 +49,7 @@ TEST(ViewBounds, RegistryFullAtThirtyFive) {
 
 class ViewTextBounds : public ::testing::Test {
  protected:
-  void SetUp() override {
-    previous_ = ged_pool_current();
-    ged_pool_set_current(ged_pool_create(5000, 18));
-  }
-  void TearDown() override {
-    ged_pool_destroy();
-    ged_pool_set_current(previous_);
-  }
-  GedPool* previous_ = nullptr;
+  stirpex::core::Arena arena_{5000};
 };
 
 // The text of a label or field is cut to 100 bytes, whether it comes from t or from v.
@@ -73,7 +64,7 @@ TEST_F(ViewTextBounds, TextCutAtOneHundred) {
     EXPECT_EQ(grammar_parse_view_args(nullptr, args.c_str()).text, text.substr(0, kept));
 
     std::string line = "NOTE " + text;
-    GedNode* node = ged_node_new_copy(line.c_str(), nullptr, nullptr);
+    GedNode* node = ged_node_new_copy(arena_, line.c_str(), nullptr, nullptr);
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(grammar_parse_view_args(node, "field a10 b1 c40 d2 v").text, text.substr(0, kept));
   }

@@ -8,8 +8,8 @@
 
 #include "core/errors.h"
 #include "core/node.h"
-#include "core/pool.h"
 #include "core/reader.h"
+#include "support/test_support.h"
 #include "index/ged_file.h"
 #include "grammar/grammar.h"
 #include "grammar/grammar_actions.h"
@@ -40,7 +40,6 @@ struct RecordingSurface : GrammarSurface {
   void clearFields() override { views.clear(); }
 };
 
-int16_t quietHandler(int16_t, GedNode*) { return 1; }
 
 struct ArgCase {
   const char* args;
@@ -64,9 +63,9 @@ TEST(GrammarArgs, LettersDefaultsAndTexts) {
       {"label b3 tab", "", 0, 3, 3, 2, 6, "ab"},              // a letter only inside the text
       {longText.c_str(), "", 1, 1, 3, 2, 6, hundred.c_str()},  // cut to 100 characters
   };
-  GedPoolScope scope(2000, sizeof(GedNode));
+  stirpex::core::Arena arena(2000);
   for (const auto& c : cases) {
-    GedNode* node = ged_node_new_copy((std::string("NAME ") + c.value).c_str(), nullptr, nullptr);
+    GedNode* node = ged_node_new_copy(arena, (std::string("NAME ") + c.value).c_str(), nullptr, nullptr);
     GrammarViewArgs v = grammar_parse_view_args(node, c.args);
     EXPECT_EQ(v.left, c.left) << c.args;
     EXPECT_EQ(v.top, c.top) << c.args;
@@ -78,9 +77,9 @@ TEST(GrammarArgs, LettersDefaultsAndTexts) {
 }
 
 TEST(GrammarActions, LabelFieldAndDelfieldsOnTheSurface) {
-  GedPoolScope scope(2000, sizeof(GedNode));
+  stirpex::core::Arena arena(2000);
   RecordingSurface surface;
-  GedNode* name = ged_node_new_copy("NAME Zo\xC3\xAB /Brown/", nullptr, nullptr);
+  GedNode* name = ged_node_new_copy(arena, "NAME Zo\xC3\xAB /Brown/", nullptr, nullptr);
   char noSurface[] = "label a2 tGone";
   EXPECT_EQ(label(name, noSurface), GRAMMAR_GO_ON);  // no Record View: nothing to do
   grammar_set_surface(&surface);
@@ -136,25 +135,23 @@ TEST(GrammarWrap, BreaksAtBlanksWithinWidthAndRows) {
   EXPECT_TRUE(grammar_wrap_text("x", 0, 3).empty());
 }
 
-// Loads the family fixture's index and the record of an xref into a pool of the test.
+// Loads the family fixture's index and the record of an xref into an arena of the test.
 class LoadedRecords : public ::testing::Test {
  protected:
   void SetUp() override {
     ged_mode = 0;
-    ged_set_error_handler(quietHandler);
+    recordRaisedCodes(true);
     file_ = new GedFile(kFamily, 201);
     currentGedFile = file_;
     currentIndex = file_->table();
-    scope_ = new GedPoolScope(35000, sizeof(GedNode));
   }
   void TearDown() override {
-    delete scope_;
     currentIndex = nullptr;
     currentGedFile = nullptr;
     delete file_;
-    ged_set_error_handler(nullptr);
+    recordRaisedCodes(false);
   }
-  GedNode* record(const char* xref) { return gedhash_fetch_record(currentIndex, xref, GRAMMAR_DATA_BUFFER); }
+  GedNode* record(const char* xref) { return gedhash_fetch_record(currentIndex, arena_, xref, GRAMMAR_DATA_BUFFER); }
   // The line of the record with the tag and value, or null.
   static GedNode* line(GedNode* rec, const char* text) {
     for (GedNode* n = rec->first_child; n != nullptr; n = n->next_sibling)
@@ -162,7 +159,7 @@ class LoadedRecords : public ::testing::Test {
     return nullptr;
   }
   GedFile* file_ = nullptr;
-  GedPoolScope* scope_ = nullptr;
+  stirpex::core::Arena arena_{35000};
   char none_[1] = "";
 };
 
@@ -171,19 +168,16 @@ TEST_F(LoadedRecords, ExpandThenShrinkLeavesTheTreeAsBefore) {
   ASSERT_NE(fams, nullptr);
   GedNode* next = fams->next_sibling;
   uint32_t entries = currentIndex->entry_count;
-  GedPool* pool = ged_pool_current();
   EXPECT_EQ(expand(fams, none_), GRAMMAR_GO_ON);
   ASSERT_NE(fams->first_child, nullptr);
   GedNode* family = fams->first_child;
   EXPECT_STREQ(family->text, "@F1@ FAM");
   EXPECT_EQ(family->parent, fams);
   EXPECT_EQ(currentIndex->entry_count, entries + 1);
-  EXPECT_EQ(ged_pool_current(), pool);
   EXPECT_EQ(shrink(family, none_), GRAMMAR_GO_ON);
   EXPECT_EQ(fams->first_child, nullptr);
   EXPECT_EQ(fams->next_sibling, next);
   EXPECT_EQ(currentIndex->entry_count, entries);
-  EXPECT_EQ(ged_pool_current(), pool);
 }
 
 TEST_F(LoadedRecords, ExpandKeepsExistingChildrenBehindTheLoadedRecord) {
@@ -191,7 +185,7 @@ TEST_F(LoadedRecords, ExpandKeepsExistingChildrenBehindTheLoadedRecord) {
   ASSERT_NE(birt, nullptr);
   GedNode* date = birt->first_child;
   // Point the line at a family so it has something to load, with its own children kept.
-  GedNode* pointer = ged_node_new_copy("FAMS @F2@", date, nullptr);
+  GedNode* pointer = ged_node_new_copy(arena_, "FAMS @F2@", date, nullptr);
   expand(pointer, none_);
   ASSERT_NE(pointer->first_child, date);
   EXPECT_EQ(pointer->first_child->next_sibling, date);
@@ -238,7 +232,7 @@ TEST_F(LoadedRecords, ExpandSpousePicksTheOtherSpouse) {
 TEST_F(LoadedRecords, ExpandSpouseWithoutAnotherOrWithADanglingOneDoesNothing) {
   GedNode* indi = record("I1");
   for (const char* xref : {"@F3@", "@F4@"}) {  // F3 has no WIFE; F4's WIFE names no record
-    GedNode* fams = ged_node_new_copy((std::string("FAMS ") + xref).c_str(), nullptr, nullptr);
+    GedNode* fams = ged_node_new_copy(arena_, (std::string("FAMS ") + xref).c_str(), nullptr, nullptr);
     ged_add_children(indi, fams, -1);
     expand(fams, none_);
     GedNode* family = fams->first_child;
@@ -256,15 +250,14 @@ TEST_F(LoadedRecords, ExpandSpouseWithoutAnotherOrWithADanglingOneDoesNothing) {
 static void renderThrough(const char* grammar, RecordingSurface* surface) {
   if (grammar_lookup("label") == grammar_keyword_count()) grammar_register_actions();
   FILE* g = fmemopen(const_cast<char*>(grammar), std::strlen(grammar), "rb");
-  GedPool* pool = nullptr;
-  grammar_set_root(grammar_load(g, &pool));
+  stirpex::core::Arena arena(GRAMMAR_ARENA_BLOCK);
+  grammar_set_root(grammar_load(g, arena));
   std::fclose(g);
   grammar_set_surface(surface);
   grammar_set_charset(GedCharset::Utf8);
   render_record("0 @I1@ INDI");
   grammar_set_surface(nullptr);
   grammar_set_root(nullptr);
-  grammar_free(pool);
 }
 
 TEST_F(LoadedRecords, EveryExpandedLineIsWalkedAndReleasedInRecordOrder) {
@@ -291,12 +284,12 @@ TEST_F(LoadedRecords, ShrinkBeforeTheWalkOfItsRecordIsSafe) {
 
 TEST_F(LoadedRecords, ShrinkOfANodeNotLoadedEndsTheProgram) {
   GedNode* indi = record("I1");
-  EXPECT_EXIT(shrink(indi, none_), ::testing::ExitedWithCode(255), "Error in shrink\\(\\)\\.");
+  EXPECT_EQ(thrownText([&] { shrink(indi, none_); }), "Error in shrink().");
 }
 
 TEST_F(LoadedRecords, ExpandSpouseWithoutItsIndividualEndsTheProgram) {
   GedNode* family = record("F1");  // not hung under any FAMS line
-  EXPECT_EXIT(expand_spouse(family, none_), ::testing::ExitedWithCode(255), "Error in expand_spouse\\(\\)\\.");
+  EXPECT_EQ(thrownText([&] { expand_spouse(family, none_); }), "Error in expand_spouse().");
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 
 #include "core/errors.h"
 #include "core/node.h"
-#include "core/pool.h"
 #include "core/reader.h"
+#include "support/test_support.h"
 #include "index/ged_file.h"
 #include "grammar/grammar.h"
 #include "grammar/grammar_actions.h"
@@ -18,13 +18,7 @@
 namespace {
 
 std::vector<std::string> calls;   // "keyword-args on data-line" per action call
-std::vector<int16_t> errors;       // codes reported during a test
-int16_t errorAnswer = 1;
-
-int16_t recordError(int16_t code, GedNode*) {
-  errors.push_back(code);
-  return code == 302 ? 1 : errorAnswer;
-}
+std::vector<int16_t>& errors = raisedCodes();  // codes reported during a test
 
 int16_t logAction(GedNode* node, char* args) {
   calls.push_back(std::string(args) + " @ " + node->text);
@@ -36,13 +30,13 @@ int16_t stopAction(GedNode* node, char* args) {
   return GRAMMAR_STOP;
 }
 
-// Reads every record of text into the current pool as children of a root named name.
-GedNode* parseRecords(const char* text, const char* name) {
+// Reads every record of text into arena as children of a root named name.
+GedNode* parseRecords(stirpex::core::Arena& arena, const char* text, const char* name) {
   FILE* f = fmemopen(const_cast<char*>(text), std::strlen(text), "rb");
-  GedNode* root = ged_node_new_copy(name, nullptr, nullptr);
+  GedNode* root = ged_node_new_copy(arena, name, nullptr, nullptr);
   int16_t status = GED_READ_MORE;
   while (status == GED_READ_MORE) {
-    GedNode* rec = ged_read_record(f, &status, 6666);
+    GedNode* rec = ged_read_record(arena, f, &status, 6666);
     if (rec == nullptr || status == GED_READ_NONE) break;
     ged_add_children(root, rec, -1);
   }
@@ -56,33 +50,30 @@ class GrammarWalk : public ::testing::Test {
     ged_mode = 0;
     calls.clear();
     errors.clear();
-    errorAnswer = 1;
-    ged_set_error_handler(recordError);
+    recordRaisedCodes(true);
     if (grammar_lookup("log") == grammar_keyword_count()) {
       grammar_register("log", logAction);
       grammar_register("stop", stopAction);
     }
   }
-  void TearDown() override { ged_set_error_handler(nullptr); }
+  void TearDown() override { recordRaisedCodes(false); }
 
   // Walks the grammar text over the record text as render_record does (a TOP node above it).
   int16_t walk(const char* grammar, const char* record) {
     FILE* g = fmemopen(const_cast<char*>(grammar), std::strlen(grammar), "rb");
-    GedPool* grammarPool = nullptr;
-    GedNode* root = grammar_load(g, &grammarPool);
+    stirpex::core::Arena grammarArena(GRAMMAR_ARENA_BLOCK);
+    GedNode* root = grammar_load(g, grammarArena);
     std::fclose(g);
-    GedPoolScope scope(35000, sizeof(GedNode));
-    GedNode* top = parseRecords(record, "TOP");
-    int16_t result = grammar_walk(top, root->first_child);
-    grammar_free(grammarPool);
-    return result;
+    stirpex::core::Arena recordArena(GRAMMAR_RENDER_ARENA_BLOCK);
+    GedNode* top = parseRecords(recordArena, record, "TOP");
+    return grammar_walk(top, root->first_child);
   }
 };
 
 TEST_F(GrammarWalk, NoPatternForTheRecordTagRunsNothing) {
   walk("0 FAM\n1 - log fam\n", "0 @I1@ INDI\n1 NAME A\n");
   EXPECT_TRUE(calls.empty());
-  EXPECT_EQ(errors, std::vector<int16_t>{302});
+  EXPECT_TRUE(errors.empty()) << "a pattern that selects nothing is passed over quietly";
 }
 
 TEST_F(GrammarWalk, RepeatedLinesRunInRecordOrderAndNestingOrder) {
@@ -112,22 +103,17 @@ TEST_F(GrammarWalk, StopResultEndsTheWholeWalk) {
   EXPECT_EQ(calls, std::vector<std::string>{"stop @ NAME A"});
 }
 
-TEST_F(GrammarWalk, UnknownKeywordReports303AndStopsOnTheHandlersAnswer) {
-  errorAnswer = 201;
-  EXPECT_EQ(walk("0 INDI\n1 - nosuch x\n1 - log after\n", "0 @I1@ INDI\n"), 201);
+TEST_F(GrammarWalk, UnknownKeywordWarns303AndEndsTheWalkAsFatal) {
+  EXPECT_GE(walk("0 INDI\n1 - nosuch x\n1 - log after\n", "0 @I1@ INDI\n"), GRAMMAR_FATAL);
   EXPECT_EQ(errors, std::vector<int16_t>{303});
   EXPECT_TRUE(calls.empty());
-  errors.clear();
-  errorAnswer = 1;  // a handler that passes it over lets the walk go on
-  walk("0 INDI\n1 - nosuch x\n1 - log after\n", "0 @I1@ INDI\n");
-  EXPECT_EQ(calls, std::vector<std::string>{"log after @ @I1@ INDI"});
 }
 
 TEST_F(GrammarWalk, LoadKeepsRecordsInFileOrderUnderGrammarRoot) {
   const char* text = "0 INDI\n1 NAME\n0 @X@ FAM\n1 HUSB\n";
   FILE* g = fmemopen(const_cast<char*>(text), std::strlen(text), "rb");
-  GedPool* pool = nullptr;
-  GedNode* root = grammar_load(g, &pool);
+  stirpex::core::Arena arena(GRAMMAR_ARENA_BLOCK);
+  GedNode* root = grammar_load(g, arena);
   std::fclose(g);
   ASSERT_NE(root, nullptr);
   EXPECT_STREQ(root->text, "grammar");
@@ -136,8 +122,6 @@ TEST_F(GrammarWalk, LoadKeepsRecordsInFileOrderUnderGrammarRoot) {
   ASSERT_NE(root->first_child->next_sibling, nullptr);
   EXPECT_STREQ(root->first_child->next_sibling->text, "@X@ FAM");
   EXPECT_EQ(root->first_child->next_sibling->next_sibling, nullptr);
-  EXPECT_NE(pool, ged_pool_current());
-  grammar_free(pool);
 }
 
 TEST_F(GrammarWalk, OversizedGrammarRecordEndsLoadingWithWhatCameBefore) {
@@ -145,31 +129,31 @@ TEST_F(GrammarWalk, OversizedGrammarRecordEndsLoadingWithWhatCameBefore) {
   for (int i = 0; i < 400; ++i) text += "1 NOTE twenty characters\n";  // about 10000 bytes
   text += "0 SOUR\n";
   FILE* g = fmemopen(text.data(), text.size(), "rb");
-  GedPool* pool = nullptr;
-  GedNode* root = grammar_load(g, &pool);
+  stirpex::core::Arena arena(GRAMMAR_ARENA_BLOCK);
+  GedNode* root = grammar_load(g, arena);
   std::fclose(g);
   ASSERT_NE(root->first_child, nullptr);
   EXPECT_STREQ(root->first_child->text, "INDI");
   EXPECT_EQ(root->first_child->next_sibling, nullptr);
   EXPECT_EQ(errors, std::vector<int16_t>{304});
-  grammar_free(pool);
 }
 
 int16_t fatalAction(GedNode*, char*) { return GRAMMAR_FATAL; }
 int16_t exitAction(GedNode*, char*) { return GRAMMAR_EXIT; }
 
-TEST_F(GrammarWalk, FatalResultsEndTheProgram) {
+// The warning was shown where it happened: the error that ends the program says nothing more.
+TEST_F(GrammarWalk, FatalResultsEndTheProgramSilently) {
   grammar_register("fatal", fatalAction);
   grammar_register("exitnow", exitAction);
   GedFile file(STIRPEX_TEST_FIXTURES "/view/family.ged", 201);
   currentIndex = file.table();
   for (const char* grammar : {"0 INDI\n1 - fatal\n", "0 INDI\n1 NAME\n2 - exitnow\n"}) {
     FILE* g = fmemopen(const_cast<char*>(grammar), std::strlen(grammar), "rb");
-    GedPool* pool = nullptr;
-    grammar_set_root(grammar_load(g, &pool));
+    stirpex::core::Arena arena(GRAMMAR_ARENA_BLOCK);
+    grammar_set_root(grammar_load(g, arena));
     std::fclose(g);
-    EXPECT_EXIT(render_record("0 @I1@ INDI"), ::testing::ExitedWithCode(255), "") << grammar;
-    grammar_free(pool);
+    EXPECT_EQ(thrownText([] { render_record("0 @I1@ INDI"); }), "") << grammar;
+    grammar_set_root(nullptr);
   }
   grammar_set_root(nullptr);
   currentIndex = nullptr;
@@ -180,8 +164,8 @@ TEST_F(GrammarWalk, RenderRecordFetchesByTheLinesXref) {
   currentIndex = file.table();
   const char* grammar = "0 INDI\n1 NAME\n2 - log name\n";
   FILE* g = fmemopen(const_cast<char*>(grammar), std::strlen(grammar), "rb");
-  GedPool* pool = nullptr;
-  grammar_set_root(grammar_load(g, &pool));
+  stirpex::core::Arena arena(GRAMMAR_ARENA_BLOCK);
+  grammar_set_root(grammar_load(g, arena));
   std::fclose(g);
   // Counts how often the view is emptied: a record the grammar cannot lay out shows nothing.
   struct Clears : GrammarSurface {
@@ -191,7 +175,6 @@ TEST_F(GrammarWalk, RenderRecordFetchesByTheLinesXref) {
     void clearFields() override { ++count; }
   } surface;
   grammar_set_surface(&surface);
-  GedPool* before = ged_pool_current();
   render_record("0 @I2@ INDI");
   EXPECT_EQ(surface.count, 0) << "the grammar clears, not the renderer";
   render_record("0 @F1@ FAM");     // no pattern for FAM
@@ -199,10 +182,8 @@ TEST_F(GrammarWalk, RenderRecordFetchesByTheLinesXref) {
   render_record("0 HEAD");         // no xref
   EXPECT_EQ(surface.count, 3);
   EXPECT_EQ(calls, std::vector<std::string>{"log name @ NAME Mary /Jones/"});
-  EXPECT_EQ(ged_pool_current(), before);
   grammar_set_surface(nullptr);
   grammar_set_root(nullptr);
-  grammar_free(pool);
   currentIndex = nullptr;
 }
 

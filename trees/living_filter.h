@@ -25,6 +25,7 @@
 
 #include "index/hash_table.h"
 #include "trees/ged_date.h"
+#include "trees/requests.h"
 
 class TreeInput;
 class TreePlaceSet;
@@ -38,9 +39,7 @@ constexpr int32_t LIVING_STATE_BUDGET = 60000;
 // The NAME value a private person gets.
 inline constexpr char LIVING_NAME[] = "Living //";
 
-// Today's date for the filter; tests replace the clock (null restores it).
-using LivingClock = GedDay (*)();
-void livingSetClock(LivingClock clock);
+// Today's date by the system's clock, in local time.
 GedDay livingToday();
 
 // How many people a split made private or left out.
@@ -49,12 +48,14 @@ struct TreeLivingCounts {
   uint32_t omitted = 0;
 };
 // The sentence the completion notice adds for the mode ("" for keep).
-std::string livingSummary(uint16_t mode, const TreeLivingCounts& counts);
+std::string livingSummary(stirpex::trees::Living mode, const TreeLivingCounts& counts);
 
 class TreeLivingFilter {
  public:
-  // mode CREATE_GED_LIVING_PRIVATE or _OMIT; input is the split's, omit its pointer lines to drop.
-  TreeLivingFilter(uint16_t mode, TreeInput& input, GedHashTable* index, const TreePlaceSet* omit);
+  // mode Private or Omit, people judged living on today; input is the split's, omit its
+  // pointer lines to drop.
+  TreeLivingFilter(stirpex::trees::Living mode, const GedDay& today, TreeInput& input, GedHashTable* index,
+                   const TreePlaceSet* omit);
   ~TreeLivingFilter();
   TreeLivingFilter(const TreeLivingFilter&) = delete;
   TreeLivingFilter& operator=(const TreeLivingFilter&) = delete;
@@ -92,7 +93,7 @@ class TreeLivingFilter {
   // Leaves out the sources, notes, media and repositories that no line written points to.
   void keepReachedDependents(TreeVisitedSet& visited, const std::vector<std::string>& roots);
 
-  uint16_t mode_;
+  stirpex::trees::Living mode_;
   TreeInput& input_;
   GedHashTable* index_;
   const TreePlaceSet* omit_;

@@ -96,7 +96,7 @@ int TreeInput::volumeDescriptor(int16_t volume) {
     std::string path = gedhash_volume_path(basePath_, volume);
     if (!gedhash_volume_exists(basePath_, volume)) return -1;
     volumes_[at] = gedhash_fopen(path.c_str(), "rb");
-    if (!volumes_[at]) fatalError(("Error opening " + path.substr(0, 182)).c_str());
+    if (!volumes_[at]) throw stirpex::core::Error("Error opening " + path.substr(0, 182));
   }
   return fileno(volumes_[at]);
 }

@@ -27,8 +27,6 @@ constexpr int kFirstWindowDy = 2;
 
 }  // namespace
 
-void RecordViewer::GrammarPoolFree::operator()(GedPool* pool) const { grammar_free(pool); }
-
 void RecordViewer::loadGrammar() {
   std::string path = grammar_file_path();
   if (!path.empty()) grammarStream_.reset(std::fopen(path.c_str(), "rb"));
@@ -37,9 +35,8 @@ void RecordViewer::loadGrammar() {
     grammarLoaded = 0;
     return;
   }
-  GedPool* pool = nullptr;
-  grammar_set_root(grammar_load(grammarStream_.get(), &pool));
-  grammarPool_.reset(pool);
+  grammarArena_ = std::make_unique<stirpex::core::Arena>(GRAMMAR_ARENA_BLOCK);
+  grammar_set_root(grammar_load(grammarStream_.get(), *grammarArena_));
   grammarLoaded = 1;
 }
 
@@ -52,7 +49,7 @@ void RecordViewer::unloadGrammar() {
   }
   grammarStream_.reset();
   grammar_set_root(nullptr);
-  grammarPool_.reset();
+  grammarArena_.reset();
   grammarLoaded = 0;
 }
 

@@ -15,7 +15,9 @@
 
 class GedFile;
 struct GedNode;
-struct GedPool;
+namespace stirpex::core {
+class Arena;
+}
 class TRecordViewDialog;
 class TRecordWindow;
 
@@ -32,13 +34,9 @@ class RecordViewer final {
   void loadGrammar();
   void unloadGrammar();
 
-  struct GrammarPoolFree {
-    void operator()(GedPool* pool) const;
-  };
-
   GedOperation viewing_;                                  // each warning once while the file is viewed
   GedFileHandle grammarStream_;                           // open while the grammar is loaded
-  std::unique_ptr<GedPool, GrammarPoolFree> grammarPool_;  // the loaded grammar's pool
+  std::unique_ptr<stirpex::core::Arena> grammarArena_;   // the loaded grammar's tree
   std::unique_ptr<TRecordViewDialog> recordView_;         // the Record View dialog while the grammar is loaded
 };
 

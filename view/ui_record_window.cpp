@@ -8,6 +8,7 @@
 #include "core/pointer.h"
 #include "core/screen.h"
 #include "index/ged_file.h"
+#include "toolkit/TGedDesktop.h"
 #include "toolkit/screen_text.h"
 #include "toolkit/commands.h"
 #include "toolkit/message_box.h"
@@ -102,7 +103,7 @@ void TRecordScroller::renderTrigger() {
   {
     // A box opened in the middle of a drawing would not show: its warnings wait for the end.
     GedWarningHold hold;
-    render_record(line.c_str());
+    gedDesktop()->guard([&line] { render_record(line.c_str()); });
     std::vector<std::string> raised = hold.take();
     heldWarnings_.insert(heldWarnings_.end(), raised.begin(), raised.end());
   }
@@ -144,7 +145,8 @@ void TRecordScroller::onMouseDown(finalcut::FMouseEvent* ev) {
   // A row below the last line acts on the last line, which at() gives for it.
   int row = ev->getY() - 1 + deltaY();
   std::string line = lines_->at(row < 0 ? 0 : static_cast<uint32_t>(row));
-  if (const char* target = ged_line_target(line.c_str())) openRecordWindow(target, getParentWidget());
+  if (const char* target = ged_line_target(line.c_str()))
+    gedDesktop()->guard([this, target] { openRecordWindow(target, getParentWidget()); });
 }
 
 void TRecordScroller::onTimer(finalcut::FTimerEvent* ev) {

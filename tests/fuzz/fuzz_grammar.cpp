@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/pool.h"
+#include "core/arena.h"
 #include "core/reader.h"
 #include "harness.h"
 #include "index/ged_file.h"
@@ -36,27 +36,21 @@ void renderRecords(const std::string& ged) {
   }
 }
 
-// Destroys the pools of records that the grammar expanded and never shrank (the
-// pairs of node and pool kept in the index), and the pool in flight when a fatal
-// condition unwound the walk, so that memory stays flat from input to input.
-void releaseExpansions(GedHashTable* index, bool fatal) {
-  std::vector<GedPool*> pools;
+// Destroys the arenas of records that the grammar expanded and never shrank (the
+// pairs of node and arena kept in the index), so that memory stays flat from input
+// to input.
+void releaseExpansions(GedHashTable* index) {
+  std::vector<stirpex::core::Arena*> arenas;
   uint8_t key[64], value[64];
   uint16_t keyLen = 0, valueLen = 0;
   gedhash_rewind(index);
   while (gedhash_next(index, key, &keyLen, value, &valueLen, sizeof key, sizeof value)) {
-    if (keyLen != sizeof(GedNode*) || valueLen != sizeof(GedPool*)) continue;
-    GedPool* pool;
-    std::memcpy(&pool, value, sizeof pool);
-    pools.push_back(pool);
+    if (keyLen != sizeof(GedNode*) || valueLen != sizeof(stirpex::core::Arena*)) continue;
+    stirpex::core::Arena* arena;
+    std::memcpy(&arena, value, sizeof arena);
+    arenas.push_back(arena);
   }
-  GedPool* inFlight = ged_pool_current();
-  if (fatal && inFlight && std::find(pools.begin(), pools.end(), inFlight) == pools.end())
-    pools.push_back(inFlight);
-  for (GedPool* pool : pools) {
-    ged_pool_set_current(pool);
-    ged_pool_destroy();
-  }
+  for (stirpex::core::Arena* arena : arenas) delete arena;
 }
 
 }  // namespace
@@ -80,26 +74,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!stream) return 0;
   GrammarGrid grid;
   grammar_set_surface(&grid);
-  GedPool* grammarPool = nullptr;
+  stirpex::core::Arena grammarArena(GRAMMAR_ARENA_BLOCK);
   std::unique_ptr<GedFile> file;
-  bool fatal = false;
   try {
-    GedNode* root = grammar_load(stream, &grammarPool);
+    GedNode* root = grammar_load(stream, grammarArena);
     grammar_set_root(root);
     file = std::make_unique<GedFile>("input.ged", 201);
     currentGedFile = file.get();
     currentIndex = file->table();
     renderRecords(ged);
-  } catch (const FuzzFatal&) {
-    fatal = true;
+  } catch (const stirpex::core::Error& error) {
+    fuzz_caught(error);
   }
-  if (file) releaseExpansions(file->table(), fatal);
+  if (file) releaseExpansions(file->table());
   std::fclose(stream);
   currentGedFile = nullptr;
   currentIndex = nullptr;
   file.reset();
   grammar_set_root(nullptr);
-  grammar_free(grammarPool);
   grammar_set_surface(nullptr);
   fuzz_check_directory({});
   return 0;

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/node.h"
-#include "core/pool.h"
+#include "core/arena.h"
 #include "core/reader.h"
 #include "harness.h"
 #include "index/ged_file.h"
@@ -28,8 +28,8 @@ void lookUpTokens(GedHashTable* table, const std::string& text) {
     std::string xref = text.substr(at, close - at + 1);
     if (xref.find('\0') == std::string::npos) {
       gedhash_lookup_offset(table, xref.c_str());
-      GedPoolScope scope(5000, sizeof(GedNode));
-      gedhash_fetch_record(table, xref.c_str(), 20000);
+      stirpex::core::Arena arena(5000);
+      gedhash_fetch_record(table, arena, xref.c_str(), 20000);
     }
     at = text.find('@', close + 1);
   }
@@ -64,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     iterate(&table);
     gedhash_destroy(&table);
     if (table.ged_stream) std::fclose(table.ged_stream);
-  } catch (const FuzzFatal&) {
+  } catch (const stirpex::core::Error& error) {
+    fuzz_caught(error);
   }
   fuzz_check_directory({});
   return 0;

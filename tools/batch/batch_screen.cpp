@@ -86,10 +86,7 @@ BatchScreen batchScreen;
 
 }  // namespace
 
-void BatchScreen::errorMessage(const char* text, bool goOn) {
-  writeMessage(text);
-  if (!goOn) ged_fatal_exit();
-}
+void BatchScreen::errorMessage(const char* text, bool) { writeMessage(text); }
 
 void BatchScreen::notice(const char* text) { writeMessage(text); }
 
@@ -113,5 +110,4 @@ void batchInstallScreen() {
   ged_set_terminal_restore(blankStatusLine);
   ged_mode = 0;
   ged_set_screen(&batchScreen);
-  ged_set_error_handler(ged_screen_error_handler);
 }

@@ -13,7 +13,7 @@
 #include "core/file_names.h"
 #include "core/node.h"
 #include "core/operation.h"
-#include "core/pool.h"
+#include "core/arena.h"
 #include "core/reader.h"
 #include "core/screen.h"
 #include "index/ged_file.h"
@@ -106,8 +106,8 @@ int batchShow(int argc, char** argv) {
     std::fputs("Record Not Found\n", stderr);
     status = BATCH_NOTHING_DONE;
   } else {
-    GedPool* grammarPool = nullptr;
-    grammar_set_root(grammar_load(grammarStream, &grammarPool));
+    stirpex::core::Arena grammarArena(GRAMMAR_ARENA_BLOCK);
+    grammar_set_root(grammar_load(grammarStream, grammarArena));
     grammar_set_charset(file.charset());
     GrammarGrid grid;
     grammar_set_surface(&grid);
@@ -118,7 +118,6 @@ int batchShow(int argc, char** argv) {
     for (const std::string& row : grid.rows()) std::printf("%s\n", row.c_str());
     grammar_set_surface(nullptr);
     grammar_set_root(nullptr);
-    grammar_free(grammarPool);
   }
   std::fclose(grammarStream);
   currentGedFile = nullptr;
