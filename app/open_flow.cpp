@@ -90,11 +90,7 @@ void TGedApp::closeFile() {
   recordView.reset();
   closePersonLists();
   people.reset();
-  if (gedFile) {
-    gedFile.reset();
-    currentGedFile = nullptr;
-    currentIndex = nullptr;
-  }
+  gedFile.reset();
 }
 
 PersonIndex* TGedApp::personIndex() {
@@ -129,10 +125,8 @@ void TGedApp::openGed() {
     closeFile();
     return;
   }
-  currentGedFile = gedFile.get();
-  currentIndex = gedFile->table();
   if (actionData.action == ACTION_VIEW) {
-    recordView = std::make_unique<RecordViewer>(gedFile.get());
+    recordView = std::make_unique<RecordViewer>(*gedFile);
     return;
   }
   stirpex::trees::ReportRequest request = reportRequestOf(actionData);

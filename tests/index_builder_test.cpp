@@ -538,8 +538,6 @@ TEST_F(EveryRecordTest, SharedRealFiles) {
 
 TEST_F(BuilderTest, GedFileLookupAndFetch) {
   auto* file = new GedFile((kFixtures + "basic.ged").c_str(), 201);
-  currentGedFile = file;
-  currentIndex = file->table();
   EXPECT_EQ(file->lookup(""), 0u);
   EXPECT_EQ(file->lookup(nullptr), 0u);
   EXPECT_EQ(file->lookup("@F12@"), 118u);
@@ -553,15 +551,13 @@ TEST_F(BuilderTest, GedFileLookupAndFetch) {
     EXPECT_EQ(std::string(ged_tag(root->first_child)).substr(0, 4), "HUSB");
     EXPECT_EQ(file->fetch(arena, "@NONE@", 12000), nullptr);
     EXPECT_EQ(file->fetch(arena, "", 12000), nullptr);
-    GedNode* i1 = gedhash_fetch_record(currentIndex, arena, "I1", 12000);
+    GedNode* i1 = gedhash_fetch_record(file->table(), arena, "I1", 12000);
     ASSERT_NE(i1, nullptr);
     ASSERT_NE(i1->first_child, nullptr);
     EXPECT_NE(std::string(i1->first_child->text).find("Second"), std::string::npos);
   }
   int fd = fileno(file->table()->ged_stream);
   delete file;
-  EXPECT_EQ(currentGedFile, nullptr);
-  EXPECT_EQ(currentIndex, nullptr);
   EXPECT_EQ(::fcntl(fd, F_GETFD), -1) << "the GEDCOM stream was closed";
 }
 
