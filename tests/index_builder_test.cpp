@@ -546,7 +546,7 @@ TEST_F(BuilderTest, GedFileLookupAndFetch) {
     stirpex::core::Arena arena(35000);
     GedNode* root = file->fetch(arena, "@F12@", 12000);
     ASSERT_NE(root, nullptr);
-    EXPECT_EQ(std::string(root->text, root->text_len).substr(0, 9), "@F12@ FAM");
+    EXPECT_EQ(std::string(root->text).substr(0, 9), "@F12@ FAM");
     ASSERT_NE(root->first_child, nullptr);
     EXPECT_EQ(std::string(ged_tag(root->first_child)).substr(0, 4), "HUSB");
     EXPECT_EQ(file->fetch(arena, "@NONE@", 12000), nullptr);
