@@ -70,7 +70,7 @@ CreateGedField splitAllMayGoAhead() {
 // treeList: the tree list the report of this flow wrote (null: "splitall.in" is read), and
 // backLinks the links back it found.
 void splitAll(GedFile& file, const std::string& path, FILE* treeList, const TreeBackLinks* backLinks) {
-  if (splitAllRefusesSource(path.c_str())) return;
+  stirpex::trees::checkSplitAllSource(path.c_str());
   std::unique_ptr<TCreateGedDialog> dialog = makeCreateGedDialog();
   dialog->setSplitAll();
   CreateGedData data = createGedSplitAllDefaults();

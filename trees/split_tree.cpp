@@ -63,22 +63,27 @@ std::string recordTag(TreeInput& input, uint64_t offset) {
 }
 
 // The key of the start record when the file holds it and it is an individual or a family;
-// else the warning and "".
-std::string startKey(GedFile& gedFile, const std::string& xref, TreeInput& input) {
+// else "" and, in problem, the warning that says why not.
+std::string startKey(GedFile& gedFile, const std::string& xref, TreeInput& input, std::string* problem) {
   std::vector<char> key(std::max<size_t>(xref.size() + 1, TREE_LINE_SIZE), '\0');
   if (!emptyXrefKey(xref.c_str())) stripXref(key.data(), xref.c_str());
   uint64_t offset = key[0] ? indexOffset(gedFile.table(), key.data()) : TREE_NO_PLACE;
   if (offset == TREE_NO_PLACE) {
-    ged_screen().notice(missingRecordText(key[0] ? key.data() : xref.c_str(), gedFile.source().path()).c_str());
+    *problem = missingRecordText(key[0] ? key.data() : xref.c_str(), gedFile.source().path());
     return "";
   }
   std::string tag = recordTag(input, offset);
   // A family starts a split of its members; any other record would give a file of no one.
   if (tag != "INDI" && tag != "FAM") {
-    ged_screen().notice(notPersonStartText(key.data(), tag).c_str());
+    *problem = notPersonStartText(key.data(), tag);
     return "";
   }
   return key.data();
+}
+
+// Refuses the job with text.
+[[noreturn]] void refuse(const char* text) {
+  throw stirpex::core::Error(text, stirpex::core::Error::Kind::Refusal);
 }
 
 }  // namespace
@@ -149,8 +154,12 @@ bool splitTreeTo(GedFile& gedFile, const std::string& startXref, const WalkChoic
   if (!sharedInput) ownInput = std::make_unique<TreeInput>(gedFile.source().readPath().c_str());
   TreeInput& input = sharedInput ? *sharedInput : *ownInput;
   if (!input.ok()) return false;
-  std::string start = startKey(gedFile, startXref, input);
-  if (start.empty()) return false;
+  std::string problem;
+  std::string start = startKey(gedFile, startXref, input, &problem);
+  if (start.empty()) {
+    ged_screen().notice(problem.c_str());  // one tree of many: the others go on
+    return false;
+  }
   TreeOutput* made = openOutput();
   // A UTF-16 source gets its split back in UTF-16.
   if (!made || !made->encodeWith([&](FILE* out) { return gedFile.source().encodeOutput(out); })) return false;
@@ -203,31 +212,27 @@ std::string notPersonStartText(const char* key, const std::string& tag) {
 
 namespace stirpex::trees {
 
-bool splitTreeStartFound(GedFile& gedFile, const std::string& start) {
+void checkSplitStart(GedFile& gedFile, const std::string& start) {
   TreeInput input(gedFile.source().readPath().c_str());
-  if (!input.ok()) return false;
-  return !startKey(gedFile, start, input).empty();
+  if (!input.ok()) return;  // the split itself says why it cannot read the file
+  std::string problem;
+  if (startKey(gedFile, start, input, &problem).empty()) refuse(problem.c_str());
 }
 
-bool splitTreeOutputAllowed(GedFile& gedFile, const std::string& output) {
+void checkSplitOutput(GedFile& gedFile, const std::string& output) {
   const char* fileName = output.c_str();
   const char* gedFileName = gedFile.source().path().c_str();
-  if (treeSameFile(fileName, gedFileName)) {
-    ged_screen().notice("The new GEDCOM file must not be the open GEDCOM file\n");
-    return false;
-  }
-  if (treeIsVolumeOf(fileName, gedFileName)) {
-    ged_screen().notice("The new GEDCOM file must not be a volume of the open GEDCOM file\n");
-    return false;
-  }
-  return true;
+  if (treeSameFile(fileName, gedFileName)) refuse("The new GEDCOM file must not be the open GEDCOM file\n");
+  if (treeIsVolumeOf(fileName, gedFileName))
+    refuse("The new GEDCOM file must not be a volume of the open GEDCOM file\n");
 }
 
 bool splitTree(GedFile& gedFile, const SplitRequest& request, TreeLivingCounts* counts) {
   GedOperation operation;  // each warning of the split once
+  checkSplitStart(gedFile, request.start);
+  checkSplitOutput(gedFile, request.output);
   TreeOutput output;
   bool written = splitTreeTo(gedFile, request.start, request.walk, [&]() -> TreeOutput* {
-    if (!splitTreeOutputAllowed(gedFile, request.output)) return nullptr;
     return output.open(request.output) ? &output : nullptr;
   }, counts);
   if (written) output.commit();
