@@ -225,6 +225,44 @@ TEST_F(BatchCli, FindAndShowSendNoControlToTheTerminal) {
   EXPECT_FALSE(holdsControl(shown.out)) << shown.out;
 }
 
+// Folders nested below the current one until the innermost's absolute path is length
+// characters long; their names, outermost first.
+std::vector<std::string> nestFolders(size_t length) {
+  std::vector<std::string> names;
+  std::string top = std::filesystem::current_path().string();
+  size_t at = top.size();
+  while (at + 1 < length) {
+    std::string name(std::min<size_t>(200, length - at - 1), 'd');
+    std::filesystem::create_directory(name);
+    EXPECT_EQ(::chdir(name.c_str()), 0);
+    names.push_back(name);
+    at += 1 + name.size();
+  }
+  EXPECT_EQ(::chdir(top.c_str()), 0);
+  return names;
+}
+
+TEST_F(BatchCli, AWorkingFolderTooLongToNameGivesTheSystemsReason) {
+  std::vector<std::string> folders = nestFolders(4090);
+  std::string inside;
+  for (const std::string& name : folders) inside += (inside.empty() ? "" : "/") + name;
+  writeFile(inside + "/f.ged", lines({"0 HEAD", "0 @I1@ INDI", "1 NAME Ann /Long/", "0 TRLR"}));
+  // A file beside an output cannot be named there: that is the reason, not a clash of names.
+  for (const char* command : {"trees f.ged", "split-all f.ged"}) {
+    std::string err = std::filesystem::current_path().string() + "/err.txt";
+    int raw = std::system(("cd " + inside + " && " + STIRPEX_BATCH_BIN + " " + command + " 2>" + err).c_str());
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 255) << command;
+    EXPECT_EQ(readFile("err.txt"), "Could Not Open A File.\ncreating tree.out: File name too long\n") << command;
+  }
+  // Removed from the inside out: the whole path is too long for one call.
+  for (size_t i = 0; i + 1 < folders.size(); ++i) EXPECT_EQ(::chdir(folders[i].c_str()), 0);
+  std::filesystem::remove_all(folders.back());
+  for (size_t i = folders.size() - 1; i-- > 0;) {
+    EXPECT_EQ(::chdir(".."), 0);
+    std::filesystem::remove_all(folders[i]);
+  }
+}
+
 TEST_F(BatchCli, LivingOptionMakesPeoplePrivateOrLeavesThemOut) {
   // Dates far from the 110-year line, so the result does not depend on the day the test runs.
   writeFile("two.ged", lines({"0 HEAD", "0 @I1@ INDI", "1 NAME Old /One/", "1 BIRT", "2 DATE 1700", "1 FAMS @F1@",
