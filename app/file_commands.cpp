@@ -46,7 +46,7 @@ void makeTreeList(VFileWindow* window) {
 }
 
 void runTreesCommand() {
-  if (!currentGedFile || !currentIndex) return;
+  if (!currentGedFile) return;
   std::string gedPath = currentGedFile->source().path();
   std::string report = ged_field_text(actionData.reportName, sizeof actionData.reportName);
   if (!reportMayBeWritten(gedPath, report)) return;
@@ -62,7 +62,7 @@ void runTreesCommand() {
 }
 
 void runSplitGedCommand(const std::string& start) {
-  if (!currentGedFile || !currentIndex) return;
+  if (!currentGedFile) return;
   std::string gedPath = currentGedFile->source().path();
   std::unique_ptr<TCreateGedDialog> dialog = makeCreateGedDialog();
   CreateGedData data{};

@@ -10,7 +10,6 @@
 
 int main() {
   ged_install_memory_handler();
-  ged_mode = 0;
   gedSaveTerminal();
   char name[] = "stirpex";
   char* argv[] = {name, nullptr};

@@ -13,6 +13,7 @@
 #include "core/file_names.h"
 #include "core/screen.h"
 #include "index/ged_file.h"
+#include "index/index_builder.h"
 #include "toolkit/TFileDialog.h"
 #include "toolkit/commands.h"
 #include "toolkit/message_box.h"
@@ -25,7 +26,6 @@
 
 namespace {
 
-constexpr uint32_t kBucketCount = 201;
 constexpr int kOpenHistory = 100;
 constexpr char kSplitAllDone[] =
     "All trees split into separated GEDCOM files Splitall.out shows the names of these files.";
@@ -92,7 +92,6 @@ void TGedApp::closeFile() {
   if (gedFile) {
     gedFile.reset();
     currentGedFile = nullptr;
-    currentIndex = nullptr;
   }
 }
 
@@ -122,14 +121,13 @@ void TGedApp::openGed() {
   if (!chosen) return;
   closeFile();
   gedFileName = path;
-  gedFile = std::make_unique<GedFile>(gedFileName.c_str(), kBucketCount);
+  gedFile = std::make_unique<GedFile>(gedFileName, stirpex::index::xrefBudgetFromEnvironment());
   if (!gedFile->problem().empty()) {
     messageBox(gedFile->problem().c_str(), mfError | mfOKButton);
     closeFile();
     return;
   }
   currentGedFile = gedFile.get();
-  currentIndex = gedFile->table();
   if (actionData.action == ACTION_VIEW) {
     recordView = std::make_unique<RecordViewer>(gedFile.get());
     return;

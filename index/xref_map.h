@@ -32,6 +32,9 @@ inline uint64_t ged_xref_hash(const void* key, size_t length) {
   return h;
 }
 
+// Longest key the map takes.
+constexpr size_t GED_XREF_MAP_KEY = 0xFFFF;
+
 // Budget of the map of a GEDCOM file's cross-reference index, in bytes.
 constexpr size_t GED_XREF_MEMORY_BUDGET = size_t(40) << 20;
 

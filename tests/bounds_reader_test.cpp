@@ -26,7 +26,6 @@ class ReaderBounds : public ::testing::Test {
   void SetUp() override {
     raised.clear();
     ged_set_error_handler(record);
-    ged_mode = 0;
     previous_ = ged_pool_current();
     ged_pool_set_current(ged_pool_create(60000, 18));
   }

@@ -95,7 +95,6 @@ class KeepingScreen : public GedScreen {
 class TreesBounds : public ::testing::Test {
  protected:
   void SetUp() override {
-    ged_mode = 0;
     scratch_.emplace("bounds_trees_");
     dir_ = scratch_->path().string();
     ged_set_screen(&screen_);
@@ -119,7 +118,7 @@ class TreesBounds : public ::testing::Test {
     std::snprintf(data.fileName, sizeof data.fileName, "%s", fileName.c_str());
     data.direction = direction;
     data.spouses = spouses;
-    GedFile file(source.c_str(), 201);
+    GedFile file(source.c_str());
     splitTree(source.c_str(), file, data);
     std::string out = fs::exists(fileName) ? readFile(fileName) : "";
     fs::remove(fileName);
@@ -325,7 +324,7 @@ TEST_F(TreesBounds, ReportCutsLongXrefsAndNames) {
                      "0 TRLR"});
   writeFile("cut.ged", join(g));
   {
-    GedFile file("cut.ged", 201);
+    GedFile file("cut.ged");
     createTreeReport("cut.ged", "tree.out", file);
   }
   std::string report = readFile("tree.out");
@@ -354,7 +353,7 @@ TEST_F(TreesBounds, SplitAllStartLineLengths) {
     }
     g.push_back("0 TRLR");
     writeFile("list.ged", join(g));
-    GedFile file("list.ged", 201);
+    GedFile file("list.ged");
     createTreeReport("list.ged", "tree.out", file);
     CreateGedData data;
     createGedSplitAllDefaults(data);
@@ -401,7 +400,7 @@ TEST_F(TreesBounds, ReportInADeepFolder) {
   fs::create_directories(deep);
   std::string report = (deep / "tree.out").string();
   {
-    GedFile file("deep.ged", 201);
+    GedFile file("deep.ged");
     createTreeReport("deep.ged", report.c_str(), file);
   }
   EXPECT_EQ(readFile(report).size(), 67u + 400 * 66u);

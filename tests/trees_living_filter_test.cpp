@@ -40,7 +40,7 @@ class LivingSplit : public TreesTest {
     std::snprintf(data.xref, sizeof data.xref, "%s", xref);
     std::snprintf(data.fileName, sizeof data.fileName, "%s", out);
     data.living = living;
-    GedFile file(source.c_str(), 201);
+    GedFile file(source.c_str());
     counts = TreeLivingCounts{};
     EXPECT_TRUE(splitTree(source.c_str(), file, data, &counts));
     return readFile(out);
@@ -90,7 +90,7 @@ TEST_F(LivingSplit, KeepWritesWhatASplitWithoutTheOptionWrites) {
   createGedSplitDefaults(data);  // living stays at its default
   std::snprintf(data.xref, sizeof data.xref, "I5");
   std::snprintf(data.fileName, sizeof data.fileName, "plain.ged");
-  GedFile file(source.c_str(), 201);
+  GedFile file(source.c_str());
   ASSERT_TRUE(splitTree(source.c_str(), file, data));
   EXPECT_EQ(keep, readFile("plain.ged"));
   EXPECT_EQ(recordMap(keep).size(), recordMap(readFile(source)).size());
@@ -157,7 +157,7 @@ TEST_F(LivingSplit, EveryPointerOfAGeneratedSplitNamesARecordOfItsFile) {
     std::filesystem::create_directory(std::to_string(mode));
     std::filesystem::path back = std::filesystem::current_path();
     std::filesystem::current_path(std::to_string(mode));
-    GedFile file("../gen.ged", 201);
+    GedFile file("../gen.ged");
     createTreeReport("../gen.ged", "tree.out", file);
     CreateGedData data;
     createGedSplitAllDefaults(data);

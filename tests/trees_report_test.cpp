@@ -14,7 +14,7 @@ using namespace trees_test;
 class TreeReport : public TreesTest {
  protected:
   std::string report(const std::string& source, const std::string& name = "tree.out") {
-    GedFile file(source.c_str(), 201);
+    GedFile file(source.c_str());
     createTreeReport(source.c_str(), name.c_str(), file);
     return readFile(name);
   }
@@ -94,7 +94,7 @@ TEST_F(TreeReport, FileWithoutIndividualsIsRefusedWithItsMessage) {
                                "0 TRLR", "0 @I2@ INDI"}));
   writeFile("tree.out", "earlier");
   writeFile("splitall.in", "earlier");
-  GedFile file("none.ged", 201);
+  GedFile file("none.ged");
   EXPECT_FALSE(createTreeReport("none.ged", "tree.out", file));
   EXPECT_EQ(screen.errors,
             std::vector<std::string>{"none.ged holds no individual (no INDI record): it has no family tree to list."});

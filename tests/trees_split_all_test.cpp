@@ -14,7 +14,7 @@ class SplitAll : public TreesTest {
  protected:
   void run(const std::string& source, const char* nameTemplate = "Computer Generated",
            bool withReport = true) {
-    GedFile file(source.c_str(), 201);
+    GedFile file(source.c_str());
     if (withReport) createTreeReport(source.c_str(), "tree.out", file);
     CreateGedData data;
     createGedSplitAllDefaults(data);

@@ -23,7 +23,7 @@ class SplitTree : public TreesTest {
     std::snprintf(data.fileName, sizeof data.fileName, "new.ged");
     data.direction = direction;
     data.spouses = spouses;
-    GedFile file(source.c_str(), 201);
+    GedFile file(source.c_str());
     completed = splitTree(source.c_str(), file, data);
     return std::filesystem::exists("new.ged") ? readFile("new.ged") : "";
   }

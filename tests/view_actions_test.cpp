@@ -140,21 +140,18 @@ TEST(GrammarWrap, BreaksAtBlanksWithinWidthAndRows) {
 class LoadedRecords : public ::testing::Test {
  protected:
   void SetUp() override {
-    ged_mode = 0;
     ged_set_error_handler(quietHandler);
-    file_ = new GedFile(kFamily, 201);
+    file_ = new GedFile(kFamily);
     currentGedFile = file_;
-    currentIndex = file_->table();
     scope_ = new GedPoolScope(35000, sizeof(GedNode));
   }
   void TearDown() override {
     delete scope_;
-    currentIndex = nullptr;
     currentGedFile = nullptr;
     delete file_;
     ged_set_error_handler(nullptr);
   }
-  GedNode* record(const char* xref) { return gedhash_fetch_record(currentIndex, xref, GRAMMAR_DATA_BUFFER); }
+  GedNode* record(const char* xref) { return file_->fetch(xref, GRAMMAR_DATA_BUFFER); }
   // The line of the record with the tag and value, or null.
   static GedNode* line(GedNode* rec, const char* text) {
     for (GedNode* n = rec->first_child; n != nullptr; n = n->next_sibling)
@@ -170,19 +167,16 @@ TEST_F(LoadedRecords, ExpandThenShrinkLeavesTheTreeAsBefore) {
   GedNode* fams = line(record("I1"), "FAMS @F1@");
   ASSERT_NE(fams, nullptr);
   GedNode* next = fams->next_sibling;
-  uint32_t entries = currentIndex->entry_count;
   GedPool* pool = ged_pool_current();
   EXPECT_EQ(expand(fams, none_), GRAMMAR_GO_ON);
   ASSERT_NE(fams->first_child, nullptr);
   GedNode* family = fams->first_child;
   EXPECT_STREQ(family->text, "@F1@ FAM");
   EXPECT_EQ(family->parent, fams);
-  EXPECT_EQ(currentIndex->entry_count, entries + 1);
   EXPECT_EQ(ged_pool_current(), pool);
   EXPECT_EQ(shrink(family, none_), GRAMMAR_GO_ON);
   EXPECT_EQ(fams->first_child, nullptr);
   EXPECT_EQ(fams->next_sibling, next);
-  EXPECT_EQ(currentIndex->entry_count, entries);
   EXPECT_EQ(ged_pool_current(), pool);
 }
 
@@ -202,10 +196,8 @@ TEST_F(LoadedRecords, ExpandKeepsExistingChildrenBehindTheLoadedRecord) {
 TEST_F(LoadedRecords, ExpandOfADanglingPointerDoesNothing) {
   GedNode* famc = line(record("I1"), "FAMC @F9@");
   ASSERT_NE(famc, nullptr);
-  uint32_t entries = currentIndex->entry_count;
   EXPECT_EQ(expand(famc, none_), GRAMMAR_GO_ON);
   EXPECT_EQ(famc->first_child, nullptr);
-  EXPECT_EQ(currentIndex->entry_count, entries);
 }
 
 // The family hung under the individual's FAMS line, as the grammar's expand leaves it.
@@ -244,10 +236,8 @@ TEST_F(LoadedRecords, ExpandSpouseWithoutAnotherOrWithADanglingOneDoesNothing) {
     GedNode* family = fams->first_child;
     ASSERT_NE(family, nullptr);
     GedNode* before = family->first_child;
-    uint32_t entries = currentIndex->entry_count;
     EXPECT_EQ(expand_spouse(family, none_), GRAMMAR_GO_ON);
     EXPECT_EQ(family->first_child, before) << xref;
-    EXPECT_EQ(currentIndex->entry_count, entries);
     shrink(family, none_);
   }
 }
@@ -270,23 +260,19 @@ static void renderThrough(const char* grammar, RecordingSurface* surface) {
 TEST_F(LoadedRecords, EveryExpandedLineIsWalkedAndReleasedInRecordOrder) {
   // Two FAMS lines, each family loaded and released again by the grammar itself.
   RecordingSurface surface;
-  uint32_t entries = currentIndex->entry_count;
   renderThrough("0 INDI\n1 FAMS\n2 - expand\n2 FAM\n3 WIFE\n4 - label a1 b1 c40 d2 v\n3 + shrink\n",
                 &surface);
   ASSERT_EQ(surface.views.size(), 2u);
   EXPECT_EQ(surface.views[0].text, "@I2@");
   EXPECT_EQ(surface.views[1].text, "@I4@");
-  EXPECT_EQ(currentIndex->entry_count, entries);  // both loaded records released
 }
 
 // A shrink that runs before its record is walked detaches the record at once; its
 // memory stays until the walk is over, so the walk never reads released nodes.
 TEST_F(LoadedRecords, ShrinkBeforeTheWalkOfItsRecordIsSafe) {
   RecordingSurface surface;
-  uint32_t entries = currentIndex->entry_count;
   renderThrough("0 INDI\n1 FAMS\n2 - expand\n2 FAM\n3 - shrink\n3 WIFE\n4 - label a1 b1 c40 d2 v\n",
                 &surface);
-  EXPECT_EQ(currentIndex->entry_count, entries);  // the loaded families are released
 }
 
 TEST_F(LoadedRecords, ShrinkOfANodeNotLoadedEndsTheProgram) {

@@ -53,7 +53,6 @@ GedNode* parseRecords(const char* text, const char* name) {
 class GrammarWalk : public ::testing::Test {
  protected:
   void SetUp() override {
-    ged_mode = 0;
     calls.clear();
     errors.clear();
     errorAnswer = 1;
@@ -161,8 +160,8 @@ int16_t exitAction(GedNode*, char*) { return GRAMMAR_EXIT; }
 TEST_F(GrammarWalk, FatalResultsEndTheProgram) {
   grammar_register("fatal", fatalAction);
   grammar_register("exitnow", exitAction);
-  GedFile file(STIRPEX_TEST_FIXTURES "/view/family.ged", 201);
-  currentIndex = file.table();
+  GedFile file(STIRPEX_TEST_FIXTURES "/view/family.ged");
+  currentGedFile = &file;
   for (const char* grammar : {"0 INDI\n1 - fatal\n", "0 INDI\n1 NAME\n2 - exitnow\n"}) {
     FILE* g = fmemopen(const_cast<char*>(grammar), std::strlen(grammar), "rb");
     GedPool* pool = nullptr;
@@ -172,12 +171,12 @@ TEST_F(GrammarWalk, FatalResultsEndTheProgram) {
     grammar_free(pool);
   }
   grammar_set_root(nullptr);
-  currentIndex = nullptr;
+  currentGedFile = nullptr;
 }
 
 TEST_F(GrammarWalk, RenderRecordFetchesByTheLinesXref) {
-  GedFile file(STIRPEX_TEST_FIXTURES "/view/family.ged", 201);
-  currentIndex = file.table();
+  GedFile file(STIRPEX_TEST_FIXTURES "/view/family.ged");
+  currentGedFile = &file;
   const char* grammar = "0 INDI\n1 NAME\n2 - log name\n";
   FILE* g = fmemopen(const_cast<char*>(grammar), std::strlen(grammar), "rb");
   GedPool* pool = nullptr;
@@ -203,7 +202,7 @@ TEST_F(GrammarWalk, RenderRecordFetchesByTheLinesXref) {
   grammar_set_surface(nullptr);
   grammar_set_root(nullptr);
   grammar_free(pool);
-  currentIndex = nullptr;
+  currentGedFile = nullptr;
 }
 
 // The registry is process-wide: these two fill it and come last.

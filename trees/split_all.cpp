@@ -13,7 +13,6 @@
 #include "core/text.h"
 #include "index/file_ops.h"
 #include "index/ged_file.h"
-#include "index/hash_table.h"
 #include "trees/split_tree.h"
 #include "trees/tree_input.h"
 #include "trees/splitall_format.h"

@@ -8,7 +8,6 @@
 #include "core/text.h"
 #include "index/file_ops.h"
 #include "index/ged_file.h"
-#include "index/hash_table.h"
 #include "trees/living_filter.h"
 #include "trees/tree_input.h"
 #include "trees/tree_output.h"
@@ -51,7 +50,7 @@ void collectTree(TreeWalk& walk, const std::string& start) {
 }
 
 // The key of the start record when the file holds it; else the warning and "".
-std::string startKey(GedHashTable* index, const char* xref, const char* gedFileName) {
+std::string startKey(const stirpex::index::XrefIndex* index, const char* xref, const char* gedFileName) {
   char key[TREE_LINE_SIZE] = {};
   if (!emptyXrefKey(xref)) stripXref(key, xref);
   if (!*key || indexOffset(index, key) == TREE_NO_PLACE) {
@@ -86,7 +85,7 @@ std::string copyHeader(FILE* output, TreeInput& input) {
   return subm;
 }
 
-void writeTreeRecords(GedHashTable* index, TreeVisitedSet* visited, TreeInput& input, FILE* output,
+void writeTreeRecords(const stirpex::index::XrefIndex* index, TreeVisitedSet* visited, TreeInput& input, FILE* output,
                       GedStatusBox* status, const TreePlaceSet* omit, const std::string& headerSubm,
                       TreeLivingFilter* filter) {
   char line[TREE_LINE_SIZE];
@@ -122,7 +121,7 @@ void writeTreeRecords(GedHashTable* index, TreeVisitedSet* visited, TreeInput& i
 bool splitTreeTo(const char* gedFileName, GedFile& gedFile, const CreateGedData& data,
                  const std::function<TreeOutput*()>& openOutput, TreeLivingCounts* counts,
                  const char* startXref, TreeInput* sharedInput) {
-  GedHashTable* index = gedFile.table();
+  const stirpex::index::XrefIndex* index = &gedFile.index();
   std::string start = startKey(index, startXref ? startXref : ged_field_text(data.xref, sizeof data.xref).c_str(), gedFileName);
   if (start.empty()) return false;
   std::unique_ptr<TreeInput> ownInput;
@@ -165,7 +164,7 @@ bool splitTreeTo(const char* gedFileName, GedFile& gedFile, const CreateGedData&
 }
 
 bool splitTreeStartFound(const char* gedFileName, GedFile& gedFile, const CreateGedData& data) {
-  return !startKey(gedFile.table(), ged_field_text(data.xref, sizeof data.xref).c_str(), gedFileName).empty();
+  return !startKey(&gedFile.index(), ged_field_text(data.xref, sizeof data.xref).c_str(), gedFileName).empty();
 }
 
 bool splitTreeOutputAllowed(const char* gedFileName, const char* fileName) {

@@ -18,7 +18,6 @@
 #include "core/screen.h"
 #include "index/file_ops.h"
 #include "index/ged_file.h"
-#include "index/hash_table.h"
 #include "index/volumes.h"
 #include "index/xref_map.h"
 #include "trees/huge_sort.h"
@@ -181,7 +180,7 @@ std::vector<ScanPlace> duplicatePlaces(const GedXrefMap& map) {
 }
 
 // Lists the records of the set that no walk listed: read again at their indexed places.
-void listUnclaimed(TreeInput& input, TreeVisitedSet* visited, GedHashTable* index, ReportLines& lines) {
+void listUnclaimed(TreeInput& input, TreeVisitedSet* visited, const stirpex::index::XrefIndex* index, ReportLines& lines) {
   char line[TREE_LINE_SIZE];
   uint32_t listed = 0;
   const uint32_t total = visited->size();
@@ -279,8 +278,8 @@ size_t graphParts = 0;
 // nothing listed or written, where the file must be walked.
 bool treesOverGraph(TreeInput& input, TreeWalk& walk, FILE* list, ReportLines& lines, GedStatusBox& status,
                     const char* reportFileName) {
-  if (graphBudget == 0 || !gedhash_all_mapped(walk.index)) return false;
-  const GedXrefMap& map = *walk.index->xrefs;
+  if (graphBudget == 0 || !walk.index->allMapped()) return false;
+  const GedXrefMap& map = *walk.index->map();
   TreeGraph graph(map, graphBudget);
   // A file continued in volumes is read on this thread alone (a volume is opened as it is met).
   size_t count = gedhash_volume_exists(input.path(), 0) ? 1 : graphParts ? graphParts : graph.partsFor();
@@ -344,7 +343,7 @@ bool findTagLine(TreeInput& input, char* line, const char* tag) {
   }
 }
 
-bool hasIndividual(TreeInput& input, GedHashTable* index) {
+bool hasIndividual(TreeInput& input, const stirpex::index::XrefIndex* index) {
   char line[TREE_LINE_SIZE];
   char key[TREE_LINE_SIZE];
   bool found = false;
@@ -389,11 +388,11 @@ bool treeReportNamesAllowed(const char* gedFileName, const char* reportFileName)
 bool createTreeReport(const char* gedFileName, const char* reportFileName, GedFile& gedFile,
                       GedFileHandle* treeList) {
   GedOperation operation;  // each warning of the report once
-  TreeVisitedSet visited(gedFile.table());
+  TreeVisitedSet visited(&gedFile.index());
   if (!treeReportNamesAllowed(gedFileName, reportFileName)) return false;
   TreeInput input(gedFile.source().readPath().c_str());
   if (!input.ok()) return false;
-  if (!hasIndividual(input, gedFile.table())) {
+  if (!hasIndividual(input, &gedFile.index())) {
     std::string text = charset_decode(gedFileName, GedCharset::Utf8) +
                        " holds no individual (no INDI record): it has no family tree to list.";
     ged_screen().errorMessage(text.c_str(), true);
@@ -402,8 +401,8 @@ bool createTreeReport(const char* gedFileName, const char* reportFileName, GedFi
   TreeOutput report, list;
   if (!report.open(reportFileName) || !list.open(SPLITALL_IN_NAME)) return false;
   // The sort needs twice its file beside it: known before the walk, from the index.
-  GedHashTable* index = gedFile.table();
-  sortCheckDiskSpace(reportFileName, static_cast<long long>(index->entry_count) * REPORT_SORT_RECORD_SIZE);
+  const stirpex::index::XrefIndex* index = &gedFile.index();
+  sortCheckDiskSpace(reportFileName, static_cast<long long>(index->size()) * REPORT_SORT_RECORD_SIZE);
   auto status = ged_screen().openStatus(TREE_REPORT_STATUS_TEXT, "Status");
   ReportLines lines(reportFileName);
   auto walk = std::make_unique<TreeWalk>();
@@ -419,8 +418,8 @@ bool createTreeReport(const char* gedFileName, const char* reportFileName, GedFi
   };
   if (!treesOverGraph(input, *walk, list.stream(), lines, *status, reportFileName)) {
     TreeScan scan{input, *walk, list.stream(), *status};
-    if (gedhash_all_mapped(index))
-      scan.overIndex(*index->xrefs);
+    if (index->allMapped())
+      scan.overIndex(*index->map());
     else
       scan.overFile();
     listUnclaimed(input, &visited, index, lines);

@@ -69,6 +69,6 @@ int16_t grammar_run_actions(GedNode* list, GedNode* data, char sign);
 
 // The grammar that render_record walks (root from grammar_load), or null for none.
 void grammar_set_root(GedNode* root);
-// Fetches the record named by the line's first xref through currentIndex and walks the grammar
+// Fetches the record named by the line's first xref through currentGedFile and walks the grammar
 // over it; clears the surface when the record is not found or the grammar has no entry for it.
 void render_record(const char* line);

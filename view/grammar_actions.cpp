@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 
 #include "core/errors.h"
 #include "core/node.h"
@@ -28,10 +29,13 @@ T letterNumber(const char* args, char letter, T fallback) {
   return static_cast<T>(value);
 }
 
-// The loaded-record entry: key the root node's address, data its pool's address, as raw bytes.
-void recordLoaded(GedNode* root, GedPool* pool) {
-  gedhash_insert(currentIndex, &root, sizeof root, &pool, sizeof pool);
+// The pool of each record that expand loaded and shrink has not let go yet, by its root.
+std::unordered_map<const GedNode*, GedPool*>& loadedRecords() {
+  static std::unordered_map<const GedNode*, GedPool*> loaded;
+  return loaded;
 }
+
+void recordLoaded(GedNode* root, GedPool* pool) { loadedRecords()[root] = pool; }
 
 // Loads the record the pointer line names into a new pool and hangs it first under parent.
 void loadUnder(GedNode* pointer, GedNode* parent) {
@@ -110,15 +114,10 @@ int16_t expand(GedNode* node, char*) {
 }
 
 int16_t shrink(GedNode* node, char*) {
-  GedPool* pool = nullptr;
-  std::optional<std::string> loaded = gedhash_find_value(currentIndex, &node, sizeof node);
-  if (loaded) std::memcpy(&pool, loaded->data(), std::min(loaded->size(), sizeof pool));
-  if (!loaded || loaded->size() != sizeof pool) {
-    fatalError("Error in shrink().");
-  }
-  if (gedhash_delete(currentIndex, &node, sizeof node) != 1) {
-    fatalError("gedhash_delete error");
-  }
+  auto loaded = loadedRecords().find(node);
+  if (loaded == loadedRecords().end()) fatalError("Error in shrink().");
+  GedPool* pool = loaded->second;
+  loadedRecords().erase(loaded);
   ged_detach(node);
   // A walk may still stand on the record's nodes: their pool goes when the walk ends.
   grammar_release_pool(pool);
@@ -155,3 +154,10 @@ void grammar_register_actions() {
 void grammar_set_charset(GedCharset set) { displayCharset = set; }
 
 GedCharset grammar_charset() { return displayCharset; }
+
+std::vector<GedPool*> grammar_take_loaded_pools() {
+  std::vector<GedPool*> pools;
+  for (const auto& [root, pool] : loadedRecords()) pools.push_back(pool);
+  loadedRecords().clear();
+  return pools;
+}

@@ -3,12 +3,15 @@
 // shown and take them out again. Each answers GRAMMAR_GO_ON.
 #pragma once
 
+#include <vector>
+
 #include <cstdint>
 #include <string>
 
 #include "core/charset.h"
 
 struct GedNode;
+struct GedPool;
 
 // Defaults of the view arguments, and the longest text a view shows.
 constexpr int16_t GRAMMAR_ARG_LEFT = 1;
@@ -46,6 +49,10 @@ int16_t shrink(GedNode* node, char* args);
 int16_t expand_spouse(GedNode* node, char* args);
 
 }  // namespace stirpex
+
+// Hands over the pools of the records that expand loaded and shrink did not let go (a walk
+// cut short leaves them), and forgets them.
+std::vector<GedPool*> grammar_take_loaded_pools();
 
 // Registers the six actions under their keywords, in the program's order, then the list
 // actions of grammar_list.h.

@@ -12,13 +12,13 @@
 
 GedNode* grammar_fetch_labelled(const char* line) {
   const char* at = line ? std::strchr(line, '@') : nullptr;
-  return at ? gedhash_fetch_record(currentIndex, at + 1, GRAMMAR_DATA_BUFFER) : nullptr;
+  return at ? currentGedFile ? currentGedFile->fetch(at + 1, GRAMMAR_DATA_BUFFER) : nullptr : nullptr;
 }
 
 GedNode* grammar_fetch_pointer(GedNode* line) {
   std::string_view key;
   if (ged_value_kind(ged_value(line), &key) != GedValueKind::Pointer) return nullptr;
-  GedNode* record = gedhash_fetch_record(currentIndex, std::string(key).c_str(), GRAMMAR_DATA_BUFFER);
+  GedNode* record = currentGedFile ? currentGedFile->fetch(key, GRAMMAR_DATA_BUFFER) : nullptr;
   if (record == nullptr) ged_error(GRAMMAR_ERR_FETCH, line);
   return record;
 }

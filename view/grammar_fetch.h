@@ -1,5 +1,5 @@
 // The records the Record View shows, fetched through the open file's index
-// (currentIndex) into the current pool, each read whole whatever its size
+// (currentGedFile) into the current pool, each read whole whatever its size
 // (GRAMMAR_DATA_BUFFER is only the buffer it starts with).
 #pragma once
 

@@ -63,7 +63,6 @@ std::vector<TRecordWindow*>& recordWindows() {
 
 RecordViewer::RecordViewer(GedFile* file) {
   currentGedFile = file;
-  if (file != nullptr) currentIndex = file->table();
   windowCount = 0;
   ++viewerGeneration;
   // A new file starts with an empty Record View, so its first record must be rendered.

@@ -61,11 +61,13 @@ TRecordScroller::TRecordScroller(finalcut::FWidget* parent, finalcut::FScrollbar
     : TFileScroller{parent, hbar, vbar} {
   uint64_t offset = 0;
   bool atRecord = xref != nullptr && xref[0] != '\0';
-  if (atRecord) offset = currentIndex != nullptr ? gedhash_lookup_offset(currentIndex, xref) : GEDHASH_NO_OFFSET;
-  // A lookup puts the index on the record's volume, whose file the window then reads; without
-  // a record the window starts at the base file's first line.
-  if (currentIndex != nullptr) fileName_ = atRecord ? currentIndex->ged_path : currentIndex->ged_base_path;
-  if (offset == GEDHASH_NO_OFFSET) {
+  uint64_t place = atRecord && currentGedFile != nullptr ? currentGedFile->lookup(xref) : GED_NO_PLACE;
+  if (atRecord) offset = place == GED_NO_PLACE ? GED_NO_PLACE : ged_place_offset(place);
+  // The window reads the file of the record's volume; without a record it starts at the base
+  // file's first line.
+  int16_t volume = atRecord && place != GED_NO_PLACE ? ged_place_volume(place) : -1;
+  if (currentGedFile != nullptr) fileName_ = currentGedFile->volumePath(volume);
+  if (offset == GED_NO_PLACE) {
     valid_ = false;
     messageBox("Record Not Found", mfError | mfOKButton);
     return;
@@ -162,7 +164,7 @@ void TRecordScroller::jump() {
     if (dialog->execModal() == cmCancel) return;
     // The buffer grows as needed, so even a text of the full length gets its "@".
     jumpBuffer_ = dialog->text() + "@";
-    if (currentIndex == nullptr || gedhash_lookup_offset(currentIndex, jumpBuffer_.c_str()) != GEDHASH_NO_OFFSET) break;
+    if (currentGedFile == nullptr || currentGedFile->lookup(jumpBuffer_) != GED_NO_PLACE) break;
     // Not in the file: said so, and the dialog comes back with the text to be mended.
     messageBox("Record Not Found", mfError | mfOKButton);
   }

@@ -36,20 +36,11 @@ void renderRecords(const std::string& ged) {
   }
 }
 
-// Destroys the pools of records that the grammar expanded and never shrank (the
-// pairs of node and pool kept in the index), and the pool in flight when a fatal
-// condition unwound the walk, so that memory stays flat from input to input.
-void releaseExpansions(GedHashTable* index, bool fatal) {
-  std::vector<GedPool*> pools;
-  uint8_t key[64], value[64];
-  uint16_t keyLen = 0, valueLen = 0;
-  gedhash_rewind(index);
-  while (gedhash_next(index, key, &keyLen, value, &valueLen, sizeof key, sizeof value)) {
-    if (keyLen != sizeof(GedNode*) || valueLen != sizeof(GedPool*)) continue;
-    GedPool* pool;
-    std::memcpy(&pool, value, sizeof pool);
-    pools.push_back(pool);
-  }
+// Destroys the pools of records that the grammar expanded and never shrank, and the pool in
+// flight when a fatal condition unwound the walk, so that memory stays flat from input to
+// input.
+void releaseExpansions(bool fatal) {
+  std::vector<GedPool*> pools = grammar_take_loaded_pools();
   GedPool* inFlight = ged_pool_current();
   if (fatal && inFlight && std::find(pools.begin(), pools.end(), inFlight) == pools.end())
     pools.push_back(inFlight);
@@ -68,7 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     registered = true;
   }
   FuzzRun run;
-  ged_mode = 0;
   std::string bytes(reinterpret_cast<const char*>(data), size);
   size_t split = bytes.find(kSeparator);
   if (split == std::string::npos || split == 0) return 0;
@@ -86,17 +76,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     GedNode* root = grammar_load(stream, &grammarPool);
     grammar_set_root(root);
-    file = std::make_unique<GedFile>("input.ged", 201);
+    file = std::make_unique<GedFile>("input.ged");
     currentGedFile = file.get();
-    currentIndex = file->table();
     renderRecords(ged);
   } catch (const FuzzFatal&) {
     fatal = true;
   }
-  if (file) releaseExpansions(file->table(), fatal);
+  releaseExpansions(fatal);
   std::fclose(stream);
   currentGedFile = nullptr;
-  currentIndex = nullptr;
   file.reset();
   grammar_set_root(nullptr);
   grammar_free(grammarPool);

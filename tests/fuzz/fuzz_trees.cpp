@@ -32,7 +32,6 @@ std::string firstIndividual(const std::string& ged) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzRun run;
-  ged_mode = 0;
   uint8_t options = fuzz_take(data, size);
   uint8_t generations = fuzz_take(data, size) % 12;
   if (!fuzz_write_file("input.ged", data, size)) return 0;
@@ -40,9 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::unique_ptr<GedFile> file;
   try {
-    file = std::make_unique<GedFile>("input.ged", 201);
+    file = std::make_unique<GedFile>("input.ged");
     currentGedFile = file.get();
-    currentIndex = file->table();
     // Over the graph of the records (where it can be made, here read in three parts on
     // threads) or over the file: the same outputs.
     treeReportSetGraphParts(3);
@@ -85,7 +83,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const FuzzFatal&) {
   }
   currentGedFile = nullptr;
-  currentIndex = nullptr;
   file.reset();
   fuzz_check_directory({"tree.out", "splitall.in", "splitall.out", "split.ged", "Comp*"});
   return 0;

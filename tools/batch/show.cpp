@@ -90,7 +90,6 @@ int batchShow(int argc, char** argv) {
                  args.grammar.empty() ? GRAMMAR_FILE_NAME : args.grammar.c_str(), why.c_str());
     return BATCH_NOTHING_DONE;
   }
-  ged_mode = 0;
   if (grammar_keyword_count() == 0) grammar_register_actions();
   std::unique_ptr<GedFile> opened = batchOpenGedFile(args.file);
   if (!opened) {
@@ -99,10 +98,9 @@ int batchShow(int argc, char** argv) {
   }
   GedFile& file = *opened;
   currentGedFile = &file;
-  currentIndex = file.table();
   std::string line = recordLine(args.xref);
   int status = 0;
-  if (gedhash_lookup_offset(currentIndex, line.c_str() + 2) == GEDHASH_NO_OFFSET) {
+  if (file.lookup(line.c_str() + 2) == GED_NO_PLACE) {
     std::fputs("Record Not Found\n", stderr);
     status = BATCH_NOTHING_DONE;
   } else {
@@ -122,6 +120,5 @@ int batchShow(int argc, char** argv) {
   }
   std::fclose(grammarStream);
   currentGedFile = nullptr;
-  currentIndex = nullptr;
   return status;
 }
