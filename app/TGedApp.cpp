@@ -14,7 +14,7 @@
 #include "toolkit/commands.h"
 #include "toolkit/left_button.h"
 #include "toolkit/message_box.h"
-#include "view/grammar_actions.h"
+#include "grammar/grammar_actions.h"
 #include "view/ui_record_viewer.h"
 #include "view/ui_record_window.h"
 
@@ -152,6 +152,15 @@ void TGedApp::onShow(finalcut::FShowEvent* ev) {
   started = true;
   showAboutBox();
   grammar_register_actions();
+  // The command line's file is opened from the event loop, where F3 would open it.
+  if (!startFile_.empty()) startTimer_ = addTimer(1);
+}
+
+void TGedApp::onTimer(finalcut::FTimerEvent* ev) {
+  if (!startTimer_ || ev->getTimerId() != startTimer_) return TGedDesktop::onTimer(ev);
+  delTimer(startTimer_);
+  startTimer_ = 0;
+  dispatch(cmOpenGed);
 }
 
 void TGedApp::handleAppCommand(int command) {

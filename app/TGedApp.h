@@ -47,6 +47,8 @@ class TGedApp final : public TGedDesktop {
   bool commandEnabled(int command) const override;
   // Runs the open flow: close what is open, choose a file and an action, act.
   void openGed();
+  // Runs the open flow on path, as if it had been chosen, once the desktop is first shown.
+  void openAtStart(const std::string& path) { startFile_ = path; }
   // Closes the record view and the GEDCOM file, if any.
   void closeFile();
   // Opens a record window at the record of xref, starting the record viewer when none runs.
@@ -57,6 +59,7 @@ class TGedApp final : public TGedDesktop {
 
  protected:
   void onShow(finalcut::FShowEvent* ev) override;
+  void onTimer(finalcut::FTimerEvent* ev) override;
   void handleAppCommand(int command) override;
 
  private:
@@ -69,6 +72,8 @@ class TGedApp final : public TGedDesktop {
 
   struct Menu;
   std::unique_ptr<Menu> menu_;
+  std::string startFile_;  // the file of the command line until its open flow runs
+  int startTimer_{0};      // starts that open flow in the event loop
 };
 
 // The one application object (null before it is made).

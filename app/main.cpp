@@ -1,22 +1,29 @@
 // Entry point: the toolkit's application with the program's desktop on it.
-// The command line is ignored and none of it reaches the toolkit (FINAL CUT
-// 0.8.0 would take -h, --help and its own long options from it).
+// The command line is the program's own (app/command_line.h); none of it reaches
+// the toolkit (FINAL CUT 0.8.0 would take -h, --help and its own long options from it).
 #include <final/final.h>
 
+#include <string>
+
 #include "app/TGedApp.h"
+#include "app/command_line.h"
+#include "core/file_names.h"
 #include "core/low_memory.h"
 #include "core/reader.h"
 #include "toolkit/ged_screen_ui.h"
 
-int main() {
+int main(int argc, char** argv) {
+  std::string startFile;
+  if (int status = stirpex::app::answerCommandLine(argc, argv, &startFile); status >= 0) return status;
   ged_install_memory_handler();
   gedSaveTerminal();
   char name[] = "stirpex";
-  char* argv[] = {name, nullptr};
-  int argc = 1;
-  finalcut::FApplication toolkit{argc, argv};
+  char* toolkitArgv[] = {name, nullptr};
+  int toolkitArgc = 1;
+  finalcut::FApplication toolkit{toolkitArgc, toolkitArgv};
   TGedApp app{&toolkit};
   finalcut::FWidget::setMainWidget(&app);
+  if (!startFile.empty()) app.openAtStart(ged_absolute_path(startFile));
   gedInstallScreen();
   app.show();
   // FINAL CUT 0.8.0 puts its own signal handlers in while the first widget is shown.

@@ -1,5 +1,7 @@
 #include <final/final.h>
 
+#include <utility>
+
 #include "app/TActionDialog.h"
 #include "app/TCreateGedDialog.h"
 #include "app/TGedApp.h"
@@ -108,7 +110,7 @@ void TGedApp::openGed() {
   // What is open stays until a new file is chosen and its action confirmed. The windows keep
   // their order: the toolkit may bring another one forward when a dialog goes.
   finalcut::FDialog* front = gedFrontWindow();
-  std::string path = chooseGedFile();
+  std::string path = startFile_.empty() ? chooseGedFile() : std::exchange(startFile_, std::string());
   if (front) gedRestoreActive(front);
   if (path.empty()) return;
   const bool chosen = runActionDialog(actionData, [&path](TActionDialog& dialog, const ActionData& data) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 
@@ -133,51 +134,10 @@ uint32_t visible(uint32_t cp) {
 
 void appendVisible(std::string& out, uint32_t cp) { appendUtf8(out, visible(cp)); }
 
-// The code points of the 256 bytes of a single-byte character set.
-struct ByteTable {
-  uint32_t cp[256];
-};
-
-// The table of the set iconv knows by name: U+FFFD for a byte it leaves undefined, and
-// Latin-1 throughout when the C library lacks the set.
-ByteTable makeTable(const char* name) {
-  ByteTable t;
-  for (uint32_t b = 0; b < 256; ++b) t.cp[b] = b;
-  iconv_t cd = iconv_open("UTF-32LE", name);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return t;
-  for (uint32_t b = 0; b < 256; ++b) {
-    char in = static_cast<char>(b);
-    unsigned char out[8];
-    char* ip = &in;
-    char* op = reinterpret_cast<char*>(out);
-    size_t inLeft = 1, outLeft = sizeof out;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(cd, &ip, &inLeft, &op, &outLeft) == static_cast<size_t>(-1) || sizeof out - outLeft != 4)
-      t.cp[b] = 0xFFFD;
-    else
-      t.cp[b] = out[0] | (out[1] << 8) | (out[2] << 16) | (uint32_t(out[3]) << 24);
-  }
-  iconv_close(cd);
-  return t;
-}
-
-const ByteTable& windows1252() {
-  static const ByteTable table = makeTable("CP1252");
-  return table;
-}
-
-const ByteTable& byteTable(GedCharset set) {
-  static const ByteTable cp437 = makeTable("IBM437");
-  static const ByteTable macRoman = makeTable("MACINTOSH");
-  if (set == GedCharset::Cp437) return cp437;
-  if (set == GedCharset::MacRoman) return macRoman;
-  return windows1252();
-}
-
-std::string decodeBytes(const unsigned char* p, size_t n, const ByteTable& table) {
+std::string decodeBytes(const unsigned char* p, size_t n, const uint32_t* table) {
   std::string out;
   out.reserve(n);
-  for (size_t i = 0; i < n; ++i) appendVisible(out, table.cp[p[i]]);
+  for (size_t i = 0; i < n; ++i) appendVisible(out, table[p[i]]);
   return out;
 }
 
@@ -186,15 +146,15 @@ size_t afterBom(const unsigned char* p, size_t n) {
   return n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF ? 3 : 0;
 }
 
-// UTF-8; a byte that is no part of a valid sequence is read as Windows-1252.
-std::string decodeUtf8(const unsigned char* p, size_t n) {
+// UTF-8; a byte that is no part of a valid sequence is read through fallback (Windows-1252).
+std::string decodeUtf8(const unsigned char* p, size_t n, const uint32_t* fallback) {
   std::string out;
   out.reserve(n);
   for (size_t i = afterBom(p, n); i < n;) {
     uint32_t cp;
     size_t len = utf8Sequence(p + i, n - i, &cp);
     if (len == 0) {
-      cp = windows1252().cp[p[i]];
+      cp = fallback[p[i]];
       len = 1;
     }
     appendVisible(out, cp);
@@ -280,8 +240,9 @@ constexpr size_t kHeaderBytes = 64 * 1024;
 
 GedCharset charset_from_name(const char* value) {
   if (value == nullptr) return GedCharset::Undeclared;
-  static const struct {
-    const char* name;
+  // Names held in the table itself, so that it needs no relocation and is read-only data.
+  static constexpr struct {
+    char name[12];
     GedCharset set;
   } kNames[] = {
       // UNICODE and UTF-16 name files that were transcoded to UTF-8 when opened.
@@ -341,26 +302,100 @@ GedCharset charset_detect_path(const char* path) {
 std::string charset_decode(const char* text, size_t len, GedCharset set) {
   if (text == nullptr) return std::string();
   auto p = reinterpret_cast<const unsigned char*>(text);
-  switch (set) {
-    case GedCharset::Utf8:
-      return decodeUtf8(p, len);
-    case GedCharset::Ansel:
-      return decodeAnsel(p, len);
-    case GedCharset::Undeclared:
-      if (validUtf8(p, len)) return decodeUtf8(p, len);
-      break;
-    case GedCharset::Windows1252:
-    case GedCharset::Cp437:
-    case GedCharset::MacRoman:
-      break;
-  }
-  return decodeBytes(p, len, byteTable(set));
+  // Valid UTF-8 and ANSEL need no byte table: most texts are decoded without one.
+  if (set == GedCharset::Ansel) return decodeAnsel(p, len);
+  if ((set == GedCharset::Utf8 || set == GedCharset::Undeclared) && validUtf8(p, len)) return decodeUtf8(p, len, nullptr);
+  return stirpex::core::CharsetDecoder(set).decode(text, len);
 }
 
 std::string charset_decode(const char* text, GedCharset set) {
   return text == nullptr ? std::string() : charset_decode(text, std::strlen(text), set);
 }
 
+
+namespace stirpex::core {
+
+namespace {
+
+// The iconv name of the set whose bytes the table maps: the single-byte sets, and
+// Windows-1252 for the bytes of a UTF-8 text that are no part of a valid sequence.
+const char* iconvName(GedCharset set) {
+  switch (set) {
+    case GedCharset::Cp437:
+      return "IBM437";
+    case GedCharset::MacRoman:
+      return "MACINTOSH";
+    default:
+      return "CP1252";
+  }
+}
+
+// Code point of the UTF-32LE character at o.
+uint32_t utf32At(const unsigned char* o) { return o[0] | (o[1] << 8) | (o[2] << 16) | (uint32_t(o[3]) << 24); }
+
+// The code point of byte b through cd, or U+FFFD when the set gives it none or more than one.
+uint32_t convertByte(iconv_t cd, unsigned char b) {
+  char in = static_cast<char>(b);
+  unsigned char out[8];
+  char* ip = &in;
+  char* op = reinterpret_cast<char*>(out);
+  size_t inLeft = 1, outLeft = sizeof out;
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  if (iconv(cd, &ip, &inLeft, &op, &outLeft) == static_cast<size_t>(-1) || sizeof out - outLeft != 4) return 0xFFFD;
+  return utf32At(out);
+}
+
+}  // namespace
+
+CharsetDecoder::CharsetDecoder(GedCharset set) : set_(set) {
+  for (uint32_t b = 0; b < 256; ++b) table_[b] = b;  // Latin-1 when the C library lacks the set
+  if (set == GedCharset::Ansel) return;
+  iconv_t cd = iconv_open("UTF-32LE", iconvName(set));
+  if (cd == reinterpret_cast<iconv_t>(-1)) return;
+  // The 256 bytes go through in one conversion, resumed past each byte iconv refuses (one
+  // the set leaves undefined, U+FFFD); should a byte give other than one character, it and
+  // the bytes after it go one at a time.
+  char in[256];
+  for (uint32_t b = 0; b < 256; ++b) in[b] = static_cast<char>(b);
+  unsigned char out[sizeof in * 4];
+  size_t done = 0;
+  while (done < sizeof in) {
+    char* ip = in + done;
+    char* op = reinterpret_cast<char*>(out + 4 * done);
+    size_t inLeft = sizeof in - done, outLeft = sizeof out - 4 * done;
+    bool whole = iconv(cd, &ip, &inLeft, &op, &outLeft) != static_cast<size_t>(-1);
+    bool refused = !whole && errno == EILSEQ;
+    size_t converted = static_cast<size_t>(ip - in);
+    if (reinterpret_cast<unsigned char*>(op) != out + 4 * converted) break;
+    for (; done < converted; ++done) table_[done] = utf32At(out + 4 * done);
+    if (!refused) break;
+    table_[done++] = 0xFFFD;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  }
+  for (; done < sizeof in; ++done) table_[done] = convertByte(cd, static_cast<unsigned char>(done));
+  iconv_close(cd);
+}
+
+std::string CharsetDecoder::decode(const char* text, size_t len) const {
+  if (text == nullptr) return std::string();
+  auto p = reinterpret_cast<const unsigned char*>(text);
+  switch (set_) {
+    case GedCharset::Utf8:
+      return decodeUtf8(p, len, table_);
+    case GedCharset::Ansel:
+      return decodeAnsel(p, len);
+    case GedCharset::Undeclared:
+      if (validUtf8(p, len)) return decodeUtf8(p, len, table_);
+      break;
+    case GedCharset::Windows1252:
+    case GedCharset::Cp437:
+    case GedCharset::MacRoman:
+      break;
+  }
+  return decodeBytes(p, len, table_);
+}
+
+}  // namespace stirpex::core
 
 uint32_t charset_utf8_next(const std::string& utf8, size_t* i) { return nextCodePoint(utf8, i); }
 

@@ -29,9 +29,29 @@ GedCharset charset_detect(FILE* stream);
 // As charset_detect on the file at path; Undeclared when it cannot be opened.
 GedCharset charset_detect_path(const char* path);
 
+namespace stirpex::core {
+
+// The display decoding of one character set, its bytes' code points taken from iconv once
+// when it is made: for a loop that decodes many texts of one file.
+class CharsetDecoder {
+ public:
+  explicit CharsetDecoder(GedCharset set);
+  GedCharset set() const { return set_; }
+  // As charset_decode in this set.
+  std::string decode(const char* text, size_t len) const;
+
+ private:
+  GedCharset set_;
+  // Code point of each byte: the set's own for a single-byte set, Windows-1252's for the
+  // bytes of a UTF-8 text that are no part of a valid sequence.
+  uint32_t table_[256];
+};
+
+}  // namespace stirpex::core
+
 // UTF-8 for len bytes of text in the given set, every control made visible. A byte that
-// is no part of valid UTF-8 in a Utf8 text is read as Windows-1252; a byte-order mark at
-// the start is not shown.
+// is no part of valid UTF-8 in a Utf8 text is read as Windows-1252 (U+FFFD for the five
+// bytes Windows-1252 leaves undefined); a byte-order mark at the start is not shown.
 std::string charset_decode(const char* text, size_t len, GedCharset set);
 // UTF-8 for a NUL-terminated text in the given set.
 std::string charset_decode(const char* text, GedCharset set);

@@ -56,14 +56,31 @@ std::string ged_find_in_dir(const std::string& dir, const std::string& name) {
   return found;
 }
 
-std::string ged_data_path(const char* name) {
-  std::string here = ged_find_in_dir("", name);
-  if (!here.empty()) return here;
-#ifdef STIRPEX_DATA_DIR
-  return ged_find_in_dir(STIRPEX_DATA_DIR, name);
+namespace {
+
+// The data folder of the installation the running program belongs to (STIRPEX_DATA_FROM_BIN
+// from the folder of its executable); empty when the executable's place is unknown.
+std::string installedDataDir() {
+#ifdef STIRPEX_DATA_FROM_BIN
+  std::vector<char> exe(4096);
+  ssize_t length = ::readlink("/proc/self/exe", exe.data(), exe.size());
+  if (length <= 0 || static_cast<size_t>(length) >= exe.size()) return {};
+  std::string path(exe.data(), static_cast<size_t>(length));
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {};
+  return joined(path.substr(0, slash + 1), STIRPEX_DATA_FROM_BIN);
 #else
   return {};
 #endif
+}
+
+}  // namespace
+
+std::string ged_data_path(const char* name) {
+  std::string here = ged_find_in_dir("", name);
+  if (!here.empty()) return here;
+  std::string installed = installedDataDir();
+  return installed.empty() ? std::string() : ged_find_in_dir(installed, name);
 }
 
 namespace {

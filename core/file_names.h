@@ -16,7 +16,8 @@ std::string ged_absolute_path(const std::string& path);
 // Path of a regular file in dir ("" the current directory) named name whatever its case,
 // the exact name first; empty when there is none. The path is dir joined with the name.
 std::string ged_find_in_dir(const std::string& dir, const std::string& name);
-// Path of the data file name: current directory first, then the data directory; empty when absent.
+// Path of the data file name: current directory first, then the data folder of the program's
+// installation (share/stirpex beside the folder of the executable); empty when absent.
 std::string ged_data_path(const char* name);
 // Creates a new file exclusively, never through a link nor over anything that exists, named
 // prefix, six random letters or digits, suffix; with permissions mode (less the umask). Its

@@ -2,7 +2,7 @@
 // (here), the desktop and its command dispatch, the line scroller and file line
 // store, message and status boxes, dialog controls, the status line, commands
 // and help contexts, the data-file finder and the engine's screen bridge. It
-// uses core/ only; the record windows (view/ui_*) and the application (app/)
+// uses core/ only; the record windows (view/) and the application (app/)
 // stand on it, and it knows neither.
 //
 // Base of every window and dialog of the program.

@@ -6,9 +6,9 @@
 Every file of the program belongs to one layer, and a layer includes only its
 own headers and those of the layers below it:
 
-    core < index < trees < grammar < toolkit < records < app
+    core < index < trees < grammar < toolkit < view < app
 
-(grammar is view/grammar*, records is view/ui_*); the batch companion
+(each layer is the folder of its name); the batch companion
 (tools/batch) uses the engine only: core, index, trees and grammar. Besides,
 no folder may include a header of a folder that includes one of its own.
 Prints each violation and exits 1; exits 0 with a summary when there is none.
@@ -18,7 +18,7 @@ import os
 import re
 import sys
 
-ORDER = ["core", "index", "trees", "grammar", "toolkit", "records", "app"]
+ORDER = ["core", "index", "trees", "grammar", "toolkit", "view", "app"]
 BATCH_USES = {"core", "index", "trees", "grammar", "batch"}
 SOURCE_SUFFIXES = (".h", ".cpp", ".inc")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
@@ -27,15 +27,8 @@ INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 def layer_of(path):
     """The layer of a path relative to the source root, or None when it is in none."""
     parts = path.split("/")
-    name = parts[-1]
-    if parts[0] in ("core", "index", "trees", "toolkit", "app") and len(parts) == 2:
+    if parts[0] in ORDER and len(parts) == 2:
         return parts[0]
-    if parts[0] == "view" and len(parts) == 2:
-        if name.startswith("grammar"):
-            return "grammar"
-        if name.startswith("ui_"):
-            return "records"
-        return None
     if parts[:2] == ["tools", "batch"] and len(parts) == 3:
         return "batch"
     return None
@@ -54,7 +47,7 @@ def may_include(layer, used):
 
 
 def program_files(root):
-    for folder in ("core", "index", "trees", "view", "toolkit", "app", "tools/batch"):
+    for folder in ORDER + ["tools/batch"]:
         base = os.path.join(root, folder)
         if not os.path.isdir(base):
             continue
@@ -88,7 +81,7 @@ def check(root):
         files += 1
         layer = layer_of(path)
         if layer is None:
-            problems.append(f"{path}: belongs to no layer (view/ holds only grammar* and ui_* files)")
+            problems.append(f"{path}: belongs to no layer")
             continue
         with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
             for number, line in enumerate(f, 1):

@@ -179,10 +179,13 @@ void PersonIndex::writeRun(std::vector<PersonRecord>& batch, int fd, uint64_t* e
 namespace {
 
 // Takes a line after the level-0 line of an individual's record into the scan.
-void notePersonLine(PersonScan& person, const char* line, int level, GedCharset charset) {
+void notePersonLine(PersonScan& person, const char* line, int level, const stirpex::core::CharsetDecoder& names) {
   if (level == 1) {
     person.event = PersonScan::NONE;
-    if (isTagInLine(line, "NAME")) person.names.push_back(charset_decode(trimmedValue(line).c_str(), charset));
+    if (isTagInLine(line, "NAME")) {
+      std::string value = trimmedValue(line);
+      person.names.push_back(names.decode(value.data(), value.size()));
+    }
     if (isTagInLine(line, "BIRT")) person.event = PersonScan::BIRTH;
     if (isTagInLine(line, "DEAT")) person.event = PersonScan::DEATH;
   } else if (level == 2 && person.event != PersonScan::NONE && isTagInLine(line, "DATE")) {
@@ -219,12 +222,13 @@ void PersonIndex::scan(const char* path, GedCharset charset, size_t runBytes) {
     person = PersonScan{};
     if (batchBytes >= runBytes) spill();
   };
+  const stirpex::core::CharsetDecoder names(charset);
   char line[TREE_LINE_SIZE];
   while (input.readLine(line) > 0) {
     if (input.piece()) continue;
     int level = treeLineLevel(line);
     if (level != 0) {
-      if (person.active) notePersonLine(person, line, level, charset);
+      if (person.active) notePersonLine(person, line, level, names);
       continue;
     }
     finish();

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "toolkit/TGedWindow.h"
-#include "view/grammar_surface.h"
+#include "grammar/grammar_surface.h"
 
 // A static text in the colour of the dialog's scroll-bar controls instead of the label colour.
 class TColorText final : public TGedLabel {

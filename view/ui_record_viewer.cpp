@@ -6,9 +6,9 @@
 #include "index/ged_file.h"
 #include "toolkit/commands.h"
 #include "toolkit/message_box.h"
-#include "view/grammar.h"
-#include "view/grammar_actions.h"
-#include "view/grammar_file.h"
+#include "grammar/grammar.h"
+#include "grammar/grammar_actions.h"
+#include "grammar/grammar_file.h"
 #include "view/ui_record_view.h"
 #include "view/ui_record_window.h"
 

@@ -14,9 +14,9 @@
 #include "core/reader.h"
 #include "harness.h"
 #include "index/ged_file.h"
-#include "view/grammar.h"
-#include "view/grammar_actions.h"
-#include "view/grammar_surface.h"
+#include "grammar/grammar.h"
+#include "grammar/grammar_actions.h"
+#include "grammar/grammar_surface.h"
 
 namespace {
 

@@ -100,11 +100,11 @@ class Session:
     """One run of the program in a detached tmux session of 80 by 25."""
 
     def __init__(self, files=None, copy=(), data=("RECORD.GRM", "STIRPHLP.HLP"), width=80, height=25,
-                 program=None, stderr="", env=None, locale="C.UTF-8"):
+                 program=None, stderr="", env=None, locale="C.UTF-8", args=()):
         """stderr: what the program may write to its standard error, a text or a compiled
         regex that must match all of it; None: anything. env: further environment variables
         of the program (e.g. the fault shim's, see fault_env). locale: the program's LANG and
-        LC_ALL."""
+        LC_ALL. args: the program's command line."""
         _start_server()
         self.dir = tempfile.mkdtemp(prefix="session-", dir=RUN_DIR)
         self.name = "stirpex-" + uuid.uuid4().hex[:12]
@@ -124,7 +124,7 @@ class Session:
         program = program or BIN
         extra = "".join(f"{k}={shq(v)} " for k, v in (env or {}).items())
         command = (f"cd {shq(self.dir)} && env TERM=xterm-256color LANG={locale} LC_ALL={locale} {extra}"
-                   f"{shq(program)} 2> {shq(self.stderr_file)}; echo $? > {shq(self.rc_file)}; sleep 600")
+                   f"{shq(program)}{''.join(' ' + shq(a) for a in args)} 2> {shq(self.stderr_file)}; echo $? > {shq(self.rc_file)}; sleep 600")
         tmux("new-session", "-d", "-s", self.name, "-x", str(width), "-y", str(height), command)
 
     def record_output(self, name):

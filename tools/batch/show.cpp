@@ -18,10 +18,10 @@
 #include "core/screen.h"
 #include "index/ged_file.h"
 #include "tools/batch/batch_commands.h"
-#include "view/grammar.h"
-#include "view/grammar_actions.h"
-#include "view/grammar_file.h"
-#include "view/grammar_surface.h"
+#include "grammar/grammar.h"
+#include "grammar/grammar_actions.h"
+#include "grammar/grammar_file.h"
+#include "grammar/grammar_surface.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "view/grammar_fetch.h"
+#include "grammar/grammar_fetch.h"
 
 #include <cstring>
 #include <string>
@@ -7,8 +7,8 @@
 #include "core/node.h"
 #include "core/pointer.h"
 #include "index/ged_file.h"
-#include "view/grammar.h"
-#include "view/grammar_actions.h"
+#include "grammar/grammar.h"
+#include "grammar/grammar_actions.h"
 
 GedNode* grammar_fetch_labelled(const char* line) {
   const char* at = line ? std::strchr(line, '@') : nullptr;

@@ -8,9 +8,9 @@
 
 #include "core/node.h"
 #include "core/pool.h"
-#include "view/grammar.h"
-#include "view/grammar_actions.h"
-#include "view/grammar_surface.h"
+#include "grammar/grammar.h"
+#include "grammar/grammar_actions.h"
+#include "grammar/grammar_surface.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "view/grammar_list.h"
+#include "grammar/grammar_list.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,9 +7,9 @@
 #include "core/charset.h"
 #include "core/node.h"
 #include "core/text.h"
-#include "view/grammar.h"
-#include "view/grammar_actions.h"
-#include "view/grammar_surface.h"
+#include "grammar/grammar.h"
+#include "grammar/grammar_actions.h"
+#include "grammar/grammar_surface.h"
 
 namespace {
 

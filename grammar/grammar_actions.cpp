@@ -1,4 +1,4 @@
-#include "view/grammar_actions.h"
+#include "grammar/grammar_actions.h"
 
 #include <algorithm>
 #include <climits>
@@ -11,10 +11,10 @@
 #include "core/pool.h"
 #include "core/screen.h"
 #include "index/ged_file.h"
-#include "view/grammar.h"
-#include "view/grammar_fetch.h"
-#include "view/grammar_list.h"
-#include "view/grammar_surface.h"
+#include "grammar/grammar.h"
+#include "grammar/grammar_fetch.h"
+#include "grammar/grammar_list.h"
+#include "grammar/grammar_surface.h"
 
 namespace {
 

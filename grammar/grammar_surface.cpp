@@ -1,4 +1,4 @@
-#include "view/grammar_surface.h"
+#include "grammar/grammar_surface.h"
 
 #include <algorithm>
 

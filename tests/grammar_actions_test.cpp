@@ -11,9 +11,9 @@
 #include "core/pool.h"
 #include "core/reader.h"
 #include "index/ged_file.h"
-#include "view/grammar.h"
-#include "view/grammar_actions.h"
-#include "view/grammar_surface.h"
+#include "grammar/grammar.h"
+#include "grammar/grammar_actions.h"
+#include "grammar/grammar_surface.h"
 
 using namespace stirpex;
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "core/charset.h"
 
@@ -40,6 +42,52 @@ TEST(Charset, DecodesEachDeclaredSet) {
       {"\xAF\xB0", GedCharset::Ansel, "¯ʻ"},
   };
   for (const auto& c : cases) EXPECT_EQ(charset_decode(c.bytes, c.set), c.utf8) << c.bytes;
+}
+
+// The display of every byte of each single-byte set is kept in a fixture, one line a byte:
+// the five bytes Windows-1252 leaves undefined show as U+FFFD, the controls as signs.
+std::vector<std::string> byteFixture(const char* name) {
+  std::ifstream in(std::string(STIRPEX_TEST_FIXTURES) + "/charset/" + name);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST(Charset, EveryByteOfTheSingleByteSetsShowsAsItsFixtureSays) {
+  const struct {
+    GedCharset set;
+    const char* fixture;
+  } sets[] = {{GedCharset::Windows1252, "windows1252.txt"},
+              {GedCharset::Cp437, "cp437.txt"},
+              {GedCharset::MacRoman, "macroman.txt"}};
+  std::string all;
+  for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+  for (const auto& s : sets) {
+    SCOPED_TRACE(s.fixture);
+    std::vector<std::string> shown = byteFixture(s.fixture);
+    ASSERT_EQ(shown.size(), 256u);
+    const stirpex::core::CharsetDecoder decoder(s.set);
+    std::string joined;
+    for (int b = 0; b < 256; ++b) {
+      const char byte = static_cast<char>(b);
+      EXPECT_EQ(charset_decode(&byte, 1, s.set), shown[b]) << "byte " << b;
+      joined += shown[b];
+    }
+    // A whole text and a decoder kept for many texts give the same as the bytes one by one.
+    EXPECT_EQ(charset_decode(all.data(), all.size(), s.set), joined);
+    EXPECT_EQ(decoder.decode(all.data(), all.size()), joined);
+  }
+  // A byte that is no part of valid UTF-8 shows as in Windows-1252, undefined ones included.
+  std::vector<std::string> windows = byteFixture("windows1252.txt");
+  ASSERT_EQ(windows.size(), 256u);
+  for (GedCharset set : {GedCharset::Utf8, GedCharset::Undeclared}) {
+    const stirpex::core::CharsetDecoder decoder(set);
+    for (int b = 0x80; b < 256; ++b) {
+      const std::string text = std::string("a") + static_cast<char>(b);
+      EXPECT_EQ(charset_decode(text.data(), text.size(), set), "a" + windows[b]) << "byte " << b;
+      EXPECT_EQ(decoder.decode(text.data(), text.size()), "a" + windows[b]) << "byte " << b;
+    }
+  }
 }
 
 // No byte of any set reaches the screen as a control: escape sequences, bells, DEL and the

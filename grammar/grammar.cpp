@@ -1,4 +1,4 @@
-#include "view/grammar.h"
+#include "grammar/grammar.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,9 +12,9 @@
 #include "core/reader.h"
 #include "core/text.h"
 #include "index/ged_file.h"
-#include "view/grammar_fetch.h"
-#include "view/grammar_list.h"
-#include "view/grammar_surface.h"
+#include "grammar/grammar_fetch.h"
+#include "grammar/grammar_list.h"
+#include "grammar/grammar_surface.h"
 
 namespace {
 

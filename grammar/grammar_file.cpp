@@ -1,4 +1,4 @@
-#include "view/grammar_file.h"
+#include "grammar/grammar_file.h"
 
 #include "core/file_names.h"
 
