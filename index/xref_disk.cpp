@@ -372,9 +372,10 @@ void GedXrefDisk::seal(GedXrefMap* map, const std::function<void()>& duplicate) 
   GedHelperThread helpers[kSlots];
   // A partition all in memory (a small index has only those) is sorted on this thread: a
   // thread of its own would cost more than its work.
+  bool started[kSlots] = {};
   auto readAhead = [&](size_t p) {
-    if (!parts_[p].chunks.empty())
-      helpers[p % kSlots].start([&, p]() { return readPartition(parts_[p], sorted[p % kSlots]); });
+    started[p % kSlots] = !parts_[p].chunks.empty() &&
+        helpers[p % kSlots].start([&, p]() { return readPartition(parts_[p], sorted[p % kSlots]); });
   };
   for (size_t p = 0; p < kAhead && p < parts_.size(); ++p) readAhead(p);
   if (!filter.join()) inMap.build(map);
@@ -382,7 +383,8 @@ void GedXrefDisk::seal(GedXrefMap* map, const std::function<void()>& duplicate) 
   for (size_t p = 0; p < parts_.size(); ++p) {
     if (p + kAhead < parts_.size()) readAhead(p + kAhead);
     size_t slot = p % kSlots;
-    if (!helpers[slot].join() && !readPartition(parts_[p], sorted[slot])) spill_.fail(kErrRead, errno);
+    bool read = started[slot] && helpers[slot].join();
+    if (!read && !readPartition(parts_[p], sorted[slot])) spill_.fail(kErrRead, errno);
     kept += writePartition(sorted[slot].records, sorted[slot].order, map, inMap, pages, duplicate);
     parts_[p] = Partition();
   }

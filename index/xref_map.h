@@ -5,7 +5,7 @@
 // of the build, which is the order of the records in the file, so that the
 // engine can keep per-record state in plain arrays and visit records in file
 // order. A cross-reference index holds its first entries here and the rest, if
-// any, in its GedHashTable (memory, then disk): see hash_table.h.
+// any, on disk: see xref_index.h.
 #pragma once
 
 #include <cstddef>
