@@ -343,7 +343,7 @@ std::unique_ptr<XrefIndex> buildIndex(VolumeFiles& volumes, size_t mapBudget) {
   auto status = ged_screen().openStatus(kStatusText, "Status");
   std::string failure = IndexBuilder(*index, volumes, status.get()).run();
   if (!failure.empty()) fatalError((std::string(kGedReadFailed) + "\n" + failure).c_str());
-  index->seal([] { ged_error(kErrDuplicate, nullptr); });
+  index->seal([] { ged_error(kErrDuplicate, nullptr); }, [&status] { status->tick(); });
   return index;
 }
 

@@ -351,7 +351,7 @@ uint64_t writePartition(const std::vector<uint8_t>& records, const std::vector<S
 
 }  // namespace
 
-void GedXrefDisk::seal(GedXrefMap* map, const std::function<void()>& duplicate) {
+void GedXrefDisk::seal(GedXrefMap* map, const std::function<void()>& duplicate, const std::function<void()>& tick) {
   if (sealed_) return;
   sealed_ = true;
   if (parts_.empty()) return;
@@ -381,6 +381,7 @@ void GedXrefDisk::seal(GedXrefMap* map, const std::function<void()>& duplicate) 
   if (!filter.join()) inMap.build(map);
   uint64_t kept = 0;
   for (size_t p = 0; p < parts_.size(); ++p) {
+    if (tick) tick();
     if (p + kAhead < parts_.size()) readAhead(p + kAhead);
     size_t slot = p % kSlots;
     bool read = started[slot] && helpers[slot].join();

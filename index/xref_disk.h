@@ -93,8 +93,9 @@ class GedXrefDisk {
   bool empty() const { return parts_.empty(); }
   // Ends the build: the keys sorted into pages; duplicate() once for every key added more
   // than once, and for every key that map holds (map then takes its last place). Entries
-  // added, less the duplicates: size().
-  void seal(GedXrefMap* map, const std::function<void()>& duplicate);
+  // added, less the duplicates: size(). tick() between the steps, on this thread (a stop
+  // may throw from it).
+  void seal(GedXrefMap* map, const std::function<void()>& duplicate, const std::function<void()>& tick = {});
   bool sealed() const { return sealed_; }
   // Entries added (before seal) or kept (after).
   uint64_t size() const { return count_; }

@@ -35,8 +35,8 @@ bool XrefIndex::add(const void* key, size_t length, uint64_t place, uint64_t has
   return added;
 }
 
-void XrefIndex::seal(const std::function<void()>& duplicate) {
-  if (disk_) disk_->seal(map_.get(), duplicate);
+void XrefIndex::seal(const std::function<void()>& duplicate, const std::function<void()>& tick) {
+  if (disk_) disk_->seal(map_.get(), duplicate, tick);
 }
 
 XrefHit XrefIndex::find(std::string_view key) const {

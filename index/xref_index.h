@@ -44,8 +44,8 @@ class XrefIndex {
   // was entered before (the later place stays). A key entered twice on disk is found by seal.
   bool add(const void* key, size_t length, uint64_t place, uint64_t hash);
   // Ends the build: duplicate() once for every key entered more than once that add did not
-  // see so.
-  void seal(const std::function<void()>& duplicate);
+  // see so; tick() now and then (a stop may throw from it).
+  void seal(const std::function<void()>& duplicate, const std::function<void()>& tick = {});
 
   // The record of key (the xref without its "@" signs).
   XrefHit find(std::string_view key) const;

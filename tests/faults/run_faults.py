@@ -103,8 +103,8 @@ def plain(text):
 
 # The free-space test before the sort: both boxes, with the bytes free and those needed.
 NO_SPACE = re.compile(r"\aNot enough disk space free\. Available:\t\t\d+\nRequired: \d+\n")
-# Seams of the batch companion: the index wholly in its bucket file (as in a file too large
-# for the index's memory), and the sort's blocks as small as they were.
+# Seams of the batch companion: the index wholly in its files on disk (as in a file too
+# large for the index's memory), and the sort's blocks as small as they were.
 INDEX_ON_DISK = {"STIRPEX_INDEX_MEMORY": "0"}
 # An xref map too small for the file's xrefs: the rest are kept in the index's files on disk,
 # in the order of their hashes.
@@ -251,7 +251,7 @@ class Case:
     def _env(self, faults):
         env = dict(os.environ)
         env.pop("LD_PRELOAD", None)
-        # The batch companion's seams: an index all in its bucket file, the sort's old blocks.
+        # The batch companion's seams: an index all on disk, the sort's old blocks.
         env.update(getattr(self, "seams", {}))
         if faults is not None:
             shim = os.environ.get("STIRPEX_FAULT_SHIM")
