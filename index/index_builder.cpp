@@ -29,6 +29,9 @@ constexpr int16_t kErrLongXref = 405;
 constexpr int16_t kErrDuplicate = 406;
 // Characters of an xref that raise no complaint.
 constexpr uint32_t kXrefQuiet = 11;
+// Characters of an xref kept in its key: far beyond any xref a program writes, so that an
+// "@" never closed (the xref runs on through line ends) does not take the file into memory.
+constexpr size_t kXrefKept = size_t(1) << 20;
 // Bytes of a GEDCOM file for each record, about, for the first size of the xref map.
 constexpr uint64_t kBytesPerRecord = 160;
 // Bytes scanned between two ticks of the status box.
@@ -61,8 +64,7 @@ class IndexBuilder {
       : index_(index), volumes_(volumes), status_(status), chunk_(GED_INDEX_READ_CHUNK),
         total_(bytesOfAllVolumes(volumes.basePath())) {}
 
-  // Scans to the trailer or the end of the last volume; leaves the stream behind what was read.
-  // What stopped it early, or "".
+  // Scans to the trailer or the end of the last volume. What stopped it early, or "".
   std::string run() {
     std::string stopped = scan();
     enterPending();
@@ -183,7 +185,7 @@ class IndexBuilder {
     const void* at = std::memchr(p + from, '@', static_cast<size_t>(n - from));
     long end = at ? static_cast<const char*>(at) - p : n;
     size_t run = static_cast<size_t>(end - from);
-    xref_.append(p + from, run);
+    if (xref_.size() < kXrefKept) xref_.append(p + from, std::min(run, kXrefKept - xref_.size()));
     for (size_t i = 0; i < run; ++i)
       if (++xref_len_ > kXrefQuiet) longXref();
     return end;
@@ -272,7 +274,7 @@ class IndexBuilder {
           state_ = kRestXref;
           break;
         }
-        xref_.push_back(static_cast<char>(c));
+        if (xref_.size() < kXrefKept) xref_.push_back(static_cast<char>(c));
         if (++xref_len_ > kXrefQuiet) longXref();
         break;
       case kRestTag:

@@ -22,8 +22,8 @@ namespace {
 
 constexpr int16_t kErrRead = 402;
 constexpr int16_t kErrWrite = 408;
+constexpr int16_t kErrRemove = 415;
 constexpr char kReadFailed[] = "Could not read the index file.";
-constexpr char kWriteFailed[] = "Could not write the index file: the disk may be full.";
 
 // Fields of the records (xref_disk.h).
 constexpr size_t kLengthAt = 0, kHashAt = 1, kPlaceAt = 9, kKeyAt = 17;
@@ -193,10 +193,10 @@ bool GedXrefStore::open(bool inMemory) {
   return !inMemory_;
 }
 
-void GedXrefStore::fail(int16_t code, int err) const {
+void GedXrefStore::failRead(int err) const {
   if (!err) err = EIO;  // a read that ends early: the file is not as it was written
-  ged_error_because(code, ged_failure(code == kErrWrite ? "writing" : "reading", "the index file " + path_, err));
-  fatalError(code == kErrWrite ? kWriteFailed : kReadFailed);
+  ged_error_because(kErrRead, ged_failure("reading", "the index file " + path_, err));
+  fatalError(kReadFailed);
   std::abort();
 }
 
@@ -206,7 +206,7 @@ bool GedXrefStore::write(const uint8_t* bytes, size_t n, uint64_t at) {
     ged_error_because(kErrWrite, ged_failure("writing", "the index file " + path_, errno ? errno : EIO));
     // What the file holds comes back into memory, and the file goes.
     bytes_.resize(length_);
-    if (!transferQuietly(fd_, bytes_.data(), length_, 0, false)) fail(kErrRead, errno);
+    if (!transferQuietly(fd_, bytes_.data(), length_, 0, false)) failRead(errno);
     removeFile();
     inMemory_ = true;
     wrote = false;
@@ -228,13 +228,13 @@ bool GedXrefStore::readQuietly(uint8_t* bytes, size_t n, uint64_t at) const {
 }
 
 void GedXrefStore::read(uint8_t* bytes, size_t n, uint64_t at) const {
-  if (!readQuietly(bytes, n, at)) fail(kErrRead, errno);
+  if (!readQuietly(bytes, n, at)) failRead(errno);
 }
 
 void GedXrefStore::removeFile() {
   if (fd_ >= 0) {
     ::close(fd_);
-    ::unlink(path_.c_str());
+    if (::unlink(path_.c_str()) != 0) ged_error(kErrRemove, nullptr);
     ged_temp_untrack(path_);
   }
   fd_ = -1;
@@ -385,7 +385,7 @@ void GedXrefDisk::seal(GedXrefMap* map, const std::function<void()>& duplicate, 
     if (p + kAhead < parts_.size()) readAhead(p + kAhead);
     size_t slot = p % kSlots;
     bool read = started[slot] && helpers[slot].join();
-    if (!read && !readPartition(parts_[p], sorted[slot])) spill_.fail(kErrRead, errno);
+    if (!read && !readPartition(parts_[p], sorted[slot])) spill_.failRead(errno);
     kept += writePartition(sorted[slot].records, sorted[slot].order, map, inMap, pages, duplicate);
     parts_[p] = Partition();
   }

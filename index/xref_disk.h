@@ -54,10 +54,10 @@ class GedXrefStore {
   void read(uint8_t* bytes, size_t n, uint64_t at) const;
   // The same, false when a step fails (errno tells why).
   bool readQuietly(uint8_t* bytes, size_t n, uint64_t at) const;
-  // Removes the file (or frees the memory).
+  // Removes the file (415 when it cannot be), or frees the memory.
   void close();
-  // Ends the program after the step of code (402, 408) failed for reason err on the file.
-  [[noreturn]] void fail(int16_t code, int err) const;
+  // Ends the program after a read of the file failed for reason err (402).
+  [[noreturn]] void failRead(int err) const;
 
  private:
   void removeFile();

@@ -134,20 +134,30 @@ INSTANTIATE_TEST_SUITE_P(Cases, XrefDiskTest,
                                            DiskCase{"EveryLengthWithAMap", 120000, 5000, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The files go with the object; one that someone else removed first is reported (415).
 TEST(XrefDiskFiles, AreRemovedWithTheObject) {
   ScratchDir scratch("stirpex_xref_disk");
-  {
-    GedXrefDisk disk;
-    for (int i = 0; i < 5000; ++i) {
-      std::string key = "I" + std::to_string(i);
-      disk.add(key.data(), key.size(), uint64_t(i));
+  raisedCodes().clear();
+  ged_set_error_handler(recordRaisedCode);
+  for (bool removedFirst : {false, true}) {
+    SCOPED_TRACE(removedFirst);
+    {
+      GedXrefDisk disk;
+      for (int i = 0; i < 5000; ++i) {
+        std::string key = "I" + std::to_string(i);
+        disk.add(key.data(), key.size(), uint64_t(i));
+      }
+      EXPECT_EQ(indexFiles(scratch.path()), 1);  // the spill file
+      disk.seal(nullptr, [] {});
+      EXPECT_EQ(indexFiles(scratch.path()), 1);  // the sorted file
+      EXPECT_EQ(disk.find("I4999", 5), 4999u);
+      if (removedFirst)
+        for (auto& e : fs::directory_iterator(scratch.path())) fs::remove(e.path());
     }
-    EXPECT_EQ(indexFiles(scratch.path()), 1);  // the spill file
-    disk.seal(nullptr, [] {});
-    EXPECT_EQ(indexFiles(scratch.path()), 1);  // the sorted file
-    EXPECT_EQ(disk.find("I4999", 5), 4999u);
+    EXPECT_EQ(indexFiles(scratch.path()), 0);
+    EXPECT_EQ(raisedCodes(), removedFirst ? std::vector<int16_t>{415} : std::vector<int16_t>{});
   }
-  EXPECT_EQ(indexFiles(scratch.path()), 0);
+  ged_set_error_handler(nullptr);
 }
 
 // A limit on file sizes makes every write at or beyond limit fail, and one across it short.
