@@ -1,5 +1,7 @@
 #include "app/TActionDialog.h"
 
+#include <climits>
+
 #include "toolkit/commands.h"
 #include "toolkit/dialog_controls.h"
 #include "trees/tree_report.h"
@@ -12,7 +14,7 @@ TActionDialog::TActionDialog() : TGedWindow{"Action For GEDCOM File"} {
   action_->setValue(ACTION_TREES);
   gedStaticText(this, GedRect{13, 2, 25, 3}, "Choose One:");
   autoSplit_ = gedCheckBox(this, GedRect{7, 9, 33, 10}, "~A~uto Split All Trees", hcAutoSplit);
-  reportName_ = gedInputLine(this, GedRect{7, 14, 27, 15}, 50, hcReportName);
+  reportName_ = gedInputLine(this, GedRect{7, 14, 27, 15}, PATH_MAX, hcReportName);
   gedSetText(reportName_, TREE_REPORT_DEFAULT_NAME);
   history_ = gedHistory(this, reportName_, GedRect{27, 14, 30, 15}, 11);
   ok_ = gedButton(this, GedRect{8, 17, 16, 19}, "O~k~", cmOK, true);

@@ -1,51 +1,69 @@
 #include "app/TCreateGedDialog.h"
 
+#include <climits>
+
 #include "toolkit/commands.h"
 #include "toolkit/dialog_controls.h"
+
+namespace {
+
+// Characters the fields take: a path or an xref as long as the system allows, a number of
+// generations with room for one beyond the integer range (refused by its check), comments.
+constexpr int kXrefField = PATH_MAX;
+constexpr int kFileNameField = PATH_MAX;
+constexpr int kGenerationsField = 24;
+constexpr int kCommentsField = 100;
+
+}  // namespace
 
 TCreateGedDialog::TCreateGedDialog() : TGedWindow{"Create GEDCOM file"} {
   helpCtx = hcCreateGed;  // its buttons; each field has a topic of its own
   gedPlace(this, GedRect{31, 0, 77, 22});
-  xref_ = gedInputLine(this, GedRect{29, 2, 39, 3}, sizeof CreateGedData::xref, hcCrossRef);
+  xref_ = gedInputLine(this, GedRect{29, 2, 39, 3}, kXrefField, hcCrossRef);
   gedHistory(this, xref_, GedRect{39, 2, 42, 3}, 67);
   gedLabel(this, GedRect{4, 2, 28, 3}, "Individual's Cross ~R~ef:", xref_);
   direction_ = new TRadioCluster{
       this, GedRect{4, 4, 26, 7}, {"Only ~A~ncestors", "Only ~D~escendants", "A~l~l"}, hcDirection};
-  direction_->setValue(CREATE_GED_ALL);
+  direction_->setValue(static_cast<int>(stirpex::trees::Direction::All));
   spouses_ =
       new TRadioCluster{this, GedRect{4, 8, 29, 10}, {"Direct Line ~S~pouses", "All S~p~ouses"}, hcSpouses};
-  spouses_->setValue(CREATE_GED_ALL_SPOUSES);
-  fileName_ = gedInputLine(this, GedRect{4, 12, 39, 13}, sizeof CreateGedData::fileName, hcNewFileName);
+  spouses_->setValue(static_cast<int>(stirpex::trees::Spouses::All));
+  fileName_ = gedInputLine(this, GedRect{4, 12, 39, 13}, kFileNameField, hcNewFileName);
   gedHistory(this, fileName_, GedRect{39, 12, 42, 13}, 31);
   gedLabel(this, GedRect{4, 11, 27, 12}, "New GEDCOM ~F~ile Name: ", fileName_);
-  generations_ = gedInputLine(this, GedRect{28, 14, 37, 15}, sizeof CreateGedData::generations, hcGenerations);
+  generations_ = gedInputLine(this, GedRect{28, 14, 37, 15}, kGenerationsField, hcGenerations);
   gedLabel(this, GedRect{4, 14, 28, 15}, "~N~umber of Generations: ", generations_);
-  comments_ = gedInputLine(this, GedRect{4, 17, 39, 18}, sizeof CreateGedData::comments, hcComments);
+  comments_ = gedInputLine(this, GedRect{4, 17, 39, 18}, kCommentsField, hcComments);
   gedHistory(this, comments_, GedRect{39, 17, 42, 18}, 30);
   // Alt-C is Cancel's, as in every dialog of the program, and Alt-O Leave out's.
   gedLabel(this, GedRect{4, 16, 15, 17}, "Co~m~ments: ", comments_);
   gedStaticText(this, GedRect{4, 18, 20, 19}, "Living people:");
   living_ = new TRadioCluster{this, GedRect{4, 19, 42, 20}, {"K~e~ep", "Pr~i~vate", "Leave ~o~ut"}, hcLiving};
-  living_->setValue(CREATE_GED_LIVING_KEEP);
+  living_->setValue(static_cast<int>(stirpex::trees::Living::Keep));
   gedButton(this, GedRect{33, 6, 39, 8}, "O~K~", cmOK, true);
   gedButton(this, GedRect{33, 8, 43, 10}, "~C~ancel", cmCancel, false);
 }
 
 void TCreateGedDialog::setData(const CreateGedData& data) {
-  CreateGedFields f = createGedFields(data);
-  gedSetText(xref_, f.xref.c_str());
-  direction_->setValue(f.direction);
-  spouses_->setValue(f.spouses);
-  gedSetText(fileName_, f.fileName.c_str());
-  gedSetText(generations_, f.generations.c_str());
-  gedSetText(comments_, f.comments.c_str());
-  living_->setValue(f.living);
+  gedSetText(xref_, data.xref.c_str());
+  direction_->setValue(static_cast<int>(data.direction));
+  spouses_->setValue(static_cast<int>(data.spouses));
+  gedSetText(fileName_, data.fileName.c_str());
+  gedSetText(generations_, data.generations.c_str());
+  gedSetText(comments_, data.comments.c_str());
+  living_->setValue(static_cast<int>(data.living));
   if (isShown()) redraw();
 }
 
 void TCreateGedDialog::getData(CreateGedData& data) const {
-  createGedStore(data, CreateGedFields{gedText(xref_), direction_->value(), spouses_->value(), gedText(fileName_),
-                                       gedText(generations_), gedText(comments_), living_->value()});
+  using namespace stirpex::trees;
+  data.xref = gedText(xref_);
+  data.direction = static_cast<Direction>(direction_->value());
+  data.spouses = static_cast<Spouses>(spouses_->value());
+  data.fileName = gedText(fileName_);
+  data.generations = gedText(generations_);
+  data.comments = gedText(comments_);
+  data.living = static_cast<Living>(living_->value());
   if (splitAll_) createGedForceSplitAll(data);
 }
 

@@ -20,11 +20,10 @@ constexpr char kSplitDone[] = "Family Tree Split Completed";
 
 // The checks of a split beyond the dialog's own: the start is in the file, and the new file
 // may be written where it is named. The field at fault, or None.
-CreateGedField splitMayGoAhead(const std::string& gedPath, const CreateGedData& data) {
-  if (!splitTreeStartFound(gedPath.c_str(), *currentGedFile, data)) return CreateGedField::Xref;
-  std::string fileName = ged_field_text(data.fileName, sizeof data.fileName);
-  if (!splitTreeOutputAllowed(gedPath.c_str(), fileName.c_str())) return CreateGedField::FileName;
-  if (!outputMayBeWritten(fileName)) return CreateGedField::FileName;
+CreateGedField splitMayGoAhead(GedFile& file, const CreateGedData& data) {
+  if (!stirpex::trees::splitTreeStartFound(file, data.xref)) return CreateGedField::Xref;
+  if (!stirpex::trees::splitTreeOutputAllowed(file, data.fileName)) return CreateGedField::FileName;
+  if (!outputMayBeWritten(data.fileName)) return CreateGedField::FileName;
   return CreateGedField::None;
 }
 
@@ -46,12 +45,15 @@ void makeTreeList(VFileWindow* window) {
 }
 
 void runTreesCommand() {
-  if (!currentGedFile) return;
-  std::string gedPath = currentGedFile->source().path();
-  std::string report = ged_field_text(actionData.reportName, sizeof actionData.reportName);
+  TGedApp* app = gedApp();
+  if (app == nullptr || !app->gedFile) return;
+  GedFile& file = *app->gedFile;
+  std::string gedPath = file.source().path();
+  stirpex::trees::ReportRequest request = reportRequestOf(app->actionData);
+  const std::string& report = request.report;
   if (!reportMayBeWritten(gedPath, report)) return;
   // A refused report leaves no window: one would show some other file under its name.
-  if (!createTreeReport(gedPath.c_str(), report.c_str(), *currentGedFile)) return;
+  if (!stirpex::trees::createTreeReport(file, request)) return;
   outputWritten(report);
   gedReportWritten(report, gedPath);
   // Shown even when unreadable: the viewer's message is followed by an empty window.
@@ -62,19 +64,22 @@ void runTreesCommand() {
 }
 
 void runSplitGedCommand(const std::string& start) {
-  if (!currentGedFile) return;
-  std::string gedPath = currentGedFile->source().path();
+  TGedApp* app = gedApp();
+  if (app == nullptr || !app->gedFile) return;
+  GedFile& file = *app->gedFile;
+  std::string gedPath = file.source().path();
   std::unique_ptr<TCreateGedDialog> dialog = makeCreateGedDialog();
-  CreateGedData data{};
-  createGedSplitDefaults(data);
-  ged_copy_field(data.xref, start);
+  stirpex::trees::SplitRequest defaults;
+  defaults.start = start;
+  CreateGedData data = createGedDataOf(defaults);
   dialog->setData(data);
-  if (!runCreateGedDialog(*dialog, data, [&](const CreateGedData& d) { return splitMayGoAhead(gedPath, d); }))
+  if (!runCreateGedDialog(*dialog, data, [&](const CreateGedData& d) { return splitMayGoAhead(file, d); }))
     return;
   dialog.reset();
   TreeLivingCounts counts;
-  if (!splitTree(gedPath.c_str(), *currentGedFile, data, &counts)) return;
-  std::string fileName = ged_field_text(data.fileName, sizeof data.fileName);
+  stirpex::trees::SplitRequest request = splitRequestOf(data);
+  if (!stirpex::trees::splitTree(file, request, &counts)) return;
+  const std::string& fileName = request.output;
   outputWritten(fileName);
   std::string done = std::string(kSplitDone) + "\nNew GEDCOM file: " + fileName;
   if (std::string summary = livingSummary(data.living, counts); !summary.empty()) done += "\n" + summary;

@@ -71,14 +71,13 @@ void splitAll(GedFile& file, const std::string& path, FILE* treeList) {
   if (splitAllRefusesSource(path.c_str())) return;
   std::unique_ptr<TCreateGedDialog> dialog = makeCreateGedDialog();
   dialog->setSplitAll();
-  CreateGedData data{};
-  createGedSplitAllDefaults(data);
+  CreateGedData data = createGedSplitAllDefaults();
   dialog->setData(data);
   if (!runCreateGedDialog(*dialog, data, [](const CreateGedData&) { return splitAllMayGoAhead(); })) return;
   // Gone before the list of new files is shown, so nothing brings the window behind it forward again.
   dialog.reset();
   TreeLivingCounts counts;
-  splitAllTrees(file, path.c_str(), data, treeList, &counts);
+  stirpex::trees::splitAllTrees(file, splitAllRequestOf(data), treeList, &counts);
   showReport(SPLITALL_OUT_NAME, path, VFileKind::Text, GED_SPLIT_LIST_RECT);
   std::string done = kSplitAllDone;
   if (std::string summary = livingSummary(data.living, counts); !summary.empty()) done += "\n" + summary;
@@ -91,10 +90,7 @@ void TGedApp::closeFile() {
   recordView.reset();
   closePersonLists();
   people.reset();
-  if (gedFile) {
-    gedFile.reset();
-    currentGedFile = nullptr;
-  }
+  gedFile.reset();
 }
 
 PersonIndex* TGedApp::personIndex() {
@@ -115,7 +111,7 @@ void TGedApp::openGed() {
   if (path.empty()) return;
   const bool chosen = runActionDialog(actionData, [&path](TActionDialog& dialog, const ActionData& data) {
     if (data.action != ACTION_TREES) return true;
-    if (reportMayBeWritten(path, ged_field_text(data.reportName, sizeof data.reportName))) return true;
+    if (reportMayBeWritten(path, data.reportName)) return true;
     dialog.focusReportName();
     return false;
   });
@@ -129,16 +125,16 @@ void TGedApp::openGed() {
     closeFile();
     return;
   }
-  currentGedFile = gedFile.get();
   if (actionData.action == ACTION_VIEW) {
-    recordView = std::make_unique<RecordViewer>(gedFile.get());
+    recordView = std::make_unique<RecordViewer>(*gedFile);
     return;
   }
-  std::string report = ged_field_text(actionData.reportName, sizeof actionData.reportName);
+  stirpex::trees::ReportRequest request = reportRequestOf(actionData);
+  const std::string& report = request.report;
   GedFileHandle treeList;
   try {
     // A report refused, or a file without individuals, has had its message and shows nothing.
-    if (!createTreeReport(gedFileName.c_str(), report.c_str(), *gedFile, &treeList)) return;
+    if (!stirpex::trees::createTreeReport(*gedFile, request, &treeList)) return;
   } catch (const GedJobStopped&) {
     closeFile();  // a flow stopped before anything was shown leaves nothing open
     throw;

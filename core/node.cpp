@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "core/pool.h"
 #include "core/text.h"
 
 namespace {
@@ -12,19 +11,12 @@ inline char* skipSpace(char* p) {
   return p;
 }
 
-// A node from the current pool: its node size, but never less than a GedNode.
-GedNode* allocNode() {
-  GedPool* pool = ged_pool_current();
-  if (!pool) return nullptr;
-  uint32_t size = pool->node_size < sizeof(GedNode) ? sizeof(GedNode) : pool->node_size;
-  return static_cast<GedNode*>(ged_pool_alloc(size));
-}
+static_assert(alignof(GedNode) <= stirpex::core::ARENA_ALIGN, "nodes from an arena stay aligned");
 
 }  // namespace
 
-GedNode* ged_node_new(char* text, GedNode* first_child, GedNode* next_sibling) {
-  GedNode* node = allocNode();
-  if (!node) return nullptr;
+GedNode* ged_node_new(stirpex::core::Arena& arena, char* text, GedNode* first_child, GedNode* next_sibling) {
+  auto* node = static_cast<GedNode*>(arena.allocate(sizeof(GedNode)));
   size_t length = std::strlen(text);
   node->text = text;
   node->parent = nullptr;
@@ -35,14 +27,12 @@ GedNode* ged_node_new(char* text, GedNode* first_child, GedNode* next_sibling) {
   return node;
 }
 
-GedNode* ged_node_new_copy(const char* text, GedNode* first_child, GedNode* next_sibling) {
-  if (!ged_pool_current()) return nullptr;
+GedNode* ged_node_new_copy(stirpex::core::Arena& arena, const char* text, GedNode* first_child,
+                           GedNode* next_sibling) {
   size_t size = std::strlen(text) + 1;
-  if (size > GED_POOL_MAX_REQUEST) size = GED_POOL_MAX_REQUEST + 1;  // refused by the pool
-  char* copy = static_cast<char*>(ged_pool_alloc(static_cast<uint32_t>(size)));
-  if (!copy) return nullptr;
+  char* copy = static_cast<char*>(arena.allocate(size));
   std::memcpy(copy, text, size);
-  return ged_node_new(copy, first_child, next_sibling);
+  return ged_node_new(arena, copy, first_child, next_sibling);
 }
 
 char* ged_text(GedNode* node) { return node ? node->text : nullptr; }

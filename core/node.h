@@ -1,8 +1,11 @@
 // A GEDCOM record as a tree of nodes, one node per line; a node's level is its
-// depth below the record's root. Nodes and copied texts come from the current pool.
+// depth below the record's root. Nodes and copied texts come from the arena the
+// caller passes; the tree lives as long as that arena's memory.
 #pragma once
 
 #include <cstdint>
+
+#include "core/arena.h"
 
 struct GedNode {
   char* text;             // the line without its level number; not owned
@@ -12,10 +15,11 @@ struct GedNode {
   int16_t text_len;       // length of text, set when the node is made
 };
 
-// New node on text (not copied) with the child chain and next sibling; null without pool memory.
-GedNode* ged_node_new(char* text, GedNode* first_child, GedNode* next_sibling);
-// As ged_node_new on a pool copy of text.
-GedNode* ged_node_new_copy(const char* text, GedNode* first_child, GedNode* next_sibling);
+// New node in arena on text (not copied) with the child chain and next sibling.
+GedNode* ged_node_new(stirpex::core::Arena& arena, char* text, GedNode* first_child, GedNode* next_sibling);
+// As ged_node_new on a copy of text in arena.
+GedNode* ged_node_new_copy(stirpex::core::Arena& arena, const char* text, GedNode* first_child,
+                           GedNode* next_sibling);
 
 char* ged_text(GedNode* node);
 GedNode* ged_parent(GedNode* node);

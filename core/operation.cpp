@@ -62,7 +62,3 @@ void ged_warn_once(const char* text) {
   if (ops.empty()) return show(text);
   if (ops.back()->count(text) && !ged_screen().holdsWarnings()) show(text);
 }
-
-void ged_operations_show_held() {
-  for (GedOperation* op : running()) op->showHeld();
-}

@@ -49,5 +49,3 @@ class GedWarningHold {
 // Shows text in an error box that lets the program go on: once per running operation,
 // every time outside one (kept while a GedWarningHold lives).
 void ged_warn_once(const char* text);
-// Shows what every running operation holds back (before a fatal message ends the program).
-void ged_operations_show_held();

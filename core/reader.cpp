@@ -4,8 +4,8 @@
 #include <climits>
 
 #include "core/errors.h"
+#include "core/line_scan.h"
 #include "core/node.h"
-#include "core/pool.h"
 #include "core/text.h"
 
 namespace {
@@ -16,9 +16,9 @@ constexpr int16_t kMaxLevel = 32767;  // levels saturate here instead of wrappin
 constexpr int kMaxXrefLength = 15;
 constexpr int kMaxTagLength = 31;
 
-inline void raise(int16_t code) { ged_error(code, nullptr); }
-inline bool isDigit(int c) { return c != EOF && ged_is_digit(static_cast<unsigned char>(c)); }
-inline bool isLineEnd(int c) { return c == '\r' || c == '\n'; }
+inline void raise(int16_t code) { ged_error(code); }
+using stirpex::core::isLineEnd;
+inline bool isDigit(int c) { return stirpex::core::isLevelDigit(c); }
 inline bool outsidePrintable(int c) { return c < 32 || c > 127; }
 
 // One line being copied into the record buffer. start is the buffer's first
@@ -84,8 +84,7 @@ int16_t readLevel(Lexer& lx, int16_t previous) {
       *lx.status = GED_READ_FULL;
       return kLevelFull;
     }
-    level = level * 10 + (c - '0');
-    if (level > kMaxLevel) level = kMaxLevel;
+    level = stirpex::core::addLevelDigit(level, c, kMaxLevel);
     c = lx.get();
     if (ferror_unlocked(f)) raise(102);
   }
@@ -121,7 +120,7 @@ struct LineState {
 
 // Copies the blanks and tabs at c; returns the byte after them.
 int copyBlanks(Lexer& lx, int c, int16_t readError, LineState& st) {
-  while (ged_is_blank(static_cast<unsigned char>(c))) {
+  while (stirpex::core::isFieldBlank(c)) {
     if (!lx.put(c)) {
       st.full = true;
       break;
@@ -138,7 +137,7 @@ int beginLine(Lexer& lx, LineState& st) {
   int c = lx.get();
   if (ferror_unlocked(lx.stream)) raise(103);
   c = copyBlanks(lx, c, 104, st);
-  if (st.full || c != '@') return c;
+  if (st.full || c != stirpex::core::XREF_MARK) return c;
   if (!lx.put(c)) {
     st.full = true;
     return c;
@@ -155,7 +154,7 @@ enum class Step { Copy, End, CloseXref };
 Step checkByte(LineState& st, int c) {
   switch (st.field) {
     case Field::Xref:
-      if (c == '@') return Step::CloseXref;
+      if (c == stirpex::core::XREF_MARK) return Step::CloseXref;
       if (isLineEnd(c)) return Step::End;
       ++st.count;
       if (outsidePrintable(c)) raise(201);
@@ -222,15 +221,14 @@ int readBufferLevel(char*& p) {
   while (*p && !ged_is_digit(static_cast<unsigned char>(*p))) ++p;
   int level = 0;
   while (ged_is_digit(static_cast<unsigned char>(*p))) {
-    level = level * 10 + (*p++ - '0');
-    if (level > kMaxLevel) level = kMaxLevel;
+    level = stirpex::core::addLevelDigit(level, *p++, kMaxLevel);
   }
   return level;
 }
 
 // Takes the line text after the level: blanks passed, ended at CR, LF or NUL.
 char* takeBufferText(char*& p) {
-  while (ged_is_blank(*p)) ++p;
+  while (stirpex::core::isFieldBlank(*p)) ++p;
   char* text = p;
   while (*p && !isLineEnd(static_cast<unsigned char>(*p))) ++p;
   if (*p) *p++ = '\0';
@@ -268,18 +266,16 @@ void ged_lex_record(FILE* stream, char* buffer, int32_t buffer_size, int16_t* st
   if (*pos != '\0') *pos++ = '\0';
 }
 
-GedNode* ged_parse_record(char* buffer) {
+GedNode* ged_parse_record(stirpex::core::Arena& arena, char* buffer) {
   char* p = buffer;
   int rootLevel = readBufferLevel(p);
-  GedNode* root = ged_node_new(takeBufferText(p), nullptr, nullptr);
-  if (!root) return nullptr;
+  GedNode* root = ged_node_new(arena, takeBufferText(p), nullptr, nullptr);
   GedNode* current = root;
   int currentLevel = rootLevel;
   for (;;) {
     int level = readBufferLevel(p);
     if (level <= rootLevel) return root;
-    GedNode* node = ged_node_new(takeBufferText(p), nullptr, nullptr);
-    if (!node) return nullptr;
+    GedNode* node = ged_node_new(arena, takeBufferText(p), nullptr, nullptr);
     if (level == currentLevel + 1) {
       ged_add_children(current, node, -1);
     } else if (level > currentLevel + 1) {
@@ -297,11 +293,12 @@ namespace {
 
 // Reads the record into buffer (null: none could be had) and builds its tree; 304 when
 // there is no record.
-GedNode* readInto(FILE* stream, int16_t* status, char* buffer, int32_t buffer_size) {
+GedNode* readInto(stirpex::core::Arena& arena, FILE* stream, int16_t* status, char* buffer,
+                  int32_t buffer_size) {
   GedNode* root = nullptr;
   if (buffer) {
     ged_lex_record(stream, buffer, buffer_size, status);
-    if (*status != GED_READ_FULL) root = ged_parse_record(buffer);
+    if (*status != GED_READ_FULL) root = ged_parse_record(arena, buffer);
   } else {
     *status = GED_READ_FULL;
   }
@@ -326,8 +323,7 @@ int nextLevel(FILE* f, int64_t* bytes) {
   int level = 0;
   for (; isDigit(c); c = getc_unlocked(f)) {
     ++*bytes;
-    level = level * 10 + (c - '0');
-    if (level > kMaxLevel) level = kMaxLevel;
+    level = stirpex::core::addLevelDigit(level, c, kMaxLevel);
   }
   if (c != EOF) ungetc(c, f);
   return level;
@@ -356,18 +352,15 @@ int64_t recordExtent(FILE* f) {
 
 }  // namespace
 
-GedNode* ged_read_record(FILE* stream, int16_t* status, int32_t buffer_size) {
+GedNode* ged_read_record(stirpex::core::Arena& arena, FILE* stream, int16_t* status, int32_t buffer_size) {
   char* buffer = nullptr;
-  if (ged_pool_current() && buffer_size > 0)
-    buffer = static_cast<char*>(ged_pool_alloc(static_cast<uint32_t>(buffer_size)));
-  return readInto(stream, status, buffer, buffer_size);
+  if (buffer_size > 0) buffer = static_cast<char*>(arena.allocate(static_cast<size_t>(buffer_size)));
+  return readInto(arena, stream, status, buffer, buffer_size);
 }
 
-GedNode* ged_read_record_whole(FILE* stream, int16_t* status, int32_t buffer_size) {
+GedNode* ged_read_record_whole(stirpex::core::Arena& arena, FILE* stream, int16_t* status, int32_t buffer_size) {
   int64_t size = std::max<int64_t>(buffer_size, recordExtent(stream));
   char* buffer = nullptr;
-  if (ged_pool_current() && size > 0 && size <= INT32_MAX)
-    buffer = static_cast<char*>(size <= GED_POOL_MAX_REQUEST ? ged_pool_alloc(static_cast<uint32_t>(size))
-                                                             : ged_pool_alloc_large(static_cast<uint32_t>(size)));
-  return readInto(stream, status, buffer, static_cast<int32_t>(size));
+  if (size > 0 && size <= INT32_MAX) buffer = static_cast<char*>(arena.allocate(static_cast<size_t>(size)));
+  return readInto(arena, stream, status, buffer, static_cast<int32_t>(size));
 }

@@ -1,9 +1,11 @@
-// The GEDCOM reader: one record at a time from a byte stream into the current
-// pool, checking each line's syntax on the way.
+// The GEDCOM reader: one record at a time from a byte stream into the caller's
+// arena (its buffer and its tree), checking each line's syntax on the way.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+
+#include "core/arena.h"
 
 struct GedNode;
 
@@ -15,12 +17,13 @@ enum : int16_t {
   GED_READ_END = 3,   // a record was read and the stream has ended
 };
 
-// Reads the record at the stream's position into a buffer of buffer_size bytes; root or null (304).
-GedNode* ged_read_record(FILE* stream, int16_t* status, int32_t buffer_size);
+// Reads the record at the stream's position into a buffer of buffer_size bytes from arena;
+// root or null (304).
+GedNode* ged_read_record(stirpex::core::Arena& arena, FILE* stream, int16_t* status, int32_t buffer_size);
 // As ged_read_record, whatever the record's size: the buffer is at least buffer_size bytes
-// and as large as the record needs (304 only when no such buffer can be had).
-GedNode* ged_read_record_whole(FILE* stream, int16_t* status, int32_t buffer_size);
+// and as large as the record needs (304 only for a record past INT32_MAX bytes).
+GedNode* ged_read_record_whole(stirpex::core::Arena& arena, FILE* stream, int16_t* status, int32_t buffer_size);
 // Fills buffer with the record's lines.
 void ged_lex_record(FILE* stream, char* buffer, int32_t buffer_size, int16_t* status);
-// Builds the record tree over a filled buffer; root or null.
-GedNode* ged_parse_record(char* buffer);
+// Builds the record tree in arena over a filled buffer; root or null.
+GedNode* ged_parse_record(stirpex::core::Arena& arena, char* buffer);

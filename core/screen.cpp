@@ -10,10 +10,9 @@ namespace {
 // Default screen: messages to standard error, no spinner.
 class StderrScreen : public GedScreen {
  public:
-  void errorMessage(const char* text, bool goOn) override {
+  void errorMessage(const char* text, bool) override {
     std::fputs(text, stderr);
     std::fputc('\n', stderr);
-    if (!goOn) ged_fatal_exit();
   }
   void notice(const char* text) override {
     std::fputs(text, stderr);
@@ -71,22 +70,3 @@ void ged_status_progress(uint64_t done, uint64_t total) {
 void ged_set_screen(GedScreen* screen) { installedScreen = screen; }
 
 GedScreen& ged_screen() { return installedScreen ? *installedScreen : stderrScreen; }
-
-void fatalError(const char* text) {
-  ged_operations_show_held();
-  ged_screen().errorMessage(text, false);
-  ged_fatal_exit();
-}
-
-void errorMessage(const char* text, bool goOn) {
-  if (!goOn) fatalError(text);
-  ged_screen().errorMessage(text, true);
-}
-
-int16_t ged_screen_show_error(const GedErrorAction& action) {
-  if (action.fatal) fatalError(action.text.c_str());
-  if (!action.text.empty()) ged_warn_once(action.text.c_str());
-  return action.result;
-}
-
-int16_t ged_screen_error_handler(int16_t code, GedNode*) { return ged_screen_show_error(ged_error_action(code)); }

@@ -43,8 +43,8 @@ void ged_status_progress(uint64_t done, uint64_t total);
 class GedScreen {
  public:
   virtual ~GedScreen() = default;
-  // Shows text in an error box; unless goOn, ends the program with exit status 255 (a
-  // screen that returns all the same is ended by fatalError).
+  // Shows text in an error box; goOn false for the message of an error that ends the
+  // program (its boundary ends it afterwards).
   virtual void errorMessage(const char* text, bool goOn) = 0;
   // Shows a notice or warning with an OK button only.
   virtual void notice(const char* text) = 0;
@@ -64,15 +64,3 @@ class GedScreen {
 void ged_set_screen(GedScreen* screen);
 // The installed screen (never null).
 GedScreen& ged_screen();
-
-// Error box with text, then closes everything and ends the program with exit status 255.
-[[noreturn]] void fatalError(const char* text);
-// Error box with text; the program goes on (without goOn it ends as after fatalError).
-void errorMessage(const char* text, bool goOn);
-
-// The handler of numbered errors on the installed screen, by the table of ged_error_action:
-// its message in an error box, the end of the program for a fatal one, else its result.
-int16_t ged_screen_error_handler(int16_t code, GedNode* node);
-// Shows an action's message on the installed screen and ends the program when it is fatal;
-// a warning is shown once per operation (ged_warn_once).
-int16_t ged_screen_show_error(const GedErrorAction& action);

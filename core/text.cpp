@@ -48,10 +48,7 @@ int ged_word_cmp(const char* a, const char* b) {
 int ged_tag_cmp(GedNode* a, GedNode* b) { return ged_word_cmp(ged_tag(a), ged_tag(b)); }
 
 const char* ged_line_lead(const char* line) {
-  const char* p = line;
-  if (static_cast<unsigned char>(p[0]) == 0xEF && static_cast<unsigned char>(p[1]) == 0xBB &&
-      static_cast<unsigned char>(p[2]) == 0xBF)
-    p += 3;
+  const char* p = line + stirpex::core::bomLength(line);
   while (ged_is_blank(*p)) ++p;
   return p;
 }
@@ -61,18 +58,4 @@ const char* ged_line_text(const char* line) {
   if (!ged_is_digit(*p)) return nullptr;
   while (ged_is_digit(*p)) ++p;
   return ged_is_blank(*p) ? p + 1 : nullptr;
-}
-
-bool ged_copy_field(char* field, size_t size, std::string_view text) {
-  bool fits = text.size() < size;
-  if (size == 0) return false;
-  size_t n = fits ? text.size() : size - 1;
-  if (n > 0) std::memcpy(field, text.data(), n);
-  std::memset(field + n, 0, size - n);
-  return fits;
-}
-
-std::string ged_field_text(const char* field, size_t size) {
-  const void* end = std::memchr(field, 0, size);
-  return std::string(field, end ? static_cast<const char*>(end) - field : size);
 }

@@ -6,14 +6,16 @@
 #include <string>
 #include <string_view>
 
+#include "core/line_scan.h"
+
 struct GedNode;
 
 // True for the white-space bytes 9, 10, 11, 12, 13 and 32.
 inline bool ged_is_space(unsigned char c) { return c == ' ' || (c >= 9 && c <= 13); }
 // True for a blank or a tab, the bytes that part the fields of a GEDCOM line.
-inline bool ged_is_blank(unsigned char c) { return c == ' ' || c == '\t'; }
+inline bool ged_is_blank(unsigned char c) { return stirpex::core::isFieldBlank(c); }
 // True for the bytes '0' to '9'.
-inline bool ged_is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+inline bool ged_is_digit(unsigned char c) { return stirpex::core::isLevelDigit(c); }
 
 // Writes a NUL over the first white-space character of s (null and empty left alone).
 void ged_end_at_space(char* s);
@@ -32,14 +34,3 @@ const char* ged_line_lead(const char* line);
 // the level number, the level number and the one blank or tab after it; null when the line
 // has no level number followed by a blank or tab.
 const char* ged_line_text(const char* line);
-
-// Fixed text fields of the program's records (dialog data, command-line values).
-// Copies text into the field of size bytes, cut to size - 1 bytes and NUL-padded;
-// true when it fitted whole.
-bool ged_copy_field(char* field, size_t size, std::string_view text);
-template <size_t N>
-bool ged_copy_field(char (&field)[N], std::string_view text) {
-  return ged_copy_field(field, N, text);
-}
-// The text of a field of size bytes: up to its first NUL, or all of it without one.
-std::string ged_field_text(const char* field, size_t size);

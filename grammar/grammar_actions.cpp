@@ -1,24 +1,22 @@
 #include "grammar/grammar_actions.h"
 
-#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <unordered_map>
+#include <memory>
 
-#include "core/errors.h"
+#include "core/charset.h"
 #include "core/node.h"
-#include "core/pool.h"
-#include "core/screen.h"
-#include "index/ged_file.h"
+#include "core/arena.h"
+#include "core/errors.h"
 #include "grammar/grammar.h"
 #include "grammar/grammar_fetch.h"
 #include "grammar/grammar_list.h"
 #include "grammar/grammar_surface.h"
 
-namespace {
+namespace stirpex::grammar {
 
-GedCharset displayCharset = GedCharset::Utf8;
+namespace {
 
 // The decimal number written right after the first occurrence of letter, or fallback without one.
 template <typename T>
@@ -29,22 +27,12 @@ T letterNumber(const char* args, char letter, T fallback) {
   return static_cast<T>(value);
 }
 
-// The pool of each record that expand loaded and shrink has not let go yet, by its root.
-std::unordered_map<const GedNode*, GedPool*>& loadedRecords() {
-  static std::unordered_map<const GedNode*, GedPool*> loaded;
-  return loaded;
-}
-
-void recordLoaded(GedNode* root, GedPool* pool) { loadedRecords()[root] = pool; }
-
-// Loads the record the pointer line names into a new pool and hangs it first under parent.
-void loadUnder(GedNode* pointer, GedNode* parent) {
-  GedPool* pool = ged_pool_create(GRAMMAR_LOAD_POOL_BLOCK, sizeof(GedNode));
-  if (pool == nullptr) return;
-  GedPoolScope scope(pool, true);
-  GedNode* record = grammar_fetch_pointer(pointer);
+// Loads the record the pointer line names into an arena of its own and hangs it first under parent.
+void loadUnder(RenderContext& context, GedNode* pointer, GedNode* parent) {
+  auto arena = std::make_unique<stirpex::core::Arena>(GRAMMAR_LOAD_ARENA_BLOCK);
+  GedNode* record = fetchPointer(context.document(), *arena, pointer);
   if (record == nullptr) return;
-  recordLoaded(record, scope.keep());
+  context.loaded(record, std::move(arena));
   ged_add_children(parent, record, 1);
 }
 
@@ -62,8 +50,8 @@ GedNode* otherSpouse(GedNode* family, const char* tag, const char* ownXref) {
 
 }  // namespace
 
-GrammarViewArgs grammar_parse_view_args(GedNode* node, const char* args) {
-  GrammarViewArgs v;
+ViewArgs parseViewArgs(GedNode* node, const char* args) {
+  ViewArgs v;
   const char* blank = args != nullptr ? std::strchr(args, ' ') : nullptr;
   if (blank == nullptr) return v;
   const char* a = blank;
@@ -82,82 +70,66 @@ GrammarViewArgs grammar_parse_view_args(GedNode* node, const char* args) {
   return v;
 }
 
-namespace stirpex {
-
-int16_t label(GedNode* node, char* args) {
-  GrammarSurface* surface = grammar_surface();
-  if (surface == nullptr) return GRAMMAR_GO_ON;
-  GrammarViewArgs v = grammar_parse_view_args(node, args);
-  surface->addLabel(v.left, v.top, v.right, v.bottom, charset_decode(v.text.c_str(), displayCharset),
+Next label(RenderContext& context, GedNode* node, char* args) {
+  GrammarSurface* surface = context.surface();
+  if (surface == nullptr) return Next::GoOn;
+  ViewArgs v = parseViewArgs(node, args);
+  surface->addLabel(v.left, v.top, v.right, v.bottom, charset_decode(v.text.c_str(), context.charset()),
                     v.color == GRAMMAR_COLOR_TEXT);
-  return GRAMMAR_GO_ON;
+  return Next::GoOn;
 }
 
-int16_t field(GedNode* node, char* args) {
-  GrammarSurface* surface = grammar_surface();
-  if (surface == nullptr) return GRAMMAR_GO_ON;
-  GrammarViewArgs v = grammar_parse_view_args(node, args);
-  std::string text = charset_decode(v.text.c_str(), displayCharset);
+Next field(RenderContext& context, GedNode* node, char* args) {
+  GrammarSurface* surface = context.surface();
+  if (surface == nullptr) return Next::GoOn;
+  ViewArgs v = parseViewArgs(node, args);
+  std::string text = charset_decode(v.text.c_str(), context.charset());
   surface->addField(v.left, v.top, v.right, v.bottom, text, static_cast<int>(charset_utf8_length(text)) + 1);
-  return GRAMMAR_GO_ON;
+  return Next::GoOn;
 }
 
-int16_t delfields(GedNode*, char*) {
-  grammar_lists_clear();
-  if (grammar_surface() != nullptr) grammar_surface()->clearFields();
-  return GRAMMAR_GO_ON;
+Next delfields(RenderContext& context, GedNode*, char*) {
+  context.lists().clear();
+  if (context.surface() != nullptr) context.surface()->clearFields();
+  return Next::GoOn;
 }
 
-int16_t expand(GedNode* node, char*) {
-  if (node != nullptr) loadUnder(node, node);
-  return GRAMMAR_GO_ON;
+Next expand(RenderContext& context, GedNode* node, char*) {
+  if (node != nullptr) loadUnder(context, node, node);
+  return Next::GoOn;
 }
 
-int16_t shrink(GedNode* node, char*) {
-  auto loaded = loadedRecords().find(node);
-  if (loaded == loadedRecords().end()) fatalError("Error in shrink().");
-  GedPool* pool = loaded->second;
-  loadedRecords().erase(loaded);
+Next shrink(RenderContext& context, GedNode* node, char*) {
+  if (!context.release(node)) throw stirpex::core::Error("Error in shrink().");
   ged_detach(node);
-  // A walk may still stand on the record's nodes: their pool goes when the walk ends.
-  grammar_release_pool(pool);
-  return GRAMMAR_GO_ON;
+  return Next::GoOn;
 }
 
-int16_t expand_spouse(GedNode* node, char*) {
+Next expand_spouse(RenderContext& context, GedNode* node, char*) {
   GedNode* individual = ged_parent(ged_parent(node));
   if (node == nullptr || individual == nullptr) {
-    fatalError("Error in expand_spouse().");
+    throw stirpex::core::Error("Error in expand_spouse().");
   }
   const char* own = ged_xref(individual);
   GedNode* spouse = otherSpouse(node, "HUSB", own);
   if (spouse == nullptr) spouse = otherSpouse(node, "WIFE", own);
   // A spouse pointer that names no record is passed over, as expand does.
-  if (spouse != nullptr) loadUnder(spouse, node);
-  return GRAMMAR_GO_ON;
+  if (spouse != nullptr) loadUnder(context, spouse, node);
+  return Next::GoOn;
 }
 
-}  // namespace stirpex
-
-void grammar_register_actions() {
-  grammar_register("field", stirpex::field);
-  grammar_register("label", stirpex::label);
-  grammar_register("delfields", stirpex::delfields);
-  grammar_register("expand", stirpex::expand);
-  grammar_register("shrink", stirpex::shrink);
-  grammar_register("expand_spouse", stirpex::expand_spouse);
-  grammar_register("list", stirpex::list);
-  grammar_register("append", stirpex::append);
-  grammar_register("first", stirpex::first);
+ActionTable standardActions() {
+  ActionTable table;
+  table.add("field", field);
+  table.add("label", label);
+  table.add("delfields", delfields);
+  table.add("expand", expand);
+  table.add("shrink", shrink);
+  table.add("expand_spouse", expand_spouse);
+  table.add("list", list);
+  table.add("append", append);
+  table.add("first", first);
+  return table;
 }
 
-void grammar_set_charset(GedCharset set) { displayCharset = set; }
-
-GedCharset grammar_charset() { return displayCharset; }
-
-std::vector<GedPool*> grammar_take_loaded_pools() {
-  std::vector<GedPool*> pools;
-  for (const auto& [root, pool] : loadedRecords()) pools.push_back(pool);
-  loadedRecords().clear();
-  return pools;
-}
+}  // namespace stirpex::grammar

@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/arena.h"
 #include "core/charset.h"
 #include "index/ged_source.h"
 #include "index/index_entry.h"
@@ -42,10 +43,10 @@ class GedFile final {
   // The place (index_entry.h) of the record of xref ("@I1@", "I1@" or "I1", of any length),
   // or GED_NO_PLACE.
   uint64_t lookup(std::string_view xref) const;
-  // The record of xref read whole from its volume into the current pool, in a buffer of at
-  // least buffer_size bytes (a larger record gets a larger one). Root, or null when there is
-  // no such record.
-  GedNode* fetch(std::string_view xref, int32_t buffer_size) const;
+  // The record of xref read whole from its volume into arena, in a buffer of at least
+  // buffer_size bytes (a larger record gets a larger one). Root, or null when there is no
+  // such record.
+  GedNode* fetch(stirpex::core::Arena& arena, std::string_view xref, int32_t buffer_size) const;
   // The index.
   const stirpex::index::XrefIndex& index() const { return *index_; }
   // Path of volume v of what the engine reads (-1: the file itself).
@@ -63,6 +64,3 @@ class GedFile final {
   stirpex::index::VolumeFiles volumes_;
   std::unique_ptr<stirpex::index::XrefIndex> index_;
 };
-
-// The GEDCOM file opened last; null while none is open. Set by the application.
-extern GedFile* currentGedFile;

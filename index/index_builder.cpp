@@ -13,9 +13,9 @@
 
 #include "core/errors.h"
 #include "core/file_names.h"
+#include "core/line_scan.h"
 #include "core/screen.h"
 #include "index/index_entry.h"
-#include "index/line_end.h"
 #include "index/volumes.h"
 #include "index/xref_index.h"
 #include "index/xref_map.h"
@@ -139,10 +139,10 @@ class IndexBuilder {
       while (field < end && !isFieldStart(static_cast<unsigned char>(p[field]))) ++field;
       bool plain = field < end && p[field] != kTrailer[0];
       long close = field;
-      if (plain && p[field] == '@') {
+      if (plain && p[field] == stirpex::core::XREF_MARK) {
         // Only a short xref is taken here: its "@" is looked for no further than its 12th byte.
         long last = std::min<long>(end, field + 2 + long(kXrefQuiet));
-        for (close = field + 1; close < last && p[close] != '@'; ++close) {
+        for (close = field + 1; close < last && p[close] != stirpex::core::XREF_MARK; ++close) {
         }
         plain = close < last;
       }
@@ -162,12 +162,14 @@ class IndexBuilder {
   }
 
   // True for the bytes that end the run after a level: "@" and the letters.
-  static bool isFieldStart(unsigned char c) { return c == '@' || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'); }
+  static bool isFieldStart(unsigned char c) {
+    return c == stirpex::core::XREF_MARK || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
+  }
 
   // Index of the first digit in chunk_[from, n), or n.
   long levelRun(long from, long n) const {
     const char* p = chunk_.data();
-    while (from < n && !(p[from] >= '0' && p[from] <= '9')) ++from;
+    while (from < n && !stirpex::core::isLevelDigit(p[from])) ++from;
     return from;
   }
 
@@ -182,8 +184,7 @@ class IndexBuilder {
   // past the 11th); the index of that "@", or n.
   long xrefRun(long from, long n) {
     const char* p = chunk_.data();
-    const void* at = std::memchr(p + from, '@', static_cast<size_t>(n - from));
-    long end = at ? static_cast<const char*>(at) - p : n;
+    long end = from + long(stirpex::core::findXrefMark(p + from, static_cast<size_t>(n - from)));
     size_t run = static_cast<size_t>(end - from);
     if (xref_.size() < kXrefKept) xref_.append(p + from, std::min(run, kXrefKept - xref_.size()));
     for (size_t i = 0; i < run; ++i)
@@ -236,7 +237,7 @@ class IndexBuilder {
     --pendingCount_;
     bool added = index_.add(p.key.data(), p.key.size(), p.place, p.hash);
     p.key.clear();
-    if (!added) ged_error(kErrDuplicate, nullptr);
+    if (!added) ged_error(kErrDuplicate);
   }
 
   void enterPending() {
@@ -245,22 +246,22 @@ class IndexBuilder {
 
   void longXref() {
     enterPending();
-    ged_error(kErrLongXref, nullptr);
+    ged_error(kErrLongXref);
   }
 
   // Acts on character c at offset pos of the current volume; true when the trailer is complete.
   bool step(unsigned char c, uint64_t pos) {
-    bool line_end = c == '\n' || c == '\r';
+    bool line_end = stirpex::core::isLineEnd(c);
     switch (state_) {
       case kSeekLevel:
-        if (c >= '0' && c <= '9') {
+        if (stirpex::core::isLevelDigit(c)) {
           line_offset_ = pos;
           line_volume_ = volume_;
           state_ = kAfterLevel;
         }
         break;
       case kAfterLevel:
-        if (c == '@') {
+        if (c == stirpex::core::XREF_MARK) {
           state_ = kInXref;
           xref_.clear();
           xref_len_ = 0;
@@ -269,7 +270,7 @@ class IndexBuilder {
         }
         break;
       case kInXref:
-        if (c == '@') {
+        if (c == stirpex::core::XREF_MARK) {
           enterXref();
           state_ = kRestXref;
           break;
@@ -302,7 +303,7 @@ class IndexBuilder {
   int16_t volume_ = -1;  // the volume being read
   GedStatusBox* status_;
   std::vector<char> chunk_;
-  GedLineEnds ends_;  // of the bytes read into chunk_
+  stirpex::core::LineEnds ends_;  // of the bytes read into chunk_
   uint64_t total_;     // bytes of all volumes
   uint64_t done_ = 0;  // bytes read so far
   uint64_t base_ = 0;  // offset of chunk_[0] in the current volume
@@ -336,7 +337,7 @@ size_t xrefBudgetFromEnvironment() {
 std::unique_ptr<XrefIndex> buildIndex(VolumeFiles& volumes, size_t mapBudget) {
   const std::string& path = volumes.basePath();
   std::string kind = ged_unreadable_kind(path.c_str());
-  if (!kind.empty()) fatalError((std::string(kGedReadFailed) + "\n" + kind).c_str());
+  if (!kind.empty()) throw stirpex::core::Error(std::string(kGedReadFailed) + "\n" + kind);
   size_t expected = 0;
   struct stat st {};
   if (volumes.open(-1) && ::fstat(volumes.descriptor(-1), &st) == 0)
@@ -344,8 +345,8 @@ std::unique_ptr<XrefIndex> buildIndex(VolumeFiles& volumes, size_t mapBudget) {
   auto index = std::make_unique<XrefIndex>(mapBudget, expected);
   auto status = ged_screen().openStatus(kStatusText, "Status");
   std::string failure = IndexBuilder(*index, volumes, status.get()).run();
-  if (!failure.empty()) fatalError((std::string(kGedReadFailed) + "\n" + failure).c_str());
-  index->seal([] { ged_error(kErrDuplicate, nullptr); }, [&status] { status->tick(); });
+  if (!failure.empty()) throw stirpex::core::Error(std::string(kGedReadFailed) + "\n" + failure);
+  index->seal([] { ged_error(kErrDuplicate); }, [&status] { status->tick(); });
   return index;
 }
 

@@ -63,7 +63,7 @@ bool VolumeFiles::open(int16_t volume) {
     if (fds_[at] >= 0) break;
     int err = errno;
     ged_error_because(kErrStream, ged_failure("opening", name, err));
-    if (volume >= 0) ged_error(kErrVolume, nullptr);
+    if (volume >= 0) ged_error(kErrVolume);
   }
   return fds_[at] >= 0;
 }

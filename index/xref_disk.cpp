@@ -196,8 +196,7 @@ bool GedXrefStore::open(bool inMemory) {
 void GedXrefStore::failRead(int err) const {
   if (!err) err = EIO;  // a read that ends early: the file is not as it was written
   ged_error_because(kErrRead, ged_failure("reading", "the index file " + path_, err));
-  fatalError(kReadFailed);
-  std::abort();
+  throw stirpex::core::Error(kReadFailed);
 }
 
 bool GedXrefStore::write(const uint8_t* bytes, size_t n, uint64_t at) {
@@ -234,7 +233,7 @@ void GedXrefStore::read(uint8_t* bytes, size_t n, uint64_t at) const {
 void GedXrefStore::removeFile() {
   if (fd_ >= 0) {
     ::close(fd_);
-    if (::unlink(path_.c_str()) != 0) ged_error(kErrRemove, nullptr);
+    if (::unlink(path_.c_str()) != 0) ged_error(kErrRemove);
     ged_temp_untrack(path_);
   }
   fd_ = -1;

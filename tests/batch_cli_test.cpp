@@ -78,7 +78,7 @@ TEST_F(BatchCli, CommandLineErrorsGiveUsageAndStatusTwo) {
   for (const char* args :
        {"", "frobnicate x.ged", "split x.ged", "trees", "trees a b c",
         "split x.ged I1 --direction sideways", "split x.ged I1 --spouses",
-        "split-all x.ged --output y.ged", "split x.ged I1 --generations 123456789",
+        "split-all x.ged --output y.ged",
         "split x.ged I1 --living hidden", "split-all x.ged --living", "find x.ged", "find x.ged a b"}) {
     BatchRun r = batch(args);
     EXPECT_EQ(r.status, 2) << args;
@@ -103,10 +103,50 @@ TEST_F(BatchCli, SplitWritesWhatTheEngineWrites) {
   EXPECT_EQ(readFile("family.ged"), readFile(fixture("family.ged")));
 }
 
-// A start xref longer than the dialog's field (GEDCOM 7 sets no limit) is split whole, as
-// typed or between "@" signs; it was refused as a wrong command line.
+// --generations takes a positive decimal integer, 16,384 or more meaning every generation;
+// anything else is refused as the dialog refuses it, with exit status 2 and nothing written.
+TEST_F(BatchCli, GenerationsMeanWhatTheySayOrAreRefused) {
+  std::filesystem::copy_file(fixture("family.ged"), "family.ged");
+  for (const char* refused : {"0", "-1", "-5", "3x", "99999999999999999999", "' 7'", "''"}) {
+    SCOPED_TRACE(refused);
+    BatchRun r = batch(std::string("split family.ged I3 --output g.ged --generations ") + refused);
+    EXPECT_EQ(r.status, 2);
+    std::string typed = refused[0] == '\'' ? std::string(refused + 1, std::strlen(refused) - 2) : refused;
+    EXPECT_EQ(r.err, "Bad \"Number of Generations\" Field: " + typed + "\n");
+    EXPECT_FALSE(std::filesystem::exists("g.ged"));
+    r = batch(std::string("split-all family.ged --generations ") + refused);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_FALSE(std::filesystem::exists("splitall.out"));
+  }
+  // Every generation: the whole tree, as a limit beyond its depth gives it.
+  const std::string whole = readFile(fixture("family_I3_all.ged"));
+  for (const char* all : {"16384", "40000", "2147483647"}) {
+    BatchRun r = batch(std::string("split family.ged I3 --output g.ged --generations ") + all);
+    EXPECT_EQ(r.status, 0) << all << ": " << r.err;
+    EXPECT_EQ(readFile("g.ged"), whole) << all;
+  }
+  BatchRun r = batch("split family.ged I3 --output g.ged --generations 1");
+  EXPECT_EQ(readFile("g.ged"), readFile(fixture("family_I3_gen1.ged")));
+}
+
+// A new file named by a path of hundreds of characters, in folders far below this one.
+TEST_F(BatchCli, SplitWritesToALongPathInADeepFolder) {
+  std::filesystem::copy_file(fixture("family.ged"), "family.ged");
+  std::string folder;
+  for (int depth = 0; depth < 12; ++depth) folder += std::string(20, char('a' + depth)) + "/";
+  std::filesystem::create_directories(folder);
+  const std::string name = folder + std::string(300 - folder.size() - 4, 'n') + ".ged";
+  ASSERT_EQ(name.size(), 300u);
+  BatchRun r = batch("split family.ged I3 --output " + name);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(readFile(name), readFile(fixture("family_I3_all.ged")));
+}
+
+// A start xref far longer than the dialog's field was (GEDCOM 7 sets no limit) is split
+// whole, as typed or between "@" signs; it is listed in the tree list whole, and split all
+// writes its tree.
 TEST_F(BatchCli, SplitStartsFromAnXrefOfAnyLength) {
-  const std::string a = "I" + std::string(58, '7') + "1", f = "F" + std::string(45, '7');
+  const std::string a = "I" + std::string(198, '7') + "1", f = "F" + std::string(45, '7');
   writeFile("long.ged", lines({"0 HEAD", "0 @" + a + "@ INDI", "1 NAME Long /Xref/", "1 FAMS @" + f + "@",
                                "0 @" + f + "@ FAM", "1 HUSB @" + a + "@", "0 @I2@ INDI", "1 NAME Other /One/",
                                "0 TRLR"}));
@@ -121,6 +161,10 @@ TEST_F(BatchCli, SplitStartsFromAnXrefOfAnyLength) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("Seek error in jumpRecord\nno record " + a + "9 in long.ged\n"), std::string::npos) << r.err;
   EXPECT_FALSE(std::filesystem::exists("u.ged"));
+  r = batch("split-all long.ged");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(readFile("splitall.in"), "1\r\n@" + a + "@ INDI\r\n2\r\n@I2@ INDI\r\n");
+  EXPECT_EQ(readFile("CompAA.AAA"), kept);
 }
 
 // What the commands print must all reach standard output: a full disk there is a failure

@@ -11,29 +11,24 @@
 
 #include "core/errors.h"
 #include "core/node.h"
-#include "core/pool.h"
 #include "core/reader.h"
 #include "support/test_support.h"
 
 namespace {
 
 std::vector<int16_t>& raised = raisedCodes();
-const GedErrorHandler record = recordRaisedCode;
+
 const auto count = countRaised;
 
 class ReaderBounds : public ::testing::Test {
  protected:
   void SetUp() override {
     raised.clear();
-    ged_set_error_handler(record);
-    previous_ = ged_pool_current();
-    ged_pool_set_current(ged_pool_create(60000, 18));
+    recordRaisedCodes(true);
   }
   void TearDown() override {
     if (stream_) std::fclose(stream_);
-    ged_pool_destroy();
-    ged_pool_set_current(previous_);
-    ged_set_error_handler(nullptr);
+    recordRaisedCodes(false);
   }
   // Reads the first record of text through a stream over an exact-size copy of it.
   GedNode* read(const std::string& text, int32_t bufferSize, int16_t* status) {
@@ -41,11 +36,11 @@ class ReaderBounds : public ::testing::Test {
     bytes_.assign(text.begin(), text.end());
     stream_ = fmemopen(bytes_.empty() ? nullptr : bytes_.data(), bytes_.size(), "rb");
     if (!stream_) stream_ = std::tmpfile();
-    ged_pool_reset();
-    return ged_read_record(stream_, status, bufferSize);
+    arena_.reset();
+    return ged_read_record(arena_, stream_, status, bufferSize);
   }
 
-  GedPool* previous_ = nullptr;
+  stirpex::core::Arena arena_{60000};
   FILE* stream_ = nullptr;
   std::vector<char> bytes_;
 };

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -21,7 +22,6 @@
 #include "core/reader.h"
 #include "core/screen.h"
 #include "index/ged_file.h"
-#include "trees/create_ged_data.h"
 #include "trees/huge_sort.h"
 #include "trees/report_format.h"
 #include "trees/split_all.h"
@@ -31,6 +31,8 @@
 #include "support/test_support.h"
 
 using namespace stirpex;
+using stirpex::trees::Direction;
+using stirpex::trees::Spouses;
 
 namespace fs = std::filesystem;
 
@@ -98,28 +100,22 @@ class TreesBounds : public ::testing::Test {
     scratch_.emplace("bounds_trees_");
     dir_ = scratch_->path().string();
     ged_set_screen(&screen_);
-    ged_set_error_handler(quiet);
   }
   void TearDown() override {
-    ged_set_error_handler(nullptr);
     ged_set_screen(nullptr);
     scratch_.reset();
   }
-  static int16_t quiet(int16_t, GedNode*) { return 1; }
 
   // Splits source from xref into fileName; the new file's bytes ("" when none was made).
-  std::string split(const std::string& source, const std::string& xref, const char* generations = "50",
-                    uint16_t direction = CREATE_GED_ALL, uint16_t spouses = CREATE_GED_ALL_SPOUSES,
+  std::string split(const std::string& source, const std::string& xref, int32_t generations = 50,
+                    Direction direction = Direction::All, Spouses spouses = Spouses::All,
                     const std::string& fileName = "new.ged") {
-    CreateGedData data;
-    createGedSplitDefaults(data);
-    std::snprintf(data.xref, sizeof data.xref, "%s", xref.c_str());
-    std::snprintf(data.generations, sizeof data.generations, "%s", generations);
-    std::snprintf(data.fileName, sizeof data.fileName, "%s", fileName.c_str());
-    data.direction = direction;
-    data.spouses = spouses;
+    stirpex::trees::SplitRequest request{xref, fileName, {}};
+    request.walk.generations = generations;
+    request.walk.direction = direction;
+    request.walk.spouses = spouses;
     GedFile file(source.c_str());
-    splitTree(source.c_str(), file, data);
+    stirpex::trees::splitTree(file, request);
     std::string out = fs::exists(fileName) ? readFile(fileName) : "";
     fs::remove(fileName);
     return out;
@@ -238,17 +234,13 @@ TEST_F(TreesBounds, GenerationsAroundTheSixteenBitLimit) {
   g.insert(g.end(), {"0 @I" + std::to_string(depth) + "@ INDI", "1 FAMC @F" + std::to_string(depth - 1) + "@",
                      "0 TRLR"});
   writeFile("chain.ged", join(g));
-  const std::string whole = split("chain.ged", "I0", "2000");
+  const std::string whole = split("chain.ged", "I0", 2000);
   ASSERT_TRUE(selfContained(whole));
   ASSERT_NE(whole.find("@I40@ INDI"), std::string::npos);
-  for (const char* n : {"16383", "16384", "16385", "20000", "32767"}) {
+  for (int32_t n : {16383, 16384, 16385, 20000, 32767, 99999999, INT32_MAX}) {
     SCOPED_TRACE(n);
     EXPECT_EQ(split("chain.ged", "I0", n), whole);
   }
-  // 99999999 is -7937 in 16 bits: negative, so no pointer line is followed.
-  std::string none = split("chain.ged", "I0", "99999999");
-  EXPECT_TRUE(selfContained(none));
-  EXPECT_EQ(none.find("@F0@"), std::string::npos);
 }
 
 // Lines of 297 to 302 bytes and far longer ones are copied byte for byte.
@@ -302,7 +294,7 @@ TEST_F(TreesBounds, OwnXrefAroundForty) {
     for (auto& l : family("F1", m, c, fam)) g.push_back(l);
     g.push_back("0 TRLR");
     writeFile("own.ged", join(g));
-    std::string out = split("own.ged", "F1", "50", CREATE_GED_DESCENDANTS, CREATE_GED_DIRECT_SPOUSES);
+    std::string out = split("own.ged", "F1", 50, Direction::Descendants, Spouses::Direct);
     EXPECT_TRUE(selfContained(out));
     EXPECT_NE(out.find("@" + c + "@ INDI"), std::string::npos) << "the child is missing";
     EXPECT_EQ(out.find("@" + m + "@ INDI"), std::string::npos) << "the spouse came in";
@@ -325,7 +317,7 @@ TEST_F(TreesBounds, ReportCutsLongXrefsAndNames) {
   writeFile("cut.ged", join(g));
   {
     GedFile file("cut.ged");
-    createTreeReport("cut.ged", "tree.out", file);
+    stirpex::trees::createTreeReport(file, {});
   }
   std::string report = readFile("tree.out");
   EXPECT_NE(report.find(" " + key21.substr(0, 20) + " " + name36.substr(0, 35) + "\n"),
@@ -354,11 +346,8 @@ TEST_F(TreesBounds, SplitAllStartLineLengths) {
     g.push_back("0 TRLR");
     writeFile("list.ged", join(g));
     GedFile file("list.ged");
-    createTreeReport("list.ged", "tree.out", file);
-    CreateGedData data;
-    createGedSplitAllDefaults(data);
-    createGedForceSplitAll(data);
-    splitAllTrees(file, "list.ged", data);
+    stirpex::trees::createTreeReport(file, {});
+    stirpex::trees::splitAllTrees(file, {});
     const char* names[] = {"CompAA.AAA", "CompAA.AAB", "CompAA.AAC"};
     for (int i = 0; i < 3; ++i) {
       ASSERT_TRUE(fs::exists(names[i])) << names[i];
@@ -370,19 +359,18 @@ TEST_F(TreesBounds, SplitAllStartLineLengths) {
   }
 }
 
-// The dialog record at its limits: a start xref filling all 39 characters (blanks first)
-// and a new file name of 99 characters.
-TEST_F(TreesBounds, DialogFieldsFull) {
+// A start of many blanks before its xref and a new file named by a long path in deep folders:
+// neither is cut.
+TEST_F(TreesBounds, LongStartAndNewFileName) {
   std::vector<std::string> g = head();
   for (auto& l : family("I1", "I2", "I3", "F1")) g.push_back(l);
   g.push_back("0 TRLR");
   writeFile("full.ged", join(g));
-  std::string xref = std::string(39 - 4, ' ') + "@I3@";
-  ASSERT_EQ(xref.size(), 39u);
-  fs::create_directories(std::string(60, 'd'));
-  std::string name = std::string(60, 'd') + "/" + std::string(38 - 4, 'n') + ".ged";
-  ASSERT_EQ(name.size(), 99u);
-  std::string out = split("full.ged", xref, "50", CREATE_GED_ALL, CREATE_GED_ALL_SPOUSES, name);
+  std::string xref = std::string(200, ' ') + "@I3@";
+  std::string folders = std::string(100, 'd') + "/" + std::string(100, 'e');
+  fs::create_directories(folders);
+  std::string name = folders + "/" + std::string(200, 'n') + ".ged";
+  std::string out = split("full.ged", xref, 50, Direction::All, Spouses::All, name);
   EXPECT_NE(out.find("@I1@ INDI"), std::string::npos);
   EXPECT_TRUE(selfContained(out));
 }
@@ -401,7 +389,7 @@ TEST_F(TreesBounds, ReportInADeepFolder) {
   std::string report = (deep / "tree.out").string();
   {
     GedFile file("deep.ged");
-    createTreeReport("deep.ged", report.c_str(), file);
+    stirpex::trees::createTreeReport(file, {report});
   }
   EXPECT_EQ(readFile(report).size(), 67u + 400 * 66u);
   std::vector<std::string> left;
@@ -413,14 +401,8 @@ TEST_F(TreesBounds, ReportInADeepFolder) {
 // "Error opening %.*s" shows at most 182 characters of the path.
 TEST(SortBounds, OpenMessageShowsAtMost182Characters) {
   const std::string path = "/nonexistent/" + std::string(300, 'p');
-  EXPECT_EXIT(
-      {
-        KeepingScreen screen;
-        ged_set_screen(&screen);
-        ged_set_error_handler([](int16_t, GedNode*) -> int16_t { return 1; });
-        hugeSort(path.c_str(), 67, sortCompareReportLines);
-      },
-      ::testing::ExitedWithCode(255), "\\[Error opening /nonexistent/p{169}\\]");
+  EXPECT_EQ(thrownText([&] { hugeSort(path.c_str(), 67, sortCompareReportLines); }),
+            "Error opening /nonexistent/" + std::string(169, 'p'));
 }
 
 }  // namespace

@@ -140,11 +140,12 @@ TEST(SignalCleanup, InterruptDuringAJobStopsTheJob) {
   EXPECT_TRUE(WIFSIGNALED(second) && WTERMSIG(second) == SIGINT) << second;
 }
 
-TEST(SignalCleanup, FatalExitRemovesTrackedFilesAndGivesTheTerminalBack) {
+TEST(SignalCleanup, FatalEndRemovesTrackedFilesAndGivesTheTerminalBack) {
   ScratchDir dir("stirpex-cleanup-");
   auto [status, restored] = inChild([&] {
     makeTracked(dir.path());
-    ged_fatal_exit();
+    stirpex::core::cleanUpForFatalEnd();  // as a boundary does before its exit
+    std::_Exit(255);
   });
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 255) << status;
   EXPECT_EQ(restored, "R");

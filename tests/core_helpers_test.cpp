@@ -46,26 +46,6 @@ TEST(FnvHash, KnownValues) {
   EXPECT_EQ(ged_fnv1a(high, 1), 0x44bd24d473ccebb4ull) << "bytes above 127 are taken unsigned";
 }
 
-// A text that fits is copied whole and the rest of the field zeroed; a longer one is
-// cut to leave the NUL, and the copy says so.
-TEST(FixedField, CopyCutsPadsAndTells) {
-  char field[6];
-  std::memset(field, 'x', sizeof field);
-  EXPECT_TRUE(ged_copy_field(field, "ab"));
-  EXPECT_EQ(std::string(field, sizeof field), std::string("ab\0\0\0\0", 6));
-  EXPECT_TRUE(ged_copy_field(field, "abcde"));
-  EXPECT_EQ(std::string(field, sizeof field), std::string("abcde\0", 6));
-  EXPECT_FALSE(ged_copy_field(field, "abcdef"));
-  EXPECT_EQ(std::string(field, sizeof field), std::string("abcde\0", 6));
-  EXPECT_TRUE(ged_copy_field(field, ""));
-  EXPECT_EQ(field[0], '\0');
-  EXPECT_FALSE(ged_copy_field(field, 0, "a")) << "no room at all";
-
-  const char full[3] = {'a', 'b', 'c'};
-  EXPECT_EQ(ged_field_text(full, sizeof full), "abc") << "a field without its NUL stops at its end";
-  EXPECT_EQ(ged_field_text("ab\0cd", 5), "ab");
-}
-
 class FileNamesTest : public ::testing::Test {
  protected:
   void SetUp() override { scratch_.emplace("core_file_names_"); }

@@ -3,15 +3,14 @@
 #include <string>
 
 #include "core/node.h"
-#include "core/pool.h"
 
 namespace {
 
 class NodeTest : public ::testing::Test {
  protected:
-  GedPoolScope scope{5000, sizeof(GedNode)};
+  stirpex::core::Arena arena{5000};  // where make, family and siblings build
 
-  static GedNode* make(const char* text) { return ged_node_new_copy(text, nullptr, nullptr); }
+  GedNode* make(const char* text) { return ged_node_new_copy(arena, text, nullptr, nullptr); }
   // The texts of a sibling chain, joined by "|", checking every parent link.
   static std::string chain(GedNode* parent) {
     std::string out;
@@ -23,13 +22,13 @@ class NodeTest : public ::testing::Test {
     return out;
   }
   // A parent with children named by the characters of names.
-  static GedNode* family(const char* names) {
+  GedNode* family(const char* names) {
     GedNode* parent = make("P");
     for (const char* c = names; *c; ++c) ged_add_children(parent, make(std::string(1, *c).c_str()), -1);
     return parent;
   }
   // A chain of unlinked siblings named by the characters of names.
-  static GedNode* siblings(const char* names) {
+  GedNode* siblings(const char* names) {
     GedNode* first = make(std::string(1, names[0]).c_str());
     GedNode* last = first;
     for (const char* c = names + 1; *c; ++c) last = last->next_sibling = make(std::string(1, *c).c_str());
@@ -80,7 +79,7 @@ TEST_F(NodeTest, NewNodeAdoptsItsChildChain) {
   GedNode* kids = siblings("ab");
   GedNode* next = make("n");
   char text[] = "root";
-  GedNode* root = ged_node_new(text, kids, next);
+  GedNode* root = ged_node_new(arena, text, kids, next);
   ASSERT_NE(root, nullptr);
   EXPECT_EQ(root->text, text) << "text is not copied";
   EXPECT_EQ(root->parent, nullptr);
@@ -88,28 +87,27 @@ TEST_F(NodeTest, NewNodeAdoptsItsChildChain) {
   EXPECT_EQ(chain(root), "a|b");
 
   const char* source = "copied";
-  GedNode* copy = ged_node_new_copy(source, nullptr, nullptr);
+  GedNode* copy = ged_node_new_copy(arena, source, nullptr, nullptr);
   EXPECT_NE(copy->text, source);
   EXPECT_STREQ(copy->text, "copied");
   EXPECT_EQ(copy->text_len, 6);
 }
 
-TEST_F(NodeTest, NodesComeFromTheCurrentPoolAtItsNodeSize) {
-  GedPool* pool = ged_pool_current();
-  uint32_t before = pool->first_block->remaining;
-  char text[] = "x";
-  ged_node_new(text, nullptr, nullptr);
-  EXPECT_EQ(before - pool->first_block->remaining, sizeof(GedNode));
-
-  GedPool* tiny = ged_pool_set_current(ged_pool_create(1000, 18));
-  before = tiny->first_block->remaining;
-  ged_node_new(text, nullptr, nullptr);
-  EXPECT_GE(before - tiny->first_block->remaining, sizeof(GedNode)) << "never less than a node";
-  ged_pool_destroy();
-
-  EXPECT_EQ(ged_node_new(text, nullptr, nullptr), nullptr) << "no current pool";
-  EXPECT_EQ(ged_node_new_copy(text, nullptr, nullptr), nullptr);
-  ged_pool_set_current(pool);
+// A node and its copied text live in the arena they are made in, whatever the text's
+// length; the length a node records stops at INT16_MAX.
+TEST_F(NodeTest, CopiesOfAnyLengthLiveInTheirOwnArena) {
+  GedNode* kept = make("kept");
+  stirpex::core::Arena other(64);
+  const std::string longText(100000, 'x');
+  GedNode* big = ged_node_new_copy(other, longText.c_str(), nullptr, kept);
+  ASSERT_NE(big, nullptr);
+  EXPECT_EQ(big->text, longText);
+  EXPECT_EQ(big->text_len, INT16_MAX);
+  EXPECT_EQ(big->next_sibling, kept);
+  other.reset();
+  GedNode* again = ged_node_new_copy(other, "again", nullptr, nullptr);
+  EXPECT_STREQ(again->text, "again");
+  EXPECT_STREQ(kept->text, "kept") << "another arena's reset leaves this one's nodes";
 }
 
 TEST_F(NodeTest, AddChildrenAtPositions) {

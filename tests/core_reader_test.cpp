@@ -11,7 +11,6 @@
 
 #include "core/errors.h"
 #include "core/node.h"
-#include "core/pool.h"
 #include "core/reader.h"
 #include "support/test_support.h"
 
@@ -20,7 +19,7 @@ using namespace std::string_literals;
 namespace {
 
 std::vector<int16_t>& raised = raisedCodes();
-const GedErrorHandler record = recordRaisedCode;
+
 
 // A read-only byte stream over a copy of bytes.
 class Stream {
@@ -55,20 +54,20 @@ std::string dump(GedNode* root) {
 
 class ReaderTest : public ::testing::Test {
  protected:
-  GedPoolScope scope{5000, sizeof(GedNode)};
+  stirpex::core::Arena arena{5000};  // every record a test reads lives here
   void SetUp() override {
     raised.clear();
-    ged_set_error_handler(record);
+    recordRaisedCodes(true);
   }
-  void TearDown() override { ged_set_error_handler(nullptr); }
+  void TearDown() override { recordRaisedCodes(false); }
 
   // Reads every record of bytes; each as its dump, followed by its status.
-  static std::vector<std::string> readAll(const std::string& bytes, int32_t size = 6666) {
+  std::vector<std::string> readAll(const std::string& bytes, int32_t size = 6666) {
     Stream s(bytes);
     std::vector<std::string> out;
     int16_t status = GED_READ_MORE;
     while (status == GED_READ_MORE && out.size() < 100) {
-      GedNode* root = ged_read_record(s.get(), &status, size);
+      GedNode* root = ged_read_record(arena, s.get(), &status, size);
       out.push_back(dump(root) + "status " + std::to_string(status));
     }
     return out;
@@ -98,7 +97,7 @@ TEST_F(ReaderTest, EmptyStreamGivesAnEmptyRootAndNone) {
   for (const char* bytes : {"", "\n\r\n  ", "\x1a"}) {
     Stream s(bytes);
     int16_t status = GED_READ_MORE;
-    GedNode* root = ged_read_record(s.get(), &status, 100);
+    GedNode* root = ged_read_record(arena, s.get(), &status, 100);
     ASSERT_NE(root, nullptr);
     EXPECT_STREQ(root->text, "");
     EXPECT_EQ(root->first_child, nullptr);
@@ -121,7 +120,7 @@ TEST_F(ReaderTest, LevelJumpsAreDropped) {
   for (const auto& c : cases) {
     Stream s(c.in);
     int16_t status;
-    EXPECT_EQ(dump(ged_read_record(s.get(), &status, 200)), c.tree) << c.in;
+    EXPECT_EQ(dump(ged_read_record(arena, s.get(), &status, 200)), c.tree) << c.in;
   }
   EXPECT_TRUE(raised.empty());
 }
@@ -142,7 +141,7 @@ TEST_F(ReaderTest, LineSyntaxVariants) {
   for (const auto& c : cases) {
     Stream s(c.in);
     int16_t status;
-    GedNode* root = ged_read_record(s.get(), &status, 200);
+    GedNode* root = ged_read_record(arena, s.get(), &status, 200);
     ASSERT_NE(root, nullptr) << c.in;
     EXPECT_STREQ(root->text, c.text);
     EXPECT_STREQ(ged_tag(root), c.tag);
@@ -191,9 +190,10 @@ TEST_F(ReaderTest, BufferHoldsLinesWithTheirFirstLineEnd) {
 // Codes raised while reading bytes as one record.
 std::vector<int16_t> codesOf(const std::string& bytes) {
   raised.clear();
+  stirpex::core::Arena arena(5000);
   Stream s(bytes);
   int16_t status;
-  ged_read_record(s.get(), &status, 1000);
+  ged_read_record(arena, s.get(), &status, 1000);
   return raised;
 }
 
@@ -235,7 +235,7 @@ TEST_F(ReaderTest, TagAndXrefLimitsHoldOnEveryLine) {
 TEST_F(ReaderTest, RecordLargerThanItsBufferIsRefused) {
   Stream s("0 @I1@ INDI\n1 NAME A very long name that does not fit\n0 TRLR\n");
   int16_t status = GED_READ_MORE;
-  EXPECT_EQ(ged_read_record(s.get(), &status, 30), nullptr);
+  EXPECT_EQ(ged_read_record(arena, s.get(), &status, 30), nullptr);
   EXPECT_EQ(status, GED_READ_FULL);
   EXPECT_EQ(raised, std::vector<int16_t>{304});
 }
@@ -247,7 +247,7 @@ TEST_F(ReaderTest, WholeRecordsOfAnySize) {
   struct Case {
     const char* eol;
     int notes;  // CONT lines of 1 KB: 40 and 100 pass the 12,000 bytes of the Record View
-                // and the largest request of a pool block
+                // and 64 KB
   };
   for (Case c : {Case{"\n", 40}, Case{"\r", 40}, Case{"\r\n", 100}, Case{"\n", 0}}) {
     SCOPED_TRACE(std::to_string(c.notes) + (c.eol[0] == '\r' ? " cr" : " lf"));
@@ -259,7 +259,7 @@ TEST_F(ReaderTest, WholeRecordsOfAnySize) {
     Stream s(record + "0 TRLR" + eol);
     raised.clear();
     int16_t status = GED_READ_NONE;
-    GedNode* root = ged_read_record_whole(s.get(), &status, 100);
+    GedNode* root = ged_read_record_whole(arena, s.get(), &status, 100);
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(status, GED_READ_MORE);
     EXPECT_EQ(raised, std::vector<int16_t>{202}) << "the 16-byte xref raises once, nothing else";
@@ -267,32 +267,25 @@ TEST_F(ReaderTest, WholeRecordsOfAnySize) {
     EXPECT_EQ(tree.find("DROPPED"), std::string::npos);
     EXPECT_NE(tree.find("\n1 SEX F\n"), std::string::npos);
     EXPECT_EQ(std::count(tree.begin(), tree.end(), '\n'), c.notes + 4);
-    if (record.size() + 16 <= GED_POOL_MAX_REQUEST) {
-      Stream again(record + "0 TRLR" + eol);
-      EXPECT_TRUE(dump(ged_read_record(again.get(), &status, int32_t(record.size() + 16))) == tree)
-          << "the tree a buffer that fits gives";
-    }
-    GedNode* next = ged_read_record_whole(s.get(), &status, 100);
+    Stream again(record + "0 TRLR" + eol);
+    EXPECT_TRUE(dump(ged_read_record(arena, again.get(), &status, int32_t(record.size() + 16))) == tree)
+        << "the tree a buffer that fits gives";
+    GedNode* next = ged_read_record_whole(arena, s.get(), &status, 100);
     ASSERT_NE(next, nullptr);
     EXPECT_STREQ(next->text, "TRLR");
     EXPECT_EQ(status, GED_READ_END);
   }
 }
 
-TEST_F(ReaderTest, NoPoolOrNoBufferIsRefused) {
+TEST_F(ReaderTest, NoBufferIsRefused) {
   Stream s("0 HEAD\n");
   int16_t status = GED_READ_MORE;
-  GedPool* pool = ged_pool_current();
-  ged_pool_set_current(nullptr);
-  EXPECT_EQ(ged_read_record(s.get(), &status, 100), nullptr);
-  EXPECT_EQ(status, GED_READ_FULL) << "a caller looping while MORE stops";
-  ged_pool_set_current(pool);
   for (int32_t size : {0, -5}) {
     status = GED_READ_MORE;
-    EXPECT_EQ(ged_read_record(s.get(), &status, size), nullptr);
-    EXPECT_EQ(status, GED_READ_FULL);
+    EXPECT_EQ(ged_read_record(arena, s.get(), &status, size), nullptr);
+    EXPECT_EQ(status, GED_READ_FULL) << "a caller looping while MORE stops";
   }
-  EXPECT_EQ(raised, (std::vector<int16_t>{304, 304, 304}));
+  EXPECT_EQ(raised, (std::vector<int16_t>{304, 304}));
   status = GED_READ_MORE;
   ged_lex_record(s.get(), nullptr, 10, &status);
   EXPECT_EQ(status, GED_READ_FULL);
@@ -312,7 +305,7 @@ TEST_F(ReaderTest, EveryBufferSizeStaysInsideTheBuffer) {
     {
       Stream s(in);
       int16_t status;
-      whole = dump(ged_read_record(s.get(), &status, 1000));
+      whole = dump(ged_read_record(arena, s.get(), &status, 1000));
     }
     bool fitted = false;
     for (int32_t size = 1; size <= static_cast<int32_t>(in.size()) + 2; ++size) {
@@ -325,7 +318,7 @@ TEST_F(ReaderTest, EveryBufferSizeStaysInsideTheBuffer) {
         EXPECT_FALSE(fitted) << "a larger buffer no longer fits, size " << size;
       } else {
         fitted = true;
-        EXPECT_EQ(dump(ged_parse_record(buffer)), whole) << in << " size " << size;
+        EXPECT_EQ(dump(ged_parse_record(arena, buffer)), whole) << in << " size " << size;
       }
       std::free(buffer);
     }
@@ -342,11 +335,11 @@ TEST_F(ReaderTest, LevelsBeyondSixteenBitsDoNotWrap) {
 
 TEST_F(ReaderTest, ParseRefusesJumpsInAHandMadeBuffer) {
   char ok[] = "0 A\n1 B\n2 C\n1 D";
-  EXPECT_EQ(dump(ged_parse_record(ok)), "0 A\n1 B\n2 C\n1 D\n");
+  EXPECT_EQ(dump(ged_parse_record(arena, ok)), "0 A\n1 B\n2 C\n1 D\n");
   char jump[] = "0 A\n2 B";
-  EXPECT_EQ(ged_parse_record(jump), nullptr);
+  EXPECT_EQ(ged_parse_record(arena, jump), nullptr);
   char sub[] = "1 A\n2 B\n1 C";
-  EXPECT_EQ(dump(ged_parse_record(sub)), "0 A\n1 B\n");
+  EXPECT_EQ(dump(ged_parse_record(arena, sub)), "0 A\n1 B\n");
 }
 
 // A stream that yields bytes, then fails every read; seeking fails when not seekable.
@@ -376,41 +369,34 @@ FILE* failingStream(FailingSource* source) {
   return fopencookie(source, "rb", io);
 }
 
-TEST_F(ReaderTest, ReadErrorsRaiseIoCodesAndEndTheRecord) {
-  FailingSource midLine{"0 HEAD\n1 NA", 0, true};
-  FILE* f = failingStream(&midLine);
-  int16_t status = GED_READ_MORE;
-  GedNode* root = ged_read_record(f, &status, 100);
-  std::fclose(f);
-  ASSERT_FALSE(raised.empty());
-  EXPECT_EQ(raised.front(), 107) << "the error flag is seen while reading the line";
-  for (int16_t code : raised) EXPECT_TRUE(code >= 100 && code <= 108) << code;
-  EXPECT_NE(status, GED_READ_MORE) << "a caller's loop ends";
-  EXPECT_EQ(dump(root), "0 HEAD\n1 NA\n");
-
-  raised.clear();
-  FailingSource atOnce{"", 0, true};
-  f = failingStream(&atOnce);
-  status = GED_READ_MORE;
-  ged_read_record(f, &status, 100);
-  std::fclose(f);
-  ASSERT_FALSE(raised.empty());
-  EXPECT_EQ(raised.front(), 101);
-  EXPECT_NE(status, GED_READ_MORE);
+// A read that fails is a fatal IO error, with the number of where it was seen.
+TEST_F(ReaderTest, ReadErrorsAreFatalIoErrors) {
+  struct Case {
+    const char* bytes;
+    int16_t code;
+  };
+  for (const Case& c : {Case{"0 HEAD\n1 NA", 107}, Case{"", 101}}) {
+    FailingSource source{c.bytes, 0, true};
+    FILE* f = failingStream(&source);
+    int16_t status = GED_READ_MORE;
+    EXPECT_EQ(raisedBy([&] { ged_read_record(arena, f, &status, 100); }), c.code) << c.bytes;
+    std::fclose(f);
+  }
 }
 
 TEST_F(ReaderTest, UnseekableStreamReportsTheLostNextRecord) {
   FailingSource pipe{"0 A\n1 B\n0 C\n", 0, false};
   FILE* f = failingStream(&pipe);
   int16_t status = GED_READ_MORE;
-  EXPECT_EQ(dump(ged_read_record(f, &status, 100)), "0 A\n1 B\n");
+  EXPECT_EQ(raisedBy([&] { ged_read_record(arena, f, &status, 100); }), 108);
   std::fclose(f);
-  EXPECT_EQ(raised, std::vector<int16_t>{108});
 }
 
 // Reads a whole file record by record: one record per level-0 line, and no error.
+// One arena, reset after each record, serves them all.
 void expectRecordByRecord(const std::string& path) {
   SCOPED_TRACE(path);
+  stirpex::core::Arena arena(5000);
   std::ifstream in(path, std::ios::binary);
   ASSERT_TRUE(in);
   std::stringstream text;
@@ -423,10 +409,10 @@ void expectRecordByRecord(const std::string& path) {
   size_t count = 0;
   raised.clear();
   while (status == GED_READ_MORE) {
-    GedNode* root = ged_read_record(s.get(), &status, 20000);
+    GedNode* root = ged_read_record(arena, s.get(), &status, 20000);
     ASSERT_NE(root, nullptr);
     ++count;
-    ged_pool_reset();
+    arena.reset();
   }
   EXPECT_EQ(status, GED_READ_END);
   EXPECT_EQ(count, zeros);

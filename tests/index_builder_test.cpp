@@ -22,7 +22,6 @@
 
 #include "core/errors.h"
 #include "core/node.h"
-#include "core/pool.h"
 #include "core/reader.h"
 #include <algorithm>
 #include <thread>
@@ -31,6 +30,7 @@
 #include "index/xref_map.h"
 #include "index/ged_file.h"
 #include "index/index_builder.h"
+#include "core/cleanup.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -38,7 +38,6 @@ namespace fs = std::filesystem;
 namespace {
 
 std::vector<int16_t>& reported = raisedCodes();
-const GedErrorHandler recordError = recordRaisedCode;
 const auto count = countRaised;
 
 const std::string kFixtures = std::string(STIRPEX_TEST_FIXTURES) + "/index/";
@@ -49,10 +48,10 @@ class BuilderTest : public ::testing::Test {
     scratch_.emplace("stirpex_build");
     dir_ = scratch_->path();
     reported.clear();
-    ged_set_error_handler(recordError);
+    recordRaisedCodes(true);
   }
   void TearDown() override {
-    ged_set_error_handler(nullptr);
+    recordRaisedCodes(false);
     scratch_.reset();
   }
   // Offset and volume of key's record, or {-1, 0} when it is missing.
@@ -188,18 +187,12 @@ TEST_F(BuilderTest, LineCutAcrossVolumesKeepsTheVolumeOfItsStart) {
   EXPECT_EQ(entry(t, "I5"), E(9, 0));
 }
 
-TEST_F(BuilderTest, MissingFileGivesAnEmptyIndex) {
+// A file that is not there is error 410, which ends the program; no index file is left.
+TEST_F(BuilderTest, MissingFileIsFatalError410) {
   stirpex::index::VolumeFiles volumes("nowhere.ged");
-  std::unique_ptr<stirpex::index::XrefIndex> index = stirpex::index::buildIndex(volumes, GED_XREF_MEMORY_BUDGET);
-  EXPECT_EQ(reported, std::vector<int16_t>{410});
-  EXPECT_EQ(index->size(), 0u);
-  EXPECT_EQ(volumes.descriptor(-1), -1);
-}
-
-// Writes each report to standard error, so that a death test sees every one of them.
-int16_t printError(int16_t code, GedNode*) {
-  std::fprintf(stderr, "E%d\n", code);
-  return 1;
+  EXPECT_EQ(thrownText([&] { stirpex::index::buildIndex(volumes, GED_XREF_MEMORY_BUDGET); }),
+            "Could Not Open A File.\nopening nowhere.ged: No such file or directory");
+  EXPECT_EQ(indexFiles(), 0);
 }
 
 // A GEDCOM file that cannot be read ends the program with a message that says why, never a
@@ -209,14 +202,10 @@ TEST_F(BuilderTest, UnreadableGedcomFileEndsTheProgram) {
   ASSERT_EQ(mkfifo("pipe.ged", 0600), 0);
   for (const char* name : {"folder.ged", "pipe.ged"}) {
     std::string kind = std::string(name) == "pipe.ged" ? "pipe" : "folder";
-    EXPECT_EXIT(
-        {
-          ged_set_error_handler(printError);
-          stirpex::index::VolumeFiles volumes(name);
-          stirpex::index::buildIndex(volumes, GED_XREF_MEMORY_BUDGET);
-        },
-        ::testing::ExitedWithCode(255),
-        "^Could not read the GEDCOM file\\.\n" + std::string(name) + " is a " + kind + "\n$");
+    stirpex::index::VolumeFiles volumes(name);
+    EXPECT_EQ(thrownText([&] { stirpex::index::buildIndex(volumes, GED_XREF_MEMORY_BUDGET); }),
+              "Could not read the GEDCOM file.\n" + std::string(name) + " is a " + kind);
+    EXPECT_TRUE(reported.empty());
   }
 }
 
@@ -294,13 +283,10 @@ TEST_F(BuilderTest, IndexFileThatCannotBeReadLaterEndsTheProgram) {
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::dup2(fd, handle), handle);
   ::close(fd);
-  EXPECT_EXIT(
-      {
-        ged_set_error_handler(printError);
-        t.lookup("I5");
-      },
-      ::testing::ExitedWithCode(255), "^E402\nCould not read the index file\\.\n$");
-  EXPECT_EQ(indexFiles(), 0);  // the end removed the index file
+  EXPECT_EQ(thrownText([&] { t.lookup("I5"); }), "Could not read the index file.");
+  EXPECT_EQ(reported, std::vector<int16_t>{402}) << "the failed read is said first";
+  stirpex::core::cleanUpForFatalEnd();
+  EXPECT_EQ(indexFiles(), 0);  // the fatal end removes the index file
 }
 
 // The build enters each xref a little after reading it: its complaints still come in the
@@ -309,10 +295,12 @@ TEST_F(BuilderTest, ComplaintsComeInTheOrderOfTheLines) {
   std::ofstream("order.ged", std::ios::binary)
       << "0 HEAD\r\n0 @I1@ INDI\r\n0 @I1@ INDI\r\n0 @ABCDEFGHIJKL@ INDI\r\n0 @I2@ INDI\r\n"
          "0 @I2@ INDI\r\n0 @ABCDEFGHIJKLM@ INDI\r\n0 @I2@ INDI\r\n0 TRLR\r\n";
-  GedFile t("order.ged");
+  // (The build alone: a file's opening shows each warning once, when it ends.)
+  stirpex::index::VolumeFiles volumes("order.ged");
+  std::unique_ptr<stirpex::index::XrefIndex> t = stirpex::index::buildIndex(volumes, GED_XREF_MEMORY_BUDGET);
   EXPECT_EQ(reported, (std::vector<int16_t>{406, 405, 406, 405, 405, 406}));
-  EXPECT_EQ(t.lookup("I2"), 107u);  // the last of three
-  EXPECT_EQ(t.lookup("ABCDEFGHIJKLM"), 83u);
+  EXPECT_EQ(t->find("I2").place, 107u);  // the last of three
+  EXPECT_EQ(t->find("ABCDEFGHIJKLM").place, 83u);
 }
 
 // The build reads the file a chunk at a time and takes most lines whole: every form of line,
@@ -489,26 +477,24 @@ TEST_F(EveryRecordTest, SharedRealFiles) {
 
 TEST_F(BuilderTest, GedFileLookupAndFetch) {
   auto* file = new GedFile(kFixtures + "basic.ged");
-  currentGedFile = file;
   EXPECT_EQ(file->lookup(""), GED_NO_PLACE);
   EXPECT_EQ(file->lookup("@F12@"), 118u);
   EXPECT_EQ(file->lookup("@NONE@"), GED_NO_PLACE);
   {
-    GedPoolScope scope(35000, 18);
-    GedNode* root = file->fetch("@F12@", 12000);
+    stirpex::core::Arena arena(35000);
+    GedNode* root = file->fetch(arena, "@F12@", 12000);
     ASSERT_NE(root, nullptr);
-    EXPECT_EQ(std::string(root->text, root->text_len).substr(0, 9), "@F12@ FAM");
+    EXPECT_EQ(std::string(root->text).substr(0, 9), "@F12@ FAM");
     ASSERT_NE(root->first_child, nullptr);
     EXPECT_EQ(std::string(ged_tag(root->first_child)).substr(0, 4), "HUSB");
-    EXPECT_EQ(file->fetch("@NONE@", 12000), nullptr);
-    EXPECT_EQ(file->fetch("", 12000), nullptr);
-    GedNode* i1 = file->fetch("I1", 12000);
+    EXPECT_EQ(file->fetch(arena, "@NONE@", 12000), nullptr);
+    EXPECT_EQ(file->fetch(arena, "", 12000), nullptr);
+    GedNode* i1 = file->fetch(arena, "I1", 12000);
     ASSERT_NE(i1, nullptr);
     ASSERT_NE(i1->first_child, nullptr);
     EXPECT_NE(std::string(i1->first_child->text).find("Second"), std::string::npos);
   }
   delete file;
-  EXPECT_EQ(currentGedFile, nullptr);
 }
 
 // A record far longer than what a fetch reads at first comes whole, and so does the last
@@ -518,8 +504,8 @@ TEST_F(BuilderTest, FetchReadsARecordWholeWhateverItsSize) {
   for (int i = 0; i < 3000; ++i) notes += "1 NOTE line " + std::to_string(i) + " of a long record\n";
   std::ofstream("big.ged", std::ios::binary) << "0 HEAD\n0 @N1@ NOTE\n" << notes << "0 @I1@ INDI\n1 NAME A /B/\n";
   GedFile file("big.ged");
-  GedPoolScope scope(35000, 18);
-  GedNode* n1 = file.fetch("N1", 100);
+  stirpex::core::Arena arena(35000);
+  GedNode* n1 = file.fetch(arena, "N1", 100);
   ASSERT_NE(n1, nullptr);
   size_t children = 0;
   GedNode* last = nullptr;
@@ -527,7 +513,7 @@ TEST_F(BuilderTest, FetchReadsARecordWholeWhateverItsSize) {
   EXPECT_EQ(children, 3000u);
   ASSERT_NE(last, nullptr);
   EXPECT_NE(std::string(last->text).find("line 2999 of"), std::string::npos);
-  GedNode* i1 = file.fetch("@I1@", 100);
+  GedNode* i1 = file.fetch(arena, "@I1@", 100);
   ASSERT_NE(i1, nullptr);
   ASSERT_NE(i1->first_child, nullptr);
   EXPECT_EQ(std::string(ged_tag(i1->first_child)).substr(0, 4), "NAME");
@@ -535,11 +521,11 @@ TEST_F(BuilderTest, FetchReadsARecordWholeWhateverItsSize) {
 
 TEST_F(BuilderTest, FetchReadsFromTheRecordsVolume) {
   GedFile file(kFixtures + "FAMILY.GED");
-  GedPoolScope scope(35000, 18);
-  GedNode* i1 = file.fetch("@I1@", 12000);
+  stirpex::core::Arena arena(35000);
+  GedNode* i1 = file.fetch(arena, "@I1@", 12000);
   ASSERT_NE(i1, nullptr);
   EXPECT_EQ(std::string(i1->text).substr(0, 9), "@I1@ INDI");
-  GedNode* i9 = file.fetch("@I9@", 12000);
+  GedNode* i9 = file.fetch(arena, "@I9@", 12000);
   ASSERT_NE(i9, nullptr);
   EXPECT_EQ(std::string(i9->text).substr(0, 9), "@I9@ INDI");
 }

@@ -10,7 +10,6 @@
 #include <string>
 
 #include "core/cleanup.h"
-#include "core/pool.h"
 #include "core/node.h"
 #include "index/ged_file.h"
 #include "index/ged_source.h"
@@ -72,7 +71,7 @@ TEST(GedSourceForm, RecognisedFromTheFirstBytes) {
 class GedSourceTest : public ::testing::Test {
  protected:
   ScratchDir dir_{"ged_source_test_"};
-  GedPoolScope pool_{5000, sizeof(GedNode)};
+  stirpex::core::Arena arena_{5000};
 };
 
 // A UTF-16 file with its volumes (the second with a mark of its own, the first cut inside a
@@ -93,7 +92,7 @@ TEST_F(GedSourceTest, Utf16WithVolumesIsReadThroughOneCopy) {
     EXPECT_EQ(file.source().readPath(), copies[0]);
     EXPECT_EQ(readFile(copies[0]), "\xEF\xBB\xBF" + text);
     EXPECT_EQ(file.charset(), GedCharset::Utf8);
-    GedNode* bo = file.fetch("@I2@", 100);
+    GedNode* bo = file.fetch(arena_, "@I2@", 100);
     ASSERT_NE(bo, nullptr);
     EXPECT_STREQ(bo->first_child->text, "NAME Bo");
   }
@@ -130,13 +129,14 @@ TEST_F(GedSourceTest, NoRoomForTheCopyIsAProblemNamingTheFile) {
 }
 
 // A fatal end while the file is open removes its copy, as it removes every temporary file.
-TEST_F(GedSourceTest, FatalExitRemovesTheCopy) {
+TEST_F(GedSourceTest, FatalEndRemovesTheCopy) {
   writeFile("wide.ged", wide("0 HEAD\r\n0 TRLR\r\n", GedUtf16::Le, false));
   EXPECT_EXIT(
       {
         GedSource source("wide.ged");
         if (copiesIn(".").size() != 1) std::_Exit(3);
-        ged_fatal_exit();
+        stirpex::core::cleanUpForFatalEnd();  // as a boundary does before its exit
+        std::_Exit(255);
       },
       ::testing::ExitedWithCode(255), "");
   EXPECT_TRUE(copiesIn(dir_.path()).empty());

@@ -55,10 +55,10 @@ class XrefDiskTest : public ::testing::TestWithParam<DiskCase> {
   void SetUp() override {
     scratch_.emplace("stirpex_xref_disk");
     raisedCodes().clear();
-    ged_set_error_handler(recordRaisedCode);
+    recordRaisedCodes(true);
   }
   void TearDown() override {
-    ged_set_error_handler(nullptr);
+    recordRaisedCodes(false);
     scratch_.reset();
   }
   std::optional<ScratchDir> scratch_;
@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, XrefDiskTest,
 TEST(XrefDiskFiles, AreRemovedWithTheObject) {
   ScratchDir scratch("stirpex_xref_disk");
   raisedCodes().clear();
-  ged_set_error_handler(recordRaisedCode);
+  recordRaisedCodes(true);
   for (bool removedFirst : {false, true}) {
     SCOPED_TRACE(removedFirst);
     {
@@ -157,7 +157,7 @@ TEST(XrefDiskFiles, AreRemovedWithTheObject) {
     EXPECT_EQ(indexFiles(scratch.path()), 0);
     EXPECT_EQ(raisedCodes(), removedFirst ? std::vector<int16_t>{415} : std::vector<int16_t>{});
   }
-  ged_set_error_handler(nullptr);
+  recordRaisedCodes(false);
 }
 
 // A limit on file sizes makes every write at or beyond limit fail, and one across it short.
@@ -209,7 +209,7 @@ TEST(XrefDiskFiles, AnswerTheSameWhereTheyCannotBeMadeOrWritten) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     raisedCodes().clear();
-    ged_set_error_handler(recordRaisedCode);
+    recordRaisedCodes(true);
     fs::path here = scratch.path() / "here";
     fs::create_directory(here);
     fs::current_path(here);
@@ -236,7 +236,7 @@ TEST(XrefDiskFiles, AnswerTheSameWhereTheyCannotBeMadeOrWritten) {
     }
     fs::current_path(scratch.path());
     fs::remove_all(here);
-    ged_set_error_handler(nullptr);
+    recordRaisedCodes(false);
   }
 }
 

@@ -16,12 +16,6 @@ using namespace trees_test;
 
 class TreeGraphTest : public TreesTest {
  protected:
-  void TearDown() override {
-    treeReportSetGraphBudget(TREE_GRAPH_BUDGET);
-    treeReportSetGraphParts(0);
-    TreesTest::TearDown();
-  }
-
   // Whether the graph of the file can be made (with budget bytes, in parts parts).
   bool builds(const std::string& text, size_t budget = TREE_GRAPH_BUDGET, size_t parts = 1) {
     writeFile("g.ged", text);
@@ -40,13 +34,14 @@ class TreeGraphTest : public TreesTest {
   // (0) over the file.
   std::vector<std::string> outputs(const std::string& text, size_t parts) {
     writeFile("g.ged", text);
-    treeReportSetGraphBudget(parts > 0 ? TREE_GRAPH_BUDGET : 0);
-    treeReportSetGraphParts(parts);
+    stirpex::trees::ReportRequest request;
+    request.graphBudget = parts > 0 ? TREE_GRAPH_BUDGET : 0;
+    request.graphParts = parts;
     screen.notices.clear();
     std::vector<std::string> out;
     {
       GedFile file("g.ged");
-      out.push_back(createTreeReport("g.ged", "tree.out", file) ? "made" : "not made");
+      out.push_back(stirpex::trees::createTreeReport(file, request) ? "made" : "not made");
     }
     out.push_back(readFile("tree.out"));
     out.push_back(readFile("splitall.in"));

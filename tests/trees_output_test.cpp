@@ -86,19 +86,10 @@ TEST_F(Output, NameThatIsALinkIsReplacedNeverFollowed) {
   EXPECT_EQ(std::distance(fs::directory_iterator("elsewhere"), fs::directory_iterator{}), 1);
 }
 
-std::string lastReason;
-int16_t keepReason(int16_t code, GedNode*) {
-  lastReason = std::to_string(code) + " " + ged_error_reason();
-  return 1;
-}
-
 TEST_F(Output, FolderOfTheNameIsRefusedWithWhy) {
   fs::create_directory("tree.out");
-  ged_set_error_handler(keepReason);
   TreeOutput out;
-  EXPECT_FALSE(out.open("tree.out"));
-  ged_set_error_handler(nullptr);
-  EXPECT_EQ(lastReason, "410 creating tree.out: Is a directory");
+  EXPECT_EQ(thrownText([&] { out.open("tree.out"); }), "Could Not Open A File.\ncreating tree.out: Is a directory");
   EXPECT_EQ(files(), std::vector<std::string>{"tree.out"});
 }
 
@@ -229,27 +220,20 @@ class StoppedJob : public TreesTest {
 };
 
 TEST_F(StoppedJob, ListOfTrees) {
-  sweep([](GedFile& file) { createTreeReport("big.ged", "tree.out", file); });
+  sweep([](GedFile& file) { stirpex::trees::createTreeReport(file, {}); });
 }
 
 TEST_F(StoppedJob, OneTree) {
   sweep([](GedFile& file) {
-    CreateGedData data;
-    createGedSplitDefaults(data);
-    std::snprintf(data.xref, sizeof data.xref, "I1");
-    std::snprintf(data.fileName, sizeof data.fileName, "new.ged");
-    splitTree("big.ged", file, data);
+    stirpex::trees::splitTree(file, {"I1", "new.ged", {}});
   });
 }
 
 TEST_F(StoppedJob, EveryTree) {
   sweep([](GedFile& file) {
     GedFileHandle list;
-    createTreeReport("big.ged", "tree.out", file, &list);
-    CreateGedData data;
-    createGedSplitAllDefaults(data);
-    createGedForceSplitAll(data);
-    splitAllTrees(file, "big.ged", data, list.get());
+    stirpex::trees::createTreeReport(file, {}, &list);
+    stirpex::trees::splitAllTrees(file, {}, list.get());
   }, {"tree.out", "splitall.in"});
 }
 
@@ -284,21 +268,21 @@ TEST_F(StoppedJob, ListOfNamesClosesItsWorkFiles) {
 TEST_F(StoppedJob, ListOfTreesStoppedWhileItsPartsAreRead) {
   ASSERT_TRUE(generateGedcom("--individuals 200000 --trees 5", dir_ + "/large.ged"));
   before = snapshot();
-  treeReportSetGraphParts(3);
+  stirpex::trees::ReportRequest inParts;
+  inParts.graphParts = 3;
   const size_t before_fds = openDescriptors();
   {
     GedFile file("large.ged");
     for (long at : {1L, 2L, 3L}) {
       stopping.stopAt = at;
       stopping.ticked = 0;
-      EXPECT_THROW(createTreeReport("large.ged", "tree.out", file), GedJobStopped) << "stop at " << at;
+      EXPECT_THROW(stirpex::trees::createTreeReport(file, inParts), GedJobStopped) << "stop at " << at;
       auto now = snapshot();
       for (const auto& [name, bytes] : before) EXPECT_EQ(now[name], bytes) << name << ", stop at " << at;
       for (const auto& [name, bytes] : now)
         EXPECT_TRUE(before.count(name) || name.rfind("GDH", 0) == 0) << "left " << name << ", stop at " << at;
     }
   }
-  treeReportSetGraphParts(0);
   EXPECT_EQ(openDescriptors(), before_fds);
 }
 

@@ -45,16 +45,7 @@ std::string sortedByReportOrder(std::vector<std::string> lines) {
 
 class HugeSort : public TreesTest {
  protected:
-  void SetUp() override {
-    TreesTest::SetUp();
-    sortSetBlockLimit(kBlockLimit);
-  }
-  void TearDown() override {
-    sortSetFreeSpaceProbe(nullptr);
-    sortSetBlockLimit(0);
-    sortSetFanIn(0);
-    TreesTest::TearDown();
-  }
+  SortOptions options{kBlockLimit, SORT_FAN_IN, nullptr};
 };
 
 TEST_F(HugeSort, SortsAcrossBlockCounts) {
@@ -63,7 +54,7 @@ TEST_F(HugeSort, SortsAcrossBlockCounts) {
     SCOPED_TRACE(n);
     auto input = shuffledLines(n);
     writeFile("sub.dat", joined(input));
-    hugeSort("sub.dat", kSize, sortCompareReportLines);
+    hugeSort("sub.dat", kSize, sortCompareReportLines, nullptr, options);
     EXPECT_EQ(readFile("sub.dat"), sortedByReportOrder(input));
     // Nothing is left beside the result.
     EXPECT_EQ(files(), std::vector<std::string>{"sub.dat"});
@@ -76,7 +67,7 @@ TEST_F(HugeSort, OrderIsTreeThenKeyLengthThenKeyIgnoringCase) {
                                     reportLine("1", "I2", "f"), reportLine("10", "I1", "g"),
                                     reportLine("1", "N1", "h")};
   writeFile("t.out", joined(input));
-  hugeSort("t.out", kSize, sortCompareReportLines);
+  hugeSort("t.out", kSize, sortCompareReportLines, nullptr, options);
   std::string got = readFile("t.out");
   std::vector<std::string> keys;
   for (size_t i = 0; i < got.size(); i += kSize) keys.push_back(got.substr(i + 9, 20));
@@ -92,7 +83,7 @@ TEST_F(HugeSort, LeftOverTemporaryFilesDoNotDisturbTheSort) {
   writeFile("out.dat", "old out");
   auto input = shuffledLines(2 * kPerBlock + 5);
   writeFile("sub.dat", joined(input));
-  hugeSort("sub.dat", kSize, sortCompareReportLines);
+  hugeSort("sub.dat", kSize, sortCompareReportLines, nullptr, options);
   EXPECT_EQ(readFile("sub.dat"), sortedByReportOrder(input));
   EXPECT_EQ(files(), (std::vector<std::string>{"out.dat", "sub.dat", "tempsort.dat"}));
 }
@@ -100,18 +91,18 @@ TEST_F(HugeSort, LeftOverTemporaryFilesDoNotDisturbTheSort) {
 TEST_F(HugeSort, TrailingPartialRecordIsDropped) {
   auto input = shuffledLines(10);
   writeFile("sub.dat", joined(input) + "partial");
-  hugeSort("sub.dat", kSize, sortCompareReportLines);
+  hugeSort("sub.dat", kSize, sortCompareReportLines, nullptr, options);
   EXPECT_EQ(readFile("sub.dat"), sortedByReportOrder(input));
   // Fewer than two whole records: the file is left as it is.
   writeFile("one.dat", input[0] + "partial");
-  hugeSort("one.dat", kSize, sortCompareReportLines);
+  hugeSort("one.dat", kSize, sortCompareReportLines, nullptr, options);
   EXPECT_EQ(readFile("one.dat"), input[0] + "partial");
 }
 
 TEST_F(HugeSort, PartialRecordAloneInALastBlockIsDropped) {
   auto input = shuffledLines(kPerBlock);
   writeFile("sub.dat", joined(input) + "partial");
-  hugeSort("sub.dat", kSize, sortCompareReportLines);
+  hugeSort("sub.dat", kSize, sortCompareReportLines, nullptr, options);
   EXPECT_EQ(readFile("sub.dat"), sortedByReportOrder(input));
   EXPECT_EQ(files(), std::vector<std::string>{"sub.dat"});
 }
@@ -131,8 +122,8 @@ TEST_F(HugeSort, ManyBlocksInSeveralPassesEqualASortInMemory) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.lines << " lines, " << c.perBlock << " a block, fan-in " << c.fanIn);
-    sortSetBlockLimit(c.perBlock * kSize);
-    sortSetFanIn(c.fanIn);
+    options.blockLimit = c.perBlock * kSize;
+    options.fanIn = c.fanIn ? c.fanIn : SORT_FAN_IN;
     auto input = shuffledLines(c.lines);
     for (size_t i = 0; i < input.size(); i += 10) {  // every tenth line twice, once in capitals
       std::string upper = input[i];
@@ -140,7 +131,7 @@ TEST_F(HugeSort, ManyBlocksInSeveralPassesEqualASortInMemory) {
       input.insert(input.begin() + long(i) + 1, upper);
     }
     writeFile("sub.dat", joined(input));
-    hugeSort("sub.dat", kSize, sortCompareReportLines);
+    hugeSort("sub.dat", kSize, sortCompareReportLines, nullptr, options);
     std::vector<std::string> expected = input;
     std::stable_sort(expected.begin(), expected.end(), [](const std::string& a, const std::string& b) {
       return sortCompareReportLines(a.data(), b.data()) < 0;
@@ -194,13 +185,13 @@ TEST_F(HugeSort, KeyedSortsOfRecordsGivenAndReadEqualAStableSortInMemory) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.records << " records, " << c.perBlock << " a block, fan-in "
                                     << c.fanIn);
-    sortSetBlockLimit(c.perBlock * kRecord);
-    sortSetFanIn(c.fanIn);
+    options.blockLimit = c.perBlock * kRecord;
+    options.fanIn = c.fanIn ? c.fanIn : SORT_FAN_IN;
     auto input = trickyRecords(c.records);
     std::string expected = stableSorted(input, sortCompareReportRecords);
     std::string given;
     {
-      HugeSorter sorter(dir_ + "/tree.out", kRecord, sortCompareReportRecords, sortKeyReportRecord);
+      HugeSorter sorter(dir_ + "/tree.out", kRecord, sortCompareReportRecords, sortKeyReportRecord, options);
       for (const auto& r : input) sorter.add(r.data());
       sorter.finish([&](const char* records, size_t count) { given.append(records, count * kRecord); });
     }
@@ -209,7 +200,7 @@ TEST_F(HugeSort, KeyedSortsOfRecordsGivenAndReadEqualAStableSortInMemory) {
     writeFile("sub.dat", joined(input));
     std::string read;
     hugeSortTo("sub.dat", kRecord, sortCompareReportRecords, sortKeyReportRecord,
-               [&](const char* records, size_t count) { read.append(records, count * kRecord); });
+               [&](const char* records, size_t count) { read.append(records, count * kRecord); }, options);
     EXPECT_EQ(read, expected);
     EXPECT_EQ(files(), std::vector<std::string>{"sub.dat"});
     std::filesystem::remove(dir_ + "/sub.dat");
@@ -244,7 +235,7 @@ TEST_F(HugeSort, KeyedSortOfShortAndUniformRecords) {
                {9, compareFirst8, keyFirst8, 1},   {20, compareBytes<20>, keyBytes<20>, 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.size << "-byte records, " << c.values << " values");
-    sortSetBlockLimit(400 * c.size);
+    options.blockLimit = 400 * c.size;
     std::mt19937 random(5);
     std::vector<std::string> input(1000, std::string(c.size, '\0'));
     for (size_t i = 0; i < input.size(); ++i) {
@@ -252,7 +243,7 @@ TEST_F(HugeSort, KeyedSortOfShortAndUniformRecords) {
       if (c.size == 9) input[i][8] = static_cast<char>(i);
     }
     std::string got;
-    HugeSorter sorter(dir_ + "/x.dat", c.size, c.compare, c.key);
+    HugeSorter sorter(dir_ + "/x.dat", c.size, c.compare, c.key, options);
     for (const auto& r : input) sorter.add(r.data());
     sorter.finish([&](const char* records, size_t count) { got.append(records, count * c.size); });
     EXPECT_EQ(got, stableSorted(input, c.compare));
@@ -279,20 +270,19 @@ long long probe(const char*) { return gProbeFree; }
 TEST_F(HugeSort, DiskSpaceTestBoundary) {
   auto input = shuffledLines(20);
   long long length = 20 * kSize;
-  sortSetFreeSpaceProbe(probe);
+  options.freeSpace = probe;
   gProbeFree = 2 * length + SORT_SPARE_BYTES;
   writeFile("sub.dat", joined(input));
-  hugeSort("sub.dat", kSize, sortCompareReportLines);
+  hugeSort("sub.dat", kSize, sortCompareReportLines, nullptr, options);
   EXPECT_EQ(readFile("sub.dat"), sortedByReportOrder(input));
   EXPECT_TRUE(screen.errors.empty());
 
-  // One byte less: the first box returns, the second ends the run.
+  // One byte less: the first box goes on, the second is the error that ends the run.
   gProbeFree = 2 * length + SORT_SPARE_BYTES - 1;
-  std::string expected = "\aNot enough disk space free. Available:\t\t" +
-                         std::to_string(gProbeFree) + "\nRequired: " + std::to_string(3 * length) +
-                         "\n";
-  EXPECT_EXIT(hugeSort("sub.dat", kSize, sortCompareReportLines), ::testing::ExitedWithCode(255),
-              expected);
+  EXPECT_EQ(thrownText([&] { hugeSort("sub.dat", kSize, sortCompareReportLines, nullptr, options); }),
+            "Required: " + std::to_string(3 * length) + "\n");
+  EXPECT_EQ(screen.errors, std::vector<std::string>{"\aNot enough disk space free. Available:\t\t" +
+                                                    std::to_string(gProbeFree) + "\n"});
 }
 
 TEST(SiblingPath, KeepsDirectoryAndExtension) {

@@ -15,12 +15,10 @@ class SplitAll : public TreesTest {
   void run(const std::string& source, const char* nameTemplate = "Computer Generated",
            bool withReport = true) {
     GedFile file(source.c_str());
-    if (withReport) createTreeReport(source.c_str(), "tree.out", file);
-    CreateGedData data;
-    createGedSplitAllDefaults(data);
-    createGedForceSplitAll(data);
-    std::snprintf(data.fileName, sizeof data.fileName, "%s", nameTemplate);
-    splitAllTrees(file, source.c_str(), data);
+    if (withReport) stirpex::trees::createTreeReport(file, {});
+    stirpex::trees::SplitAllRequest request;
+    request.nameTemplate = nameTemplate;
+    stirpex::trees::splitAllTrees(file, request);
   }
 };
 

@@ -1,5 +1,6 @@
 // One tree into a new GEDCOM file: which records are collected under each option,
 // which pointer lines are removed, and that lines are copied byte for byte.
+#include <climits>
 #include <cstring>
 
 #include "index/ged_file.h"
@@ -9,22 +10,22 @@
 namespace {
 
 using namespace trees_test;
+using stirpex::trees::Direction;
+using stirpex::trees::Spouses;
 
 class SplitTree : public TreesTest {
  protected:
   // Splits source from xref into "new.ged"; the new file's bytes ("" when none was made).
-  std::string split(const std::string& source, const char* xref, const char* generations = "50",
-                    uint16_t direction = CREATE_GED_ALL,
-                    uint16_t spouses = CREATE_GED_ALL_SPOUSES) {
-    CreateGedData data;
-    createGedSplitDefaults(data);
-    std::snprintf(data.xref, sizeof data.xref, "%s", xref);
-    std::snprintf(data.generations, sizeof data.generations, "%s", generations);
-    std::snprintf(data.fileName, sizeof data.fileName, "new.ged");
-    data.direction = direction;
-    data.spouses = spouses;
+  std::string split(const std::string& source, const char* xref, int32_t generations = 50,
+                    Direction direction = Direction::All, Spouses spouses = Spouses::All) {
+    stirpex::trees::SplitRequest request;
+    request.start = xref;
+    request.output = "new.ged";
+    request.walk.generations = generations;
+    request.walk.direction = direction;
+    request.walk.spouses = spouses;
     GedFile file(source.c_str());
-    completed = splitTree(source.c_str(), file, data);
+    completed = stirpex::trees::splitTree(file, request);
     return std::filesystem::exists("new.ged") ? readFile("new.ged") : "";
   }
   // The xrefs of the records of a text after the header, in order.
@@ -58,14 +59,14 @@ TEST_F(SplitTree, WholeTreeMatchesGoldenFile) {
 }
 
 TEST_F(SplitTree, StartXrefSpellingsNameTheSameRecord) {
-  std::string plain = split(fixture("family.ged"), "I5", "1");
+  std::string plain = split(fixture("family.ged"), "I5", 1);
   ASSERT_FALSE(plain.empty());
   for (const char* spelling : {"@I5@", "   @I5@", "  I5"})
-    EXPECT_EQ(split(fixture("family.ged"), spelling, "1"), plain) << spelling;
+    EXPECT_EQ(split(fixture("family.ged"), spelling, 1), plain) << spelling;
 }
 
 TEST_F(SplitTree, OneGenerationDropsEveryFamilyLink) {
-  std::string out = split(fixture("family.ged"), "I3", "1");
+  std::string out = split(fixture("family.ged"), "I3", 1);
   EXPECT_EQ(sortedXrefs(out), (std::vector<std::string>{"", "", "I3", "N1", "N2", "S1", "U1"}));
   auto result = recordMap(out);
   EXPECT_EQ(result["I3"], "0 @I3@ INDI\r\n1 NAME Cain /Stone/\r\n1 SOUR @S1@\r\n2 PAGE 12\r\n");
@@ -74,7 +75,7 @@ TEST_F(SplitTree, OneGenerationDropsEveryFamilyLink) {
 }
 
 TEST_F(SplitTree, TwoGenerationsKeepLinksToCollectedFamiliesOnly) {
-  std::string out = split(fixture("family.ged"), "I3", "2");
+  std::string out = split(fixture("family.ged"), "I3", 2);
   EXPECT_EQ(sortedXrefs(out), (std::vector<std::string>{"", "", "F1", "F2", "I1", "I2", "I3", "I4",
                                                         "I5", "I6", "N1", "N2", "S1", "U1"}));
   auto result = recordMap(out);
@@ -87,7 +88,7 @@ TEST_F(SplitTree, TwoGenerationsKeepLinksToCollectedFamiliesOnly) {
 
 TEST_F(SplitTree, DescendantsWithDirectSpousesKeepTheBackPointer) {
   std::string out =
-      split(fixture("family.ged"), "I1", "50", CREATE_GED_DESCENDANTS, CREATE_GED_DIRECT_SPOUSES);
+      split(fixture("family.ged"), "I1", 50, Direction::Descendants, Spouses::Direct);
   EXPECT_EQ(sortedXrefs(out), (std::vector<std::string>{"", "", "F1", "F2", "I1", "I3", "I5", "I6",
                                                         "N1", "N2", "S1", "U1"}));
   auto result = recordMap(out);
@@ -101,7 +102,7 @@ TEST_F(SplitTree, DescendantsWithDirectSpousesKeepTheBackPointer) {
 
 TEST_F(SplitTree, AncestorsWithDirectSpousesRemoveRefusedLinesWithTheirSubordinates) {
   std::string out =
-      split(fixture("family.ged"), "I5", "50", CREATE_GED_ANCESTORS, CREATE_GED_DIRECT_SPOUSES);
+      split(fixture("family.ged"), "I5", 50, Direction::Ancestors, Spouses::Direct);
   EXPECT_EQ(sortedXrefs(out), (std::vector<std::string>{"", "", "F1", "F2", "I1", "I2", "I3", "I4",
                                                         "I5", "N1", "N2", "S1", "U1"}));
   auto result = recordMap(out);
@@ -115,22 +116,15 @@ TEST_F(SplitTree, AncestorsWithDirectSpousesRemoveRefusedLinesWithTheirSubordina
 TEST_F(SplitTree, AllSpousesCutOnlyTheStartsOwnLinks) {
   // Ancestors with all spouses: only I3's own FAMS line is refused.
   std::string out =
-      split(fixture("family.ged"), "I3", "50", CREATE_GED_ANCESTORS, CREATE_GED_ALL_SPOUSES);
+      split(fixture("family.ged"), "I3", 50, Direction::Ancestors, Spouses::All);
   EXPECT_EQ(sortedXrefs(out), (std::vector<std::string>{"", "", "F1", "I1", "I2", "I3", "I6", "N1",
                                                         "N2", "S1", "U1"}));
   EXPECT_EQ(recordMap(out)["I3"].find("FAMS"), std::string::npos);
   // Descendants with all spouses from I4: her FAMS lines lead to both husbands.
-  out = split(fixture("family.ged"), "I4", "50", CREATE_GED_DESCENDANTS, CREATE_GED_ALL_SPOUSES);
+  out = split(fixture("family.ged"), "I4", 50, Direction::Descendants, Spouses::All);
   EXPECT_EQ(sortedXrefs(out),
             (std::vector<std::string>{"", "", "F1", "F2", "F3", "I1", "I2", "I3", "I4", "I5", "I6",
                                       "I7", "N1", "N2", "S1", "U1"}));
-}
-
-TEST_F(SplitTree, NegativeGenerationsLetNoPointerThrough) {
-  std::string out = split(fixture("family.ged"), "I3", "-3");
-  auto result = recordMap(out);
-  EXPECT_EQ(result["I3"], "0 @I3@ INDI\r\n1 NAME Cain /Stone/\r\n");
-  EXPECT_EQ(sortedXrefs(out), (std::vector<std::string>{"", "", "I3", "U1"}));
 }
 
 TEST_F(SplitTree, MissingStartWarnsAndLeavesNoFile) {
@@ -158,19 +152,11 @@ TEST_F(SplitTree, EscapesDanglingPointersAndLoneAtSignsStayAsTheyStand) {
   EXPECT_EQ(result["F1"], source["F1"]);
   EXPECT_EQ(screen.notices, std::vector<std::string>{"Seek error in jumpRecord\nno record N99 in quirks.ged\n"});
   // The same dangling pointers refused by the options stay too.
-  out = split("quirks.ged", "I1", "1");
+  out = split("quirks.ged", "I1", 1);
   EXPECT_EQ(recordMap(out)["I1"],
             "0 @I1@ INDI\n1 NAME Odd /Case/\n1 BIRT\n"
             "2 DATE @#DJULIAN@ 1 JAN 1700\n1 NOTE @N99@\n1 SOUR @S404@\n"
             "2 PAGE 3\n1 NOTE @ home\n");
-  // Beyond the generation limit the walk would not have jumped: no warning, the lines stay.
-  screen.notices.clear();
-  out = split("quirks.ged", "I1", "-3");
-  EXPECT_EQ(recordMap(out)["I1"],
-            "0 @I1@ INDI\n1 NAME Odd /Case/\n1 BIRT\n"
-            "2 DATE @#DJULIAN@ 1 JAN 1700\n1 NOTE @N99@\n1 SOUR @S404@\n"
-            "2 PAGE 3\n1 NOTE @ home\n");
-  EXPECT_TRUE(screen.notices.empty());
 }
 
 TEST_F(SplitTree, LineFeedInputGivesLineFeedLinesAndACrLfTrailer) {
@@ -192,7 +178,7 @@ TEST_F(SplitTree, LongPhysicalLinesAreReadAsSeveralLinesAndCopiedWhole) {
   std::string note = "1 NOTE " + std::string(340, 'x') + " @F1@ tail";
   writeFile("long.ged", lines({"0 HEAD", "0 @I1@ INDI", note, "1 FAMS @F1@", "1 SOUR @S1@",
                                "0 @F1@ FAM", "1 HUSB @I1@", "0 @S1@ SOUR", "0 TRLR"}));
-  std::string out = split("long.ged", "I1", "1");
+  std::string out = split("long.ged", "I1", 1);
   auto result = recordMap(out);
   EXPECT_EQ(result["I1"], "0 @I1@ INDI\r\n" + note + "\r\n1 SOUR @S1@\r\n");
   EXPECT_EQ(sortedXrefs(out), (std::vector<std::string>{"", "", "I1", "S1"}));
@@ -204,7 +190,7 @@ TEST_F(SplitTree, IndentedCarriageReturnFileWithByteOrderMark) {
                                     "  1 FAMS @F1@", "\t1 NOTE @N1@", "0 @F1@ FAM", "  1 HUSB @I1@",
                                     "0 @N1@ NOTE x", "0 TRLR"},
                                    "\r"));
-  std::string out = split("mac.ged", "I1", "1");
+  std::string out = split("mac.ged", "I1", 1);
   EXPECT_EQ(out,
             "\xEF\xBB\xBF"
             "0 HEAD\r  1 CHAR UTF-8\r0 @I1@ INDI\r  1 NAME Old /Mac/\r"
@@ -243,7 +229,8 @@ TEST_F(SplitTree, SubmitterAfterHeaderIsCopiedOnceEvenWithoutHeaderPointer) {
                         "1 SUBM @U9@", "0 @N1@ NOTE n", "0 TRLR"}));
 }
 
-// A chain of 100,000 generations: the walk keeps its path off the call stack.
+// A chain of 100,000 generations: the walk keeps its path off the call stack, and a limit of
+// generations means what it says up to the highest, beyond which every generation is followed.
 TEST_F(SplitTree, DeepChainOfGenerations) {
   constexpr int kGenerations = 100000;
   std::string text = "0 HEAD\r\n";
@@ -254,13 +241,18 @@ TEST_F(SplitTree, DeepChainOfGenerations) {
   }
   text += "0 TRLR\r\n";
   writeFile("chain.ged", text);
-  std::string out = split("chain.ged", "I1", "32767");
-  auto result = recordMap(out);
-  // Individuals 1 to 32767 and the families between them.
-  EXPECT_EQ(result.size(), 32767u + 32766u + 2u);
-  EXPECT_EQ(result["I32767"], "0 @I32767@ INDI\r\n");
-  EXPECT_EQ(result["F32766"], "0 @F32766@ FAM\r\n1 CHIL @I32766@\r\n1 HUSB @I32767@\r\n");
-  EXPECT_EQ(result.count("I32768"), 0u);
+  // 16,383 generations is the highest limit: individuals 1 to 16383 and the families between.
+  auto result = recordMap(split("chain.ged", "I1", 16383));
+  EXPECT_EQ(result.size(), 16383u + 16382u + 2u);
+  EXPECT_EQ(result["I16383"], "0 @I16383@ INDI\r\n");
+  EXPECT_EQ(result["F16382"], "0 @F16382@ FAM\r\n1 CHIL @I16382@\r\n1 HUSB @I16383@\r\n");
+  EXPECT_EQ(result.count("I16384"), 0u);
+  // From 16,384 on every generation is followed, to the end of the chain.
+  for (int32_t all : {16384, INT32_MAX}) {
+    result = recordMap(split("chain.ged", "I1", all));
+    EXPECT_EQ(result.size(), 100000u + 100000u + 2u) << all;
+    EXPECT_EQ(result["I100000"], "0 @I100000@ INDI\r\n1 FAMC @F100000@\r\n") << all;
+  }
 }
 
 // A generated file of 20,000 individuals in two trees, its index on disk: the first tree,
@@ -269,7 +261,7 @@ TEST_F(SplitTree, DeepChainOfGenerations) {
 TEST_F(SplitTree, LargeGeneratedTreeIsCollectedWholeAndAlone) {
   ASSERT_TRUE(generateGedcom("--individuals 20000 --tree-weights 3,1 --seed 5", "big.ged"));
   std::map<std::string, std::string> source = recordMap(readFile("big.ged"));
-  std::string out = split("big.ged", "I1", "2000");
+  std::string out = split("big.ged", "I1", 2000);
   EXPECT_TRUE(completed);
   auto result = recordMap(out);
   size_t people = 0;
@@ -292,16 +284,17 @@ TEST_F(SplitTree, LargeGeneratedTreeIsCollectedWholeAndAlone) {
 TEST_F(SplitTree, RecordsInContinuationVolumesAreReadFromThem) {
   struct Case {
     const char* xref;
-    const char* generations;
-    uint16_t direction, spouses;
+    int32_t generations;
+    Direction direction;
+    Spouses spouses;
   };
   const Case cases[] = {
-      {"I3", "50", CREATE_GED_ALL, CREATE_GED_ALL_SPOUSES},
-      {"I3", "1", CREATE_GED_ALL, CREATE_GED_ALL_SPOUSES},
-      {"I3", "2", CREATE_GED_ALL, CREATE_GED_ALL_SPOUSES},
-      {"I1", "50", CREATE_GED_DESCENDANTS, CREATE_GED_DIRECT_SPOUSES},
-      {"I5", "50", CREATE_GED_ANCESTORS, CREATE_GED_DIRECT_SPOUSES},
-      {"F2", "3", CREATE_GED_ALL, CREATE_GED_ALL_SPOUSES},
+      {"I3", 50, Direction::All, Spouses::All},
+      {"I3", 1, Direction::All, Spouses::All},
+      {"I3", 2, Direction::All, Spouses::All},
+      {"I1", 50, Direction::Descendants, Spouses::Direct},
+      {"I5", 50, Direction::Ancestors, Spouses::Direct},
+      {"F2", 3, Direction::All, Spouses::All},
   };
   const std::vector<std::string> layouts[] = {
       {"0 @I4@", "0 @F2@"},

@@ -38,18 +38,16 @@ inline std::string lines(const std::vector<std::string>& text, const std::string
   return out;
 }
 
-// Records what the engine shows; error texts also go to stderr, and a fatal one
-// ends the process as the program's screen does (temporary files removed, 255).
+// Records what the engine shows; error texts also go to stderr.
 class RecordingScreen : public GedScreen {
  public:
   std::vector<std::string> notices, errors;
   int statusBoxes = 0;
   int ticks = 0;
-  void errorMessage(const char* text, bool goOn) override {
+  void errorMessage(const char* text, bool) override {
     errors.push_back(text);
     std::fputs(text, stderr);
     std::fflush(stderr);
-    if (!goOn) ged_fatal_exit();
   }
   void notice(const char* text) override { notices.push_back(text); }
   std::unique_ptr<GedStatusBox> openStatus(const char*, const char*) override {

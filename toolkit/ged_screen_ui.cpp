@@ -15,10 +15,7 @@ namespace {
 
 class ToolkitScreen final : public GedScreen {
  public:
-  void errorMessage(const char* text, bool goOn) override {
-    messageBox(text, mfError | mfOKButton);
-    if (!goOn) ged_fatal_exit();
-  }
+  void errorMessage(const char* text, bool) override { messageBox(text, mfError | mfOKButton); }
   void notice(const char* text) override { messageBox(text, mfOKButton); }
   std::unique_ptr<GedStatusBox> openStatus(const char* text, const char* title) override {
     return std::make_unique<TStatusBox>(text, title);
@@ -56,7 +53,6 @@ void gedRestoreTerminal() {
 void gedInstallScreen() {
   ged_set_screen(&toolkitScreen);
   ged_set_terminal_restore(&gedRestoreTerminal);
-  ged_set_error_handler(&ged_screen_error_handler);
 }
 
 // Over the toolkit's own: FINAL CUT 0.8.0 ends SIGTERM and SIGINT through an abort.

@@ -44,7 +44,6 @@ long long statvfsFreeSpace(const char* path) {
   return static_cast<long long>(info.f_bavail) * static_cast<long long>(info.f_frsize);
 }
 
-SortFreeSpaceProbe freeSpaceProbe = statvfsFreeSpace;
 // fallback, or, as a seam for tests (not for users), the number in the environment's variable
 // name when it is at least least.
 uint32_t seamValue(const char* name, uint32_t fallback, uint32_t least) {
@@ -52,11 +51,6 @@ uint32_t seamValue(const char* name, uint32_t fallback, uint32_t least) {
   unsigned long n = text && *text ? std::strtoul(text, nullptr, 10) : 0;
   return n >= least && n <= UINT32_MAX ? static_cast<uint32_t>(n) : fallback;
 }
-uint32_t initialBlockLimit() { return seamValue("STIRPEX_SORT_BLOCK", SORT_BLOCK_LIMIT, 1); }
-uint32_t initialFanIn() { return seamValue("STIRPEX_SORT_FAN_IN", SORT_FAN_IN, 2); }
-
-uint32_t blockLimit = initialBlockLimit();
-uint32_t fanIn = initialFanIn();
 
 // Reads size bytes at offset of the file name; the bytes got.
 size_t readAt(int fd, void* buffer, size_t size, uint64_t offset, const std::string& name) {
@@ -153,9 +147,9 @@ class BlockSorter {
         indices_.reserve(static_cast<size_t>(capacity));
       }
     } catch (const std::bad_alloc&) {
-      fatalError("Memory Allocation Error\n");
+      throw stirpex::core::Error("Memory Allocation Error\n");
     }
-    if (!records_ || (order.keyOf && !items_)) fatalError("Memory Allocation Error\n");
+    if (!records_ || (order.keyOf && !items_)) throw stirpex::core::Error("Memory Allocation Error\n");
   }
   // Records the block holds at most.
   uint64_t capacity() const { return capacity_; }
@@ -296,7 +290,7 @@ class RunReader {
     uint64_t want = std::min<uint64_t>(left_, std::max<uint32_t>(1, SORT_RUN_READ_AHEAD / size_));
     buffer_.resize(static_cast<size_t>(want) * size_);
     size_t got = want ? readAt(fd_, buffer_.data(), buffer_.size(), next_, name_) : 0;
-    if (got < buffer_.size()) fatalError("Error reading a record in finalSort");
+    if (got < buffer_.size()) throw stirpex::core::Error("Error reading a record in finalSort");
     next_ += got;
     left_ -= want;
     held_ = want;
@@ -404,7 +398,7 @@ class RunMerge {
 // (each pass writes a new file that then takes the run file's name in one rename), then merges
 // those into sink.
 void finalSort(std::vector<SortRun>& runs, TreeTempFile& runFile, const std::string& sortPath,
-               const SortOrder& order, uint64_t recordCount, const SortSink& sink) {
+               const SortOrder& order, uint64_t recordCount, size_t fanIn, const SortSink& sink) {
   uint64_t passes = 1;
   for (size_t n = runs.size(); n > fanIn; n = (n + fanIn - 1) / fanIn) ++passes;
   // Progress counts every record once sorted in its block and once in each pass.
@@ -444,16 +438,16 @@ void finalSort(std::vector<SortRun>& runs, TreeTempFile& runFile, const std::str
 
 // Opens the file to sort and tests the disk space for its sort; fatal when it cannot be read.
 // Its descriptor, and its count of whole records into recordCount.
-int openSortInput(const char* fileName, uint16_t recordSize, uint64_t& recordCount) {
+int openSortInput(const char* fileName, uint16_t recordSize, uint64_t& recordCount, const SortOptions& options) {
   int fd = open(fileName, O_RDONLY | O_CLOEXEC);
   if (fd < 0 || recordSize == 0) {
     char text[256];
     std::snprintf(text, sizeof text, "Error opening %.*s", 182, fileName);
-    fatalError(text);
+    throw stirpex::core::Error(text);
   }
   struct stat info;
   long long length = fstat(fd, &info) == 0 ? static_cast<long long>(info.st_size) : 0;
-  sortCheckDiskSpace(fileName, length);
+  sortCheckDiskSpace(fileName, length, options);
   recordCount = static_cast<uint64_t>(length) / recordSize;
   return fd;
 }
@@ -465,8 +459,8 @@ class HugeSorter::Runs {
  public:
   // expected: the records to come, when known (the block is no larger, and the status box
   // shows the blocks sorted), else 0.
-  Runs(const std::string& path, const SortOrder& order, uint64_t expected)
-      : path_(path), order_(order), expected_(expected),
+  Runs(const std::string& path, const SortOrder& order, uint64_t expected, const SortOptions& options)
+      : path_(path), order_(order), expected_(expected), options_(options),
         block_(order_, expected ? std::min(perBlock(), expected) : perBlock()) {}
   uint16_t size() const { return order_.size; }
   // Room for records in the block: its first byte, and how many fit into room.
@@ -491,11 +485,11 @@ class HugeSorter::Runs {
       return;
     }
     if (held_) spill();
-    finalSort(runTable_, *runFile_, path_, order_, records_, sink);
+    finalSort(runTable_, *runFile_, path_, order_, records_, std::max<uint32_t>(2, options_.fanIn), sink);
   }
 
  private:
-  uint64_t perBlock() const { return std::max<uint32_t>(1, blockLimit / order_.size); }
+  uint64_t perBlock() const { return std::max<uint32_t>(1, options_.blockLimit / order_.size); }
   // Sorts the block into a run at the end of the run file; the block is empty again.
   void spill() {
     if (!runFile_) {
@@ -516,6 +510,7 @@ class HugeSorter::Runs {
   std::string path_;
   SortOrder order_;
   uint64_t expected_;
+  SortOptions options_;
   BlockSorter block_;
   uint64_t held_ = 0;     // records in the block
   uint64_t records_ = 0;  // records given
@@ -525,8 +520,9 @@ class HugeSorter::Runs {
   uint64_t written_ = 0;  // bytes of the run file
 };
 
-HugeSorter::HugeSorter(const std::string& path, uint16_t recordSize, SortCompare compare, SortKey key)
-    : runs_(std::make_unique<Runs>(path, SortOrder{recordSize, compare, key}, 0)) {}
+HugeSorter::HugeSorter(const std::string& path, uint16_t recordSize, SortCompare compare, SortKey key,
+                       const SortOptions& options)
+    : runs_(std::make_unique<Runs>(path, SortOrder{recordSize, compare, key}, 0, options)) {}
 
 HugeSorter::~HugeSorter() = default;
 
@@ -546,29 +542,27 @@ std::string siblingPath(const std::string& path, const char* name) {
   return path.substr(0, begin) + name + extension;
 }
 
-void sortSetFreeSpaceProbe(SortFreeSpaceProbe probe) {
-  freeSpaceProbe = probe ? probe : statvfsFreeSpace;
+SortOptions sortOptionsFromEnvironment() {
+  return SortOptions{seamValue("STIRPEX_SORT_BLOCK", SORT_BLOCK_LIMIT, 1), seamValue("STIRPEX_SORT_FAN_IN", SORT_FAN_IN, 2),
+                     nullptr};
 }
 
-void sortSetBlockLimit(uint32_t bytes) { blockLimit = bytes ? bytes : initialBlockLimit(); }
-void sortSetFanIn(uint32_t runs) { fanIn = runs >= 2 ? runs : initialFanIn(); }
-
-void sortCheckDiskSpace(const char* path, long long length) {
-  long long free = freeSpaceProbe(path);
+void sortCheckDiskSpace(const char* path, long long length, const SortOptions& options) {
+  long long free = (options.freeSpace ? options.freeSpace : statvfsFreeSpace)(path);
   if (2 * length <= free - SORT_SPARE_BYTES) return;
   char text[128];
   std::snprintf(text, sizeof text, "\aNot enough disk space free. Available:\t\t%lld\n", free);
-  errorMessage(text, true);
+  ged_screen().errorMessage(text, true);
   std::snprintf(text, sizeof text, "Required: %lld\n", 3 * length);
-  fatalError(text);
+  throw stirpex::core::Error(text);
 }
 
 namespace {
 
 // Sorts the recordCount records of the open file to sort (openSortInput) into sink; closes it.
 void sortOpenInput(SortInput& input, uint64_t recordCount, const char* fileName, const SortOrder& order,
-                   const SortSink& sink) {
-  HugeSorter::Runs runs(fileName, order, recordCount);
+                   const SortOptions& options, const SortSink& sink) {
+  HugeSorter::Runs runs(fileName, order, recordCount, options);
   // Block phase: the file read block by block into the sort.
   for (uint64_t start = 0; start < recordCount;) {
     size_t room;
@@ -576,7 +570,7 @@ void sortOpenInput(SortInput& input, uint64_t recordCount, const char* fileName,
     size_t records = static_cast<size_t>(std::min<uint64_t>(room, recordCount - start));
     size_t bytes = records * order.size;
     if (readAt(input.fd, into, bytes, start * order.size, fileName) < bytes)
-      fatalError("Error reading block in sortOneBlock\n");
+      throw stirpex::core::Error("Error reading block in sortOneBlock\n");
     runs.added(records);
     start += records;
   }
@@ -588,20 +582,21 @@ void sortOpenInput(SortInput& input, uint64_t recordCount, const char* fileName,
 }  // namespace
 
 void hugeSortTo(const char* fileName, uint16_t recordSize, SortCompare compare, SortKey keyOf,
-                const SortSink& sink) {
+                const SortSink& sink, const SortOptions& options) {
   uint64_t recordCount = 0;
-  SortInput input{openSortInput(fileName, recordSize, recordCount)};
+  SortInput input{openSortInput(fileName, recordSize, recordCount, options)};
   if (recordCount == 0) return;
-  sortOpenInput(input, recordCount, fileName, SortOrder{recordSize, compare, keyOf}, sink);
+  sortOpenInput(input, recordCount, fileName, SortOrder{recordSize, compare, keyOf}, options, sink);
 }
 
-void hugeSort(const char* fileName, uint16_t recordSize, SortCompare compare, SortKey keyOf) {
+void hugeSort(const char* fileName, uint16_t recordSize, SortCompare compare, SortKey keyOf,
+              const SortOptions& options) {
   uint64_t recordCount = 0;
-  SortInput input{openSortInput(fileName, recordSize, recordCount)};
+  SortInput input{openSortInput(fileName, recordSize, recordCount, options)};
   if (recordCount < 2) return;
   TreeTempFile sorted(fileName, "out");
   FILE* out = sorted.stream("wb");
-  sortOpenInput(input, recordCount, fileName, SortOrder{recordSize, compare, keyOf},
+  sortOpenInput(input, recordCount, fileName, SortOrder{recordSize, compare, keyOf}, options,
                 [&](const char* records, size_t count) { efwrite(out, records, count * recordSize); });
   // The sorted file replaces the input in one rename.
   sorted.moveTo(fileName);

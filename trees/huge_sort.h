@@ -31,20 +31,36 @@ using SortSink = std::function<void(const char* records, size_t count)>;
 
 namespace stirpex {
 
+// Free bytes of the file system holding path.
+using SortFreeSpaceProbe = long long (*)(const char* path);
+
+// How a sort goes: bytes per block, runs per merge pass (at least 2), and how the free space
+// beside its file is measured (null: the file system is asked).
+struct SortOptions {
+  uint32_t blockLimit = SORT_BLOCK_LIMIT;
+  uint32_t fanIn = SORT_FAN_IN;
+  SortFreeSpaceProbe freeSpace = nullptr;
+};
+// The defaults, or the numbers of the environment's STIRPEX_SORT_BLOCK (at least 1) and
+// STIRPEX_SORT_FAN_IN (at least 2), seams for tests and benchmarks read where a run starts.
+SortOptions sortOptionsFromEnvironment();
+
 // Sorts the named file of recordSize-byte records in place; every failure is fatal.
 // Bytes past the last whole record are dropped. key, when given, makes the sort faster: the
 // blocks and the merge then order records by their keys, not by compare.
-void hugeSort(const char* fileName, uint16_t recordSize, SortCompare compare, SortKey key = nullptr);
+void hugeSort(const char* fileName, uint16_t recordSize, SortCompare compare, SortKey key = nullptr,
+              const SortOptions& options = {});
 // Hands the whole records of the named file to sink in sorted order, the file left as it is;
 // every failure is fatal. key as above.
 void hugeSortTo(const char* fileName, uint16_t recordSize, SortCompare compare, SortKey key,
-                const SortSink& sink);
+                const SortSink& sink, const SortOptions& options = {});
 // A sort given its records one at a time: each full block is sorted into a run of a temporary
 // file beside path ("tempsort" with its directory and extension); finish hands every record on
 // in order, the records of a single block straight from memory. Every failure is fatal.
 class HugeSorter {
  public:
-  HugeSorter(const std::string& path, uint16_t recordSize, SortCompare compare, SortKey key = nullptr);
+  HugeSorter(const std::string& path, uint16_t recordSize, SortCompare compare, SortKey key = nullptr,
+             const SortOptions& options = {});
   ~HugeSorter();
   HugeSorter(const HugeSorter&) = delete;
   HugeSorter& operator=(const HugeSorter&) = delete;
@@ -59,15 +75,8 @@ class HugeSorter {
 };
 // The disk space test of a sort of length bytes beside path: the two boxes, and the end of
 // the run, when 2 x length does not fit in the free space less SORT_SPARE_BYTES.
-void sortCheckDiskSpace(const char* path, long long length);
+void sortCheckDiskSpace(const char* path, long long length, const SortOptions& options = {});
 // The path with its file-name part replaced by name (directory and extension kept).
 std::string siblingPath(const std::string& path, const char* name);
-// Free bytes of the file system holding path; replaceable for tests (null restores).
-using SortFreeSpaceProbe = long long (*)(const char* path);
-void sortSetFreeSpaceProbe(SortFreeSpaceProbe probe);
-// Test seam: bytes per block and runs per merge pass (0 restores the defaults, or the seams
-// STIRPEX_SORT_BLOCK and STIRPEX_SORT_FAN_IN of the environment).
-void sortSetBlockLimit(uint32_t bytes);
-void sortSetFanIn(uint32_t runs);
 
 }  // namespace stirpex

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <ctime>
 
-#include "trees/create_ged_data.h"
 #include "trees/tree_input.h"
 #include "trees/tree_line.h"
 #include "trees/tree_walk.h"
@@ -30,8 +29,6 @@ enum : uint8_t {
 };
 
 enum Fate { KEEP = 0, DROP_LINE = 1, REPLACE = 2 };
-
-LivingClock clockOverride = nullptr;
 
 bool tagIs(const TreeLineFields& f, const char* tag) {
   return f.hasText && f.tagLen == std::strlen(tag) && std::memcmp(f.tag, tag, f.tagLen) == 0;
@@ -74,22 +71,21 @@ void forRecordLines(TreeInput& input, uint64_t place, const std::function<void(c
 
 }  // namespace
 
-void livingSetClock(LivingClock clock) { clockOverride = clock; }
+using stirpex::trees::Living;
 
 GedDay livingToday() {
-  if (clockOverride) return clockOverride();
   std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
   return GedDay{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 
-std::string livingSummary(uint16_t mode, const TreeLivingCounts& counts) {
+std::string livingSummary(Living mode, const TreeLivingCounts& counts) {
   char text[96];
-  if (mode == CREATE_GED_LIVING_PRIVATE) {
+  if (mode == Living::Private) {
     uint32_t n = counts.privatized;
     std::snprintf(text, sizeof text, "%u living %s made private.", n, n == 1 ? "person was" : "people were");
-  } else if (mode == CREATE_GED_LIVING_OMIT) {
+  } else if (mode == Living::Omit) {
     uint32_t n = counts.omitted;
     std::snprintf(text, sizeof text, "%u living %s left out.", n, n == 1 ? "person was" : "people were");
   } else {
@@ -98,9 +94,10 @@ std::string livingSummary(uint16_t mode, const TreeLivingCounts& counts) {
   return text;
 }
 
-TreeLivingFilter::TreeLivingFilter(uint16_t mode, TreeInput& input, const stirpex::index::XrefIndex* index, const TreePlaceSet* omit)
+TreeLivingFilter::TreeLivingFilter(Living mode, const GedDay& today, TreeInput& input,
+                                   const stirpex::index::XrefIndex* index, const TreePlaceSet* omit)
     : mode_(mode), input_(input), index_(index), omit_(omit) {
-  cutoff_ = gedDayYearsBefore(livingToday(), LIVING_YEARS);
+  cutoff_ = gedDayYearsBefore(today, LIVING_YEARS);
 }
 
 TreeLivingFilter::~TreeLivingFilter() = default;
@@ -189,7 +186,7 @@ void TreeLivingFilter::decideFamily(const char* key, uint64_t place) {
     if ((classify(spouse.c_str(), TREE_NO_PLACE) & (KIND_MASK | LIVING)) != (KIND_INDI | LIVING)) allLiving = false;
   uint8_t value = state(key);
   if (allLiving) value |= PRIVATE_FAMILY;
-  if (mode_ == CREATE_GED_LIVING_OMIT) {
+  if (mode_ == Living::Omit) {
     bool left = false;
     for (const auto& [member, kept] : members)
       if (kept && !(classify(member.c_str(), TREE_NO_PLACE) & DROP)) left = true;
@@ -213,7 +210,7 @@ void TreeLivingFilter::classifyCollected(TreeVisitedSet& visited) {
   visited.forEach([&](const char* key, int32_t, uint64_t place, bool) {
     uint8_t value = classify(key, place) | COLLECTED;
     bool livingPerson = (value & (KIND_MASK | LIVING)) == (KIND_INDI | LIVING);
-    if (livingPerson && mode_ == CREATE_GED_LIVING_OMIT) {
+    if (livingPerson && mode_ == Living::Omit) {
       value |= DROP;
       ++counts_.omitted;
     } else if (livingPerson) {

@@ -28,6 +28,7 @@
 
 #include "index/xref_index.h"
 #include "trees/ged_date.h"
+#include "trees/requests.h"
 
 class TreeInput;
 class TreePlaceSet;
@@ -39,9 +40,7 @@ constexpr int LIVING_YEARS = 110;
 // The NAME value a private person gets.
 inline constexpr char LIVING_NAME[] = "Living //";
 
-// Today's date for the filter; tests replace the clock (null restores it).
-using LivingClock = GedDay (*)();
-void livingSetClock(LivingClock clock);
+// Today's date by the system's clock, in local time.
 GedDay livingToday();
 
 // How many people a split made private or left out.
@@ -50,12 +49,14 @@ struct TreeLivingCounts {
   uint32_t omitted = 0;
 };
 // The sentence the completion notice adds for the mode ("" for keep).
-std::string livingSummary(uint16_t mode, const TreeLivingCounts& counts);
+std::string livingSummary(stirpex::trees::Living mode, const TreeLivingCounts& counts);
 
 class TreeLivingFilter {
  public:
-  // mode CREATE_GED_LIVING_PRIVATE or _OMIT; input is the split's, omit its pointer lines to drop.
-  TreeLivingFilter(uint16_t mode, TreeInput& input, const stirpex::index::XrefIndex* index, const TreePlaceSet* omit);
+  // mode Private or Omit, people judged living on today; input is the split's, omit its
+  // pointer lines to drop.
+  TreeLivingFilter(stirpex::trees::Living mode, const GedDay& today, TreeInput& input,
+                   const stirpex::index::XrefIndex* index, const TreePlaceSet* omit);
   ~TreeLivingFilter();
   TreeLivingFilter(const TreeLivingFilter&) = delete;
   TreeLivingFilter& operator=(const TreeLivingFilter&) = delete;
@@ -93,7 +94,7 @@ class TreeLivingFilter {
   // Leaves out the sources, notes, media and repositories that no line written points to.
   void keepReachedDependents(TreeVisitedSet& visited, const std::vector<std::string>& roots);
 
-  uint16_t mode_;
+  stirpex::trees::Living mode_;
   TreeInput& input_;
   const stirpex::index::XrefIndex* index_;
   const TreePlaceSet* omit_;

@@ -85,7 +85,7 @@ class EntryReader {
 int anonymousWorkFile() {
   TreeTempFile file("findlist", "findlist");
   int fd = dup(file.descriptor());
-  if (fd < 0) fatalError("Error opening findlist");
+  if (fd < 0) throw stirpex::core::Error("Error opening findlist");
   return fd;  // the file's name goes with the object, the descriptor stays
 }
 
@@ -93,7 +93,7 @@ void writeAll(int fd, const std::string& bytes, uint64_t* end) {
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(*end + done));
-    if (n <= 0) fatalError("fwrite error in efwrite\n");
+    if (n <= 0) throw stirpex::core::Error("fwrite error in efwrite\n");
     done += static_cast<size_t>(n);
   }
   *end += bytes.size();

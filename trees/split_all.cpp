@@ -67,10 +67,11 @@ bool splitAllRefusesSource(const char* gedFileName) {
   return true;
 }
 
-void splitAllTrees(GedFile& gedFile, const char* gedFileName, CreateGedData& data, FILE* treeList,
-                   TreeLivingCounts* counts) {
+namespace stirpex::trees {
+
+void splitAllTrees(GedFile& gedFile, const SplitAllRequest& request, FILE* treeList, TreeLivingCounts* counts) {
   GedOperation operation;  // each warning once for all the trees
-  if (splitAllRefusesSource(gedFileName)) return;
+  if (splitAllRefusesSource(gedFile.source().path().c_str())) return;
   GedFileHandle opened;
   if (!treeList) {
     opened.reset(gedhash_fopen(SPLITALL_IN_NAME, "rb"));
@@ -79,12 +80,7 @@ void splitAllTrees(GedFile& gedFile, const char* gedFileName, CreateGedData& dat
   }
   TreeOutput out;
   if (!out.open(SPLITALL_OUT_NAME)) return;
-  char nameTemplate[SPLITALL_TEMPLATE_SIZE] = {};
-  // The template buffer keeps at most 79 characters of the name; a longer one is cut.
-  size_t kept = strnlen(data.fileName, sizeof data.fileName);
-  if (kept >= sizeof nameTemplate) kept = sizeof nameTemplate - 1;
-  std::memcpy(nameTemplate, data.fileName, kept);
-  std::string stem = splitAllStem(nameTemplate);
+  std::string stem = splitAllStem(request.nameTemplate.c_str());
   auto nameOf = [&stem](long number) { return splitAllName(stem, number); };
   // One input for every tree: what one split read stays in its cache for the next.
   TreeInput input(gedFile.source().readPath().c_str());
@@ -93,20 +89,16 @@ void splitAllTrees(GedFile& gedFile, const char* gedFileName, CreateGedData& dat
   long next = 0;
   bool first = true;
   while (splitallReadEntry(treeList, &numberLine, &startLine)) {
-    // The start goes to the walk whole; the dialog's field would cut a long xref.
-    ged_copy_field(data.xref, startLine.c_str());
     TreeOutput tree;
-    bool written = splitTreeTo(gedFileName, gedFile, data, [&]() -> TreeOutput* {
+    bool written = splitTreeTo(gedFile, startLine, request.walk, [&]() -> TreeOutput* {
       std::string name = firstFreeName(stem, &next);
-      if (name.empty()) fatalError("Error unique gedcom file");
-      ged_copy_field(data.fileName, name.c_str());
+      if (name.empty()) throw stirpex::core::Error("Error unique gedcom file");
       return tree.open(name) ? &tree : nullptr;
-    }, counts, startLine.c_str(), shared);
+    }, counts, shared);
     if (!written) continue;
     // The name is taken only now, never over a file that came meanwhile (another run's).
     std::string name = tree.commitFree(nameOf, &next, kNameCount);
-    if (name.empty()) fatalError("Error unique gedcom file");
-    ged_copy_field(data.fileName, name.c_str());
+    if (name.empty()) throw stirpex::core::Error("Error unique gedcom file");
     if (first) {
       treeWrite(out.stream(), SPLITALL_OUT_TITLE);
       treeWrite(out.stream(), splitallOutLine(SPLITALL_HEAD_TREE, SPLITALL_HEAD_FILE));
@@ -116,3 +108,5 @@ void splitAllTrees(GedFile& gedFile, const char* gedFileName, CreateGedData& dat
   }
   out.commit();
 }
+
+}  // namespace stirpex::trees

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "trees/create_ged_data.h"
+#include "trees/requests.h"
 
 class GedFile;
 struct TreeLivingCounts;
@@ -17,12 +17,18 @@ constexpr size_t SPLITALL_TEMPLATE_SIZE = 80;
 // True (after a warning) when the GEDCOM file is "splitall.out", which a split of all trees
 // writes: call it before anything of the split is written.
 bool splitAllRefusesSource(const char* gedFileName);
+
+namespace stirpex::trees {
+
 // Splits every tree of the tree list (nothing when splitAllRefusesSource): treeList, or
-// "splitall.in" when null; data's direction, spouses, generations and living apply; counts
-// (when given) adds up the people made private or left out. Each new file and "splitall.out"
-// are written whole or not at all; a new file never takes a name that exists.
-void splitAllTrees(GedFile& gedFile, const char* gedFileName, CreateGedData& data,
-                   FILE* treeList = nullptr, TreeLivingCounts* counts = nullptr);
+// "splitall.in" when null; the request's walk applies to each tree, its template names the
+// new files; counts (when given) adds up the people made private or left out. Each new file
+// and "splitall.out" are written whole or not at all; a new file never takes a name that exists.
+void splitAllTrees(GedFile& gedFile, const SplitAllRequest& request, FILE* treeList = nullptr,
+                   TreeLivingCounts* counts = nullptr);
+
+}  // namespace stirpex::trees
+
 // The stem of the new names: the first four bytes of the template's file-name part.
 std::string splitAllStem(const char* nameTemplate);
 // The name with the given sequence number (0 = AA.AAA) after the stem.

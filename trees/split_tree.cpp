@@ -1,7 +1,9 @@
 #include "trees/split_tree.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "core/operation.h"
 #include "core/screen.h"
@@ -50,14 +52,14 @@ void collectTree(TreeWalk& walk, const std::string& start) {
 }
 
 // The key of the start record when the file holds it; else the warning and "".
-std::string startKey(const stirpex::index::XrefIndex* index, const char* xref, const char* gedFileName) {
-  char key[TREE_LINE_SIZE] = {};
-  if (!emptyXrefKey(xref)) stripXref(key, xref);
-  if (!*key || indexOffset(index, key) == TREE_NO_PLACE) {
-    ged_screen().notice(missingRecordText(*key ? key : xref, gedFileName).c_str());
+std::string startKey(GedFile& gedFile, const std::string& xref) {
+  std::vector<char> key(std::max<size_t>(xref.size() + 1, TREE_LINE_SIZE), '\0');
+  if (!emptyXrefKey(xref.c_str())) stripXref(key.data(), xref.c_str());
+  if (!key[0] || indexOffset(&gedFile.index(), key.data()) == TREE_NO_PLACE) {
+    ged_screen().notice(missingRecordText(key[0] ? key.data() : xref.c_str(), gedFile.source().path()).c_str());
     return "";
   }
-  return key;
+  return key.data();
 }
 
 }  // namespace
@@ -118,11 +120,12 @@ void writeTreeRecords(const stirpex::index::XrefIndex* index, TreeVisitedSet* vi
 
 }  // namespace stirpex
 
-bool splitTreeTo(const char* gedFileName, GedFile& gedFile, const CreateGedData& data,
-                 const std::function<TreeOutput*()>& openOutput, TreeLivingCounts* counts,
-                 const char* startXref, TreeInput* sharedInput) {
+namespace stirpex::trees {
+
+bool splitTreeTo(GedFile& gedFile, const std::string& startXref, const WalkChoice& choice,
+                 const std::function<TreeOutput*()>& openOutput, TreeLivingCounts* counts, TreeInput* sharedInput) {
   const stirpex::index::XrefIndex* index = &gedFile.index();
-  std::string start = startKey(index, startXref ? startXref : ged_field_text(data.xref, sizeof data.xref).c_str(), gedFileName);
+  std::string start = startKey(gedFile, startXref);
   if (start.empty()) return false;
   std::unique_ptr<TreeInput> ownInput;
   if (!sharedInput) ownInput = std::make_unique<TreeInput>(gedFile.source().readPath().c_str());
@@ -144,14 +147,16 @@ bool splitTreeTo(const char* gedFileName, GedFile& gedFile, const CreateGedData&
   walk->visited = &visited;
   walk->visitValue = 0;
   walk->status = status.get();
-  walk->generations = createGedGenerations(data.generations);
-  walk->direction = data.direction;
-  walk->spouses = data.spouses;
+  walk->generations = choice.generations;
+  walk->direction = choice.direction;
+  walk->spouses = choice.spouses;
+  walk->sourceName = gedFile.source().path();
   collectTree(*walk, start);
   std::string headerSubm = copyHeader(output, input);
   std::unique_ptr<TreeLivingFilter> filter;
-  if (data.living == CREATE_GED_LIVING_PRIVATE || data.living == CREATE_GED_LIVING_OMIT) {
-    filter = std::make_unique<TreeLivingFilter>(data.living, input, index, walk->omit);
+  if (choice.living != Living::Keep) {
+    filter = std::make_unique<TreeLivingFilter>(choice.living, choice.today.value_or(livingToday()), input, index,
+                                                walk->omit);
     filter->prepare(*walk->visited, {start, headerSubm});
   }
   writeTreeRecords(index, walk->visited, input, output, status.get(), walk->omit, headerSubm, filter.get());
@@ -163,11 +168,11 @@ bool splitTreeTo(const char* gedFileName, GedFile& gedFile, const CreateGedData&
   return true;
 }
 
-bool splitTreeStartFound(const char* gedFileName, GedFile& gedFile, const CreateGedData& data) {
-  return !startKey(&gedFile.index(), ged_field_text(data.xref, sizeof data.xref).c_str(), gedFileName).empty();
-}
+bool splitTreeStartFound(GedFile& gedFile, const std::string& start) { return !startKey(gedFile, start).empty(); }
 
-bool splitTreeOutputAllowed(const char* gedFileName, const char* fileName) {
+bool splitTreeOutputAllowed(GedFile& gedFile, const std::string& output) {
+  const char* fileName = output.c_str();
+  const char* gedFileName = gedFile.source().path().c_str();
   if (treeSameFile(fileName, gedFileName)) {
     ged_screen().notice("The new GEDCOM file must not be the open GEDCOM file\n");
     return false;
@@ -179,16 +184,15 @@ bool splitTreeOutputAllowed(const char* gedFileName, const char* fileName) {
   return true;
 }
 
-bool splitTree(const char* gedFileName, GedFile& gedFile, const CreateGedData& data, TreeLivingCounts* counts,
-               const char* startXref) {
+bool splitTree(GedFile& gedFile, const SplitRequest& request, TreeLivingCounts* counts) {
   GedOperation operation;  // each warning of the split once
-  char fileName[sizeof data.fileName + 1] = {};
-  std::memcpy(fileName, data.fileName, sizeof data.fileName);
   TreeOutput output;
-  bool written = splitTreeTo(gedFileName, gedFile, data, [&]() -> TreeOutput* {
-    if (!splitTreeOutputAllowed(gedFileName, fileName)) return nullptr;
-    return output.open(fileName) ? &output : nullptr;
-  }, counts, startXref);
+  bool written = splitTreeTo(gedFile, request.start, request.walk, [&]() -> TreeOutput* {
+    if (!splitTreeOutputAllowed(gedFile, request.output)) return nullptr;
+    return output.open(request.output) ? &output : nullptr;
+  }, counts);
   if (written) output.commit();
   return written;
 }
+
+}  // namespace stirpex::trees

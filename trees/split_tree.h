@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "trees/create_ged_data.h"
+#include "trees/requests.h"
 
 class GedFile;
 namespace stirpex::index {
@@ -25,27 +25,29 @@ inline constexpr char SPLIT_TRAILER[] = "0 TRLR\r\n";
 inline constexpr char SPLIT_STATUS_TEXT[] = "Please wait...splitting trees";
 inline constexpr char SPLIT_STATUS_TITLE[] = "Status";
 
-// False, with the missing-record warning, when the file holds no record data.xref names.
-bool splitTreeStartFound(const char* gedFileName, GedFile& gedFile, const CreateGedData& data);
-// False, with its warning, when the new file fileName would replace the GEDCOM file or a volume of it.
-bool splitTreeOutputAllowed(const char* gedFileName, const char* fileName);
-// Writes the tree of data.xref from the GEDCOM file into data.fileName, whole or not at all.
-// False, with the missing-record warning and no file made, when the start is not in the file.
-// gedFileName is the file as the user named it; what is read is gedFile's source (the
-// UTF-8 copy of a UTF-16 file, whose splits are written back in UTF-16). With data.living
-// private or omit, counts (when given) grows by the people the split made private or left out.
-// startXref, when given, names the start in place of data.xref, at any length.
-bool splitTree(const char* gedFileName, GedFile& gedFile, const CreateGedData& data,
-               TreeLivingCounts* counts = nullptr, const char* startXref = nullptr);
-// As splitTree into an output that the caller makes and names: openOutput is called once
-// the start record is known to exist and returns the output opened for the new file, or
-// null to give up. After a true result the caller commits it. startXref, when given, names
-// the start in place of data.xref, at any length (a tree list's line). input, when given, is
+namespace stirpex::trees {
+
+// False, with the missing-record warning, when the file holds no record that start names.
+bool splitTreeStartFound(GedFile& gedFile, const std::string& start);
+// False, with its warning, when the new file output would replace the GEDCOM file or a volume of it.
+bool splitTreeOutputAllowed(GedFile& gedFile, const std::string& output);
+// Writes the tree of request.start from the GEDCOM file into request.output, whole or not at
+// all. False, with the missing-record warning and no file made, when the start is not in the
+// file. What is read is gedFile's source (the UTF-8 copy of a UTF-16 file, whose splits are
+// written back in UTF-16); messages name the file as the user named it. With living private
+// or omit, counts (when given) grows by the people the split made private or left out.
+bool splitTree(GedFile& gedFile, const SplitRequest& request, TreeLivingCounts* counts = nullptr);
+// As splitTree from start into an output that the caller makes and names: openOutput is
+// called once the start record is known to exist and returns the output opened for the new
+// file, or null to give up. After a true result the caller commits it. input, when given, is
 // the source's input to read through (its cache kept from one split to the next), else the
 // split opens its own.
-bool splitTreeTo(const char* gedFileName, GedFile& gedFile, const CreateGedData& data,
+bool splitTreeTo(GedFile& gedFile, const std::string& start, const WalkChoice& choice,
                  const std::function<TreeOutput*()>& openOutput, TreeLivingCounts* counts = nullptr,
-                 const char* startXref = nullptr, TreeInput* input = nullptr);
+                 TreeInput* input = nullptr);
+
+}  // namespace stirpex::trees
+
 namespace stirpex {
 
 // Copies the header (and a SUBM record right behind it); returns that SUBM's key or "".

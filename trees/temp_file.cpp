@@ -40,7 +40,7 @@ TreeTempFile::~TreeTempFile() {
 FILE* TreeTempFile::stream(const char* mode) {
   if (stream_) return stream_;
   stream_ = ::fdopen(fd_, mode);
-  if (!stream_) fatalError(("Error opening " + path_.substr(0, 182)).c_str());
+  if (!stream_) throw stirpex::core::Error("Error opening " + path_.substr(0, 182));
   fd_ = -1;
   treeNameStream(stream_, path_);
   return stream_;

@@ -17,6 +17,7 @@
 #include "index/xref_map.h"
 #include "trees/tree_input.h"
 #include "trees/tree_line.h"
+#include "trees/tree_walk.h"
 
 namespace {
 
@@ -333,7 +334,7 @@ const TreeGraph::Part& TreeGraph::partOf(uint32_t ordinal) const {
   return parts_[k];
 }
 
-void TreeGraph::walk(int16_t generations, const std::function<void(int32_t, uint32_t)>& started,
+void TreeGraph::walk(int32_t generations, const std::function<void(int32_t, uint32_t)>& started,
                      const std::function<void(uint64_t)>& missing, GedStatusBox* status) {
   std::vector<int32_t>().swap(trees_);
   fewTrees_.assign(records_, 0);
@@ -344,7 +345,7 @@ void TreeGraph::walk(int16_t generations, const std::function<void(int32_t, uint
     bool familyLink;  // the edge followed last from it is a family link
   };
   std::vector<Frame> path;
-  const int32_t limit = 2 * int32_t(generations);
+  const int32_t limit = stirpex::generationLimit(generations);
   bool warned = false;
   uint32_t followed = 0;
   int32_t number = 0;  // of the tree being marked

@@ -64,7 +64,7 @@ class TreeGraph {
   // reaches depth-first through the pointer lines in their order while fewer than
   // 2 x generations family links lie on the path. started(tree, ordinal) is told each tree as
   // it starts; missing(place) the line of the first pointer, within the limit, to no record.
-  void walk(int16_t generations, const std::function<void(int32_t, uint32_t)>& started,
+  void walk(int32_t generations, const std::function<void(int32_t, uint32_t)>& started,
             const std::function<void(uint64_t)>& missing, GedStatusBox* status);
   // The tree of the record of ordinal after walk(), 0 when no tree reached it.
   int32_t tree(uint32_t ordinal) const { return trees_.empty() ? fewTrees_[ordinal] : trees_[ordinal]; }

@@ -62,7 +62,7 @@ void treeFail(const char* message, const char* verb, const std::string& what, in
   bool lineFeed = !text.empty() && text.back() == '\n';
   if (lineFeed) text.pop_back();
   text += "\n" + ged_failure(verb, what, err) + (lineFeed ? "\n" : "");
-  fatalError(text.c_str());
+  throw stirpex::core::Error(text);
 }
 
 void treeNameStream(FILE* file, const std::string& name) {

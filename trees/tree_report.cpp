@@ -83,8 +83,8 @@ class SortedLines {
 // The report's records, given to the sort as the records are listed.
 class ReportLines {
  public:
-  explicit ReportLines(const char* reportFileName)
-      : sorter_(reportFileName, REPORT_SORT_RECORD_SIZE, sortCompareReportRecords, sortKeyReportRecord) {}
+  ReportLines(const char* reportFileName, const SortOptions& sort)
+      : sorter_(reportFileName, REPORT_SORT_RECORD_SIZE, sortCompareReportRecords, sortKeyReportRecord, sort) {}
   void add(int32_t tree, const char* key, uint64_t place, const char* name) {
     char number[16];
     *std::to_chars(number, number + sizeof number - 1, tree).ptr = '\0';
@@ -191,7 +191,7 @@ void listUnclaimed(TreeInput& input, TreeVisitedSet* visited, const stirpex::ind
     if (offset == TREE_NO_PLACE) offset = indexOffset(index, key);
     if (offset == TREE_NO_PLACE) return;  // not a record of the index: nothing to list
     input.seek(offset);
-    if (input.readLine(line) == 0) fatalError("fgets Error\n");
+    if (input.readLine(line) == 0) throw stirpex::core::Error("fgets Error\n");
     if (isTagInLine(line, "FAM")) return;
     lines.add(tree, key, offset, recordName(input, line).c_str());
   });
@@ -270,19 +270,18 @@ struct TreeScan {
 
 // Pages of the input the graph reads through: it reads the file from start to end.
 constexpr size_t kGraphReadPages = 2 * TREE_INPUT_READ_PAGES;
-size_t graphBudget = TREE_GRAPH_BUDGET;
-size_t graphParts = 0;
 
 // The trees marked over the graph of the file, where one can be made: the records listed and
 // each tree's start written to list as the scan and the walk over the file would; false,
 // nothing listed or written, where the file must be walked.
 bool treesOverGraph(TreeInput& input, TreeWalk& walk, FILE* list, ReportLines& lines, GedStatusBox& status,
-                    const char* reportFileName) {
-  if (graphBudget == 0 || !walk.index->allMapped()) return false;
+                    const trees::ReportRequest& request) {
+  const char* reportFileName = request.report.c_str();
+  if (request.graphBudget == 0 || !walk.index->allMapped()) return false;
   const GedXrefMap& map = *walk.index->map();
-  TreeGraph graph(map, graphBudget);
+  TreeGraph graph(map, request.graphBudget);
   // A file continued in volumes is read on this thread alone (a volume is opened as it is met).
-  size_t count = gedhash_volume_exists(input.path(), 0) ? 1 : graphParts ? graphParts : graph.partsFor();
+  size_t count = gedhash_volume_exists(input.path(), 0) ? 1 : request.graphParts ? request.graphParts : graph.partsFor();
   std::vector<std::unique_ptr<TreeInput>> readers;
   std::vector<std::unique_ptr<PendingNames>> names;
   std::vector<TreeGraphPart> parts;
@@ -358,9 +357,6 @@ bool hasIndividual(TreeInput& input, const stirpex::index::XrefIndex* index) {
 
 }  // namespace stirpex
 
-void treeReportSetGraphBudget(size_t bytes) { graphBudget = bytes; }
-void treeReportSetGraphParts(size_t parts) { graphParts = parts; }
-
 bool treeReportNamesAllowed(const char* gedFileName, const char* reportFileName) {
   if (!*reportFileName) {  // else the whole job would be done for a name nothing can take
     ged_screen().notice("The report file needs a name\n");
@@ -385,9 +381,12 @@ bool treeReportNamesAllowed(const char* gedFileName, const char* reportFileName)
   return true;
 }
 
-bool createTreeReport(const char* gedFileName, const char* reportFileName, GedFile& gedFile,
-                      GedFileHandle* treeList) {
+namespace stirpex::trees {
+
+bool createTreeReport(GedFile& gedFile, const ReportRequest& request, GedFileHandle* treeList) {
   GedOperation operation;  // each warning of the report once
+  const char* gedFileName = gedFile.source().path().c_str();
+  const char* reportFileName = request.report.c_str();
   TreeVisitedSet visited(&gedFile.index());
   if (!treeReportNamesAllowed(gedFileName, reportFileName)) return false;
   TreeInput input(gedFile.source().readPath().c_str());
@@ -402,21 +401,23 @@ bool createTreeReport(const char* gedFileName, const char* reportFileName, GedFi
   if (!report.open(reportFileName) || !list.open(SPLITALL_IN_NAME)) return false;
   // The sort needs twice its file beside it: known before the walk, from the index.
   const stirpex::index::XrefIndex* index = &gedFile.index();
-  sortCheckDiskSpace(reportFileName, static_cast<long long>(index->size()) * REPORT_SORT_RECORD_SIZE);
+  sortCheckDiskSpace(reportFileName, static_cast<long long>(index->size()) * REPORT_SORT_RECORD_SIZE,
+                     request.sort);
   auto status = ged_screen().openStatus(TREE_REPORT_STATUS_TEXT, "Status");
-  ReportLines lines(reportFileName);
+  ReportLines lines(reportFileName, request.sort);
   auto walk = std::make_unique<TreeWalk>();
   walk->input = &input;
   walk->index = index;
   walk->visited = &visited;
   walk->status = status.get();
-  walk->direction = 2;
-  walk->generations = createGedGenerations("2000");
-  walk->spouses = 0;
+  walk->direction = Direction::All;
+  walk->generations = GENERATIONS_OF_TREE_LIST;
+  walk->spouses = Spouses::Direct;
+  walk->sourceName = gedFile.source().path();
   walk->listing = [&](const char* key, int32_t tree, uint64_t place, bool family, const std::string& name) {
     if (!family) lines.add(tree, key, place, name.c_str());
   };
-  if (!treesOverGraph(input, *walk, list.stream(), lines, *status, reportFileName)) {
+  if (!treesOverGraph(input, *walk, list.stream(), lines, *status, request)) {
     TreeScan scan{input, *walk, list.stream(), *status};
     if (index->allMapped())
       scan.overIndex(*index->map());
@@ -433,3 +434,5 @@ bool createTreeReport(const char* gedFileName, const char* reportFileName, GedFi
   list.commit();
   return true;
 }
+
+}  // namespace stirpex::trees

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "core/file_handle.h"
+#include "trees/requests.h"
 
 class GedFile;
 class TreeInput;
@@ -22,19 +23,16 @@ inline constexpr char TREE_REPORT_NAMES_TEMP_NAME[] = "tempname";
 // False, with its warning, when the report has no name or the report or the tree list would
 // replace the GEDCOM file, one of its volumes or each other.
 bool treeReportNamesAllowed(const char* gedFileName, const char* reportFileName);
-// Writes the report reportFileName and "splitall.in" in the current directory, each whole
+namespace stirpex::trees {
+
+// Writes the report request.report and "splitall.in" in the current directory, each whole
 // or not at all; false, with nothing written, when the report would replace the GEDCOM file
 // or the tree list, when the file holds no individual (a message saying so), or a file
 // cannot be made. treeList, when given, receives a stream that reads the tree list this run
 // wrote, whatever later becomes of the name splitall.in.
-bool createTreeReport(const char* gedFileName, const char* reportFileName, GedFile& gedFile,
-                      GedFileHandle* treeList = nullptr);
-// Bytes the graph of a file's records may take while the trees are marked (a seam for tests;
-// 0: the file is always walked; TREE_GRAPH_BUDGET by default).
-void treeReportSetGraphBudget(size_t bytes);
-// Parts the graph is read in, each on a thread of its own (a seam for tests; 0: as many as
-// the file's size calls for, the default).
-void treeReportSetGraphParts(size_t parts);
+bool createTreeReport(GedFile& gedFile, const ReportRequest& request, GedFileHandle* treeList = nullptr);
+
+}  // namespace stirpex::trees
 
 namespace stirpex {
 

@@ -27,7 +27,7 @@ uint64_t indexOffset(const stirpex::index::XrefIndex* index, const char* key) {
 void warnMissingRecord(TreeWalk& walk, const char* key) {
   if (walk.danglingWarned) return;
   walk.danglingWarned = true;
-  ged_screen().notice(missingRecordText(key, walk.input ? walk.input->path() : "").c_str());
+  ged_screen().notice(missingRecordText(key, walk.sourceName).c_str());
 }
 
 uint64_t jumpRecord(TreeWalk& walk, const char* xref) {
@@ -43,20 +43,22 @@ uint64_t jumpRecord(TreeWalk& walk, const char* xref) {
 
 bool linkAllowed(const TreeWalk& walk, const char* line) { return linkKindAllowed(walk, evaluateXrefTag(line)); }
 
+int32_t generationLimit(int32_t generations) {
+  if (generations >= trees::GENERATIONS_ALL) return INT32_MAX;
+  return 2 * generations;
+}
+
 bool linkKindAllowed(const TreeWalk& walk, int16_t kind) {
-  if (walk.direction == CREATE_GED_ALL) return true;
+  using trees::Direction;
+  if (walk.direction == Direction::All) return true;
   bool atStart = walk.depth == 0;
-  bool direct = walk.spouses == CREATE_GED_DIRECT_SPOUSES;
-  bool allSpouses = walk.spouses == CREATE_GED_ALL_SPOUSES;
-  if (walk.direction == CREATE_GED_ANCESTORS) {
+  bool direct = walk.spouses == trees::Spouses::Direct;
+  if (walk.direction == Direction::Ancestors) {
     if (direct) return kind != TREE_LINK_FAMS && kind != TREE_LINK_CHIL;
-    if (allSpouses) return !(kind == TREE_LINK_FAMS && atStart);
+    return !(kind == TREE_LINK_FAMS && atStart);
   }
-  if (walk.direction == CREATE_GED_DESCENDANTS) {
-    if (direct) return kind != TREE_LINK_FAMC && kind != TREE_LINK_HUSB && kind != TREE_LINK_WIFE;
-    if (allSpouses) return !(kind == TREE_LINK_FAMC && atStart);
-  }
-  return true;  // other values refuse nothing
+  if (direct) return kind != TREE_LINK_FAMC && kind != TREE_LINK_HUSB && kind != TREE_LINK_WIFE;
+  return !(kind == TREE_LINK_FAMC && atStart);
 }
 
 int16_t evaluateXref(const TreeWalk&, const char* line) { return evaluateXrefTag(line); }
@@ -70,7 +72,7 @@ bool isVisited(const char* xref, TreeVisitedSet* set) {
 void markVisited(const char* xref, TreeVisitedSet* set, int32_t value, uint64_t offset) {
   char key[TREE_LINE_SIZE];
   stripXref(key, xref);
-  if (!set->insert(key, value, offset)) fatalError("Insert error\n");
+  if (!set->insert(key, value, offset)) throw stirpex::core::Error("Insert error\n");
 }
 
 namespace {
@@ -152,7 +154,7 @@ LinkStep judgeLink(TreeWalk& walk, const char* link, int16_t kind, const char* p
   }
   if (walk.visited->find(key, ordinal) >= 0) return LinkStep::Stay;
   *familyLink = kind != TREE_LINK_OTHER;
-  bool withinLimit = walk.depth + (*familyLink ? 1 : 0) + 1 < 2 * int32_t(walk.generations);
+  bool withinLimit = walk.depth + (*familyLink ? 1 : 0) + 1 < generationLimit(walk.generations);
   if (*target == TREE_NO_PLACE) {
     if (withinLimit) warnMissingRecord(walk, key);  // where the walk would have jumped
     return LinkStep::Stay;
@@ -161,7 +163,7 @@ LinkStep judgeLink(TreeWalk& walk, const char* link, int16_t kind, const char* p
     omitLine(walk, lineStart);
     return LinkStep::Omit;
   }
-  if (!walk.visited->insert(key, walk.visitValue, *target, ordinal)) fatalError("Insert error\n");
+  if (!walk.visited->insert(key, walk.visitValue, *target, ordinal)) throw stirpex::core::Error("Insert error\n");
   return LinkStep::Follow;
 }
 
@@ -175,7 +177,7 @@ void tickWalk(TreeWalk& walk) {
 }  // namespace
 
 void storeXrefs(TreeWalk& walk, const char* parentXref) {
-  if (!walk.input || !walk.input->ok()) fatalError("Bad file pointer in storeXrefs()\n");
+  if (!walk.input || !walk.input->ok()) throw stirpex::core::Error("Bad file pointer in storeXrefs()\n");
   TreeInput& input = *walk.input;
   std::vector<WalkFrame> path(1);
   tickWalk(walk);

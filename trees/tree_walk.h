@@ -1,6 +1,6 @@
 // trees/ is the family-tree engine: the tree walk (here), one split, the tree
-// report with its external sort, split all, and the record of the Create GEDCOM
-// file dialog. It uses core/ and index/.
+// report with its external sort, split all, and the requests these jobs take
+// (requests.h). It uses core/ and index/.
 //
 // The tree walk (module ged_to_tree): depth-first over pointer lines in file
 // order from a record, collecting every record it may reach into a visited
@@ -12,8 +12,8 @@
 #include <functional>
 #include <string>
 
-#include "trees/create_ged_data.h"
 #include "trees/place_set.h"
+#include "trees/requests.h"
 #include "trees/tree_input.h"
 #include "trees/tree_line.h"
 #include "trees/visited_set.h"
@@ -49,10 +49,11 @@ struct TreeWalk {
   TreeVisitedSet* visited = nullptr;
   int32_t visitValue = 0;
   GedStatusBox* status = nullptr;
-  int16_t generations = 0;
-  int32_t depth = 0;  // family links on the current path
-  uint16_t direction = 2;
-  uint16_t spouses = 1;
+  int32_t generations = 0;  // stirpex::trees::GENERATIONS_ALL or more: every generation
+  int32_t depth = 0;        // family links on the current path
+  stirpex::trees::Direction direction = stirpex::trees::Direction::All;
+  stirpex::trees::Spouses spouses = stirpex::trees::Spouses::All;
+  std::string sourceName;       // the GEDCOM file as the user named it, for messages
   bool danglingWarned = false;  // the missing-record warning was shown this operation
   TreeListing listing;          // the tree report's: records as they are walked, or empty
 };
@@ -67,6 +68,8 @@ void storeXrefs(TreeWalk& walk, const char* parentXref);
 uint64_t jumpRecord(TreeWalk& walk, const char* xref);
 // Place of the record with this key, in the volume the index gives, or TREE_NO_PLACE.
 uint64_t indexOffset(const stirpex::index::XrefIndex* index, const char* key);
+// The most family links a path of a walk of generations may hold, plus one.
+int32_t generationLimit(int32_t generations);
 // True when the pointer line may be followed under the walk's direction and spouses.
 bool linkAllowed(const TreeWalk& walk, const char* line);
 // The same for a pointer line of link kind kind (TreeLinkKind).

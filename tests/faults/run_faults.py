@@ -1014,25 +1014,21 @@ def report_over_most_blocks(c):
 
 
 @case
-def batch_field_limits(c):
-    """The dialog record's fields through the command line: at their size the split
-    works; one over, it is refused and nothing is written (no name is silently cut)."""
+def batch_long_fields(c):
+    """Fields through the command line at lengths no dialog field held: the split works,
+    its new file under the whole name; generations that are no positive integer are
+    refused and nothing is written."""
     c.gedcom(SMALL)
-    name99 = "n" * 95 + ".ged"
-    rows = [  # (arguments, the field refused or None when the split works)
-        (["I1", "--output", name99], None),
-        (["I1", "--output", "n" + name99], "--output takes at most 99"),
-        ([" " * 35 + "@I1@", "--output", "x.ged"], None),
-        ([" " * 36 + "@I1@", "--output", "x.ged"], None),  # the start goes to the walk whole
-        (["I1", "--generations", "00000050", "--output", "x.ged"], None),
-        (["I1", "--generations", "000000050", "--output", "x.ged"], "--generations takes at most 8"),
+    rows = [  # (arguments, the refusal or None when the split works)
+        (["I1", "--output", "n" * 240 + ".ged"], None),
+        ([" " * 200 + "@I1@", "--output", "x.ged"], None),
+        (["I1", "--generations", "000000050", "--output", "x.ged"], None),
+        (["I1", "--generations", "50x", "--output", "x.ged"], 'Bad "Number of Generations" Field: 50x\n'),
     ]
     for extra, refused in rows:
         works = refused is None
         out = [a for a in extra[extra.index("--output") + 1:][:1]]
-        says = "" if works else re.compile(re.escape(f"stirpex-batch: {refused} characters\n") +
-                                           r"usage: stirpex-batch trees FILE .*", re.S)
-        c.run(["split", GED] + extra, outputs=tuple(out), status=0 if works else 2, says=says,
+        c.run(["split", GED] + extra, outputs=tuple(out), status=0 if works else 2, says=refused or "",
               refuse=not works)
         for name in out:
             p = os.path.join(c.cwd, name)

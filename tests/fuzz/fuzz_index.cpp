@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/node.h"
-#include "core/pool.h"
+#include "core/arena.h"
 #include "core/reader.h"
 #include "harness.h"
 #include "index/ged_file.h"
@@ -25,8 +25,8 @@ void lookUpTokens(const GedFile& file, const std::string& text) {
     if (close == std::string::npos) break;
     std::string xref = text.substr(at, close - at + 1);
     file.lookup(xref);
-    GedPoolScope scope(5000, sizeof(GedNode));
-    file.fetch(xref, 20000);
+    stirpex::core::Arena arena(5000);
+    file.fetch(arena, xref, 20000);
     at = text.find('@', close + 1);
   }
 }
@@ -46,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     GedFile file("input.ged", budget);
     lookUpTokens(file, std::string(reinterpret_cast<const char*>(data), size));
-  } catch (const FuzzFatal&) {
+  } catch (const stirpex::core::Error& error) {
+    fuzz_caught(error);
   }
   fuzz_check_directory({});
   return 0;

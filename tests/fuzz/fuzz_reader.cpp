@@ -1,5 +1,5 @@
-// The GEDCOM reader over arbitrary bytes: every record of the stream through a
-// pool, and the first record again into a heap buffer of exactly the chosen size
+// The GEDCOM reader over arbitrary bytes: every record of the stream through an
+// arena, and the first record again into a heap buffer of exactly the chosen size
 // (so that the sanitizer sees a byte written past it); both reads of the first
 // record must give the same tree.
 #include <cstdio>
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/node.h"
-#include "core/pool.h"
+#include "core/arena.h"
 #include "core/reader.h"
 #include "harness.h"
 
@@ -57,8 +57,8 @@ std::string readExact(const uint8_t* data, size_t size, int32_t bufferSize) {
   ged_lex_record(f, buffer.data(), bufferSize, &status);
   if (!std::memchr(buffer.data(), '\0', bufferSize)) std::abort();
   if (status != GED_READ_FULL) {
-    GedPoolScope scope(5000, sizeof(GedNode));
-    GedNode* root = ged_parse_record(buffer.data());
+    stirpex::core::Arena arena(5000);
+    GedNode* root = ged_parse_record(arena, buffer.data());
     visit(root, 0);
     tree = dump(root);
   }
@@ -69,16 +69,16 @@ std::string readExact(const uint8_t* data, size_t size, int32_t bufferSize) {
 std::string readAll(const uint8_t* data, size_t size, int32_t bufferSize) {
   FILE* f = fmemopen(const_cast<uint8_t*>(data), size, "rb");
   if (!f) std::abort();
-  GedPoolScope scope(5000, sizeof(GedNode));
+  stirpex::core::Arena arena(5000);
   std::string first;
   int16_t status = GED_READ_MORE;
   while (status == GED_READ_MORE) {
     long before = std::ftell(f);
-    GedNode* root = ged_read_record(f, &status, bufferSize);
+    GedNode* root = ged_read_record(arena, f, &status, bufferSize);
     if (first.empty()) first = dump(root);
     if (root) visit(root, 0);
     if (status == GED_READ_MORE && std::ftell(f) <= before) std::abort();  // no progress
-    ged_pool_reset();
+    arena.reset();
   }
   std::fclose(f);
   return first;

@@ -9,7 +9,6 @@
 #include "core/reader.h"
 #include "harness.h"
 #include "index/ged_file.h"
-#include "trees/create_ged_data.h"
 #include "trees/person_index.h"
 #include "trees/split_all.h"
 #include "trees/split_tree.h"
@@ -40,27 +39,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::unique_ptr<GedFile> file;
   try {
     file = std::make_unique<GedFile>("input.ged");
-    currentGedFile = file.get();
     // Over the graph of the records (where it can be made, here read in three parts on
     // threads) or over the file: the same outputs.
-    treeReportSetGraphParts(3);
-    createTreeReport("input.ged", "tree.out", *file);
-    treeReportSetGraphParts(0);
+    stirpex::trees::ReportRequest request;
+    request.graphParts = 3;
+    stirpex::trees::createTreeReport(*file, request);
     std::string report = fuzz_read_file("tree.out"), list = fuzz_read_file("splitall.in");
-    treeReportSetGraphBudget(0);
-    bool walked = createTreeReport("input.ged", "tree.out", *file);
-    treeReportSetGraphBudget(TREE_GRAPH_BUDGET);
+    request.graphBudget = 0;
+    bool walked = stirpex::trees::createTreeReport(*file, request);
     if (walked && (fuzz_read_file("tree.out") != report || fuzz_read_file("splitall.in") != list)) __builtin_trap();
 
-    CreateGedData split{};
-    createGedSplitDefaults(split);
-    std::snprintf(split.xref, sizeof split.xref, "%s", firstIndividual(ged).c_str());
-    split.direction = options % 3;
-    split.spouses = (options >> 2) & 1;
-    std::snprintf(split.fileName, sizeof split.fileName, "split.ged");
-    std::snprintf(split.generations, sizeof split.generations, "%d", generations);
-    split.living = (options >> 5) % 3;
-    splitTree("input.ged", *file, split);
+    using namespace stirpex::trees;
+    SplitRequest split{firstIndividual(ged), "split.ged", {}};
+    split.walk.direction = static_cast<Direction>(options % 3);
+    split.walk.spouses = static_cast<Spouses>((options >> 2) & 1);
+    split.walk.generations = generations;
+    split.walk.living = static_cast<Living>((options >> 5) % 3);
+    splitTree(*file, split);
 
     PersonIndex people("input.ged", 256);  // runs of a few people, merged
     size_t found = 0;
@@ -72,17 +67,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (options & 0x80 && found != people.size()) __builtin_trap();
 
     if (options & 0x10) {
-      CreateGedData all{};
-      createGedSplitAllDefaults(all);
-      createGedForceSplitAll(all);
-      all.direction = split.direction;
-      all.spouses = split.spouses;
-      all.living = split.living;
-      splitAllTrees(*file, "input.ged", all);
+      SplitAllRequest all;
+      all.walk = split.walk;
+      all.walk.generations = GENERATIONS_DEFAULT;
+      splitAllTrees(*file, all);
     }
-  } catch (const FuzzFatal&) {
+  } catch (const stirpex::core::Error& error) {
+    fuzz_caught(error);
   }
-  currentGedFile = nullptr;
   file.reset();
   fuzz_check_directory({"tree.out", "splitall.in", "splitall.out", "split.ged", "Comp*"});
   return 0;

@@ -12,7 +12,6 @@
 
 #include "core/cleanup.h"
 #include "core/errors.h"
-#include "core/pool.h"
 #include "core/screen.h"
 
 namespace {
@@ -21,12 +20,7 @@ bool fatalSeen = false;  // a fatal condition unwound the current input
 
 class FuzzScreen : public GedScreen {
  public:
-  void errorMessage(const char*, bool goOn) override {
-    if (!goOn) {
-      fatalSeen = true;
-      throw FuzzFatal{};
-    }
-  }
+  void errorMessage(const char*, bool) override {}
   void notice(const char*) override {}
   std::unique_ptr<GedStatusBox> openStatus(const char*, const char*) override {
     struct Silent : GedStatusBox {
@@ -38,12 +32,6 @@ class FuzzScreen : public GedScreen {
 
 FuzzScreen screen;
 
-int16_t quietHandler(int16_t, GedNode*) { return 1; }
-
-void throwFatal() {
-  fatalSeen = true;
-  throw FuzzFatal{};
-}
 
 // Moves the process into a fresh private directory, once.
 void enterWorkDirectory() {
@@ -67,16 +55,12 @@ void enterWorkDirectory() {
 FuzzRun::FuzzRun() {
   enterWorkDirectory();
   ged_set_screen(&screen);
-  ged_set_error_handler(quietHandler);
-  ged_set_fatal_hook(throwFatal);
-  ged_pool_set_current(nullptr);
   fatalSeen = false;
 }
 
-FuzzRun::~FuzzRun() {
-  ged_set_fatal_hook(nullptr);
-  ged_pool_set_current(nullptr);
-}
+FuzzRun::~FuzzRun() = default;
+
+void fuzz_caught(const stirpex::core::Error& error) { fatalSeen = fatalSeen || error.fatal(); }
 
 bool fuzz_write_file(const char* name, const uint8_t* data, size_t size) {
   FILE* f = std::fopen(name, "wb");
@@ -97,7 +81,7 @@ std::string fuzz_read_file(const char* name) {
 }
 
 void fuzz_check_directory(std::initializer_list<const char*> allowed) {
-  if (fatalSeen) ged_temp_remove_all();  // what the fatal exit does
+  if (fatalSeen) ged_temp_remove_all();  // what the fatal end does
   DIR* dir = opendir(".");
   if (!dir) return;
   std::vector<std::string> names;

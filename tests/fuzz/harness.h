@@ -1,6 +1,6 @@
-// What every fuzz target shares: a screen and error handler that never end the
-// process, a private working directory, and the check that a run left behind
-// only the files it was allowed to write.
+// What every fuzz target shares: a quiet screen, a private working directory,
+// the boundary that catches an error ending the input's job, and the check
+// that a run left behind only the files it was allowed to write.
 #pragma once
 
 #include <cstddef>
@@ -8,10 +8,14 @@
 #include <initializer_list>
 #include <string>
 
-// Thrown where the program would show an error box and end with exit status 255.
-struct FuzzFatal {};
 
-// Installed for the length of one input: screen, error handler, fatal hook.
+#include "core/errors.h"
+
+// Caught where the program would show the error; for a fatal one the program would end with
+// exit status 255, so the tracked temporary files are removed by fuzz_check_directory.
+void fuzz_caught(const stirpex::core::Error& error);
+
+// Installed for the length of one input: the quiet screen.
 class FuzzRun {
  public:
   FuzzRun();
@@ -27,7 +31,7 @@ std::string fuzz_read_file(const char* name);
 // Removes the allowed files (a name ending in "*" allows every name it begins, and
 // anything named input* is allowed) from the working directory;
 // aborts, naming them, when any other file was left there. After a fatal
-// condition the tracked temporary files are removed first, as the fatal exit does.
+// condition the tracked temporary files are removed first, as the fatal end does.
 void fuzz_check_directory(std::initializer_list<const char*> allowed);
 // Takes the next byte of the input (0 when exhausted).
 uint8_t fuzz_take(const uint8_t*& data, size_t& size);

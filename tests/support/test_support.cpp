@@ -5,18 +5,83 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "core/errors.h"
+#include "core/screen.h"
 
 std::vector<int16_t>& raisedCodes() {
   static std::vector<int16_t> codes;
   return codes;
 }
 
-int16_t recordRaisedCode(int16_t code, GedNode*) {
-  raisedCodes().push_back(code);
-  return 1;
+std::vector<std::string>& raisedTexts() {
+  static std::vector<std::string> texts;
+  return texts;
+}
+
+namespace {
+
+// The code whose message text begins with (up to a reason on the next line), or 0.
+int16_t codeOfText(const std::string& text) {
+  std::string first = text.substr(0, text.find('\n'));
+  for (int code = 1; code < 500; ++code) {
+    std::string message = ged_error_action(static_cast<int16_t>(code)).text;
+    if (!message.empty() && message == first) return static_cast<int16_t>(code);
+  }
+  return 0;
+}
+
+// Notes the code of each numbered warning it shows; the warnings of an operation are held
+// until it ends, and noted as often as they were raised.
+class RecordingScreen : public GedScreen {
+ public:
+  void errorMessage(const char* text, bool) override { heldWarning(text, 1); }
+  bool holdsWarnings() const override { return true; }
+  void heldWarning(const char* text, uint32_t count) override {
+    int16_t code = codeOfText(text);
+    for (uint32_t i = 0; i < count; ++i) {
+      if (code)
+        raisedCodes().push_back(code);
+      else
+        raisedTexts().push_back(text);
+    }
+  }
+  void notice(const char* text) override { raisedTexts().push_back(text); }
+  std::unique_ptr<GedStatusBox> openStatus(const char*, const char*) override {
+    struct Silent : GedStatusBox {
+      void tick() override {}
+    };
+    return std::make_unique<Silent>();
+  }
+};
+
+RecordingScreen recordingScreen;
+
+}  // namespace
+
+void recordRaisedCodes(bool on) { ged_set_screen(on ? &recordingScreen : nullptr); }
+
+int16_t raisedBy(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const stirpex::core::Error& error) {
+    if (error.code() != 0) raisedCodes().push_back(static_cast<int16_t>(error.code()));
+    return static_cast<int16_t>(error.code());
+  }
+  return 0;
+}
+
+std::string thrownText(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const stirpex::core::Error& error) {
+    return error.fatal() ? error.text() : "goes on: " + error.text();
+  }
+  return "none";
 }
 
 int countRaised(int16_t code) {

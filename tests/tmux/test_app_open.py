@@ -84,6 +84,18 @@ class ActionDialogTest(unittest.TestCase):
             self.assertTrue(os.path.exists(s.path("fam.lst")))
             self.assertIn("fam.lst", s.text())
 
+    def test_a_report_name_of_120_characters_is_written_whole(self):
+        name = "r" * 116 + ".lst"
+        with Session(copy=[SAMPLE]) as s:
+            open_file(s)
+            s.keys("Tab", "Tab", *["BSpace"] * 10)
+            s.type(name)
+            s.keys("Enter")
+            s.wait_for("TREE NO")
+            with open(s.path(name), "rb") as f:
+                self.assertTrue(f.read().startswith(b" TREE NO"))
+            self.assertEqual([n for n in os.listdir(s.path(".")) if n.startswith("rrrr")], [name])
+
     def test_f1_on_the_report_name_line_shows_its_topic(self):
         with Session(copy=[SAMPLE]) as s:
             open_file(s)

@@ -3,18 +3,21 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <optional>
 #include <string>
 
 #include "core/screen.h"
 #include "core/text.h"
 #include "index/ged_file.h"
 #include "index/index_builder.h"
-#include "trees/create_ged_data.h"
 #include "trees/living_filter.h"
 #include "trees/person_index.h"
+#include "trees/requests.h"
 #include "trees/split_all.h"
 #include "trees/split_tree.h"
 #include "trees/tree_report.h"
+
+using namespace stirpex::trees;
 
 namespace {
 
@@ -36,39 +39,49 @@ int usageError(const char* why) {
 }
 
 // An option's word and the value it stands for.
+template <typename Value>
 struct Choice {
   const char* word;
-  uint16_t value;
+  Value value;
 };
 
 // Sets *field to the value of word among choices; false when word is none of them.
-bool pickChoice(const char* word, std::initializer_list<Choice> choices, uint16_t* field) {
-  for (const Choice& choice : choices)
+template <typename Value>
+bool pickChoice(const char* word, std::initializer_list<Choice<Value>> choices, Value* field) {
+  for (const Choice<Value>& choice : choices)
     if (!std::strcmp(word, choice.word)) return *field = choice.value, true;
   return false;
 }
 
+// The options of a split as given: the walk's choices, the generations as typed, the output.
+struct SplitOptions {
+  WalkChoice walk;
+  std::string generations = std::to_string(GENERATIONS_DEFAULT);
+  std::string output = SplitRequest{}.output;
+};
+
 // Applies the options from argv[first] on; an error text, or null.
-const char* parseOptions(int argc, char** argv, int first, CreateGedData& data, bool allowOutput) {
+const char* parseOptions(int argc, char** argv, int first, SplitOptions& options, bool allowOutput) {
+  WalkChoice& walk = options.walk;
   for (int i = first; i < argc; ++i) {
     std::string option = argv[i];
     if (i + 1 >= argc) return "option without its value";
     const char* value = argv[++i];
     if (option == "--direction") {
-      if (!pickChoice(value, {{"ancestors", CREATE_GED_ANCESTORS}, {"descendants", CREATE_GED_DESCENDANTS},
-                              {"all", CREATE_GED_ALL}}, &data.direction))
+      if (!pickChoice<Direction>(value, {{"ancestors", Direction::Ancestors}, {"descendants", Direction::Descendants},
+                                         {"all", Direction::All}}, &walk.direction))
         return "--direction takes ancestors, descendants or all";
     } else if (option == "--spouses") {
-      if (!pickChoice(value, {{"direct", CREATE_GED_DIRECT_SPOUSES}, {"all", CREATE_GED_ALL_SPOUSES}}, &data.spouses))
+      if (!pickChoice<Spouses>(value, {{"direct", Spouses::Direct}, {"all", Spouses::All}}, &walk.spouses))
         return "--spouses takes direct or all";
     } else if (option == "--living") {
-      if (!pickChoice(value, {{"keep", CREATE_GED_LIVING_KEEP}, {"private", CREATE_GED_LIVING_PRIVATE},
-                              {"omit", CREATE_GED_LIVING_OMIT}}, &data.living))
+      if (!pickChoice<Living>(value, {{"keep", Living::Keep}, {"private", Living::Private}, {"omit", Living::Omit}},
+                              &walk.living))
         return "--living takes keep, private or omit";
     } else if (option == "--generations") {
-      if (!ged_copy_field(data.generations, value)) return "--generations takes at most 8 characters";
+      options.generations = value;
     } else if (option == "--output" && allowOutput) {
-      if (!ged_copy_field(data.fileName, value)) return "--output takes at most 99 characters";
+      options.output = value;
     } else {
       return "unknown option";
     }
@@ -76,8 +89,20 @@ const char* parseOptions(int argc, char** argv, int first, CreateGedData& data, 
   return nullptr;
 }
 
+// The checks of a split's start, generations and new file in order, each refusal said; true
+// when all pass, the generations then in options.walk.
+bool splitOptionsOk(const std::string& start, SplitOptions& options) {
+  std::optional<int32_t> generations = parseGenerations(options.generations);
+  if (start.empty()) ged_screen().notice(BAD_XREF_TEXT);
+  if (!generations) ged_screen().notice(badGenerationsText(options.generations).c_str());
+  if (options.output.empty()) ged_screen().notice(MISSING_FILE_NAME_TEXT);
+  if (start.empty() || !generations || options.output.empty()) return false;
+  options.walk.generations = *generations;
+  return true;
+}
+
 // Says how many people a private split changed (nothing for keep).
-void reportLiving(uint16_t mode, const TreeLivingCounts& counts) {
+void reportLiving(Living mode, const TreeLivingCounts& counts) {
   std::string summary = livingSummary(mode, counts);
   if (!summary.empty()) std::fprintf(stderr, "%s\n", summary.c_str());
 }
@@ -103,45 +128,48 @@ std::unique_ptr<GedFile> batchOpenGedFile(const char* path) {
 
 int batchTrees(int argc, char** argv) {
   if (argc < 1 || argc > 2) return usageError("trees takes FILE and an optional REPORT");
+  ReportRequest request;
+  if (argc > 1) request.report = argv[1];
+  request.sort = stirpex::sortOptionsFromEnvironment();
   std::unique_ptr<GedFile> file = batchOpenGedFile(argv[0]);
-  if (!file || !createTreeReport(argv[0], argc > 1 ? argv[1] : TREE_REPORT_DEFAULT_NAME, *file))
-    return BATCH_NOTHING_DONE;
+  if (!file || !createTreeReport(*file, request)) return BATCH_NOTHING_DONE;
   return BATCH_OK;
 }
 
 int batchSplit(int argc, char** argv) {
   if (argc < 2) return usageError("split takes FILE and XREF");
-  CreateGedData data;
-  createGedSplitDefaults(data);
-  // The dialog's field keeps what fits of XREF; the walk is given it whole, at any length.
-  ged_copy_field(data.xref, argv[1]);
-  if (const char* error = parseOptions(argc, argv, 2, data, true)) return usageError(error);
-  if (!validateCreateGedData(data)) return BATCH_USAGE;
+  SplitOptions options;
+  if (const char* error = parseOptions(argc, argv, 2, options, true)) return usageError(error);
+  if (!splitOptionsOk(argv[1], options)) return BATCH_USAGE;
+  SplitRequest request{argv[1], options.output, options.walk};
   std::unique_ptr<GedFile> file = batchOpenGedFile(argv[0]);
   TreeLivingCounts counts;
-  if (!file || !splitTree(argv[0], *file, data, &counts, argv[1])) return BATCH_NOTHING_DONE;
-  reportLiving(data.living, counts);
+  if (!file || !splitTree(*file, request, &counts)) return BATCH_NOTHING_DONE;
+  reportLiving(request.walk.living, counts);
   return BATCH_OK;
 }
 
 int batchSplitAll(int argc, char** argv) {
   if (argc < 1) return usageError("split-all takes FILE");
-  CreateGedData data;
-  createGedSplitAllDefaults(data);
-  if (const char* error = parseOptions(argc, argv, 1, data, false)) return usageError(error);
-  createGedForceSplitAll(data);
-  if (!validateCreateGedData(data)) return BATCH_USAGE;
+  SplitOptions options;
+  if (const char* error = parseOptions(argc, argv, 1, options, false)) return usageError(error);
+  SplitAllRequest request;
+  options.output = request.nameTemplate;
+  if (!splitOptionsOk("All Trees", options)) return BATCH_USAGE;
+  request.walk = options.walk;
   if (splitAllRefusesSource(argv[0])) return BATCH_NOTHING_DONE;
+  ReportRequest report;
+  report.sort = stirpex::sortOptionsFromEnvironment();
   std::unique_ptr<GedFile> file = batchOpenGedFile(argv[0]);
   GedFileHandle treeList;  // this run's own list, whatever another run makes of the name
-  if (!file || !createTreeReport(argv[0], TREE_REPORT_DEFAULT_NAME, *file, &treeList)) return BATCH_NOTHING_DONE;
+  if (!file || !createTreeReport(*file, report, &treeList)) return BATCH_NOTHING_DONE;
   TreeLivingCounts counts;
-  splitAllTrees(*file, argv[0], data, treeList.get(), &counts);
+  splitAllTrees(*file, request, treeList.get(), &counts);
   std::fputs(
       "All trees split into separated GEDCOM files Splitall.out shows the names of these "
       "files.\n",
       stderr);
-  reportLiving(data.living, counts);
+  reportLiving(request.walk.living, counts);
   return BATCH_OK;
 }
 

@@ -86,10 +86,7 @@ BatchScreen batchScreen;
 
 }  // namespace
 
-void BatchScreen::errorMessage(const char* text, bool goOn) {
-  writeMessage(text);
-  if (!goOn) ged_fatal_exit();
-}
+void BatchScreen::errorMessage(const char* text, bool) { writeMessage(text); }
 
 void BatchScreen::notice(const char* text) { writeMessage(text); }
 
@@ -112,5 +109,4 @@ void batchInstallScreen() {
   ged_set_interrupt_stops_jobs(true);
   ged_set_terminal_restore(blankStatusLine);
   ged_set_screen(&batchScreen);
-  ged_set_error_handler(ged_screen_error_handler);
 }

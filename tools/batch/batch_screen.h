@@ -16,5 +16,5 @@ class BatchScreen : public GedScreen {
   void heldWarning(const char* text, uint32_t count) override;
 };
 
-// Installs the batch screen and the handler of numbered errors; sets the reader's mode.
+// Installs the batch screen, the memory handler and the signal handlers; sets the reader's mode.
 void batchInstallScreen();

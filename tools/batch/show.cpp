@@ -13,7 +13,6 @@
 #include "core/file_names.h"
 #include "core/node.h"
 #include "core/operation.h"
-#include "core/pool.h"
 #include "core/reader.h"
 #include "core/screen.h"
 #include "index/ged_file.h"
@@ -47,7 +46,7 @@ bool parseArgs(int argc, char** argv, ShowArgs* args) {
   return args->file != nullptr && args->xref != nullptr;
 }
 
-// The level-0 line render_record is given: the xref between "@" signs, one leading "@" dropped.
+// The level-0 line renderRecord is given: the xref between "@" signs, one leading "@" dropped.
 std::string recordLine(const char* xref) {
   std::string key = xref[0] == '@' ? xref + 1 : xref;
   if (size_t at = key.find('@'); at != std::string::npos) key.resize(at);
@@ -90,35 +89,28 @@ int batchShow(int argc, char** argv) {
                  args.grammar.empty() ? GRAMMAR_FILE_NAME : args.grammar.c_str(), why.c_str());
     return BATCH_NOTHING_DONE;
   }
-  if (grammar_keyword_count() == 0) grammar_register_actions();
   std::unique_ptr<GedFile> opened = batchOpenGedFile(args.file);
   if (!opened) {
     std::fclose(grammarStream);
     return BATCH_NOTHING_DONE;
   }
   GedFile& file = *opened;
-  currentGedFile = &file;
   std::string line = recordLine(args.xref);
   int status = 0;
   if (file.lookup(line.c_str() + 2) == GED_NO_PLACE) {
     std::fputs("Record Not Found\n", stderr);
     status = BATCH_NOTHING_DONE;
   } else {
-    GedPool* grammarPool = nullptr;
-    grammar_set_root(grammar_load(grammarStream, &grammarPool));
-    grammar_set_charset(file.charset());
+    using namespace stirpex::grammar;
+    Grammar grammar(grammarStream, standardActions());
     GrammarGrid grid;
-    grammar_set_surface(&grid);
     {
       GedOperation rendering;  // each warning once
-      render_record(line.c_str());
+      RenderContext context(grammar, &file, &grid, file.charset());
+      renderRecord(context, line.c_str());
     }
     for (const std::string& row : grid.rows()) std::printf("%s\n", row.c_str());
-    grammar_set_surface(nullptr);
-    grammar_set_root(nullptr);
-    grammar_free(grammarPool);
   }
   std::fclose(grammarStream);
-  currentGedFile = nullptr;
   return status;
 }

@@ -1,0 +1,20 @@
+#include "trees/requests.h"
+
+#include <charconv>
+
+namespace stirpex::trees {
+
+std::optional<int32_t> parseGenerations(std::string_view text) {
+  // from_chars takes no blank or "+"; a "-" is refused with the digits after it.
+  if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
+  int32_t value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end != text.data() + text.size() || value <= 0) return std::nullopt;
+  return value;
+}
+
+std::string badGenerationsText(std::string_view text) {
+  return std::string("Bad \"Number of Generations\" Field: ").append(text);
+}
+
+}  // namespace stirpex::trees
