@@ -68,7 +68,7 @@ CreateGedField splitAllMayGoAhead() {
 // The split-all step: options dialog, split, list window and completion notice.
 // treeList: the tree list the report of this flow wrote (null: "splitall.in" is read).
 void splitAll(GedFile& file, const std::string& path, FILE* treeList) {
-  if (splitAllRefusesSource(path.c_str())) return;
+  stirpex::trees::checkSplitAllSource(path.c_str());
   std::unique_ptr<TCreateGedDialog> dialog = makeCreateGedDialog();
   dialog->setSplitAll();
   CreateGedData data = createGedSplitAllDefaults();

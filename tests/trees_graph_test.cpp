@@ -30,8 +30,8 @@ class TreeGraphTest : public TreesTest {
     return graph.build(list, nullptr);
   }
 
-  // The report, the tree list and the notices of the file: over the graph in parts parts, or
-  // (0) over the file.
+  // The report, the tree list, the error that ended the job, if any, and the notices of the
+  // file: over the graph in parts parts, or (0) over the file.
   std::vector<std::string> outputs(const std::string& text, size_t parts) {
     writeFile("g.ged", text);
     stirpex::trees::ReportRequest request;
@@ -39,12 +39,16 @@ class TreeGraphTest : public TreesTest {
     request.graphParts = parts;
     screen.notices.clear();
     std::vector<std::string> out;
+    std::string thrown;
     {
       GedFile file("g.ged");
-      out.push_back(stirpex::trees::createTreeReport(file, request) ? "made" : "not made");
+      std::string made = "not made";
+      thrown = thrownText([&] { made = stirpex::trees::createTreeReport(file, request) ? "made" : "not made"; });
+      out.push_back(made);
     }
     out.push_back(readFile("tree.out"));
     out.push_back(readFile("splitall.in"));
+    out.push_back(thrown);
     for (const auto& n : screen.notices) out.push_back(n);
     std::remove("tree.out");
     std::remove("splitall.in");

@@ -95,9 +95,8 @@ TEST_F(TreeReport, FileWithoutIndividualsIsRefusedWithItsMessage) {
   writeFile("tree.out", "earlier");
   writeFile("splitall.in", "earlier");
   GedFile file("none.ged");
-  EXPECT_FALSE(stirpex::trees::createTreeReport(file, {}));
-  EXPECT_EQ(screen.errors,
-            std::vector<std::string>{"none.ged holds no individual (no INDI record): it has no family tree to list."});
+  EXPECT_EQ(thrownText([&] { stirpex::trees::createTreeReport(file, {}); }),
+            "failed: none.ged holds no individual (no INDI record): it has no family tree to list.");
   EXPECT_EQ(readFile("tree.out"), "earlier");
   EXPECT_EQ(readFile("splitall.in"), "earlier");
   EXPECT_EQ(files(), (std::vector<std::string>{"none.ged", "splitall.in", "tree.out"}));

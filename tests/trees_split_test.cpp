@@ -25,7 +25,8 @@ class SplitTree : public TreesTest {
     request.walk.direction = direction;
     request.walk.spouses = spouses;
     GedFile file(source.c_str());
-    completed = stirpex::trees::splitTree(file, request);
+    completed = false;
+    refusal = thrownText([&] { completed = stirpex::trees::splitTree(file, request); });
     return std::filesystem::exists("new.ged") ? readFile("new.ged") : "";
   }
   // The xrefs of the records of a text after the header, in order.
@@ -40,6 +41,7 @@ class SplitTree : public TreesTest {
     return out;
   }
   bool completed = false;
+  std::string refusal;  // thrownText of the last split
 };
 
 const char kHeader[] =
@@ -131,11 +133,11 @@ TEST_F(SplitTree, MissingStartWarnsAndLeavesNoFile) {
   std::string out = split(fixture("family.ged"), "I99");
   EXPECT_FALSE(completed);
   EXPECT_EQ(out, "");
-  EXPECT_EQ(screen.notices,
-            std::vector<std::string>{"Seek error in jumpRecord\nno record I99 in " + fixture("family.ged") + "\n"});
+  EXPECT_EQ(refusal, "refused: Seek error in jumpRecord\nno record I99 in " + fixture("family.ged") + "\n");
   EXPECT_EQ(files(), std::vector<std::string>{});
   split(fixture("family.ged"), "   ");
   EXPECT_FALSE(completed);
+  EXPECT_EQ(refusal, "refused: Seek error in jumpRecord\nno record     in " + fixture("family.ged") + "\n");
 }
 
 TEST_F(SplitTree, EscapesDanglingPointersAndLoneAtSignsStayAsTheyStand) {

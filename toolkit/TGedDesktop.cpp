@@ -151,7 +151,7 @@ void TGedDesktop::guard(const std::function<void()>& action) {
 }
 
 void TGedDesktop::showError(const stirpex::core::Error& error) {
-  if (!error.text().empty()) messageBox(error.text(), mfError | mfOKButton);
+  stirpex::core::showError(error);
   if (error.fatal()) endFatally();
 }
 

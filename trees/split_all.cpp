@@ -59,19 +59,17 @@ std::string splitAllName(const std::string& stem, long number) {
   return stem + letters[0] + letters[1] + '.' + letters[2] + letters[3] + letters[4];
 }
 
-bool splitAllRefusesSource(const char* gedFileName) {
-  if (!treeSamePath(gedFileName, SPLITALL_OUT_NAME) &&
-      !treeSameFile(gedFileName, SPLITALL_OUT_NAME))
-    return false;
-  ged_screen().notice("The list of new files splitall.out must not be the open GEDCOM file\n");
-  return true;
-}
-
 namespace stirpex::trees {
+
+void checkSplitAllSource(const char* gedFileName) {
+  if (!treeSamePath(gedFileName, SPLITALL_OUT_NAME) && !treeSameFile(gedFileName, SPLITALL_OUT_NAME)) return;
+  throw stirpex::core::Error("The list of new files splitall.out must not be the open GEDCOM file\n",
+                             stirpex::core::Error::Kind::Refusal);
+}
 
 void splitAllTrees(GedFile& gedFile, const SplitAllRequest& request, FILE* treeList, TreeLivingCounts* counts) {
   GedOperation operation;  // each warning once for all the trees
-  if (splitAllRefusesSource(gedFile.source().path().c_str())) return;
+  checkSplitAllSource(gedFile.source().path().c_str());
   GedFileHandle opened;
   if (!treeList) {
     opened.reset(gedhash_fopen(SPLITALL_IN_NAME, "rb"));

@@ -14,13 +14,13 @@ struct TreeLivingCounts;
 // Bytes of the name template buffer (at most 79 characters kept).
 constexpr size_t SPLITALL_TEMPLATE_SIZE = 80;
 
-// True (after a warning) when the GEDCOM file is "splitall.out", which a split of all trees
-// writes: call it before anything of the split is written.
-bool splitAllRefusesSource(const char* gedFileName);
-
 namespace stirpex::trees {
 
-// Splits every tree of the tree list (nothing when splitAllRefusesSource): treeList, or
+// Refuses the split of all trees (stirpex::core::Error, a refusal with its warning) when the
+// GEDCOM file is "splitall.out", which it writes: call it before anything of it is written.
+void checkSplitAllSource(const char* gedFileName);
+
+// Splits every tree of the tree list (refused as checkSplitAllSource refuses): treeList, or
 // "splitall.in" when null; the request's walk applies to each tree, its template names the
 // new files; counts (when given) adds up the people made private or left out. Each new file
 // and "splitall.out" are written whole or not at all; a new file never takes a name that exists.

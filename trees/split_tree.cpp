@@ -51,15 +51,21 @@ void collectTree(TreeWalk& walk, const std::string& start) {
   storeXrefs(walk, nullptr);
 }
 
-// The key of the start record when the file holds it; else the warning and "".
-std::string startKey(GedFile& gedFile, const std::string& xref) {
+// The key of the start record when the file holds it; else "" and, in missing, the warning
+// that says so.
+std::string startKey(GedFile& gedFile, const std::string& xref, std::string* missing) {
   std::vector<char> key(std::max<size_t>(xref.size() + 1, TREE_LINE_SIZE), '\0');
   if (!emptyXrefKey(xref.c_str())) stripXref(key.data(), xref.c_str());
   if (!key[0] || indexOffset(&gedFile.index(), key.data()) == TREE_NO_PLACE) {
-    ged_screen().notice(missingRecordText(key[0] ? key.data() : xref.c_str(), gedFile.source().path()).c_str());
+    *missing = missingRecordText(key[0] ? key.data() : xref.c_str(), gedFile.source().path());
     return "";
   }
   return key.data();
+}
+
+// Refuses the job with text.
+[[noreturn]] void refuse(const char* text) {
+  throw stirpex::core::Error(text, stirpex::core::Error::Kind::Refusal);
 }
 
 }  // namespace
@@ -125,8 +131,12 @@ namespace stirpex::trees {
 bool splitTreeTo(GedFile& gedFile, const std::string& startXref, const WalkChoice& choice,
                  const std::function<TreeOutput*()>& openOutput, TreeLivingCounts* counts, TreeInput* sharedInput) {
   const stirpex::index::XrefIndex* index = &gedFile.index();
-  std::string start = startKey(gedFile, startXref);
-  if (start.empty()) return false;
+  std::string missing;
+  std::string start = startKey(gedFile, startXref, &missing);
+  if (start.empty()) {
+    ged_screen().notice(missing.c_str());  // one tree of many: the others go on
+    return false;
+  }
   std::unique_ptr<TreeInput> ownInput;
   if (!sharedInput) ownInput = std::make_unique<TreeInput>(gedFile.source().readPath().c_str());
   TreeInput& input = sharedInput ? *sharedInput : *ownInput;
@@ -168,27 +178,25 @@ bool splitTreeTo(GedFile& gedFile, const std::string& startXref, const WalkChoic
   return true;
 }
 
-bool splitTreeStartFound(GedFile& gedFile, const std::string& start) { return !startKey(gedFile, start).empty(); }
+void checkSplitStart(GedFile& gedFile, const std::string& start) {
+  std::string missing;
+  if (startKey(gedFile, start, &missing).empty()) refuse(missing.c_str());
+}
 
-bool splitTreeOutputAllowed(GedFile& gedFile, const std::string& output) {
+void checkSplitOutput(GedFile& gedFile, const std::string& output) {
   const char* fileName = output.c_str();
   const char* gedFileName = gedFile.source().path().c_str();
-  if (treeSameFile(fileName, gedFileName)) {
-    ged_screen().notice("The new GEDCOM file must not be the open GEDCOM file\n");
-    return false;
-  }
-  if (treeIsVolumeOf(fileName, gedFileName)) {
-    ged_screen().notice("The new GEDCOM file must not be a volume of the open GEDCOM file\n");
-    return false;
-  }
-  return true;
+  if (treeSameFile(fileName, gedFileName)) refuse("The new GEDCOM file must not be the open GEDCOM file\n");
+  if (treeIsVolumeOf(fileName, gedFileName))
+    refuse("The new GEDCOM file must not be a volume of the open GEDCOM file\n");
 }
 
 bool splitTree(GedFile& gedFile, const SplitRequest& request, TreeLivingCounts* counts) {
   GedOperation operation;  // each warning of the split once
+  checkSplitStart(gedFile, request.start);
+  checkSplitOutput(gedFile, request.output);
   TreeOutput output;
   bool written = splitTreeTo(gedFile, request.start, request.walk, [&]() -> TreeOutput* {
-    if (!splitTreeOutputAllowed(gedFile, request.output)) return nullptr;
     return output.open(request.output) ? &output : nullptr;
   }, counts);
   if (written) output.commit();

@@ -27,21 +27,22 @@ inline constexpr char SPLIT_STATUS_TITLE[] = "Status";
 
 namespace stirpex::trees {
 
-// False, with the missing-record warning, when the file holds no record that start names.
-bool splitTreeStartFound(GedFile& gedFile, const std::string& start);
-// False, with its warning, when the new file output would replace the GEDCOM file or a volume of it.
-bool splitTreeOutputAllowed(GedFile& gedFile, const std::string& output);
+// Refuses the split (stirpex::core::Error, a refusal with the missing-record warning) when the
+// file holds no record that start names.
+void checkSplitStart(GedFile& gedFile, const std::string& start);
+// Refuses the split when the new file output would replace the GEDCOM file or a volume of it.
+void checkSplitOutput(GedFile& gedFile, const std::string& output);
 // Writes the tree of request.start from the GEDCOM file into request.output, whole or not at
-// all. False, with the missing-record warning and no file made, when the start is not in the
-// file. What is read is gedFile's source (the UTF-8 copy of a UTF-16 file, whose splits are
-// written back in UTF-16); messages name the file as the user named it. With living private
-// or omit, counts (when given) grows by the people the split made private or left out.
+// all; refused as checkSplitStart and checkSplitOutput refuse, with no file made. What is
+// read is gedFile's source (the UTF-8 copy of a UTF-16 file, whose splits are written back
+// in UTF-16); messages name the file as the user named it. With living private or omit,
+// counts (when given) grows by the people the split made private or left out.
 bool splitTree(GedFile& gedFile, const SplitRequest& request, TreeLivingCounts* counts = nullptr);
 // As splitTree from start into an output that the caller makes and names: openOutput is
-// called once the start record is known to exist and returns the output opened for the new
-// file, or null to give up. After a true result the caller commits it. input, when given, is
-// the source's input to read through (its cache kept from one split to the next), else the
-// split opens its own.
+// called once the start record is known to exist (else the missing-record warning, and
+// false) and returns the output opened for the new file, or null to give up. After a true
+// result the caller commits it. input, when given, is the source's input to read through
+// (its cache kept from one split to the next), else the split opens its own.
 bool splitTreeTo(GedFile& gedFile, const std::string& start, const WalkChoice& choice,
                  const std::function<TreeOutput*()>& openOutput, TreeLivingCounts* counts = nullptr,
                  TreeInput* input = nullptr);

@@ -357,45 +357,43 @@ bool hasIndividual(TreeInput& input, const stirpex::index::XrefIndex* index) {
 
 }  // namespace stirpex
 
-bool treeReportNamesAllowed(const char* gedFileName, const char* reportFileName) {
-  if (!*reportFileName) {  // else the whole job would be done for a name nothing can take
-    ged_screen().notice("The report file needs a name\n");
-    return false;
-  }
-  if (treeSameFile(reportFileName, gedFileName)) {
-    ged_screen().notice("The report file must not be the open GEDCOM file\n");
-    return false;
-  }
-  if (treeSamePath(reportFileName, SPLITALL_IN_NAME) || treeSameFile(reportFileName, SPLITALL_IN_NAME)) {
-    ged_screen().notice("The report file must not be the tree list splitall.in\n");
-    return false;
-  }
-  if (treeIsVolumeOf(reportFileName, gedFileName)) {
-    ged_screen().notice("The report file must not be a volume of the open GEDCOM file\n");
-    return false;
-  }
-  if (treeSamePath(gedFileName, SPLITALL_IN_NAME) || treeSameFile(gedFileName, SPLITALL_IN_NAME)) {
-    ged_screen().notice("The tree list splitall.in must not be the open GEDCOM file\n");
-    return false;
-  }
-  return true;
+namespace {
+
+// The reason the report's names are refused, or null.
+const char* reportNamesRefusal(const char* gedFileName, const char* reportFileName) {
+  // Without a name the whole job would be done for a name nothing can take.
+  if (!*reportFileName) return "The report file needs a name\n";
+  if (treeSameFile(reportFileName, gedFileName)) return "The report file must not be the open GEDCOM file\n";
+  if (treeSamePath(reportFileName, SPLITALL_IN_NAME) || treeSameFile(reportFileName, SPLITALL_IN_NAME))
+    return "The report file must not be the tree list splitall.in\n";
+  if (treeIsVolumeOf(reportFileName, gedFileName))
+    return "The report file must not be a volume of the open GEDCOM file\n";
+  if (treeSamePath(gedFileName, SPLITALL_IN_NAME) || treeSameFile(gedFileName, SPLITALL_IN_NAME))
+    return "The tree list splitall.in must not be the open GEDCOM file\n";
+  return nullptr;
 }
 
+}  // namespace
+
 namespace stirpex::trees {
+
+void checkReportNames(const char* gedFileName, const char* reportFileName) {
+  if (const char* refusal = reportNamesRefusal(gedFileName, reportFileName))
+    throw stirpex::core::Error(refusal, stirpex::core::Error::Kind::Refusal);
+}
 
 bool createTreeReport(GedFile& gedFile, const ReportRequest& request, GedFileHandle* treeList) {
   GedOperation operation;  // each warning of the report once
   const char* gedFileName = gedFile.source().path().c_str();
   const char* reportFileName = request.report.c_str();
   TreeVisitedSet visited(&gedFile.index());
-  if (!treeReportNamesAllowed(gedFileName, reportFileName)) return false;
+  checkReportNames(gedFileName, reportFileName);
   TreeInput input(gedFile.source().readPath().c_str());
   if (!input.ok()) return false;
   if (!hasIndividual(input, &gedFile.index())) {
-    std::string text = charset_decode(gedFileName, GedCharset::Utf8) +
-                       " holds no individual (no INDI record): it has no family tree to list.";
-    ged_screen().errorMessage(text.c_str(), true);
-    return false;
+    throw stirpex::core::Error(charset_decode(gedFileName, GedCharset::Utf8) +
+                                   " holds no individual (no INDI record): it has no family tree to list.",
+                               stirpex::core::Error::Kind::Failure);
   }
   TreeOutput report, list;
   if (!report.open(reportFileName) || !list.open(SPLITALL_IN_NAME)) return false;

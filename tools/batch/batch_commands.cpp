@@ -157,7 +157,7 @@ int batchSplitAll(int argc, char** argv) {
   options.output = request.nameTemplate;
   if (!splitOptionsOk("All Trees", options)) return BATCH_USAGE;
   request.walk = options.walk;
-  if (splitAllRefusesSource(argv[0])) return BATCH_NOTHING_DONE;
+  checkSplitAllSource(argv[0]);
   ReportRequest report;
   report.sort = stirpex::sortOptionsFromEnvironment();
   std::unique_ptr<GedFile> file = batchOpenGedFile(argv[0]);
