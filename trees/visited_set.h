@@ -41,6 +41,8 @@ class TreeVisitedSet {
   bool insert(const char* key, int32_t value, uint64_t offset,
               uint32_t ordinal = TREE_ORDINAL_UNKNOWN);
   uint32_t size() const { return count_; }
+  // find() of a key by its ordinal in the index's xref map (one that is there).
+  int32_t findMapped(uint32_t ordinal) const { return mappedValue(ordinal); }
   // Claims key's entry when its offset is offset and it was not claimed before: its value;
   // -1 when absent, another copy of a duplicated xref, or claimed already.
   // ordinal: of the key the walk expects there, when known (it is checked against key).
