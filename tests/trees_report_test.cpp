@@ -102,6 +102,24 @@ TEST_F(TreeReport, FileWithoutIndividualsIsRefusedWithItsMessage) {
   EXPECT_EQ(files(), (std::vector<std::string>{"none.ged", "splitall.in", "tree.out"}));
 }
 
+// A report that cannot be made where it is named ends the job with error 410 and the reason,
+// unchanged from where it happened to the caller; nothing was shown on the way, and the tree
+// list of an earlier run stays.
+TEST_F(TreeReport, ReportThatCannotBeMadeUnwindsWithError410AndItsReason) {
+  std::filesystem::create_directory("tree.out");
+  writeFile("splitall.in", "earlier");
+  GedFile file(fixture("report.ged").c_str(), 201);
+  screen.errors.clear();  // the warnings of its indexing
+  stirpex::trees::ReportRequest request;
+  request.report = "tree.out";
+  EXPECT_EQ(thrownText([&] { stirpex::trees::createTreeReport(file, request); }),
+            "Could Not Open A File.\ncreating tree.out: Is a directory");
+  EXPECT_EQ(raisedBy([&] { stirpex::trees::createTreeReport(file, request); }), 410);
+  EXPECT_TRUE(screen.errors.empty());
+  EXPECT_TRUE(screen.notices.empty());
+  EXPECT_EQ(readFile("splitall.in"), "earlier");
+}
+
 TEST_F(TreeReport, DanglingPointersListNothingAndWarnOnce) {
   writeFile("dangle.ged", lines({"0 HEAD", "0 @I1@ INDI", "1 NAME One", "1 FAMS @F9@",
                                  "1 NOTE @N9@", "2 DATE @#DGREGORIAN@ 1900", "0 @I2@ INDI",
