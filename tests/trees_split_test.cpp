@@ -140,6 +140,27 @@ TEST_F(SplitTree, MissingStartWarnsAndLeavesNoFile) {
   EXPECT_EQ(refusal, "refused: Seek error in jumpRecord\nno record     in " + fixture("family.ged") + "\n");
 }
 
+// Only a person or a family starts a split: a note, a source or a submitter given as the start
+// (as typed, or a row of the list of trees) is refused by name and type, and no file is made.
+TEST_F(SplitTree, StartThatIsNoPersonIsRefusedByNameAndType) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"N1", "N1 is a NOTE record"}, {"@S1@", "S1 is a SOUR record"}, {"U1", "U1 is a SUBM record"}};
+  for (const auto& [xref, named] : cases) {
+    std::string out = split(fixture("family.ged"), xref);
+    EXPECT_FALSE(completed) << xref;
+    std::string text = std::string(named) + ": a split starts from an individual (or a family).";
+    EXPECT_EQ(refusal, "refused: " + text);
+    EXPECT_EQ(files(), std::vector<std::string>{}) << xref;
+    // A tree of split all that starts there has the same warning, and no file.
+    GedFile file(fixture("family.ged").c_str(), 201);
+    screen.notices.clear();
+    EXPECT_FALSE(stirpex::trees::splitTreeTo(file, xref, {}, [] { return nullptr; }));
+    EXPECT_EQ(screen.notices, std::vector<std::string>{text});
+  }
+  split(fixture("family.ged"), "F2", 2);
+  EXPECT_TRUE(completed) << "a family starts a split of its members";
+}
+
 TEST_F(SplitTree, EscapesDanglingPointersAndLoneAtSignsStayAsTheyStand) {
   writeFile("quirks.ged", lines({"0 HEAD", "0 @I1@ INDI", "1 NAME Odd /Case/", "1 BIRT",
                                  "2 DATE @#DJULIAN@ 1 JAN 1700", "1 NOTE @N99@", "1 SOUR @S404@",

@@ -13,6 +13,7 @@ class GedFile;
 class TreeInput;
 struct GedHashTable;
 class TreeVisitedSet;
+class TreeBackLinks;
 
 inline constexpr char TREE_REPORT_DEFAULT_NAME[] = "tree.out";
 inline constexpr char TREE_REPORT_STATUS_TEXT[] = "Please wait...creating tree report";
@@ -27,8 +28,11 @@ void checkReportNames(const char* gedFileName, const char* reportFileName);
 // or not at all. Refused as checkReportNames refuses, and failed (stirpex::core::Error)
 // when the file holds no individual, with nothing written; false when a file cannot be
 // made. treeList, when given, receives a stream that reads the tree list this run wrote,
-// whatever later becomes of the name splitall.in.
-bool createTreeReport(GedFile& gedFile, const ReportRequest& request, GedFileHandle* treeList = nullptr);
+// whatever later becomes of the name splitall.in. A family link counts from either side:
+// backLinks, when given, receives the links back of those the file states from one side
+// only, for split all to follow as the report did.
+bool createTreeReport(GedFile& gedFile, const ReportRequest& request, GedFileHandle* treeList = nullptr,
+                      TreeBackLinks* backLinks = nullptr);
 
 }  // namespace stirpex::trees
 
