@@ -270,40 +270,46 @@ void storeXrefs(TreeWalk& walk, const char* parentXref) {
     // A piece of a long physical line is copied with it but is no line of its own.
     bool piece = input.piece();
     bool ended = length == 0 || (path[top].lineCount > 0 && !piece && levelZeroLine(walk.line));
+    const char* link = nullptr;
+    int16_t kind = TREE_LINK_OTHER;
+    uint64_t linkLine = lineStart;  // where the pointer line begins (TREE_NO_PLACE: a link back)
+    uint64_t resume = 0;            // where the record goes on after the link
     if (ended) {
       input.seek(lineStart);
       // Its links back, each as a pointer line after its own; the line that ended it is read
       // again after each.
       WalkFrame& frame = path[top];
-      if (frame.back && frame.backNext < frame.back->size()) {
-        const TreeBackLinks::Link& back = (*frame.back)[frame.backNext++];
-        if (follow(walk, path, back.target.c_str(), back.kind, parentXref, TREE_NO_PLACE, lineStart)) tickWalk(walk);
+      if (!frame.back || frame.backNext == frame.back->size()) {
+        endListing(walk, path.back());
+        path.pop_back();
+        if (path.empty()) break;
+        if (path.back().familyLink) --walk.depth;
+        input.seek(path.back().afterLine);
         continue;
       }
-      endListing(walk, path.back());
-      path.pop_back();
-      if (path.empty()) break;
-      if (path.back().familyLink) --walk.depth;
-      input.seek(path.back().afterLine);
-      continue;
+      const TreeBackLinks::Link& back = (*frame.back)[frame.backNext++];
+      link = back.target.c_str();
+      kind = back.kind;
+      linkLine = TREE_NO_PLACE;
+      resume = lineStart;
+    } else {
+      if (path[top].lineCount == 0 && !piece && levelZeroLine(walk.line)) {
+        setOwnXref(path[top], walk.line);
+        noteOwnKey(walk, path[top], walk.line);
+        beginListing(walk, path[top], walk.line, lineStart);
+        if (walk.metPerson) tellPerson(walk, walk.line, path[top].ordinal);
+      } else if (path[top].listed && !piece) {
+        noteName(path[top], walk.line);
+      }
+      resume = input.tell();
+      ++path[top].lineCount;
+      if (piece) continue;
+      // A pointer line has an "@"; most lines have none and need no further look.
+      if (!std::memchr(walk.line, '@', length)) continue;
+      link = xrefLineKind(walk.line, &kind);
+      if (!link) continue;
     }
-    if (path[top].lineCount == 0 && !piece && levelZeroLine(walk.line)) {
-      setOwnXref(path[top], walk.line);
-      noteOwnKey(walk, path[top], walk.line);
-      beginListing(walk, path[top], walk.line, lineStart);
-      if (walk.metPerson) tellPerson(walk, walk.line, path[top].ordinal);
-    } else if (path[top].listed && !piece) {
-      noteName(path[top], walk.line);
-    }
-    uint64_t afterLine = input.tell();
-    ++path[top].lineCount;
-    if (piece) continue;
-    // A pointer line has an "@"; most lines have none and need no further look.
-    if (!std::memchr(walk.line, '@', length)) continue;
-    int16_t kind = TREE_LINK_OTHER;
-    const char* link = xrefLineKind(walk.line, &kind);
-    if (!link) continue;
-    if (follow(walk, path, link, kind, parentXref, lineStart, afterLine)) tickWalk(walk);
+    if (follow(walk, path, link, kind, parentXref, linkLine, resume)) tickWalk(walk);
   }
 }
 
