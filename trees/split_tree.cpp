@@ -182,7 +182,7 @@ bool splitTreeTo(GedFile& gedFile, const std::string& startXref, const WalkChoic
   walk->sourceName = gedFile.source().path();
   if (people) {
     walk->excluded = people->excluded;
-    walk->ownPeople = people->own;
+    walk->ownTree = people->tree;
     walk->metPerson = people->met;
     walk->backLinks = people->backLinks && !people->backLinks->empty() ? people->backLinks : nullptr;
   }

@@ -122,6 +122,19 @@ int32_t TreeVisitedSet::find(const char* key, uint32_t known) {
   return findOverflow(key, &value, &offset) ? value : -1;
 }
 
+void TreeVisitedSet::denseFromStart() {
+  if (!index_ || !index_->xrefs || !dense_.empty() || !sparse_.empty()) return;
+  dense_.assign(index_->xrefs->ordinals(), -1);
+  denseClaimed_.assign(index_->xrefs->ordinals(), false);
+}
+
+bool TreeVisitedSet::insertMappedSlowly(uint32_t ordinal, int32_t value) {
+  if (ordinal >= index_->xrefs->ordinals() || value < 0 || mappedValue(ordinal) >= 0) return false;
+  addMapped(ordinal, value);
+  ++count_;
+  return true;
+}
+
 bool TreeVisitedSet::insert(const char* key, int32_t value, uint64_t offset, uint32_t known) {
   size_t length = std::strlen(key);
   uint32_t ordinal = ordinalOf(key, length, known);
