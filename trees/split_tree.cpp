@@ -11,7 +11,6 @@
 #include "core/text.h"
 #include "index/file_ops.h"
 #include "index/ged_file.h"
-#include "index/hash_table.h"
 #include "trees/living_filter.h"
 #include "trees/tree_input.h"
 #include "trees/tree_output.h"
@@ -67,7 +66,7 @@ std::string recordTag(TreeInput& input, uint64_t offset) {
 std::string startKey(GedFile& gedFile, const std::string& xref, TreeInput& input, std::string* problem) {
   std::vector<char> key(std::max<size_t>(xref.size() + 1, TREE_LINE_SIZE), '\0');
   if (!emptyXrefKey(xref.c_str())) stripXref(key.data(), xref.c_str());
-  uint64_t offset = key[0] ? indexOffset(gedFile.table(), key.data()) : TREE_NO_PLACE;
+  uint64_t offset = key[0] ? indexOffset(&gedFile.index(), key.data()) : TREE_NO_PLACE;
   if (offset == TREE_NO_PLACE) {
     *problem = missingRecordText(key[0] ? key.data() : xref.c_str(), gedFile.source().path());
     return "";
@@ -111,7 +110,7 @@ std::string copyHeader(FILE* output, TreeInput& input) {
   return subm;
 }
 
-void writeTreeRecords(GedHashTable* index, TreeVisitedSet* visited, TreeInput& input, FILE* output,
+void writeTreeRecords(const stirpex::index::XrefIndex* index, TreeVisitedSet* visited, TreeInput& input, FILE* output,
                       GedStatusBox* status, const TreePlaceSet* omit, const std::string& headerSubm,
                       TreeLivingFilter* filter) {
   char line[TREE_LINE_SIZE];
@@ -149,7 +148,7 @@ namespace stirpex::trees {
 bool splitTreeTo(GedFile& gedFile, const std::string& startXref, const WalkChoice& choice,
                  const std::function<TreeOutput*()>& openOutput, TreeLivingCounts* counts, TreeInput* sharedInput,
                  const SplitPeople* people) {
-  GedHashTable* index = gedFile.table();
+  const stirpex::index::XrefIndex* index = &gedFile.index();
   std::unique_ptr<TreeInput> ownInput;
   if (!sharedInput) ownInput = std::make_unique<TreeInput>(gedFile.source().readPath().c_str());
   TreeInput& input = sharedInput ? *sharedInput : *ownInput;

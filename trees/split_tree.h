@@ -10,7 +10,9 @@
 #include "trees/requests.h"
 
 class GedFile;
-struct GedHashTable;
+namespace stirpex::index {
+class XrefIndex;
+}
 class GedStatusBox;
 class TreeVisitedSet;
 class TreeBackLinks;
@@ -70,7 +72,7 @@ namespace stirpex {
 std::string copyHeader(FILE* output, TreeInput& input);
 // Writes every collected record (but headerSubm), in the order of the file, with the omitted
 // pointer parts dropped; with a filter, only the records and lines it keeps.
-void writeTreeRecords(GedHashTable* index, TreeVisitedSet* visited, TreeInput& input, FILE* output,
+void writeTreeRecords(const stirpex::index::XrefIndex* index, TreeVisitedSet* visited, TreeInput& input, FILE* output,
                       GedStatusBox* status, const TreePlaceSet* omit, const std::string& headerSubm,
                       TreeLivingFilter* filter = nullptr);
 

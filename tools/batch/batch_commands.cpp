@@ -9,6 +9,7 @@
 #include "core/screen.h"
 #include "core/text.h"
 #include "index/ged_file.h"
+#include "index/index_builder.h"
 #include "trees/living_filter.h"
 #include "trees/person_index.h"
 #include "trees/requests.h"
@@ -21,8 +22,6 @@ using namespace stirpex::trees;
 
 namespace {
 
-// Bucket request of the cross-reference index, as the program opens a file.
-constexpr uint32_t kIndexBuckets = 201;
 
 const char kUsage[] =
     "usage: stirpex-batch trees FILE [REPORT]\n"
@@ -122,7 +121,7 @@ const char* batchUsage() { return kUsage; }
 
 std::unique_ptr<GedFile> batchOpenGedFile(const char* path) {
   if (!batchSourceReadable(path)) return nullptr;
-  auto file = std::make_unique<GedFile>(path, kIndexBuckets);
+  auto file = std::make_unique<GedFile>(path, stirpex::index::xrefBudgetFromEnvironment());
   if (file->problem().empty()) return file;
   ged_screen().errorMessage(file->problem().c_str(), true);
   return nullptr;

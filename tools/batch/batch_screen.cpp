@@ -108,6 +108,5 @@ void batchInstallScreen() {
   ged_install_signal_cleanup();
   ged_set_interrupt_stops_jobs(true);
   ged_set_terminal_restore(blankStatusLine);
-  ged_mode = 0;
   ged_set_screen(&batchScreen);
 }
