@@ -60,7 +60,7 @@ std::function<void(const char*, uint32_t, bool)> claimInto(TreeVisitedSet& claim
 
 // Counts the individuals of start's tree (number tree) that a walk of every relative in every
 // generation reaches, outside the people of other trees in claimed, and claims them.
-long countWholeTree(GedFile& gedFile, TreeInput& input, const std::string& startLine, TreeVisitedSet& claimed,
+long countWholeTree(const GedFile& gedFile, TreeInput& input, const std::string& startLine, TreeVisitedSet& claimed,
                     int32_t tree, const TreeBackLinks* backLinks) {
   char key[TREE_LINE_SIZE];
   stripXref(key, startLine.c_str());
@@ -143,7 +143,7 @@ void checkSplitAllSource(const char* gedFileName) {
                              stirpex::core::Error::Kind::Refusal);
 }
 
-void splitAllTrees(GedFile& gedFile, const SplitAllRequest& request, FILE* treeList, TreeLivingCounts* counts,
+void splitAllTrees(const GedFile& gedFile, const SplitAllRequest& request, FILE* treeList, TreeLivingCounts* counts,
                    SplitAllLeftOut* leftOut, const TreeBackLinks* backLinks) {
   GedOperation operation;  // each warning once for all the trees
   checkSplitAllSource(gedFile.source().path().c_str());

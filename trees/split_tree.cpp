@@ -63,7 +63,7 @@ std::string recordTag(TreeInput& input, uint64_t offset) {
 
 // The key of the start record when the file holds it and it is an individual or a family;
 // else "" and, in problem, the warning that says why not.
-std::string startKey(GedFile& gedFile, const std::string& xref, TreeInput& input, std::string* problem) {
+std::string startKey(const GedFile& gedFile, const std::string& xref, TreeInput& input, std::string* problem) {
   std::vector<char> key(std::max<size_t>(xref.size() + 1, TREE_LINE_SIZE), '\0');
   if (!emptyXrefKey(xref.c_str())) stripXref(key.data(), xref.c_str());
   uint64_t offset = key[0] ? indexOffset(&gedFile.index(), key.data()) : TREE_NO_PLACE;
@@ -145,7 +145,7 @@ void writeTreeRecords(const stirpex::index::XrefIndex* index, TreeVisitedSet* vi
 
 namespace stirpex::trees {
 
-bool splitTreeTo(GedFile& gedFile, const std::string& startXref, const WalkChoice& choice,
+bool splitTreeTo(const GedFile& gedFile, const std::string& startXref, const WalkChoice& choice,
                  const std::function<TreeOutput*()>& openOutput, TreeLivingCounts* counts, TreeInput* sharedInput,
                  const SplitPeople* people) {
   const stirpex::index::XrefIndex* index = &gedFile.index();
@@ -211,14 +211,14 @@ std::string notPersonStartText(const char* key, const std::string& tag) {
 
 namespace stirpex::trees {
 
-void checkSplitStart(GedFile& gedFile, const std::string& start) {
+void checkSplitStart(const GedFile& gedFile, const std::string& start) {
   TreeInput input(gedFile.source().readPath().c_str());
   if (!input.ok()) return;  // the split itself says why it cannot read the file
   std::string problem;
   if (startKey(gedFile, start, input, &problem).empty()) refuse(problem.c_str());
 }
 
-void checkSplitOutput(GedFile& gedFile, const std::string& output) {
+void checkSplitOutput(const GedFile& gedFile, const std::string& output) {
   const char* fileName = output.c_str();
   const char* gedFileName = gedFile.source().path().c_str();
   if (treeSameFile(fileName, gedFileName)) refuse("The new GEDCOM file must not be the open GEDCOM file\n");
@@ -226,7 +226,7 @@ void checkSplitOutput(GedFile& gedFile, const std::string& output) {
     refuse("The new GEDCOM file must not be a volume of the open GEDCOM file\n");
 }
 
-bool splitTree(GedFile& gedFile, const SplitRequest& request, TreeLivingCounts* counts) {
+bool splitTree(const GedFile& gedFile, const SplitRequest& request, TreeLivingCounts* counts) {
   GedOperation operation;  // each warning of the split once
   checkSplitStart(gedFile, request.start);
   checkSplitOutput(gedFile, request.output);

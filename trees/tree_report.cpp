@@ -419,7 +419,7 @@ void checkReportNames(const char* gedFileName, const char* reportFileName) {
     throw stirpex::core::Error(refusal, stirpex::core::Error::Kind::Refusal);
 }
 
-bool createTreeReport(GedFile& gedFile, const ReportRequest& request, GedFileHandle* treeList,
+bool createTreeReport(const GedFile& gedFile, const ReportRequest& request, GedFileHandle* treeList,
                       TreeBackLinks* backLinks) {
   GedOperation operation;  // each warning of the report once
   const char* gedFileName = gedFile.source().path().c_str();

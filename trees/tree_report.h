@@ -33,7 +33,7 @@ void checkReportNames(const char* gedFileName, const char* reportFileName);
 // whatever later becomes of the name splitall.in. A family link counts from either side:
 // backLinks, when given, receives the links back of those the file states from one side
 // only, for split all to follow as the report did.
-bool createTreeReport(GedFile& gedFile, const ReportRequest& request, GedFileHandle* treeList = nullptr,
+bool createTreeReport(const GedFile& gedFile, const ReportRequest& request, GedFileHandle* treeList = nullptr,
                       TreeBackLinks* backLinks = nullptr);
 
 }  // namespace stirpex::trees
