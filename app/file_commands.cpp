@@ -7,6 +7,7 @@
 #include "app/output_check.h"
 #include "index/ged_file.h"
 #include "toolkit/commands.h"
+#include "toolkit/ged_screen_ui.h"
 #include "toolkit/message_box.h"
 #include "trees/living_filter.h"
 #include "trees/report_format.h"
@@ -21,8 +22,9 @@ constexpr char kSplitDone[] = "Family Tree Split Completed";
 // The checks of a split beyond the dialog's own: the start is in the file, and the new file
 // may be written where it is named. The field at fault, or None.
 CreateGedField splitMayGoAhead(GedFile& file, const CreateGedData& data) {
-  if (!stirpex::trees::splitTreeStartFound(file, data.xref)) return CreateGedField::Xref;
-  if (!stirpex::trees::splitTreeOutputAllowed(file, data.fileName)) return CreateGedField::FileName;
+  auto& reporter = stirpex::toolkit::programReporter();
+  if (!stirpex::trees::splitTreeStartFound(file, data.xref, reporter)) return CreateGedField::Xref;
+  if (!stirpex::trees::splitTreeOutputAllowed(file, data.fileName, reporter)) return CreateGedField::FileName;
   if (!outputMayBeWritten(data.fileName)) return CreateGedField::FileName;
   return CreateGedField::None;
 }
@@ -30,7 +32,7 @@ CreateGedField splitMayGoAhead(GedFile& file, const CreateGedData& data) {
 }  // namespace
 
 bool reportMayBeWritten(const std::string& gedPath, const std::string& report) {
-  if (!treeReportNamesAllowed(gedPath.c_str(), report.c_str())) return false;
+  if (!treeReportNamesAllowed(gedPath.c_str(), report.c_str(), stirpex::toolkit::programReporter())) return false;
   return outputCanBeMade(SPLITALL_IN_NAME) && outputMayBeWritten(report);
 }
 
@@ -51,7 +53,7 @@ void runTreesCommand() {
   const std::string& report = request.report;
   if (!reportMayBeWritten(gedPath, report)) return;
   // A refused report leaves no window: one would show some other file under its name.
-  if (!stirpex::trees::createTreeReport(*currentGedFile, request)) return;
+  if (!stirpex::trees::createTreeReport(*currentGedFile, request, stirpex::toolkit::programReporter())) return;
   outputWritten(report);
   gedReportWritten(report, gedPath);
   // Shown even when unreadable: the viewer's message is followed by an empty window.
@@ -75,7 +77,7 @@ void runSplitGedCommand(const std::string& start) {
   dialog.reset();
   TreeLivingCounts counts;
   stirpex::trees::SplitRequest request = splitRequestOf(data);
-  if (!stirpex::trees::splitTree(file, request, &counts)) return;
+  if (!stirpex::trees::splitTree(file, request, stirpex::toolkit::programReporter(), &counts)) return;
   const std::string& fileName = request.output;
   outputWritten(fileName);
   std::string done = std::string(kSplitDone) + "\nNew GEDCOM file: " + fileName;

@@ -13,10 +13,12 @@
 #include "core/cleanup.h"
 #include "core/errors.h"
 #include "core/file_names.h"
+#include "core/reporter.h"
 #include "core/screen.h"
 #include "index/ged_file.h"
 #include "toolkit/TFileDialog.h"
 #include "toolkit/commands.h"
+#include "toolkit/ged_screen_ui.h"
 #include "toolkit/message_box.h"
 #include "trees/living_filter.h"
 #include "trees/person_index.h"
@@ -68,7 +70,7 @@ CreateGedField splitAllMayGoAhead() {
 // The split-all step: options dialog, split, list window and completion notice.
 // treeList: the tree list the report of this flow wrote (null: "splitall.in" is read).
 void splitAll(GedFile& file, const std::string& path, FILE* treeList) {
-  if (splitAllRefusesSource(path.c_str())) return;
+  if (splitAllRefusesSource(path.c_str(), stirpex::toolkit::programReporter())) return;
   std::unique_ptr<TCreateGedDialog> dialog = makeCreateGedDialog();
   dialog->setSplitAll();
   CreateGedData data = createGedSplitAllDefaults();
@@ -77,7 +79,7 @@ void splitAll(GedFile& file, const std::string& path, FILE* treeList) {
   // Gone before the list of new files is shown, so nothing brings the window behind it forward again.
   dialog.reset();
   TreeLivingCounts counts;
-  stirpex::trees::splitAllTrees(file, splitAllRequestOf(data), treeList, &counts);
+  stirpex::trees::splitAllTrees(file, splitAllRequestOf(data), stirpex::toolkit::programReporter(), treeList, &counts);
   showReport(SPLITALL_OUT_NAME, path, VFileKind::Text, GED_SPLIT_LIST_RECT);
   std::string done = kSplitAllDone;
   if (std::string summary = livingSummary(data.living, counts); !summary.empty()) done += "\n" + summary;
@@ -100,8 +102,10 @@ void TGedApp::closeFile() {
 PersonIndex* TGedApp::personIndex() {
   if (!gedFile) return nullptr;
   if (!people) {
-    auto status = ged_screen().openStatus(kIndexNamesText, kIndexNamesTitle);
-    people = std::make_unique<PersonIndex>(gedFile->source().readPath().c_str(), gedFile->charset());
+    auto& reporter = stirpex::toolkit::programReporter();
+    stirpex::core::Reporter::Status status(reporter, kIndexNamesText, kIndexNamesTitle);
+    people = std::make_unique<PersonIndex>(gedFile->source().readPath().c_str(), gedFile->charset(),
+                                           PERSON_SORT_RUN_BYTES, &reporter);
   }
   return people.get();
 }
@@ -123,7 +127,7 @@ void TGedApp::openGed() {
   if (!chosen) return;
   closeFile();
   gedFileName = path;
-  gedFile = std::make_unique<GedFile>(gedFileName.c_str(), kBucketCount);
+  gedFile = std::make_unique<GedFile>(gedFileName.c_str(), kBucketCount, &stirpex::toolkit::programReporter());
   if (!gedFile->problem().empty()) {
     messageBox(gedFile->problem().c_str(), mfError | mfOKButton);
     closeFile();
@@ -140,7 +144,7 @@ void TGedApp::openGed() {
   GedFileHandle treeList;
   try {
     // A report refused, or a file without individuals, has had its message and shows nothing.
-    if (!stirpex::trees::createTreeReport(*gedFile, request, &treeList)) return;
+    if (!stirpex::trees::createTreeReport(*gedFile, request, stirpex::toolkit::programReporter(), &treeList)) return;
   } catch (const GedJobStopped&) {
     closeFile();  // a flow stopped before anything was shown leaves nothing open
     throw;

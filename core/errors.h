@@ -1,6 +1,7 @@
 // core/ is the ground floor: error reporting, arenas, text and character-set
-// helpers, the record tree, the GEDCOM reader and the seam to the screen
-// (screen.h). It uses nothing of the program's other folders.
+// helpers, the record tree, the GEDCOM reader, the reporter the jobs speak
+// through (reporter.h) and the sink of fatal messages (screen.h). It uses
+// nothing of the program's other folders.
 //
 // Numbered error reporting for every layer below the user interface.
 // The hundreds of a code name its class; one process-wide handler slot

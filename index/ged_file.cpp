@@ -1,6 +1,8 @@
 #include "index/ged_file.h"
 
-#include "core/operation.h"
+#include <optional>
+
+#include "core/reporter.h"
 #include "core/reader.h"
 #include "index/index_builder.h"
 
@@ -19,14 +21,15 @@ GedNode* gedhash_fetch_record(GedHashTable* table, stirpex::core::Arena& arena, 
   return status == GED_READ_NONE ? nullptr : record;
 }
 
-GedFile::GedFile(const char* path, uint32_t bucket_request)
+GedFile::GedFile(const char* path, uint32_t bucket_request, stirpex::core::Reporter* reporter)
     : source_(path), charset_(charset_detect_path(source_.readPath().c_str())) {
   if (!source_.ok()) {
     gedhash_create(&table_, bucket_request, GED_INDEX_BUDGET);
     return;
   }
-  GedOperation indexing;  // each warning of the build once
-  gedhash_build_index(&table_, source_.readPath().c_str(), bucket_request, GED_INDEX_BUDGET);
+  std::optional<stirpex::core::Reporter::Operation> indexing;  // each warning of the build once
+  if (reporter) indexing.emplace(*reporter);
+  gedhash_build_index(&table_, source_.readPath().c_str(), bucket_request, GED_INDEX_BUDGET, reporter);
 }
 
 GedFile::~GedFile() {

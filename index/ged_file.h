@@ -25,6 +25,9 @@
 #include "index/index_entry.h"
 
 struct GedNode;
+namespace stirpex::core {
+class Reporter;
+}
 
 // Budget of a GEDCOM file's cross-reference index in memory, in bytes.
 constexpr int32_t GED_INDEX_BUDGET = 20000;
@@ -39,7 +42,8 @@ class GedFile final {
   // Opens path as a GedSource (a UTF-16 file is transcoded) and builds the index of what
   // it reads with the given bucket request and GED_INDEX_BUDGET; when the source cannot be
   // had, the index stays empty and problem() says why.
-  GedFile(const char* path, uint32_t bucket_request);
+  // The build is one operation of reporter, which shows its progress (none without one).
+  GedFile(const char* path, uint32_t bucket_request, stirpex::core::Reporter* reporter = nullptr);
   // Destroys the index (removing any index file) and closes the GEDCOM stream.
   ~GedFile();
   GedFile(const GedFile&) = delete;

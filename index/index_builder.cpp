@@ -8,11 +8,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/errors.h"
 #include "core/file_names.h"
+#include "core/reporter.h"
 #include "core/screen.h"
 #include "index/hash_table.h"
 #include "index/index_entry.h"
@@ -62,7 +64,7 @@ uint64_t bytesOfAllVolumes(const std::string& base) {
 
 class IndexBuilder {
  public:
-  IndexBuilder(GedHashTable* table, GedStatusBox* status)
+  IndexBuilder(GedHashTable* table, stirpex::core::Reporter* status)
       : t_(table), status_(status), chunk_(GED_INDEX_READ_CHUNK), total_(bytesOfAllVolumes(table->ged_base_path)) {}
 
   // Scans to the trailer or the end of the last volume; leaves the stream behind what was read.
@@ -84,8 +86,7 @@ class IndexBuilder {
       long nextTick = 0;
       for (long k = 0; k < n; ++k) {
         if (k >= nextTick) {
-          status_->progress(done_ + static_cast<uint64_t>(k), total_);
-          status_->tick();
+          if (status_) status_->progress(done_ + static_cast<uint64_t>(k), total_);
           nextTick = k + kTickBytes;
         }
         // Whole lines of the usual forms are taken a line at a time; runs of bytes that change
@@ -302,7 +303,7 @@ class IndexBuilder {
   }
 
   GedHashTable* t_;
-  GedStatusBox* status_;
+  stirpex::core::Reporter* status_;  // or null
   std::vector<char> chunk_;
   GedLineEnds ends_;  // of the bytes read into chunk_
   uint64_t total_;     // bytes of all volumes
@@ -331,7 +332,7 @@ class IndexBuilder {
 void gedhash_set_xref_budget(size_t bytes) { xrefBudget = bytes; }
 
 GedHashTable* gedhash_build_index(GedHashTable* destination, const char* path,
-                                  uint32_t bucket_request, int32_t budget) {
+                                  uint32_t bucket_request, int32_t budget, stirpex::core::Reporter* reporter) {
   std::string kind = path ? ged_unreadable_kind(path) : "";
   if (!kind.empty()) fatalError((std::string(kGedReadFailed) + "\n" + kind).c_str());
   GedHashTable table;
@@ -341,8 +342,9 @@ GedHashTable* gedhash_build_index(GedHashTable* destination, const char* path,
   try {
     gedhash_attach(&table, path, "rb");
     if (xrefBudget > 0) table.xrefs = new GedXrefMap(xrefBudget, table.key_range);
-    auto status = ged_screen().openStatus(kStatusText, "Status");
-    std::string failure = IndexBuilder(&table, status.get()).run();
+    std::optional<stirpex::core::Reporter::Status> status;
+    if (reporter) status.emplace(*reporter, kStatusText, "Status");
+    std::string failure = IndexBuilder(&table, reporter).run();
     if (!failure.empty()) fatalError((std::string(kGedReadFailed) + "\n" + failure).c_str());
     gedhash_seal_xrefs(&table);
   } catch (...) {

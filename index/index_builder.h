@@ -4,6 +4,10 @@
 // the trailer.
 #pragma once
 
+namespace stirpex::core {
+class Reporter;
+}
+
 #include <cstddef>
 #include <cstdint>
 
@@ -16,8 +20,10 @@ constexpr size_t GED_INDEX_READ_CHUNK = 256 * 1024;
 // destination, which it returns. Its stream stays open just after the trailer.
 // The first xrefs go to an xref map of the budget gedhash_set_xref_budget gave (none when it
 // is 0), the rest to the table under its budget.
+// reporter, when given, shows the build's status box and how far it is.
 GedHashTable* gedhash_build_index(GedHashTable* destination, const char* path,
-                                  uint32_t bucket_request, int32_t budget);
+                                  uint32_t bucket_request, int32_t budget,
+                                  stirpex::core::Reporter* reporter = nullptr);
 // Sets the bytes of the xref map of the indexes built from now on (GED_XREF_MEMORY_BUDGET at
 // first).
 void gedhash_set_xref_budget(size_t bytes);

@@ -20,6 +20,7 @@
 
 #include "core/errors.h"
 #include "core/reader.h"
+#include "core/reporter.h"
 #include "core/screen.h"
 #include "index/ged_file.h"
 #include "trees/huge_sort.h"
@@ -76,23 +77,25 @@ void xrefsOf(const std::string& text, std::set<std::string>* defined, std::set<s
   return ::testing::AssertionSuccess();
 }
 
-// A screen that keeps what the engine shows; a fatal message still ends the process.
-class KeepingScreen : public GedScreen {
+// A reporter that keeps what the engine says.
+class KeepingReporter : public stirpex::core::Reporter {
  public:
   std::vector<std::string> shown;
-  void errorMessage(const char* text, bool goOn) override {
+  void error(const std::string& text) override {
     shown.push_back(text);
-    std::fprintf(stderr, "[%s]\n", text);
-    if (!goOn) std::_Exit(255);
+    std::fprintf(stderr, "[%s]\n", text.c_str());
   }
-  void notice(const char* text) override { shown.push_back(text); }
-  std::unique_ptr<GedStatusBox> openStatus(const char*, const char*) override {
-    struct Quiet : GedStatusBox {
-      void tick() override {}
-    };
-    return std::make_unique<Quiet>();
-  }
+  void notice(const std::string& text) override { shown.push_back(text); }
+
+ protected:
+  std::unique_ptr<stirpex::core::StatusBox> openStatus(const char*, const char*) override { return nullptr; }
 };
+
+// A fatal message in brackets, and the end of the process.
+void bracketedFatal(const char* text) {
+  std::fprintf(stderr, "[%s]\n", text);
+  std::_Exit(255);
+}
 
 class TreesBounds : public ::testing::Test {
  protected:
@@ -100,12 +103,12 @@ class TreesBounds : public ::testing::Test {
     ged_mode = 0;
     scratch_.emplace("bounds_trees_");
     dir_ = scratch_->path().string();
-    ged_set_screen(&screen_);
+    ged_set_fatal_sink(bracketedFatal);
     ged_set_error_handler(quiet);
   }
   void TearDown() override {
     ged_set_error_handler(nullptr);
-    ged_set_screen(nullptr);
+    ged_set_fatal_sink(nullptr);
     scratch_.reset();
   }
   static int16_t quiet(int16_t, GedNode*) { return 1; }
@@ -119,7 +122,7 @@ class TreesBounds : public ::testing::Test {
     request.walk.direction = direction;
     request.walk.spouses = spouses;
     GedFile file(source.c_str(), 201);
-    stirpex::trees::splitTree(file, request);
+    stirpex::trees::splitTree(file, request, screen_);
     std::string out = fs::exists(fileName) ? readFile(fileName) : "";
     fs::remove(fileName);
     return out;
@@ -136,7 +139,7 @@ class TreesBounds : public ::testing::Test {
 
   std::optional<ScratchDir> scratch_;
   std::string dir_;
-  KeepingScreen screen_;
+  KeepingReporter screen_;
 };
 
 const char* kHead[] = {"0 HEAD", "1 SOUR BOUNDS", "1 CHAR ASCII"};
@@ -321,7 +324,7 @@ TEST_F(TreesBounds, ReportCutsLongXrefsAndNames) {
   writeFile("cut.ged", join(g));
   {
     GedFile file("cut.ged", 201);
-    stirpex::trees::createTreeReport(file, {});
+    stirpex::trees::createTreeReport(file, {}, screen_);
   }
   std::string report = readFile("tree.out");
   EXPECT_NE(report.find(" " + key21.substr(0, 20) + " " + name36.substr(0, 35) + "\n"),
@@ -350,8 +353,8 @@ TEST_F(TreesBounds, SplitAllStartLineLengths) {
     g.push_back("0 TRLR");
     writeFile("list.ged", join(g));
     GedFile file("list.ged", 201);
-    stirpex::trees::createTreeReport(file, {});
-    stirpex::trees::splitAllTrees(file, {});
+    stirpex::trees::createTreeReport(file, {}, screen_);
+    stirpex::trees::splitAllTrees(file, {}, screen_);
     const char* names[] = {"CompAA.AAA", "CompAA.AAB", "CompAA.AAC"};
     for (int i = 0; i < 3; ++i) {
       ASSERT_TRUE(fs::exists(names[i])) << names[i];
@@ -393,7 +396,7 @@ TEST_F(TreesBounds, ReportInADeepFolder) {
   std::string report = (deep / "tree.out").string();
   {
     GedFile file("deep.ged", 201);
-    stirpex::trees::createTreeReport(file, {report});
+    stirpex::trees::createTreeReport(file, {report}, screen_);
   }
   EXPECT_EQ(readFile(report).size(), 67u + 400 * 66u);
   std::vector<std::string> left;
@@ -407,8 +410,7 @@ TEST(SortBounds, OpenMessageShowsAtMost182Characters) {
   const std::string path = "/nonexistent/" + std::string(300, 'p');
   EXPECT_EXIT(
       {
-        KeepingScreen screen;
-        ged_set_screen(&screen);
+        ged_set_fatal_sink(bracketedFatal);
         ged_set_error_handler([](int16_t, GedNode*) -> int16_t { return 1; });
         hugeSort(path.c_str(), 67, sortCompareReportLines);
       },

@@ -7,7 +7,7 @@
 
 #include "core/errors.h"
 #include "core/node.h"
-#include "core/operation.h"
+#include "core/reporter.h"
 #include "core/screen.h"
 
 namespace {
@@ -129,38 +129,32 @@ TEST(ErrorTable, ActionByCode) {
   }
 }
 
-// Keeps the error boxes; a fatal one ends the process as the program's screen does.
-class BoxScreen : public GedScreen {
+// Keeps the error boxes the numbered errors give through the program's table.
+class BoxReporter : public stirpex::core::Reporter {
  public:
   std::vector<std::string> boxes;
-  void errorMessage(const char* text, bool goOn) override {
-    boxes.push_back(text);
-    if (!goOn) {
-      for (const std::string& box : boxes) std::fprintf(stderr, "%s\n", box.c_str());
-      std::_Exit(255);
-    }
-  }
-  void notice(const char*) override {}
-  std::unique_ptr<GedStatusBox> openStatus(const char*, const char*) override { return nullptr; }
+  void error(const std::string& text) override { boxes.push_back(text); }
+  void notice(const std::string&) override {}
+
+ protected:
+  std::unique_ptr<stirpex::core::StatusBox> openStatus(const char*, const char*) override { return nullptr; }
 };
 
-// A screen whose fatal box returns: the program must end all the same.
-class ReturningScreen : public BoxScreen {
- public:
-  void errorMessage(const char* text, bool) override { std::fputs(text, stderr); }
-};
+BoxReporter* installed = nullptr;
+
+int16_t toInstalled(int16_t code, GedNode*) { return stirpex::core::reportNumberedError(*installed, code); }
 
 class ScreenErrorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ged_set_screen(&screen_);
-    ged_set_error_handler(ged_screen_error_handler);
+    installed = &screen_;
+    ged_set_error_handler(toInstalled);
   }
   void TearDown() override {
     ged_set_error_handler(nullptr);
-    ged_set_screen(nullptr);
+    installed = nullptr;
   }
-  BoxScreen screen_;
+  BoxReporter screen_;
 };
 
 TEST_F(ScreenErrorTest, BoxesAndResultsOfTheTable) {
@@ -211,11 +205,11 @@ TEST_F(ScreenErrorTest, WarningsOncePerOperation) {
   const std::string w405 = "GEDCOM ERROR:  GEDHASH Error Number 405 has occurred";
   const std::string w406 = "GEDCOM ERROR:  GEDHASH Error Number 406 has occurred";
   {
-    GedOperation indexing;
+    stirpex::core::Reporter::Operation indexing(screen_);
     for (int i = 0; i < 1000; ++i) EXPECT_EQ(ged_error(405, nullptr), 201) << "the result stays";
     ged_error(406, nullptr);
     {
-      GedOperation report;
+      stirpex::core::Reporter::Operation report(screen_);
       ged_error(405, nullptr);
       ged_error(405, nullptr);
     }
@@ -227,69 +221,44 @@ TEST_F(ScreenErrorTest, WarningsOncePerOperation) {
   EXPECT_EQ(screen_.boxes, (std::vector<std::string>{w405, w406, w405, w405, w405}));
 }
 
-// While a hold lives, a warning due now is kept for its caller (a drawing screen) instead of
-// shown; it still counts for its operation.
-TEST_F(ScreenErrorTest, HeldWarningsAreTheCallersToShow) {
-  GedOperation viewing;
-  std::vector<std::string> kept;
-  {
-    GedWarningHold hold;
-    ged_error(202, nullptr);
-    ged_error(202, nullptr);
-    ged_error(303, nullptr);
-    kept = hold.take();
-  }
-  EXPECT_EQ(kept, (std::vector<std::string>{"GEDCOM ERROR:  Bad GEDCOM Error Number 202 has occurred",
-                                            "GEDCOM ERROR:  GEDPROC Error Number 303 has  occurred"}));
-  EXPECT_TRUE(screen_.boxes.empty());
-  ged_error(202, nullptr);
-  EXPECT_TRUE(screen_.boxes.empty()) << "already raised in this operation";
-  ged_error(204, nullptr);
-  EXPECT_EQ(screen_.boxes, std::vector<std::string>{"GEDCOM ERROR:  Bad GEDCOM Error Number 204 has occurred"});
-}
-
-// A screen that holds warnings: one line per warning when the operation ends, with its
-// count; a fatal message shows the held ones first.
-class HoldingScreen : public BoxScreen {
- public:
+// A reporter that holds warnings: one line per warning when the operation ends, with its
+// count; what it holds can be shown before (a fatal message), and then is not shown again.
+class HoldingReporter : public BoxReporter {
+ protected:
   bool holdsWarnings() const override { return true; }
-  void heldWarning(const char* text, uint32_t count) override {
-    boxes.push_back(std::string(text) + " x" + std::to_string(count));
+  void showWarning(const std::string& text, uint32_t count) override {
+    boxes.push_back(text + " x" + std::to_string(count));
   }
 };
 
 TEST(HeldWarnings, ShownWithTheirCountsWhenTheOperationEnds) {
-  HoldingScreen screen;
-  ged_set_screen(&screen);
-  ged_set_error_handler(ged_screen_error_handler);
+  HoldingReporter reporter;
   {
-    GedOperation indexing;
-    for (int i = 0; i < 3; ++i) ged_error(405, nullptr);
-    ged_error(406, nullptr);
-    ged_warn_once("Seek error in jumpRecord\n");
-    EXPECT_TRUE(screen.boxes.empty()) << "held until the end";
+    stirpex::core::Reporter::Operation indexing(reporter);
+    for (int i = 0; i < 3; ++i) stirpex::core::reportNumberedError(reporter, 405);
+    stirpex::core::reportNumberedError(reporter, 406);
+    reporter.warning("Seek error in jumpRecord\n");
+    EXPECT_TRUE(reporter.boxes.empty()) << "held until the end";
   }
-  EXPECT_EQ(screen.boxes, (std::vector<std::string>{"GEDCOM ERROR:  GEDHASH Error Number 405 has occurred x3",
-                                                    "GEDCOM ERROR:  GEDHASH Error Number 406 has occurred x1",
-                                                    "Seek error in jumpRecord\n x1"}));
-  EXPECT_EXIT(
-      {
-        GedOperation split;
-        ged_error(406, nullptr);
-        ged_error(406, nullptr);
-        fatalError("Insert error\n");
-      },
-      ::testing::ExitedWithCode(255), "406 has occurred x2\nInsert error");
-  ged_set_error_handler(nullptr);
-  ged_set_screen(nullptr);
+  EXPECT_EQ(reporter.boxes, (std::vector<std::string>{"GEDCOM ERROR:  GEDHASH Error Number 405 has occurred x3",
+                                                      "GEDCOM ERROR:  GEDHASH Error Number 406 has occurred x1",
+                                                      "Seek error in jumpRecord\n x1"}));
+  reporter.boxes.clear();
+  {
+    stirpex::core::Reporter::Operation split(reporter);
+    reporter.warning("406");
+    reporter.warning("406");
+    reporter.showHeld();  // as before a fatal message
+    EXPECT_EQ(reporter.boxes, std::vector<std::string>{"406 x2"});
+  }
+  EXPECT_EQ(reporter.boxes, std::vector<std::string>{"406 x2"}) << "not shown twice";
 }
 
-TEST(FatalError, NeverReturnsEvenFromAScreenThatDoes) {
-  ReturningScreen screen;
-  ged_set_screen(&screen);
-  EXPECT_EXIT(fatalError("gone"), ::testing::ExitedWithCode(255), "gone");
-  EXPECT_EXIT(errorMessage("gone too", false), ::testing::ExitedWithCode(255), "gone too");
-  ged_set_screen(nullptr);
+TEST(FatalError, GoesToTheSinkAndNeverReturnsEvenFromASinkThatDoes) {
+  ged_set_fatal_sink([](const char* text) { std::fprintf(stderr, "sink: %s\n", text); });
+  EXPECT_EXIT(fatalError("gone"), ::testing::ExitedWithCode(255), "sink: gone");
+  ged_set_fatal_sink(nullptr);
+  EXPECT_EXIT(fatalError("gone too"), ::testing::ExitedWithCode(255), "gone too");
 }
 
 }  // namespace

@@ -81,7 +81,7 @@ TEST_F(LargeScale, RecordPastFourGibIsIndexedAndListed) {
   GedFile file("huge.ged", 201);
   EXPECT_EQ(file.table()->entry_count, 1u);
   EXPECT_EQ(file.lookup("I1"), recordAt);
-  ASSERT_TRUE(stirpex::trees::createTreeReport(file, {}));
+  ASSERT_TRUE(stirpex::trees::createTreeReport(file, {}, screen));
   std::string report = readFile("tree.out");
   EXPECT_NE(report.find("       1                   I1                         Past /Mark/\n"), std::string::npos)
       << report;

@@ -42,7 +42,7 @@ class TreeGraphTest : public TreesTest {
     std::vector<std::string> out;
     {
       GedFile file("g.ged", 201);
-      out.push_back(stirpex::trees::createTreeReport(file, request) ? "made" : "not made");
+      out.push_back(stirpex::trees::createTreeReport(file, request, screen) ? "made" : "not made");
     }
     out.push_back(readFile("tree.out"));
     out.push_back(readFile("splitall.in"));

@@ -15,7 +15,7 @@ class TreeReport : public TreesTest {
  protected:
   std::string report(const std::string& source, const std::string& name = "tree.out") {
     GedFile file(source.c_str(), 201);
-    stirpex::trees::createTreeReport(file, {name});
+    stirpex::trees::createTreeReport(file, {name}, screen);
     return readFile(name);
   }
 };
@@ -95,7 +95,7 @@ TEST_F(TreeReport, FileWithoutIndividualsIsRefusedWithItsMessage) {
   writeFile("tree.out", "earlier");
   writeFile("splitall.in", "earlier");
   GedFile file("none.ged", 201);
-  EXPECT_FALSE(stirpex::trees::createTreeReport(file, {}));
+  EXPECT_FALSE(stirpex::trees::createTreeReport(file, {}, screen));
   EXPECT_EQ(screen.errors,
             std::vector<std::string>{"none.ged holds no individual (no INDI record): it has no family tree to list."});
   EXPECT_EQ(readFile("tree.out"), "earlier");

@@ -273,7 +273,7 @@ TEST_F(HugeSort, DiskSpaceTestBoundary) {
   options.freeSpace = probe;
   gProbeFree = 2 * length + SORT_SPARE_BYTES;
   writeFile("sub.dat", joined(input));
-  hugeSort("sub.dat", kSize, sortCompareReportLines, nullptr, options);
+  hugeSort("sub.dat", kSize, sortCompareReportLines, nullptr, options, &screen);
   EXPECT_EQ(readFile("sub.dat"), sortedByReportOrder(input));
   EXPECT_TRUE(screen.errors.empty());
 
@@ -282,8 +282,8 @@ TEST_F(HugeSort, DiskSpaceTestBoundary) {
   std::string expected = "\aNot enough disk space free. Available:\t\t" +
                          std::to_string(gProbeFree) + "\nRequired: " + std::to_string(3 * length) +
                          "\n";
-  EXPECT_EXIT(hugeSort("sub.dat", kSize, sortCompareReportLines, nullptr, options), ::testing::ExitedWithCode(255),
-              expected);
+  EXPECT_EXIT(hugeSort("sub.dat", kSize, sortCompareReportLines, nullptr, options, &screen),
+              ::testing::ExitedWithCode(255), expected);
 }
 
 TEST(SiblingPath, KeepsDirectoryAndExtension) {

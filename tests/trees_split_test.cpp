@@ -25,7 +25,7 @@ class SplitTree : public TreesTest {
     request.walk.direction = direction;
     request.walk.spouses = spouses;
     GedFile file(source.c_str(), 201);
-    completed = stirpex::trees::splitTree(file, request);
+    completed = stirpex::trees::splitTree(file, request, screen);
     return std::filesystem::exists("new.ged") ? readFile("new.ged") : "";
   }
   // The xrefs of the records of a text after the header, in order.

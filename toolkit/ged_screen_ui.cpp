@@ -11,21 +11,47 @@
 #include "toolkit/TStatusBox.h"
 #include "toolkit/message_box.h"
 
+namespace stirpex::toolkit {
+
+void ProgramReporter::notice(const std::string& text) { messageBox(text, mfOKButton); }
+
+void ProgramReporter::error(const std::string& text) {
+  if (holds_ > 0)
+    kept_.push_back(text);
+  else
+    messageBox(text, mfError | mfOKButton);
+}
+
+std::unique_ptr<core::StatusBox> ProgramReporter::openStatus(const char* text, const char* title) {
+  return std::make_unique<TStatusBox>(text, title);
+}
+
+ProgramReporter::Hold::Hold(ProgramReporter& reporter) : reporter_(reporter) { ++reporter_.holds_; }
+
+ProgramReporter::Hold::~Hold() {
+  if (--reporter_.holds_ == 0) reporter_.kept_.clear();
+}
+
+std::vector<std::string> ProgramReporter::Hold::take() {
+  std::vector<std::string> out;
+  out.swap(reporter_.kept_);
+  return out;
+}
+
+ProgramReporter& programReporter() {
+  static ProgramReporter reporter;
+  return reporter;
+}
+
+}  // namespace stirpex::toolkit
+
 namespace {
 
-class ToolkitScreen final : public GedScreen {
- public:
-  void errorMessage(const char* text, bool goOn) override {
-    messageBox(text, mfError | mfOKButton);
-    if (!goOn) ged_fatal_exit();
-  }
-  void notice(const char* text) override { messageBox(text, mfOKButton); }
-  std::unique_ptr<GedStatusBox> openStatus(const char* text, const char* title) override {
-    return std::make_unique<TStatusBox>(text, title);
-  }
-};
+void showFatal(const char* text) { messageBox(text, mfError | mfOKButton); }
 
-ToolkitScreen toolkitScreen;
+int16_t reportError(int16_t code, GedNode*) {
+  return stirpex::core::reportNumberedError(stirpex::toolkit::programReporter(), code);
+}
 
 }  // namespace
 
@@ -54,9 +80,9 @@ void gedRestoreTerminal() {
 }
 
 void gedInstallScreen() {
-  ged_set_screen(&toolkitScreen);
+  ged_set_fatal_sink(&showFatal);
   ged_set_terminal_restore(&gedRestoreTerminal);
-  ged_set_error_handler(&ged_screen_error_handler);
+  ged_set_error_handler(&reportError);
 }
 
 // Over the toolkit's own: FINAL CUT 0.8.0 ends SIGTERM and SIGINT through an abort.

@@ -8,7 +8,7 @@
 
 #include "core/errors.h"
 #include "core/file_handle.h"
-#include "core/operation.h"
+#include "core/reporter.h"
 #include "core/screen.h"
 #include "core/text.h"
 #include "index/file_ops.h"
@@ -60,19 +60,20 @@ std::string splitAllName(const std::string& stem, long number) {
   return stem + letters[0] + letters[1] + '.' + letters[2] + letters[3] + letters[4];
 }
 
-bool splitAllRefusesSource(const char* gedFileName) {
+bool splitAllRefusesSource(const char* gedFileName, stirpex::core::Reporter& reporter) {
   if (!treeSamePath(gedFileName, SPLITALL_OUT_NAME) &&
       !treeSameFile(gedFileName, SPLITALL_OUT_NAME))
     return false;
-  ged_screen().notice("The list of new files splitall.out must not be the open GEDCOM file\n");
+  reporter.notice("The list of new files splitall.out must not be the open GEDCOM file\n");
   return true;
 }
 
 namespace stirpex::trees {
 
-void splitAllTrees(GedFile& gedFile, const SplitAllRequest& request, FILE* treeList, TreeLivingCounts* counts) {
-  GedOperation operation;  // each warning once for all the trees
-  if (splitAllRefusesSource(gedFile.source().path().c_str())) return;
+void splitAllTrees(GedFile& gedFile, const SplitAllRequest& request, core::Reporter& reporter, FILE* treeList,
+                   TreeLivingCounts* counts) {
+  core::Reporter::Operation operation(reporter);  // each warning once for all the trees
+  if (splitAllRefusesSource(gedFile.source().path().c_str(), reporter)) return;
   GedFileHandle opened;
   if (!treeList) {
     opened.reset(gedhash_fopen(SPLITALL_IN_NAME, "rb"));
@@ -95,7 +96,7 @@ void splitAllTrees(GedFile& gedFile, const SplitAllRequest& request, FILE* treeL
       std::string name = firstFreeName(stem, &next);
       if (name.empty()) fatalError("Error unique gedcom file");
       return tree.open(name) ? &tree : nullptr;
-    }, counts, shared);
+    }, reporter, counts, shared);
     if (!written) continue;
     // The name is taken only now, never over a file that came meanwhile (another run's).
     std::string name = tree.commitFree(nameOf, &next, kNameCount);

@@ -10,22 +10,26 @@
 
 class GedFile;
 struct TreeLivingCounts;
+namespace stirpex::core {
+class Reporter;
+}
 
 // Bytes of the name template buffer (at most 79 characters kept).
 constexpr size_t SPLITALL_TEMPLATE_SIZE = 80;
 
 // True (after a warning) when the GEDCOM file is "splitall.out", which a split of all trees
 // writes: call it before anything of the split is written.
-bool splitAllRefusesSource(const char* gedFileName);
+bool splitAllRefusesSource(const char* gedFileName, stirpex::core::Reporter& reporter);
 
 namespace stirpex::trees {
 
 // Splits every tree of the tree list (nothing when splitAllRefusesSource): treeList, or
 // "splitall.in" when null; the request's walk applies to each tree, its template names the
 // new files; counts (when given) adds up the people made private or left out. Each new file
-// and "splitall.out" are written whole or not at all; a new file never takes a name that exists.
-void splitAllTrees(GedFile& gedFile, const SplitAllRequest& request, FILE* treeList = nullptr,
-                   TreeLivingCounts* counts = nullptr);
+// and "splitall.out" are written whole or not at all; a new file never takes a name that
+// exists. The whole run is one operation of reporter: each warning once, not once per tree.
+void splitAllTrees(GedFile& gedFile, const SplitAllRequest& request, core::Reporter& reporter,
+                   FILE* treeList = nullptr, TreeLivingCounts* counts = nullptr);
 
 }  // namespace stirpex::trees
 

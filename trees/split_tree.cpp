@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/operation.h"
+#include "core/reporter.h"
 #include "core/screen.h"
 #include "core/text.h"
 #include "index/file_ops.h"
@@ -44,7 +44,7 @@ void walkFollowingSubm(TreeWalk& walk) {
 void collectTree(TreeWalk& walk, const std::string& start) {
   walk.input->seek(0);
   storeXrefs(walk, nullptr);
-  walk.status->tick();
+  walk.reporter->tick();
   walkFollowingSubm(walk);
   if (isVisited(start.c_str(), walk.visited)) return;
   markVisited(start.c_str(), walk.visited, 0, indexOffset(walk.index, start.c_str()));
@@ -53,11 +53,11 @@ void collectTree(TreeWalk& walk, const std::string& start) {
 }
 
 // The key of the start record when the file holds it; else the warning and "".
-std::string startKey(GedFile& gedFile, const std::string& xref) {
+std::string startKey(GedFile& gedFile, const std::string& xref, stirpex::core::Reporter& reporter) {
   std::vector<char> key(std::max<size_t>(xref.size() + 1, TREE_LINE_SIZE), '\0');
   if (!emptyXrefKey(xref.c_str())) stripXref(key.data(), xref.c_str());
   if (!key[0] || indexOffset(gedFile.table(), key.data()) == TREE_NO_PLACE) {
-    ged_screen().notice(missingRecordText(key[0] ? key.data() : xref.c_str(), gedFile.source().path()).c_str());
+    reporter.notice(missingRecordText(key[0] ? key.data() : xref.c_str(), gedFile.source().path()));
     return "";
   }
   return key.data();
@@ -89,17 +89,14 @@ std::string copyHeader(FILE* output, TreeInput& input) {
 }
 
 void writeTreeRecords(GedHashTable* index, TreeVisitedSet* visited, TreeInput& input, FILE* output,
-                      GedStatusBox* status, const TreePlaceSet* omit, const std::string& headerSubm,
+                      core::Reporter* reporter, const TreePlaceSet* omit, const std::string& headerSubm,
                       TreeLivingFilter* filter) {
   char line[TREE_LINE_SIZE];
   uint32_t done = 0;
   const uint32_t total = visited->size();
   // In the order of the records in the file: one pass forward through it.
   visited->forEach([&](const char* key, int32_t, uint64_t offset, bool) {
-    if (status && done++ % 5 == 0) {
-      status->progress(done, total);
-      status->tick();
-    }
+    if (reporter && done++ % 5 == 0) reporter->progress(done, total);
     if (!headerSubm.empty() && headerSubm == key) return;
     if (offset == TREE_NO_PLACE) offset = indexOffset(index, key);
     if (offset == TREE_NO_PLACE) return;  // collected but not indexed: nothing to copy
@@ -124,9 +121,10 @@ void writeTreeRecords(GedHashTable* index, TreeVisitedSet* visited, TreeInput& i
 namespace stirpex::trees {
 
 bool splitTreeTo(GedFile& gedFile, const std::string& startXref, const WalkChoice& choice,
-                 const std::function<TreeOutput*()>& openOutput, TreeLivingCounts* counts, TreeInput* sharedInput) {
+                 const std::function<TreeOutput*()>& openOutput, core::Reporter& reporter, TreeLivingCounts* counts,
+                 TreeInput* sharedInput) {
   GedHashTable* index = gedFile.table();
-  std::string start = startKey(gedFile, startXref);
+  std::string start = startKey(gedFile, startXref, reporter);
   if (start.empty()) return false;
   std::unique_ptr<TreeInput> ownInput;
   if (!sharedInput) ownInput = std::make_unique<TreeInput>(gedFile.source().readPath().c_str());
@@ -136,18 +134,18 @@ bool splitTreeTo(GedFile& gedFile, const std::string& startXref, const WalkChoic
   // A UTF-16 source gets its split back in UTF-16.
   if (!made || !made->encodeWith([&](FILE* out) { return gedFile.source().encodeOutput(out); })) return false;
   FILE* output = made->stream();
-  auto status = ged_screen().openStatus(SPLIT_STATUS_TEXT, SPLIT_STATUS_TITLE);
-  status->tick();
+  core::Reporter::Status status(reporter, SPLIT_STATUS_TEXT, SPLIT_STATUS_TITLE);
+  reporter.tick();
   TreePlaceSet omit;
   TreeVisitedSet visited(index);
-  status->tick();
+  reporter.tick();
   auto walk = std::make_unique<TreeWalk>();
   walk->omit = &omit;
   walk->input = &input;
   walk->index = index;
   walk->visited = &visited;
   walk->visitValue = 0;
-  walk->status = status.get();
+  walk->reporter = &reporter;
   walk->generations = choice.generations;
   walk->direction = choice.direction;
   walk->spouses = choice.spouses;
@@ -160,7 +158,7 @@ bool splitTreeTo(GedFile& gedFile, const std::string& startXref, const WalkChoic
                                                 walk->omit);
     filter->prepare(*walk->visited, {start, headerSubm});
   }
-  writeTreeRecords(index, walk->visited, input, output, status.get(), walk->omit, headerSubm, filter.get());
+  writeTreeRecords(index, walk->visited, input, output, &reporter, walk->omit, headerSubm, filter.get());
   if (filter && counts) {
     counts->privatized += filter->counts().privatized;
     counts->omitted += filter->counts().omitted;
@@ -169,29 +167,31 @@ bool splitTreeTo(GedFile& gedFile, const std::string& startXref, const WalkChoic
   return true;
 }
 
-bool splitTreeStartFound(GedFile& gedFile, const std::string& start) { return !startKey(gedFile, start).empty(); }
+bool splitTreeStartFound(GedFile& gedFile, const std::string& start, core::Reporter& reporter) {
+  return !startKey(gedFile, start, reporter).empty();
+}
 
-bool splitTreeOutputAllowed(GedFile& gedFile, const std::string& output) {
+bool splitTreeOutputAllowed(GedFile& gedFile, const std::string& output, core::Reporter& reporter) {
   const char* fileName = output.c_str();
   const char* gedFileName = gedFile.source().path().c_str();
   if (treeSameFile(fileName, gedFileName)) {
-    ged_screen().notice("The new GEDCOM file must not be the open GEDCOM file\n");
+    reporter.notice("The new GEDCOM file must not be the open GEDCOM file\n");
     return false;
   }
   if (treeIsVolumeOf(fileName, gedFileName)) {
-    ged_screen().notice("The new GEDCOM file must not be a volume of the open GEDCOM file\n");
+    reporter.notice("The new GEDCOM file must not be a volume of the open GEDCOM file\n");
     return false;
   }
   return true;
 }
 
-bool splitTree(GedFile& gedFile, const SplitRequest& request, TreeLivingCounts* counts) {
-  GedOperation operation;  // each warning of the split once
+bool splitTree(GedFile& gedFile, const SplitRequest& request, core::Reporter& reporter, TreeLivingCounts* counts) {
+  core::Reporter::Operation operation(reporter);  // each warning of the split once
   TreeOutput output;
   bool written = splitTreeTo(gedFile, request.start, request.walk, [&]() -> TreeOutput* {
-    if (!splitTreeOutputAllowed(gedFile, request.output)) return nullptr;
+    if (!splitTreeOutputAllowed(gedFile, request.output, reporter)) return nullptr;
     return output.open(request.output) ? &output : nullptr;
-  }, counts);
+  }, reporter, counts);
   if (written) output.commit();
   return written;
 }

@@ -21,7 +21,9 @@
 #include <string>
 #include <vector>
 
-class GedStatusBox;
+namespace stirpex::core {
+class Reporter;
+}
 class GedXrefMap;
 class TreeInput;
 
@@ -58,14 +60,14 @@ class TreeGraph {
   // more each on a thread of its own while the calling thread keeps the status box turning
   // (where the user may stop the job). False (the graph left empty) when the file is not one
   // the graph can stand for.
-  bool build(const std::vector<TreeGraphPart>& parts, GedStatusBox* status);
+  bool build(const std::vector<TreeGraphPart>& parts, stirpex::core::Reporter* status);
   // Marks the trees as the tree report's scan and walk mark them: each individual that no
   // earlier tree reached starts the next tree, in file order, and a tree takes every record it
   // reaches depth-first through the pointer lines in their order while fewer than
   // 2 x generations family links lie on the path. started(tree, ordinal) is told each tree as
   // it starts; missing(place) the line of the first pointer, within the limit, to no record.
   void walk(int32_t generations, const std::function<void(int32_t, uint32_t)>& started,
-            const std::function<void(uint64_t)>& missing, GedStatusBox* status);
+            const std::function<void(uint64_t)>& missing, stirpex::core::Reporter* status);
   // The tree of the record of ordinal after walk(), 0 when no tree reached it.
   int32_t tree(uint32_t ordinal) const { return trees_.empty() ? fewTrees_[ordinal] : trees_[ordinal]; }
   // Lets go of the records' pointer targets and where they begin: only the trees stay.
@@ -99,7 +101,7 @@ class TreeGraph {
   // Takes more bytes of the budget; false, nothing taken, when they do not fit.
   bool take(size_t more);
   bool splitInto(size_t parts);
-  bool buildOnThreads(const std::vector<TreeGraphPart>& parts, GedStatusBox* status);
+  bool buildOnThreads(const std::vector<TreeGraphPart>& parts, stirpex::core::Reporter* status);
   const Part& partOf(uint32_t ordinal) const;
   void clear();
 

@@ -14,7 +14,7 @@
 
 #include "core/charset.h"
 #include "core/cleanup.h"
-#include "core/operation.h"
+#include "core/reporter.h"
 #include "core/screen.h"
 #include "index/file_ops.h"
 #include "index/ged_file.h"
@@ -49,7 +49,7 @@ std::string recordName(TreeInput& input, char* line) {
 // Appends the lines of sorted records to the report, each CR LF turned into LF.
 class SortedLines {
  public:
-  explicit SortedLines(FILE* report) : report_(report) {}
+  SortedLines(FILE* report, core::Reporter& reporter) : report_(report), reporter_(reporter) {}
   void add(const char* records, size_t count) {
     out_.clear();
     for (size_t r = 0; r < count; ++r) {
@@ -68,7 +68,7 @@ class SortedLines {
       }
     }
     treeWrite(report_, out_);
-    ged_status_tick();
+    reporter_.tick();
   }
   // After the last record: a CR that no LF followed.
   void finish() {
@@ -77,6 +77,7 @@ class SortedLines {
 
  private:
   FILE* report_;
+  core::Reporter& reporter_;
   std::string out_;
   bool pendingCr_ = false;
 };
@@ -84,8 +85,9 @@ class SortedLines {
 // The report's records, given to the sort as the records are listed.
 class ReportLines {
  public:
-  ReportLines(const char* reportFileName, const SortOptions& sort)
-      : sorter_(reportFileName, REPORT_SORT_RECORD_SIZE, sortCompareReportRecords, sortKeyReportRecord, sort) {}
+  ReportLines(const char* reportFileName, const SortOptions& sort, core::Reporter& reporter)
+      : sorter_(reportFileName, REPORT_SORT_RECORD_SIZE, sortCompareReportRecords, sortKeyReportRecord, sort,
+                &reporter) {}
   void add(int32_t tree, const char* key, uint64_t place, const char* name) {
     char number[16];
     *std::to_chars(number, number + sizeof number - 1, tree).ptr = '\0';
@@ -94,9 +96,9 @@ class ReportLines {
     sorter_.add(record);
   }
   // Writes the heading, then the lines of the records in sorted order.
-  void writeSorted(FILE* report) {
+  void writeSorted(FILE* report, core::Reporter& reporter) {
     treeWrite(report, reportHeading());
-    SortedLines lines(report);
+    SortedLines lines(report, reporter);
     sorter_.finish([&](const char* records, size_t count) { lines.add(records, count); });
     lines.finish();
   }
@@ -181,12 +183,13 @@ std::vector<ScanPlace> duplicatePlaces(const GedXrefMap& map) {
 }
 
 // Lists the records of the set that no walk listed: read again at their indexed places.
-void listUnclaimed(TreeInput& input, TreeVisitedSet* visited, GedHashTable* index, ReportLines& lines) {
+void listUnclaimed(TreeInput& input, TreeVisitedSet* visited, GedHashTable* index, ReportLines& lines,
+                   core::Reporter& reporter) {
   char line[TREE_LINE_SIZE];
   uint32_t listed = 0;
   const uint32_t total = visited->size();
   visited->forEach([&](const char* key, int32_t tree, uint64_t offset, bool claimed) {
-    if (++listed % kListTickLines == 0) ged_status_progress(listed, total);
+    if (++listed % kListTickLines == 0) reporter.progress(listed, total);
     // A record that the walk read from its indexed line was listed then.
     if (claimed) return;
     if (offset == TREE_NO_PLACE) offset = indexOffset(index, key);
@@ -204,7 +207,7 @@ struct TreeScan {
   TreeInput& input;
   TreeWalk& walk;
   FILE* list;
-  GedStatusBox& status;
+  core::Reporter& status;
   int32_t tree = 0;
   char line[TREE_LINE_SIZE] = {};
   char key[TREE_LINE_SIZE] = {};
@@ -275,7 +278,7 @@ constexpr size_t kGraphReadPages = 2 * TREE_INPUT_READ_PAGES;
 // The trees marked over the graph of the file, where one can be made: the records listed and
 // each tree's start written to list as the scan and the walk over the file would; false,
 // nothing listed or written, where the file must be walked.
-bool treesOverGraph(TreeInput& input, TreeWalk& walk, FILE* list, ReportLines& lines, GedStatusBox& status,
+bool treesOverGraph(TreeInput& input, TreeWalk& walk, FILE* list, ReportLines& lines, core::Reporter& status,
                     const trees::ReportRequest& request) {
   const char* reportFileName = request.report.c_str();
   if (request.graphBudget == 0 || !gedhash_all_mapped(walk.index)) return false;
@@ -358,25 +361,25 @@ bool hasIndividual(TreeInput& input, GedHashTable* index) {
 
 }  // namespace stirpex
 
-bool treeReportNamesAllowed(const char* gedFileName, const char* reportFileName) {
+bool treeReportNamesAllowed(const char* gedFileName, const char* reportFileName, core::Reporter& reporter) {
   if (!*reportFileName) {  // else the whole job would be done for a name nothing can take
-    ged_screen().notice("The report file needs a name\n");
+    reporter.notice("The report file needs a name\n");
     return false;
   }
   if (treeSameFile(reportFileName, gedFileName)) {
-    ged_screen().notice("The report file must not be the open GEDCOM file\n");
+    reporter.notice("The report file must not be the open GEDCOM file\n");
     return false;
   }
   if (treeSamePath(reportFileName, SPLITALL_IN_NAME) || treeSameFile(reportFileName, SPLITALL_IN_NAME)) {
-    ged_screen().notice("The report file must not be the tree list splitall.in\n");
+    reporter.notice("The report file must not be the tree list splitall.in\n");
     return false;
   }
   if (treeIsVolumeOf(reportFileName, gedFileName)) {
-    ged_screen().notice("The report file must not be a volume of the open GEDCOM file\n");
+    reporter.notice("The report file must not be a volume of the open GEDCOM file\n");
     return false;
   }
   if (treeSamePath(gedFileName, SPLITALL_IN_NAME) || treeSameFile(gedFileName, SPLITALL_IN_NAME)) {
-    ged_screen().notice("The tree list splitall.in must not be the open GEDCOM file\n");
+    reporter.notice("The tree list splitall.in must not be the open GEDCOM file\n");
     return false;
   }
   return true;
@@ -384,18 +387,19 @@ bool treeReportNamesAllowed(const char* gedFileName, const char* reportFileName)
 
 namespace stirpex::trees {
 
-bool createTreeReport(GedFile& gedFile, const ReportRequest& request, GedFileHandle* treeList) {
-  GedOperation operation;  // each warning of the report once
+bool createTreeReport(GedFile& gedFile, const ReportRequest& request, core::Reporter& reporter,
+                      GedFileHandle* treeList) {
+  core::Reporter::Operation operation(reporter);  // each warning of the report once
   const char* gedFileName = gedFile.source().path().c_str();
   const char* reportFileName = request.report.c_str();
   TreeVisitedSet visited(gedFile.table());
-  if (!treeReportNamesAllowed(gedFileName, reportFileName)) return false;
+  if (!treeReportNamesAllowed(gedFileName, reportFileName, reporter)) return false;
   TreeInput input(gedFile.source().readPath().c_str());
   if (!input.ok()) return false;
   if (!hasIndividual(input, gedFile.table())) {
     std::string text = charset_decode(gedFileName, GedCharset::Utf8) +
                        " holds no individual (no INDI record): it has no family tree to list.";
-    ged_screen().errorMessage(text.c_str(), true);
+    reporter.error(text);
     return false;
   }
   TreeOutput report, list;
@@ -403,14 +407,14 @@ bool createTreeReport(GedFile& gedFile, const ReportRequest& request, GedFileHan
   // The sort needs twice its file beside it: known before the walk, from the index.
   GedHashTable* index = gedFile.table();
   sortCheckDiskSpace(reportFileName, static_cast<long long>(index->entry_count) * REPORT_SORT_RECORD_SIZE,
-                     request.sort);
-  auto status = ged_screen().openStatus(TREE_REPORT_STATUS_TEXT, "Status");
-  ReportLines lines(reportFileName, request.sort);
+                     request.sort, &reporter);
+  core::Reporter::Status status(reporter, TREE_REPORT_STATUS_TEXT, "Status");
+  ReportLines lines(reportFileName, request.sort, reporter);
   auto walk = std::make_unique<TreeWalk>();
   walk->input = &input;
   walk->index = index;
   walk->visited = &visited;
-  walk->status = status.get();
+  walk->reporter = &reporter;
   walk->direction = Direction::All;
   walk->generations = GENERATIONS_OF_TREE_LIST;
   walk->spouses = Spouses::Direct;
@@ -418,15 +422,15 @@ bool createTreeReport(GedFile& gedFile, const ReportRequest& request, GedFileHan
   walk->listing = [&](const char* key, int32_t tree, uint64_t place, bool family, const std::string& name) {
     if (!family) lines.add(tree, key, place, name.c_str());
   };
-  if (!treesOverGraph(input, *walk, list.stream(), lines, *status, request)) {
-    TreeScan scan{input, *walk, list.stream(), *status};
+  if (!treesOverGraph(input, *walk, list.stream(), lines, reporter, request)) {
+    TreeScan scan{input, *walk, list.stream(), reporter};
     if (gedhash_all_mapped(index))
       scan.overIndex(*index->xrefs);
     else
       scan.overFile();
-    listUnclaimed(input, &visited, index, lines);
+    listUnclaimed(input, &visited, index, lines, reporter);
   }
-  lines.writeSorted(report.stream());
+  lines.writeSorted(report.stream(), reporter);
   if (treeList) treeList->reset(list.reader());
   // Both are complete before either takes its name.
   report.finish();

@@ -13,6 +13,9 @@ class GedFile;
 class TreeInput;
 struct GedHashTable;
 class TreeVisitedSet;
+namespace stirpex::core {
+class Reporter;
+}
 
 inline constexpr char TREE_REPORT_DEFAULT_NAME[] = "tree.out";
 inline constexpr char TREE_REPORT_STATUS_TEXT[] = "Please wait...creating tree report";
@@ -20,15 +23,16 @@ inline constexpr char TREE_REPORT_NAMES_TEMP_NAME[] = "tempname";
 
 // False, with its warning, when the report has no name or the report or the tree list would
 // replace the GEDCOM file, one of its volumes or each other.
-bool treeReportNamesAllowed(const char* gedFileName, const char* reportFileName);
+bool treeReportNamesAllowed(const char* gedFileName, const char* reportFileName, stirpex::core::Reporter& reporter);
 namespace stirpex::trees {
 
 // Writes the report request.report and "splitall.in" in the current directory, each whole
 // or not at all; false, with nothing written, when the report would replace the GEDCOM file
 // or the tree list, when the file holds no individual (a message saying so), or a file
 // cannot be made. treeList, when given, receives a stream that reads the tree list this run
-// wrote, whatever later becomes of the name splitall.in.
-bool createTreeReport(GedFile& gedFile, const ReportRequest& request, GedFileHandle* treeList = nullptr);
+// wrote, whatever later becomes of the name splitall.in. One operation of reporter.
+bool createTreeReport(GedFile& gedFile, const ReportRequest& request, core::Reporter& reporter,
+                      GedFileHandle* treeList = nullptr);
 
 }  // namespace stirpex::trees
 

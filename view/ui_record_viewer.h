@@ -11,7 +11,7 @@
 
 #include "core/charset.h"
 #include "core/file_handle.h"
-#include "core/operation.h"
+#include "toolkit/ged_screen_ui.h"
 
 class GedFile;
 struct GedNode;
@@ -34,7 +34,8 @@ class RecordViewer final {
   void loadGrammar();
   void unloadGrammar();
 
-  GedOperation viewing_;                                  // each warning once while the file is viewed
+  // Each warning once while the file is viewed.
+  stirpex::core::Reporter::Operation viewing_{stirpex::toolkit::programReporter()};
   GedFileHandle grammarStream_;                           // open while the grammar is loaded
   std::unique_ptr<stirpex::core::Arena> grammarArena_;   // the loaded grammar's tree
   std::unique_ptr<TRecordViewDialog> recordView_;         // the Record View dialog while the grammar is loaded

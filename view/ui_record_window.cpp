@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "core/charset.h"
-#include "core/operation.h"
 #include "core/pointer.h"
 #include "core/screen.h"
 #include "index/ged_file.h"
+#include "toolkit/ged_screen_ui.h"
 #include "toolkit/screen_text.h"
 #include "toolkit/commands.h"
 #include "toolkit/message_box.h"
@@ -101,7 +101,7 @@ void TRecordScroller::renderTrigger() {
   lastXref = xref;
   {
     // A box opened in the middle of a drawing would not show: its warnings wait for the end.
-    GedWarningHold hold;
+    stirpex::toolkit::ProgramReporter::Hold hold(stirpex::toolkit::programReporter());
     render_record(line.c_str());
     std::vector<std::string> raised = hold.take();
     heldWarnings_.insert(heldWarnings_.end(), raised.begin(), raised.end());
@@ -153,7 +153,7 @@ void TRecordScroller::onTimer(finalcut::FTimerEvent* ev) {
   warningTimer_ = 0;
   std::vector<std::string> warnings;
   warnings.swap(heldWarnings_);
-  for (const std::string& text : warnings) ged_screen().errorMessage(text.c_str(), true);
+  for (const std::string& text : warnings) stirpex::toolkit::programReporter().error(text);
 }
 
 void TRecordScroller::jump() {

@@ -12,30 +12,23 @@
 
 #include "core/cleanup.h"
 #include "core/errors.h"
+#include "core/reporter.h"
 #include "core/screen.h"
 
 namespace {
 
 bool fatalSeen = false;  // a fatal condition unwound the current input
 
-class FuzzScreen : public GedScreen {
+class SilentReporter : public stirpex::core::Reporter {
  public:
-  void errorMessage(const char*, bool goOn) override {
-    if (!goOn) {
-      fatalSeen = true;
-      throw FuzzFatal{};
-    }
-  }
-  void notice(const char*) override {}
-  std::unique_ptr<GedStatusBox> openStatus(const char*, const char*) override {
-    struct Silent : GedStatusBox {
-      void tick() override {}
-    };
-    return std::make_unique<Silent>();
-  }
+  void notice(const std::string&) override {}
+  void error(const std::string&) override {}
+
+ protected:
+  std::unique_ptr<stirpex::core::StatusBox> openStatus(const char*, const char*) override { return nullptr; }
 };
 
-FuzzScreen screen;
+void quietFatal(const char*) {}
 
 int16_t quietHandler(int16_t, GedNode*) { return 1; }
 
@@ -63,9 +56,14 @@ void enterWorkDirectory() {
 
 }  // namespace
 
+stirpex::core::Reporter& fuzz_reporter() {
+  static SilentReporter reporter;
+  return reporter;
+}
+
 FuzzRun::FuzzRun() {
   enterWorkDirectory();
-  ged_set_screen(&screen);
+  ged_set_fatal_sink(quietFatal);
   ged_set_error_handler(quietHandler);
   ged_set_fatal_hook(throwFatal);
   fatalSeen = false;

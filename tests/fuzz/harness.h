@@ -1,4 +1,4 @@
-// What every fuzz target shares: a screen and error handler that never end the
+// What every fuzz target shares: a reporter and error handler that never end the
 // process, a private working directory, and the check that a run left behind
 // only the files it was allowed to write.
 #pragma once
@@ -11,7 +11,14 @@
 // Thrown where the program would show an error box and end with exit status 255.
 struct FuzzFatal {};
 
-// Installed for the length of one input: screen, error handler, fatal hook.
+namespace stirpex::core {
+class Reporter;
+}
+
+// A reporter that says nothing and never stops a job.
+stirpex::core::Reporter& fuzz_reporter();
+
+// Installed for the length of one input: fatal sink, error handler, fatal hook.
 class FuzzRun {
  public:
   FuzzRun();

@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "core/screen.h"
 #include "core/text.h"
 #include "index/ged_file.h"
+#include "tools/batch/batch_screen.h"
 #include "trees/living_filter.h"
 #include "trees/person_index.h"
 #include "trees/requests.h"
@@ -19,6 +19,8 @@
 using namespace stirpex::trees;
 
 namespace {
+
+stirpex::batch::BatchReporter& reporter() { return stirpex::batch::batchReporter(); }
 
 // Bucket request of the cross-reference index, as the program opens a file.
 constexpr uint32_t kIndexBuckets = 201;
@@ -94,9 +96,9 @@ const char* parseOptions(int argc, char** argv, int first, SplitOptions& options
 // when all pass, the generations then in options.walk.
 bool splitOptionsOk(const std::string& start, SplitOptions& options) {
   std::optional<int32_t> generations = parseGenerations(options.generations);
-  if (start.empty()) ged_screen().notice(BAD_XREF_TEXT);
-  if (!generations) ged_screen().notice(badGenerationsText(options.generations).c_str());
-  if (options.output.empty()) ged_screen().notice(MISSING_FILE_NAME_TEXT);
+  if (start.empty()) reporter().notice(BAD_XREF_TEXT);
+  if (!generations) reporter().notice(badGenerationsText(options.generations));
+  if (options.output.empty()) reporter().notice(MISSING_FILE_NAME_TEXT);
   if (start.empty() || !generations || options.output.empty()) return false;
   options.walk.generations = *generations;
   return true;
@@ -111,7 +113,7 @@ void reportLiving(Living mode, const TreeLivingCounts& counts) {
 // False, with its message, when path is no file that can be read as a GEDCOM file.
 bool batchSourceReadable(const char* path) {
   std::string problem = ged_source_problem(path);
-  if (!problem.empty()) ged_screen().errorMessage(problem.c_str(), true);
+  if (!problem.empty()) reporter().error(problem);
   return problem.empty();
 }
 
@@ -121,9 +123,9 @@ const char* batchUsage() { return kUsage; }
 
 std::unique_ptr<GedFile> batchOpenGedFile(const char* path) {
   if (!batchSourceReadable(path)) return nullptr;
-  auto file = std::make_unique<GedFile>(path, kIndexBuckets);
+  auto file = std::make_unique<GedFile>(path, kIndexBuckets, &reporter());
   if (file->problem().empty()) return file;
-  ged_screen().errorMessage(file->problem().c_str(), true);
+  reporter().error(file->problem());
   return nullptr;
 }
 
@@ -133,7 +135,7 @@ int batchTrees(int argc, char** argv) {
   if (argc > 1) request.report = argv[1];
   request.sort = stirpex::sortOptionsFromEnvironment();
   std::unique_ptr<GedFile> file = batchOpenGedFile(argv[0]);
-  if (!file || !createTreeReport(*file, request)) return BATCH_NOTHING_DONE;
+  if (!file || !createTreeReport(*file, request, reporter())) return BATCH_NOTHING_DONE;
   return BATCH_OK;
 }
 
@@ -145,7 +147,7 @@ int batchSplit(int argc, char** argv) {
   SplitRequest request{argv[1], options.output, options.walk};
   std::unique_ptr<GedFile> file = batchOpenGedFile(argv[0]);
   TreeLivingCounts counts;
-  if (!file || !splitTree(*file, request, &counts)) return BATCH_NOTHING_DONE;
+  if (!file || !splitTree(*file, request, reporter(), &counts)) return BATCH_NOTHING_DONE;
   reportLiving(request.walk.living, counts);
   return BATCH_OK;
 }
@@ -158,14 +160,14 @@ int batchSplitAll(int argc, char** argv) {
   options.output = request.nameTemplate;
   if (!splitOptionsOk("All Trees", options)) return BATCH_USAGE;
   request.walk = options.walk;
-  if (splitAllRefusesSource(argv[0])) return BATCH_NOTHING_DONE;
+  if (splitAllRefusesSource(argv[0], reporter())) return BATCH_NOTHING_DONE;
   ReportRequest report;
   report.sort = stirpex::sortOptionsFromEnvironment();
   std::unique_ptr<GedFile> file = batchOpenGedFile(argv[0]);
   GedFileHandle treeList;  // this run's own list, whatever another run makes of the name
-  if (!file || !createTreeReport(*file, report, &treeList)) return BATCH_NOTHING_DONE;
+  if (!file || !createTreeReport(*file, report, reporter(), &treeList)) return BATCH_NOTHING_DONE;
   TreeLivingCounts counts;
-  splitAllTrees(*file, request, treeList.get(), &counts);
+  splitAllTrees(*file, request, reporter(), treeList.get(), &counts);
   std::fputs(
       "All trees split into separated GEDCOM files Splitall.out shows the names of these "
       "files.\n",
@@ -180,7 +182,7 @@ int batchFind(int argc, char** argv) {
   if (!batchSourceReadable(argv[0])) return BATCH_NOTHING_DONE;
   GedSource source(argv[0]);
   if (!source.ok()) {
-    ged_screen().errorMessage(source.problem().c_str(), true);
+    reporter().error(source.problem());
     return BATCH_NOTHING_DONE;
   }
   PersonIndex people(source.readPath().c_str());

@@ -12,12 +12,13 @@
 #include "core/errors.h"
 #include "core/file_names.h"
 #include "core/node.h"
-#include "core/operation.h"
+#include "core/reporter.h"
 #include "core/arena.h"
 #include "core/reader.h"
 #include "core/screen.h"
 #include "index/ged_file.h"
 #include "tools/batch/batch_commands.h"
+#include "tools/batch/batch_screen.h"
 #include "grammar/grammar.h"
 #include "grammar/grammar_actions.h"
 #include "grammar/grammar_file.h"
@@ -112,7 +113,7 @@ int batchShow(int argc, char** argv) {
     GrammarGrid grid;
     grammar_set_surface(&grid);
     {
-      GedOperation rendering;  // each warning once
+      stirpex::core::Reporter::Operation rendering(stirpex::batch::batchReporter());  // each warning once
       render_record(line.c_str());
     }
     for (const std::string& row : grid.rows()) std::printf("%s\n", row.c_str());
