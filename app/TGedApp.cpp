@@ -1,5 +1,7 @@
 #include "app/TGedApp.h"
 
+#include <unistd.h>
+
 #include <utility>
 #include <vector>
 
@@ -7,6 +9,7 @@
 #include "app/file_commands.h"
 #include "app/find_person.h"
 #include "app/help_window.h"
+#include "core/cleanup.h"
 #include "core/file_names.h"
 #include "index/ged_file.h"
 #include "trees/person_index.h"
@@ -14,7 +17,6 @@
 #include "toolkit/commands.h"
 #include "toolkit/left_button.h"
 #include "toolkit/message_box.h"
-#include "grammar/grammar_actions.h"
 #include "view/ui_record_viewer.h"
 #include "view/ui_record_window.h"
 
@@ -38,9 +40,13 @@ TGedApp* gedApp() { return theApp; }
 
 TGedApp::TGedApp(finalcut::FWidget* parent) : TGedDesktop{parent} {
   theApp = this;
-  windowCount = 0;
   buildMenu();
   makeStatusLine();
+}
+
+void TGedApp::endFatally() {
+  stirpex::core::cleanUpForFatalEnd();
+  _exit(255);
 }
 
 TGedApp::~TGedApp() {
@@ -151,7 +157,6 @@ void TGedApp::onShow(finalcut::FShowEvent* ev) {
   if (started) return;
   started = true;
   showAboutBox();
-  grammar_register_actions();
   // The command line's file is opened from the event loop, where F3 would open it.
   if (!startFile_.empty()) startTimer_ = addTimer(1);
 }
@@ -191,8 +196,8 @@ void TGedApp::handleAppCommand(int command) {
 
 void TGedApp::openRecord(const std::string& xref) {
   if (!gedFile || xref.empty()) return;
-  if (!recordView) recordView = std::make_unique<RecordViewer>(gedFile.get());
-  openRecordWindow(("@" + xref + "@").c_str());
+  if (!recordView) recordView = std::make_unique<RecordViewer>(*gedFile);
+  recordView->openWindow(("@" + xref + "@").c_str());
 }
 
 bool TGedApp::commandEnabled(int command) const {
@@ -202,7 +207,7 @@ bool TGedApp::commandEnabled(int command) const {
       return w && w->answers(cmJump);
     }
     case cmTrees:
-    case cmSplitGed: return currentGedFile != nullptr;
+    case cmSplitGed: return gedFile != nullptr;
     default: return true;
   }
 }

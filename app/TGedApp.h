@@ -1,7 +1,7 @@
 // app/ is the program: the application on the desktop with its menu, the open
 // flow with the Action and Create GEDCOM file dialogs, the file viewer, help and
-// the About box, and main. It may use every folder below it: toolkit/, view/,
-// trees/, index/ and core/.
+// the About box, and main. It may use every folder below it: view/, toolkit/,
+// grammar/, trees/, index/ and core/.
 //
 // The application: the desktop with the menu bar, the commands no window
 // answers, the F1 help flow and the open flow. It owns the GEDCOM file opened
@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 
+#include "app/dialog_records.h"
 #include "toolkit/TGedDesktop.h"
 
 class GedFile;
@@ -37,10 +38,13 @@ class TGedApp final : public TGedDesktop {
   std::unique_ptr<RecordViewer> recordView;  // the record viewer while a file is viewed
   std::unique_ptr<PersonIndex> people;       // Find Person's list of the file's individuals, once made
   std::string gedFileName;                   // full path of the chosen GEDCOM file
+  ActionData actionData{};                   // the Action dialog's values, kept for the whole run
   bool helpActive{false};                    // true while the help window is opened or shown
 
   // Opens the help window at the topic of ctx (nothing while help is open).
   void showHelp(int ctx) override;
+  // The clean-up of a fatal end, then the end with exit status 255.
+  [[noreturn]] void endFatally() override;
   // Opens the list of every help topic, from which each can be read.
   void showHelpContents();
   // Alt-R only in a record window; Alt-T and Alt-G only while a GEDCOM file is open.

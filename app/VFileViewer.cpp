@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "app/TGedApp.h"
 #include "core/charset.h"
 #include "index/ged_file.h"
 #include "toolkit/commands.h"
@@ -75,7 +76,10 @@ std::string gedTreeListLine(const std::string& raw, GedCharset set) {
 namespace {
 
 // The set of the GEDCOM file open now, whose names a report holds as they stand there.
-GedCharset openFileCharset() { return currentGedFile ? currentGedFile->charset() : GedCharset::Undeclared; }
+GedCharset openFileCharset() {
+  TGedApp* app = gedApp();
+  return app != nullptr && app->gedFile ? app->gedFile->charset() : GedCharset::Undeclared;
+}
 
 // The file's canonical path, or the name as given when it cannot be resolved.
 std::string canonical(const std::string& name) {

@@ -1,7 +1,5 @@
 #include "app/dialog_records.h"
 
-ActionData actionData{};
-
 void actionStore(ActionData& data, const ActionFields& fields) {
   data.action = static_cast<uint16_t>(fields.action);
   data.options = fields.autoSplit ? ACTION_AUTO_SPLIT : 0;

@@ -18,9 +18,6 @@ struct ActionData {
 enum : uint16_t { ACTION_VIEW = 0, ACTION_TREES = 1 };
 enum : uint16_t { ACTION_AUTO_SPLIT = 1 };
 
-// The record of the run (exists before main starts).
-extern ActionData actionData;
-
 // The Action dialog's controls as values.
 struct ActionFields {
   int action;

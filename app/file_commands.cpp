@@ -47,13 +47,15 @@ void makeTreeList(VFileWindow* window) {
 }
 
 void runTreesCommand() {
-  if (!currentGedFile || !currentIndex) return;
-  std::string gedPath = currentGedFile->source().path();
-  stirpex::trees::ReportRequest request = reportRequestOf(actionData);
+  TGedApp* app = gedApp();
+  if (app == nullptr || !app->gedFile) return;
+  GedFile& file = *app->gedFile;
+  std::string gedPath = file.source().path();
+  stirpex::trees::ReportRequest request = reportRequestOf(app->actionData);
   const std::string& report = request.report;
   if (!reportMayBeWritten(gedPath, report)) return;
   // A refused report leaves no window: one would show some other file under its name.
-  if (!stirpex::trees::createTreeReport(*currentGedFile, request, stirpex::toolkit::programReporter())) return;
+  if (!stirpex::trees::createTreeReport(file, request, stirpex::toolkit::programReporter())) return;
   outputWritten(report);
   gedReportWritten(report, gedPath);
   // Shown even when unreadable: the viewer's message is followed by an empty window.
@@ -64,14 +66,15 @@ void runTreesCommand() {
 }
 
 void runSplitGedCommand(const std::string& start) {
-  if (!currentGedFile || !currentIndex) return;
-  std::string gedPath = currentGedFile->source().path();
+  TGedApp* app = gedApp();
+  if (app == nullptr || !app->gedFile) return;
+  GedFile& file = *app->gedFile;
+  std::string gedPath = file.source().path();
   std::unique_ptr<TCreateGedDialog> dialog = makeCreateGedDialog();
   stirpex::trees::SplitRequest defaults;
   defaults.start = start;
   CreateGedData data = createGedDataOf(defaults);
   dialog->setData(data);
-  GedFile& file = *currentGedFile;
   if (!runCreateGedDialog(*dialog, data, [&](const CreateGedData& d) { return splitMayGoAhead(file, d); }))
     return;
   dialog.reset();

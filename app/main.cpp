@@ -7,6 +7,7 @@
 
 #include "app/TGedApp.h"
 #include "app/command_line.h"
+#include "core/errors.h"
 #include "core/file_names.h"
 #include "core/low_memory.h"
 #include "core/reader.h"
@@ -29,5 +30,10 @@ int main(int argc, char** argv) {
   app.show();
   // FINAL CUT 0.8.0 puts its own signal handlers in while the first widget is shown.
   gedInstallSignalCleanup();
-  return toolkit.exec();
+  try {
+    return toolkit.exec();
+  } catch (const stirpex::core::Error& error) {  // one that no guard caught
+    app.showError(error);
+    app.endFatally();
+  }
 }

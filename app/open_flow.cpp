@@ -14,7 +14,6 @@
 #include "core/errors.h"
 #include "core/file_names.h"
 #include "core/reporter.h"
-#include "core/screen.h"
 #include "index/ged_file.h"
 #include "toolkit/TFileDialog.h"
 #include "toolkit/commands.h"
@@ -92,11 +91,7 @@ void TGedApp::closeFile() {
   recordView.reset();
   closePersonLists();
   people.reset();
-  if (gedFile) {
-    gedFile.reset();
-    currentGedFile = nullptr;
-    currentIndex = nullptr;
-  }
+  gedFile.reset();
 }
 
 PersonIndex* TGedApp::personIndex() {
@@ -133,10 +128,8 @@ void TGedApp::openGed() {
     closeFile();
     return;
   }
-  currentGedFile = gedFile.get();
-  currentIndex = gedFile->table();
   if (actionData.action == ACTION_VIEW) {
-    recordView = std::make_unique<RecordViewer>(gedFile.get());
+    recordView = std::make_unique<RecordViewer>(*gedFile);
     return;
   }
   stirpex::trees::ReportRequest request = reportRequestOf(actionData);

@@ -9,6 +9,7 @@
 #include <iconv.h>
 
 #include "core/file_names.h"
+#include "core/line_scan.h"
 
 namespace {
 
@@ -142,9 +143,7 @@ std::string decodeBytes(const unsigned char* p, size_t n, const uint32_t* table)
 }
 
 // Past a UTF-8 byte-order mark at the start, which is not shown.
-size_t afterBom(const unsigned char* p, size_t n) {
-  return n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF ? 3 : 0;
-}
+size_t afterBom(const unsigned char* p, size_t n) { return stirpex::core::bomLength(p, n); }
 
 // UTF-8; a byte that is no part of a valid sequence is read through fallback (Windows-1252).
 std::string decodeUtf8(const unsigned char* p, size_t n, const uint32_t* fallback) {
@@ -277,8 +276,7 @@ GedCharset charset_detect(FILE* stream) {
   // CR, LF or CR LF, as the walk reads them.
   bool inHeader = false;
   for (size_t start = 0; start < head.size();) {
-    size_t end = head.find_first_of("\r\n", start);
-    if (end == std::string::npos) end = head.size();
+    size_t end = start + stirpex::core::findLineEnd(head.data() + start, head.size() - start);
     std::string text;
     int level = headerLevel(head.substr(start, end - start), &text);
     start = end + 1;

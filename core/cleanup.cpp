@@ -10,22 +10,18 @@
 #include <cstring>
 
 #include "core/file_names.h"
+#include "core/process_state.h"
 
 namespace {
 
-// The tracked names; a slot is free while its first byte is NUL. Written only with the
-// ending signals blocked, read by the handler.
-char slots[GED_TEMP_SLOTS][GED_TEMP_PATH_MAX];
+using stirpex::core::process::interruptStops;
+using stirpex::core::process::jobsRunning;
+using stirpex::core::process::signalsInstalled;
+using stirpex::core::process::stopPending;
+using stirpex::core::process::terminalRestore;
+auto& slots = stirpex::core::process::tempSlots;
 
 constexpr int kEndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE};
-bool signalsInstalled = false;
-
-void (*terminalRestore)() = nullptr;
-void (*fatalHook)() = nullptr;
-
-volatile sig_atomic_t stopPending = 0;
-volatile sig_atomic_t jobsRunning = 0;
-volatile sig_atomic_t interruptStops = 0;
 
 // Unlinks every tracked file and empties the table; async-signal-safe.
 void unlinkTracked() {
@@ -150,16 +146,8 @@ void ged_end_by_signal(int sig) {
   _exit(128 + sig);  // a signal whose default action does not end the process
 }
 
-void ged_set_fatal_hook(void (*hook)()) { fatalHook = hook; }
-
-void ged_fatal_exit() {
-  if (fatalHook) {
-    auto hook = fatalHook;
-    fatalHook = nullptr;  // a failure inside the hook must not loop
-    hook();
-  }
+void stirpex::core::cleanUpForFatalEnd() {
   if (terminalRestore) terminalRestore();
   std::fflush(nullptr);
   ged_temp_remove_all();
-  _exit(255);
 }

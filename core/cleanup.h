@@ -1,6 +1,7 @@
 // Process-wide record of the program's temporary files, so that every way out
-// of the program leaves none of them behind: a fatal error, and the signals
-// that end it (hang-up, interrupt, quit, termination, a closed pipe).
+// of the program leaves none of them behind: a fatal error (cleanUpForFatalEnd at
+// its boundary), and the signals that end it (hang-up, interrupt, quit,
+// termination, a closed pipe).
 //
 // The signal handler does only what is safe in a handler: it unlinks the
 // names of a fixed table (changed with those signals blocked), gives the
@@ -17,11 +18,9 @@
 
 #include <string>
 
-// Most temporary files tracked at once, and the longest path kept for one.
-constexpr int GED_TEMP_SLOTS = 64;
-constexpr int GED_TEMP_PATH_MAX = 4096;
+#include "core/process_state.h"  // the table's sizes, GED_TEMP_SLOTS and GED_TEMP_PATH_MAX
 
-// Remembers a temporary file (an absolute path) to be removed on a fatal exit or an ending
+// Remembers a temporary file (an absolute path) to be removed at a fatal end or by an ending
 // signal; false when the table is full or the path too long (the file is then not removed
 // by them, only by its owner).
 bool ged_temp_track(const std::string& path);
@@ -51,7 +50,7 @@ class GedSignalsBlocked {
 // Installs the handler of the ending signals, keeping a signal that is ignored (nohup) so;
 // call it after anything else that installs handlers for them (the toolkit does).
 void ged_install_signal_cleanup();
-// Gives the terminal back on a fatal exit and in the signal handler; must be
+// Gives the terminal back in cleanUpForFatalEnd and in the signal handler; must be
 // async-signal-safe. Null for none.
 void ged_set_terminal_restore(void (*restore)());
 // Sets whether SIGINT stops the running job (batch companion) rather than ending the program.
@@ -71,8 +70,8 @@ void ged_stop_check();
 // Ends the program as the signal sig would have, after the cleanup of the signal handler.
 [[noreturn]] void ged_end_by_signal(int sig);
 
-// Function run before a fatal exit (the fuzz harness unwinds from it); null for none.
-void ged_set_fatal_hook(void (*hook)());
-// Ends the program at once with exit status 255: runs the fatal hook, gives the terminal
-// back, flushes open output streams, removes the tracked temporary files.
-[[noreturn]] void ged_fatal_exit();
+namespace stirpex::core {
+// The clean-up of a boundary before it ends the program after a fatal error: gives the
+// terminal back, flushes open output streams, removes the tracked temporary files.
+void cleanUpForFatalEnd();
+}  // namespace stirpex::core

@@ -1,43 +1,61 @@
 // core/ is the ground floor: error reporting, arenas, text and character-set
-// helpers, the record tree, the GEDCOM reader, the reporter the jobs speak
-// through (reporter.h) and the sink of fatal messages (screen.h). It uses
-// nothing of the program's other folders.
+// helpers, the record tree, the GEDCOM reader and the reporter the jobs speak
+// through (reporter.h). It uses nothing of the program's other folders.
 //
-// Numbered error reporting for every layer below the user interface.
-// The hundreds of a code name its class; one process-wide handler slot
-// decides what a report does.
+// Errors. One that ends the job it happens in is thrown as a stirpex::core::Error,
+// carrying the message the user sees; it unwinds to one of two boundaries, the
+// program's command dispatch and the batch companion's main, which show the message
+// and, for an error fatal to the program, end it with exit status 255 after the
+// clean-up. Numbered errors take their message from one table of texts: the hundreds
+// of a code name its class. A numbered error that lets the job go on is a warning,
+// shown once per operation (core/reporter.h), and not thrown.
 #pragma once
 
 #include <cstdint>
+#include <exception>
+#include <utility>
 #include <string>
 
-struct GedNode;
+namespace stirpex::core {
 
-// Takes the code and the record line at fault (may be null); returns a severity.
-using GedErrorHandler = int16_t (*)(int16_t code, GedNode* node);
+// What a failed job hands to the boundary that started it.
+class Error : public std::exception {
+ public:
+  // An error shown as text (its number code where the text shows one, else 0); fatal:
+  // the program ends once it is shown, otherwise it goes on after it.
+  explicit Error(std::string text, bool fatal = true, int code = 0)
+      : text_(std::move(text)), code_(code), fatal_(fatal) {}
+  const char* what() const noexcept override { return text_.c_str(); }
+  // The message as the user sees it, its lines separated by line feeds.
+  const std::string& text() const noexcept { return text_; }
+  // The number the message shows, or 0 for an error without one.
+  int code() const noexcept { return code_; }
+  // True when the program ends with exit status 255 after showing it.
+  bool fatal() const noexcept { return fatal_; }
 
-// Stores the handler in the slot (null restores the default standard-error messages).
-void ged_set_error_handler(GedErrorHandler handler);
-// The installed handler, or null.
-GedErrorHandler ged_error_handler();
-// Reports an error: the handler's result, or the class message on stderr and 1.
-int16_t ged_error(int16_t code, GedNode* node);
-// Reports an error with a second line that says what failed and why ("writing the index
-// file GDHa1b2c3: No space left on device"); the handler finds it in ged_error_reason().
-int16_t ged_error_because(int16_t code, const std::string& reason);
-// The second line of the error being reported, or "" (set while its handler runs).
-const std::string& ged_error_reason();
+ private:
+  std::string text_;
+  int code_;
+  bool fatal_;
+};
+
+}  // namespace stirpex::core
+
+// Raises a numbered error: a fatal one is thrown (stirpex::core::Error), a warning is
+// shown once per operation, a code without a text says nothing.
+void ged_error(int16_t code);
+// Raises a numbered error with a second line that says what failed and why ("writing the
+// index file GDHa1b2c3: No space left on device").
+void ged_error_because(int16_t code, const std::string& reason);
 // "verb what: the text of err", e.g. "writing tree.out: No space left on device"; control
 // characters of what made visible.
 std::string ged_failure(const char* verb, const std::string& what, int err);
 
-// What the program does with a numbered error: the message to show (the code filled
-// in, and the reason of ged_error_because on a line of its own; empty for none), whether the program then ends with exit status 255, and the
-// result handed back to the raising site.
+// What a numbered error says: its message (the code filled in; empty for none) and
+// whether it ends the program.
 struct GedErrorAction {
   std::string text;
   bool fatal;
-  int16_t result;
 };
 // The action for a code, by the program's one table of numbered errors.
 GedErrorAction ged_error_action(int16_t code);

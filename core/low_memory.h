@@ -1,7 +1,8 @@
 // When memory runs out. Every allocation through operator new that fails takes
-// the program's memory-error path: error 3 (its box, or its message on standard
-// error), then the fatal exit (temporary files removed, terminal given back,
-// exit status 255). A small reserve, given up first, leaves room to say so.
+// the program's memory-error path: error 3 is thrown, and its boundary shows it
+// (a box, or its message on standard error) and ends the program (temporary
+// files removed, terminal given back, exit status 255). A small reserve, given
+// up first, leaves room to unwind and say so.
 // Code that has its own way round a failed allocation opens a GedAllocMayFail
 // scope, inside which the allocation throws std::bad_alloc as usual.
 #pragma once

@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "core/errors.h"
+#include "core/line_scan.h"
 #include "core/node.h"
 #include "core/text.h"
 
@@ -17,9 +18,9 @@ constexpr int16_t kMaxLevel = 32767;  // levels saturate here instead of wrappin
 constexpr int kMaxXrefLength = 15;
 constexpr int kMaxTagLength = 31;
 
-inline void raise(int16_t code) { ged_error(code, nullptr); }
-inline bool isDigit(int c) { return c != EOF && ged_is_digit(static_cast<unsigned char>(c)); }
-inline bool isLineEnd(int c) { return c == '\r' || c == '\n'; }
+inline void raise(int16_t code) { ged_error(code); }
+using stirpex::core::isLineEnd;
+inline bool isDigit(int c) { return stirpex::core::isLevelDigit(c); }
 inline bool outsidePrintable(int c) { return c < 32 || c > 127; }
 
 // One line being copied into the record buffer. start is the buffer's first
@@ -85,8 +86,7 @@ int16_t readLevel(Lexer& lx, int16_t previous) {
       *lx.status = GED_READ_FULL;
       return kLevelFull;
     }
-    level = level * 10 + (c - '0');
-    if (level > kMaxLevel) level = kMaxLevel;
+    level = stirpex::core::addLevelDigit(level, c, kMaxLevel);
     c = lx.get();
     if (ferror_unlocked(f)) raise(102);
   }
@@ -122,7 +122,7 @@ struct LineState {
 
 // Copies the blanks and tabs at c; returns the byte after them.
 int copyBlanks(Lexer& lx, int c, int16_t readError, LineState& st) {
-  while (ged_is_blank(static_cast<unsigned char>(c))) {
+  while (stirpex::core::isFieldBlank(c)) {
     if (!lx.put(c)) {
       st.full = true;
       break;
@@ -139,7 +139,7 @@ int beginLine(Lexer& lx, LineState& st) {
   int c = lx.get();
   if (ferror_unlocked(lx.stream)) raise(103);
   c = copyBlanks(lx, c, 104, st);
-  if (st.full || c != '@') return c;
+  if (st.full || c != stirpex::core::XREF_MARK) return c;
   if (!lx.put(c)) {
     st.full = true;
     return c;
@@ -156,7 +156,7 @@ enum class Step { Copy, End, CloseXref };
 Step checkByte(LineState& st, int c) {
   switch (st.field) {
     case Field::Xref:
-      if (c == '@') return Step::CloseXref;
+      if (c == stirpex::core::XREF_MARK) return Step::CloseXref;
       if (isLineEnd(c)) return Step::End;
       ++st.count;
       if (outsidePrintable(c)) raise(201);
@@ -223,15 +223,14 @@ int readBufferLevel(char*& p) {
   while (*p && !ged_is_digit(static_cast<unsigned char>(*p))) ++p;
   int level = 0;
   while (ged_is_digit(static_cast<unsigned char>(*p))) {
-    level = level * 10 + (*p++ - '0');
-    if (level > kMaxLevel) level = kMaxLevel;
+    level = stirpex::core::addLevelDigit(level, *p++, kMaxLevel);
   }
   return level;
 }
 
 // Takes the line text after the level: blanks passed, ended at CR, LF or NUL.
 char* takeBufferText(char*& p) {
-  while (ged_is_blank(*p)) ++p;
+  while (stirpex::core::isFieldBlank(*p)) ++p;
   char* text = p;
   while (*p && !isLineEnd(static_cast<unsigned char>(*p))) ++p;
   if (*p) *p++ = '\0';
@@ -327,8 +326,7 @@ int nextLevel(FILE* f, int64_t* bytes) {
   int level = 0;
   for (; isDigit(c); c = getc_unlocked(f)) {
     ++*bytes;
-    level = level * 10 + (c - '0');
-    if (level > kMaxLevel) level = kMaxLevel;
+    level = stirpex::core::addLevelDigit(level, c, kMaxLevel);
   }
   if (c != EOF) ungetc(c, f);
   return level;

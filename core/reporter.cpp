@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
+#include <cstdio>
+
 #include "core/cleanup.h"
-#include "core/errors.h"
-#include "core/screen.h"
+#include "core/process_state.h"
 
 namespace stirpex::core {
 
@@ -37,10 +38,6 @@ void Reporter::showHeld(Running& operation) {
     showWarning(operation.seen[operation.shown].text, operation.seen[operation.shown].count);
 }
 
-void Reporter::showHeld() {
-  for (Running& operation : operations_) showHeld(operation);
-}
-
 void Reporter::tick() {
   if (!boxes_.empty() && boxes_.back()) boxes_.back()->tick();
 }
@@ -51,9 +48,13 @@ void Reporter::progress(uint64_t done, uint64_t total) {
   boxes_.back()->tick();
 }
 
-Reporter::Operation::Operation(Reporter& reporter) : reporter_(reporter) { reporter_.operations_.emplace_back(); }
+Reporter::Operation::Operation(Reporter& reporter) : reporter_(reporter), outer_(process::operationReporter) {
+  reporter_.operations_.emplace_back();
+  process::operationReporter = &reporter_;
+}
 
 Reporter::Operation::~Operation() {
+  process::operationReporter = outer_;
   reporter_.showHeld(reporter_.operations_.back());
   reporter_.operations_.pop_back();
 }
@@ -76,11 +77,10 @@ Reporter::Status::~Status() {
     }
 }
 
-int16_t reportNumberedError(Reporter& reporter, int16_t code) {
-  GedErrorAction action = ged_error_action(code);
-  if (action.fatal) fatalError(action.text.c_str());
-  if (!action.text.empty()) reporter.warning(action.text);
-  return action.result;
+void reportWarning(const std::string& text) {
+  if (Reporter* reporter = process::operationReporter) return reporter->warning(text);
+  std::fputs(text.c_str(), stderr);
+  std::fputc('\n', stderr);
 }
 
 }  // namespace stirpex::core

@@ -52,20 +52,20 @@ class Reporter {
   // Shows an error after which the program goes on.
   virtual void error(const std::string& text) = 0;
   // A warning: shown once per running operation (outside one, every time), at once or, where
-  // the reporter holds warnings, when the operation ends with its count.
-  void warning(const std::string& text);
+  // the reporter holds warnings, when the operation ends with its count. (A reporter that
+  // records every raise, for tests, takes them all.)
+  virtual void warning(const std::string& text);
   // True the first time kind is asked in the running operation (always outside one): for a
   // notice said once per operation, whatever its details.
   bool firstTime(std::string_view kind);
-  // Shows what every running operation holds back (before a fatal message ends the program).
-  void showHeld();
 
   // Turns the spinner of the innermost status, if one is open (where the user may stop).
   void tick();
   // Shows how far the job is on the innermost status, if one is open, and turns its spinner.
   void progress(uint64_t done, uint64_t total);
 
-  // Each warning of what is reported while it lives once.
+  // Each warning of what is reported while it lives once. While it lives it is the operation of
+  // its thread: the numbered warnings raised there go to its reporter (reportWarning).
   class Operation {
    public:
     explicit Operation(Reporter& reporter);
@@ -76,6 +76,7 @@ class Reporter {
 
    private:
     Reporter& reporter_;
+    Reporter* outer_;  // the reporter of the operation this one is inside on the thread, or null
   };
 
   // The status box of a long job, open while it lives.
@@ -118,8 +119,9 @@ class Reporter {
   std::vector<std::unique_ptr<StatusBox>> boxes_;  // innermost last; null where none is shown
 };
 
-// The numbered error code as the program's one table of them says (core/errors.h): a fatal
-// one ends the program with its message, a warning goes to reporter; the raising site's result.
-int16_t reportNumberedError(Reporter& reporter, int16_t code);
+// A warning raised where no reporter is handed (a numbered error deep in the index, the record
+// reader or the grammar): to the reporter of the innermost operation running on this thread,
+// or without one on standard error.
+void reportWarning(const std::string& text);
 
 }  // namespace stirpex::core

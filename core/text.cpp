@@ -48,10 +48,7 @@ int ged_word_cmp(const char* a, const char* b) {
 int ged_tag_cmp(GedNode* a, GedNode* b) { return ged_word_cmp(ged_tag(a), ged_tag(b)); }
 
 const char* ged_line_lead(const char* line) {
-  const char* p = line;
-  if (static_cast<unsigned char>(p[0]) == 0xEF && static_cast<unsigned char>(p[1]) == 0xBB &&
-      static_cast<unsigned char>(p[2]) == 0xBF)
-    p += 3;
+  const char* p = line + stirpex::core::bomLength(line);
   while (ged_is_blank(*p)) ++p;
   return p;
 }

@@ -6,14 +6,16 @@
 #include <string>
 #include <string_view>
 
+#include "core/line_scan.h"
+
 struct GedNode;
 
 // True for the white-space bytes 9, 10, 11, 12, 13 and 32.
 inline bool ged_is_space(unsigned char c) { return c == ' ' || (c >= 9 && c <= 13); }
 // True for a blank or a tab, the bytes that part the fields of a GEDCOM line.
-inline bool ged_is_blank(unsigned char c) { return c == ' ' || c == '\t'; }
+inline bool ged_is_blank(unsigned char c) { return stirpex::core::isFieldBlank(c); }
 // True for the bytes '0' to '9'.
-inline bool ged_is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+inline bool ged_is_digit(unsigned char c) { return stirpex::core::isLevelDigit(c); }
 
 // Writes a NUL over the first white-space character of s (null and empty left alone).
 void ged_end_at_space(char* s);

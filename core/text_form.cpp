@@ -7,6 +7,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "core/line_scan.h"
 #include "core/text.h"
 
 namespace {
@@ -37,7 +38,7 @@ std::string ged_text_head(const unsigned char* head, size_t n, GedTextForm form)
 }
 
 bool ged_begins_with_head(const std::string& text) {
-  size_t i = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  size_t i = stirpex::core::bomLength(text.data(), text.size());
   while (i < text.size() && ged_is_space(static_cast<unsigned char>(text[i]))) ++i;
   if (i >= text.size() || text[i] != '0') return false;
   size_t tag = ++i;

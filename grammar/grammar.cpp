@@ -5,51 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "core/cleanup.h"
 #include "core/errors.h"
 #include "core/node.h"
 #include "core/reader.h"
 #include "core/text.h"
-#include "index/ged_file.h"
 #include "grammar/grammar_fetch.h"
-#include "grammar/grammar_list.h"
 #include "grammar/grammar_surface.h"
 
-namespace {
-
-struct KeywordEntry {
-  char keyword[GRAMMAR_KEYWORD_FIELD];
-  GrammarAction action;
-};
-
-KeywordEntry registry[GRAMMAR_MAX_KEYWORDS];
-int registryCount = 0;
-GedNode* grammarRoot = nullptr;
-
-// True when the node is an action line: its tag begins with "-" or "+".
-bool isActionLine(GedNode* node) {
-  const char* tag = ged_tag(node);
-  return tag != nullptr && (tag[0] == '-' || tag[0] == '+');
-}
-
-}  // namespace
-
-int grammar_register(const char* keyword, GrammarAction action) {
-  if (keyword == nullptr || std::strlen(keyword) >= GRAMMAR_KEYWORD_FIELD - 1) return 2;
-  if (registryCount >= GRAMMAR_MAX_KEYWORDS) return 3;
-  std::strcpy(registry[registryCount].keyword, keyword);
-  registry[registryCount].action = action;
-  ++registryCount;
-  return 0;
-}
-
-int grammar_lookup(const char* text) {
-  for (int i = 0; i < registryCount; ++i)
-    if (ged_word_cmp(registry[i].keyword, text) == 0) return i;
-  return registryCount;
-}
-
-int grammar_keyword_count() { return registryCount; }
+namespace stirpex::grammar {
 
 namespace {
 
@@ -91,130 +54,127 @@ std::string withoutComments(FILE* source) {
 
 }  // namespace
 
-GedNode* grammar_load(FILE* stream, stirpex::core::Arena& arena) {
-  GedNode* root = ged_node_new_copy(arena, "grammar", nullptr, nullptr);
+namespace {
+
+// True when the node is an action line: its tag begins with "-" or "+".
+bool isActionLine(GedNode* node) {
+  const char* tag = ged_tag(node);
+  return tag != nullptr && (tag[0] == '-' || tag[0] == '+');
+}
+
+}  // namespace
+
+Registered ActionTable::add(const std::string& keyword, Action action) {
+  if (keyword.size() >= GRAMMAR_KEYWORD_FIELD - 1) return Registered::KeywordTooLong;
+  if (entries_.size() >= GRAMMAR_MAX_KEYWORDS) return Registered::TableFull;
+  entries_.push_back(Entry{keyword, action});
+  return Registered::Added;
+}
+
+Action ActionTable::find(const char* text) const {
+  for (const Entry& e : entries_)
+    if (ged_word_cmp(e.keyword.c_str(), text) == 0) return e.action;
+  return nullptr;
+}
+
+Grammar::Grammar(FILE* stream, ActionTable actions)
+    : arena_(GRAMMAR_ARENA_BLOCK), root_(ged_node_new_copy(arena_, "grammar", nullptr, nullptr)),
+      actions_(std::move(actions)) {
   // The text read in memory, through a stream the reader can seek in.
   std::string text = stream != nullptr ? withoutComments(stream) : std::string();
   FILE* lines = text.empty() ? nullptr : fmemopen(text.data(), text.size(), "r");
   int16_t status = GED_READ_MORE;
-  while (root != nullptr && lines != nullptr && status == GED_READ_MORE) {
-    GedNode* record = ged_read_record(arena, lines, &status, GRAMMAR_RECORD_BUFFER);
+  while (root_ != nullptr && lines != nullptr && status == GED_READ_MORE) {
+    GedNode* record = ged_read_record(arena_, lines, &status, GRAMMAR_RECORD_BUFFER);
     if (status == GED_READ_NONE || record == nullptr) break;
-    ged_add_children(root, record, -1);
+    ged_add_children(root_, record, -1);
   }
   if (lines != nullptr) std::fclose(lines);
-  return root;
 }
 
-GedNode* grammar_find(GedNode* grammar_node, GedNode* data_parent) {
-  for (GedNode* d = ged_first_child(data_parent); d != nullptr; d = d->next_sibling)
-    if (ged_tag_cmp(grammar_node, d) == 0) return d;
-  for (GedNode* d = ged_first_child(data_parent); d != nullptr; d = d->next_sibling)
+bool Grammar::describes(GedNode* top) const {
+  if (root_ == nullptr) return false;
+  for (GedNode* g = root_->first_child; g != nullptr; g = g->next_sibling)
+    if (findLine(g, top) != nullptr) return true;
+  return false;
+}
+
+RenderContext::RenderContext(const Grammar& grammar, GedFile* document, GrammarSurface* surface,
+                             GedCharset charset)
+    : grammar_(grammar), document_(document), surface_(surface), charset_(charset) {}
+
+void RenderContext::loaded(GedNode* root, std::unique_ptr<stirpex::core::Arena> arena) {
+  loaded_[root] = std::move(arena);
+}
+
+bool RenderContext::release(GedNode* root) {
+  auto it = loaded_.find(root);
+  if (it == loaded_.end()) return false;
+  released_.push_back(std::move(it->second));
+  loaded_.erase(it);
+  return true;
+}
+
+GedNode* findLine(GedNode* grammarNode, GedNode* dataParent) {
+  for (GedNode* d = ged_first_child(dataParent); d != nullptr; d = d->next_sibling)
+    if (ged_tag_cmp(grammarNode, d) == 0) return d;
+  for (GedNode* d = ged_first_child(dataParent); d != nullptr; d = d->next_sibling)
     if (ged_word_cmp(ged_tag(d), "*") == 0) return d;
   return nullptr;
 }
 
-GedNode* grammar_find_next(GedNode* grammar_node, GedNode* data) {
+GedNode* findNextLine(GedNode* grammarNode, GedNode* data) {
   for (GedNode* d = ged_next_sibling(data); d != nullptr; d = d->next_sibling)
-    if (ged_tag_cmp(grammar_node, d) == 0) return d;
+    if (ged_tag_cmp(grammarNode, d) == 0) return d;
   return nullptr;
 }
 
-int16_t grammar_run_action(GedNode* data, char* args) {
-  int entry = grammar_lookup(args);
-  if (entry >= registryCount) return ged_error(GRAMMAR_ERR_UNKNOWN_KEYWORD, data);
-  int16_t result = registry[entry].action(data, args);
-  if (result == GRAMMAR_EXIT) ged_fatal_exit();
-  return result;
+Next runAction(RenderContext& context, GedNode* data, char* args) {
+  Action action = context.grammar().actions().find(args);
+  if (action != nullptr) return action(context, data, args);
+  ged_error(GRAMMAR_ERR_UNKNOWN_KEYWORD);
+  return Next::Fail;
 }
 
-int16_t grammar_run_actions(GedNode* list, GedNode* data, char sign) {
-  int16_t result = GRAMMAR_GO_ON;
+Next runActions(RenderContext& context, GedNode* list, GedNode* data, char sign) {
   for (GedNode* g = list; g != nullptr; g = g->next_sibling) {
     if (!isActionLine(g) || ged_tag(g)[0] != sign) continue;
-    result = grammar_run_action(data, ged_value(g));
-    if (result >= GRAMMAR_STOP) return result;
+    if (Next next = runAction(context, data, ged_value(g)); next != Next::GoOn) return next;
   }
-  return result;
+  return Next::GoOn;
 }
 
-namespace {
-
-// Depth of running walks, and arenas whose release waits for the outermost to end.
-int walkDepth = 0;
-std::vector<std::unique_ptr<stirpex::core::Arena>> pendingArenas;
-
-// Walks the grammar lines over the children of data_parent (the recursion of grammar_walk).
-int16_t walkLevel(GedNode* data_parent, GedNode* grammar_list);
-
-}  // namespace
-
-void grammar_release_arena(std::unique_ptr<stirpex::core::Arena> arena) {
-  if (walkDepth > 0) pendingArenas.push_back(std::move(arena));
-}
-
-// Counts a running walk; the outermost releases the waiting arenas when it ends, however it ends.
-struct WalkScope {
-  WalkScope() { ++walkDepth; }
-  ~WalkScope() {
-    if (--walkDepth == 0) pendingArenas.clear();
-  }
-};
-
-int16_t grammar_walk(GedNode* data_parent, GedNode* grammar_list) {
-  WalkScope scope;
-  return walkLevel(data_parent, grammar_list);
-}
-
-namespace {
-
-int16_t walkLevel(GedNode* data_parent, GedNode* grammar_list) {
-  int16_t result = GRAMMAR_GO_ON;
-  for (GedNode* g = grammar_list; g != nullptr; g = g->next_sibling) {
-    GedNode* d = grammar_find(g, data_parent);
-    if (d == nullptr) {
-      result = ged_error(GRAMMAR_ERR_NO_MATCH, data_parent);
-      if (result >= GRAMMAR_STOP) return result;
-      continue;
-    }
-    if (g->first_child == nullptr) continue;
+Next walk(RenderContext& context, GedNode* dataParent, GedNode* grammarList) {
+  for (GedNode* g = grammarList; g != nullptr; g = g->next_sibling) {
+    // A pattern that selects nothing (an action line among them) is passed over.
+    GedNode* d = findLine(g, dataParent);
+    if (d == nullptr || g->first_child == nullptr) continue;
     while (d != nullptr) {
-      result = grammar_run_actions(g->first_child, d, '-');
-      if (result >= GRAMMAR_STOP) return result;
-      result = walkLevel(d, g->first_child);
-      if (result >= GRAMMAR_STOP) return result;
+      if (Next next = runActions(context, g->first_child, d, '-'); next != Next::GoOn) return next;
+      if (Next next = walk(context, d, g->first_child); next != Next::GoOn) return next;
       // Taken before the after-actions: a shrink among them detaches d from its siblings.
-      GedNode* next = grammar_find_next(g, d);
-      result = grammar_run_actions(g->first_child, d, '+');
-      if (result >= GRAMMAR_STOP) return result;
-      d = next;
+      GedNode* following = findNextLine(g, d);
+      if (Next next = runActions(context, g->first_child, d, '+'); next != Next::GoOn) return next;
+      d = following;
     }
   }
-  return result;
+  return Next::GoOn;
 }
 
-}  // namespace
-
-void grammar_set_root(GedNode* root) { grammarRoot = root; }
-
-void render_record(const char* line) {
-  if (line == nullptr || grammarRoot == nullptr) return;
+void renderRecord(RenderContext& context, const char* line) {
+  GedNode* root = context.grammar().root();
+  if (line == nullptr || root == nullptr) return;
   std::string copy(line);
   stirpex::core::Arena arena(GRAMMAR_RENDER_ARENA_BLOCK);
-  GedNode* record = grammar_fetch_labelled(arena, copy.c_str());
+  GedNode* record = fetchLabelled(context.document(), arena, copy.c_str());
   GedNode* top = record != nullptr ? ged_node_new_copy(arena, "TOP", record, nullptr) : nullptr;
-  if (top == nullptr || !grammar_describes(top)) {
+  if (top == nullptr || !context.grammar().describes(top)) {
     // Nothing to lay out (a record the grammar has no entry for): the view shows no other record.
-    if (GrammarSurface* surface = grammar_surface()) surface->clearFields();
-  } else if (grammar_walk(top, grammarRoot->first_child) >= GRAMMAR_FATAL) {
-    ged_fatal_exit();
+    if (GrammarSurface* surface = context.surface()) surface->clearFields();
+  } else if (walk(context, top, root->first_child) == Next::Fail) {
+    throw stirpex::core::Error("");  // what went wrong was shown where it happened
   }
-  grammar_lists_flush();
+  context.lists().flush(context.surface());
 }
 
-bool grammar_describes(GedNode* top) {
-  if (grammarRoot == nullptr) return false;
-  for (GedNode* g = grammarRoot->first_child; g != nullptr; g = g->next_sibling)
-    if (grammar_find(g, top) != nullptr) return true;
-  return false;
-}
+}  // namespace stirpex::grammar

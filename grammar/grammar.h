@@ -1,33 +1,36 @@
-// view/ is record viewing, in two layers of their own libraries: the grammar
-// engine and its actions (grammar*, this header's layer), which use core/ and
-// index/ only and run without a screen; and the record windows with the viewer's
-// dialogs (ui_*), which add the toolkit layer (toolkit/).
+// grammar/ is the grammar engine, which lays a record out by the editable
+// grammar RECORD.GRM. It uses core/ and index/ only and runs without a screen:
+//   grammar.h          the action table, the loaded grammar, the rendering's
+//                      context and the walk (here)
+//   grammar_actions.h  the actions that draw and that load other records
+//   grammar_list.h     the list actions and the rows they fill
+//   grammar_fetch.h    the records the walk and the actions read
+//   grammar_surface.h  what the actions draw on, and the batch companion's grid
+//   grammar_file.h     where RECORD.GRM is found
 //
-// The grammar engine: a keyword registry of actions, the grammar tree loaded
-// from a grammar file (GEDCOM lines whose patterns select lines of a record and
-// whose "-" / "+" lines run actions on them), and the walk that renders a record.
+// A grammar file holds GEDCOM lines whose patterns select lines of a record and
+// whose "-" / "+" lines run actions on them before / after the lines below.
+// Nothing here is process-wide: a Grammar holds its tree and its actions, and a
+// RenderContext what one rendering works on.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/arena.h"
+#include "core/charset.h"
+#include "grammar/grammar_list.h"
 
+class GedFile;
+class GrammarSurface;
 struct GedNode;
 
-// An action: the data node it runs on and the whole value of the action line (keyword first).
-// Returns GRAMMAR_GO_ON, GRAMMAR_STOP or more to stop the walk (GRAMMAR_FATAL or more also ends
-// the program when it reaches the renderer), or GRAMMAR_EXIT to end the program at once.
-using GrammarAction = int16_t (*)(GedNode* node, char* args);
-
-constexpr int16_t GRAMMAR_GO_ON = 99;
-constexpr int16_t GRAMMAR_STOP = 100;
-constexpr int16_t GRAMMAR_FATAL = 200;
-constexpr int16_t GRAMMAR_EXIT = -1;
-
-// Registry limits: entries, and the keyword field (NUL included).
+// Action table limits: entries, and the keyword field (NUL included).
 constexpr int GRAMMAR_MAX_KEYWORDS = 35;
 constexpr int GRAMMAR_KEYWORD_FIELD = 26;
 
@@ -39,37 +42,116 @@ constexpr size_t GRAMMAR_RENDER_ARENA_BLOCK = 35000;
 constexpr int32_t GRAMMAR_RECORD_BUFFER = 6666;
 constexpr int32_t GRAMMAR_DATA_BUFFER = 12000;
 
-// Error codes the walk raises: a pattern that selects nothing, an unknown keyword.
-constexpr int16_t GRAMMAR_ERR_NO_MATCH = 302;
+// Error reported for an action line whose keyword names no action.
 constexpr int16_t GRAMMAR_ERR_UNKNOWN_KEYWORD = 303;
 
-// Adds a keyword: 0 added, 2 keyword of 25 characters or more, 3 registry full.
-int grammar_register(const char* keyword, GrammarAction action);
-// Index of the first entry whose keyword is the first word of text, or the entry count.
-int grammar_lookup(const char* text);
-// Number of registered keywords.
-int grammar_keyword_count();
+namespace stirpex::grammar {
 
-// Loads the grammar file's records under a root "grammar" in arena, which the caller keeps
-// as long as the grammar is used. Lines whose first character after blanks is "#" are comments.
-GedNode* grammar_load(FILE* stream, stirpex::core::Arena& arena);
-// Walks the grammar list over the children of the data parent; GRAMMAR_GO_ON or the stopping result.
-int16_t grammar_walk(GedNode* data_parent, GedNode* grammar_list);
-// Destroys arena now, or after the outermost walk when one is running (its nodes may still be visited).
-void grammar_release_arena(std::unique_ptr<stirpex::core::Arena> arena);
+class RenderContext;
+
+// What the walk does after an action.
+enum class Next {
+  GoOn,  // on to the next action, line and pattern
+  Stop,  // the walk ends; what was drawn stays
+  Fail,  // the walk ends and so does the program: the grammar cannot be run
+};
+
+// An action: the rendering it runs in, the data node, and the whole value of the action line
+// (keyword first).
+using Action = Next (*)(RenderContext& context, GedNode* node, char* args);
+
+// What adding a keyword to an action table came to.
+enum class Registered { Added, KeywordTooLong, TableFull };
+
+// Keywords and the actions they name, in the order they were added.
+class ActionTable {
+ public:
+  // Adds the keyword, unless it has GRAMMAR_KEYWORD_FIELD - 1 characters or more or the table
+  // holds GRAMMAR_MAX_KEYWORDS entries.
+  Registered add(const std::string& keyword, Action action);
+  // The action of the first keyword that is the first word of text, or null.
+  Action find(const char* text) const;
+  int size() const { return static_cast<int>(entries_.size()); }
+
+ private:
+  struct Entry {
+    std::string keyword;
+    Action action;
+  };
+  std::vector<Entry> entries_;
+};
+
+// A loaded grammar: the grammar file's records under a root "grammar" in an arena of its
+// own, and the actions its lines may name.
+class Grammar {
+ public:
+  // Reads the records of stream (null: none); lines whose first character after blanks is
+  // "#" are comments.
+  Grammar(FILE* stream, ActionTable actions);
+  Grammar(const Grammar&) = delete;
+  Grammar& operator=(const Grammar&) = delete;
+
+  // The root "grammar", whose children are the top-level patterns.
+  GedNode* root() const { return root_; }
+  const ActionTable& actions() const { return actions_; }
+  // True when a top-level pattern selects a line under top (the record).
+  bool describes(GedNode* top) const;
+
+ private:
+  stirpex::core::Arena arena_;
+  GedNode* root_;
+  ActionTable actions_;
+};
+
+// One rendering of records through a grammar: the document records are read from (null for
+// none), the surface the actions draw on (null: nothing is drawn), the character set texts
+// are decoded from, and what the actions keep while it runs: its lists, and the records
+// loaded into the tree (released when the context ends).
+class RenderContext {
+ public:
+  RenderContext(const Grammar& grammar, GedFile* document, GrammarSurface* surface, GedCharset charset);
+  RenderContext(const RenderContext&) = delete;
+  RenderContext& operator=(const RenderContext&) = delete;
+
+  const Grammar& grammar() const { return grammar_; }
+  GedFile* document() const { return document_; }
+  GrammarSurface* surface() const { return surface_; }
+  GedCharset charset() const { return charset_; }
+  ListRows& lists() { return lists_; }
+
+  // Keeps a record loaded into an arena of its own and hung into the tree being shown.
+  void loaded(GedNode* root, std::unique_ptr<stirpex::core::Arena> arena);
+  // Takes a loaded record out of those kept; its arena goes with the context, since the walk
+  // may still stand on its nodes. False when root is no loaded record's root.
+  bool release(GedNode* root);
+  // Number of loaded records not released.
+  size_t loadedCount() const { return loaded_.size(); }
+
+ private:
+  const Grammar& grammar_;
+  GedFile* document_;
+  GrammarSurface* surface_;
+  GedCharset charset_;
+  ListRows lists_;
+  std::map<GedNode*, std::unique_ptr<stirpex::core::Arena>> loaded_;
+  std::vector<std::unique_ptr<stirpex::core::Arena>> released_;
+};
+
 // The first child of the data parent with the grammar node's tag, else the first tagged "*", else null.
-GedNode* grammar_find(GedNode* grammar_node, GedNode* data_parent);
+GedNode* findLine(GedNode* grammarNode, GedNode* dataParent);
 // The next sibling of the data node with the grammar node's tag, or null.
-GedNode* grammar_find_next(GedNode* grammar_node, GedNode* data);
-// True when a top-level line of the loaded grammar matches the record under top.
-bool grammar_describes(GedNode* top);
-// Runs the action named by the first word of args on the data node (error 303 for an unknown one).
-int16_t grammar_run_action(GedNode* data, char* args);
-// Runs the actions of sign ('-' or '+') in the list on the data node; GRAMMAR_GO_ON or the stopping result.
-int16_t grammar_run_actions(GedNode* list, GedNode* data, char sign);
+GedNode* findNextLine(GedNode* grammarNode, GedNode* data);
+// Walks the grammar list over the children of the data parent; GoOn, or what ended it.
+Next walk(RenderContext& context, GedNode* dataParent, GedNode* grammarList);
+// Runs the action named by the first word of args on the data node; an unknown keyword
+// reports error 303 and fails.
+Next runAction(RenderContext& context, GedNode* data, char* args);
+// Runs the actions of sign ('-' or '+') in the list on the data node; GoOn, or what ended it.
+Next runActions(RenderContext& context, GedNode* list, GedNode* data, char sign);
+// Fetches the record named by the line's first xref from the context's document and walks
+// the grammar over it, then draws the lists; clears the surface when the record is not found
+// or the grammar has no pattern for it. A failing walk throws a fatal error (what went
+// wrong was shown where it happened).
+void renderRecord(RenderContext& context, const char* line);
 
-// The grammar that render_record walks (root from grammar_load), or null for none.
-void grammar_set_root(GedNode* root);
-// Fetches the record named by the line's first xref through currentIndex and walks the grammar
-// over it; clears the surface when the record is not found or the grammar has no entry for it.
-void render_record(const char* line);
+}  // namespace stirpex::grammar

@@ -1,23 +1,22 @@
 #include "grammar/grammar_actions.h"
 
-#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
-#include "core/errors.h"
+#include "core/charset.h"
 #include "core/node.h"
-#include "core/screen.h"
-#include "index/ged_file.h"
+#include "core/arena.h"
+#include "core/errors.h"
 #include "grammar/grammar.h"
 #include "grammar/grammar_fetch.h"
 #include "grammar/grammar_list.h"
 #include "grammar/grammar_surface.h"
 
-namespace {
+namespace stirpex::grammar {
 
-GedCharset displayCharset = GedCharset::Utf8;
+namespace {
 
 // The decimal number written right after the first occurrence of letter, or fallback without one.
 template <typename T>
@@ -28,20 +27,12 @@ T letterNumber(const char* args, char letter, T fallback) {
   return static_cast<T>(value);
 }
 
-// The loaded-record entry: key the root node's address, data its arena's address, as raw
-// bytes. The entry owns the arena until shrink takes it out.
-void recordLoaded(GedNode* root, std::unique_ptr<stirpex::core::Arena> arena) {
-  stirpex::core::Arena* owned = arena.get();
-  gedhash_insert(currentIndex, &root, sizeof root, &owned, sizeof owned);
-  arena.release();
-}
-
 // Loads the record the pointer line names into an arena of its own and hangs it first under parent.
-void loadUnder(GedNode* pointer, GedNode* parent) {
+void loadUnder(RenderContext& context, GedNode* pointer, GedNode* parent) {
   auto arena = std::make_unique<stirpex::core::Arena>(GRAMMAR_LOAD_ARENA_BLOCK);
-  GedNode* record = grammar_fetch_pointer(*arena, pointer);
+  GedNode* record = fetchPointer(context.document(), *arena, pointer);
   if (record == nullptr) return;
-  recordLoaded(record, std::move(arena));
+  context.loaded(record, std::move(arena));
   ged_add_children(parent, record, 1);
 }
 
@@ -59,8 +50,8 @@ GedNode* otherSpouse(GedNode* family, const char* tag, const char* ownXref) {
 
 }  // namespace
 
-GrammarViewArgs grammar_parse_view_args(GedNode* node, const char* args) {
-  GrammarViewArgs v;
+ViewArgs parseViewArgs(GedNode* node, const char* args) {
+  ViewArgs v;
   const char* blank = args != nullptr ? std::strchr(args, ' ') : nullptr;
   if (blank == nullptr) return v;
   const char* a = blank;
@@ -79,80 +70,66 @@ GrammarViewArgs grammar_parse_view_args(GedNode* node, const char* args) {
   return v;
 }
 
-namespace stirpex {
-
-int16_t label(GedNode* node, char* args) {
-  GrammarSurface* surface = grammar_surface();
-  if (surface == nullptr) return GRAMMAR_GO_ON;
-  GrammarViewArgs v = grammar_parse_view_args(node, args);
-  surface->addLabel(v.left, v.top, v.right, v.bottom, charset_decode(v.text.c_str(), displayCharset),
+Next label(RenderContext& context, GedNode* node, char* args) {
+  GrammarSurface* surface = context.surface();
+  if (surface == nullptr) return Next::GoOn;
+  ViewArgs v = parseViewArgs(node, args);
+  surface->addLabel(v.left, v.top, v.right, v.bottom, charset_decode(v.text.c_str(), context.charset()),
                     v.color == GRAMMAR_COLOR_TEXT);
-  return GRAMMAR_GO_ON;
+  return Next::GoOn;
 }
 
-int16_t field(GedNode* node, char* args) {
-  GrammarSurface* surface = grammar_surface();
-  if (surface == nullptr) return GRAMMAR_GO_ON;
-  GrammarViewArgs v = grammar_parse_view_args(node, args);
-  std::string text = charset_decode(v.text.c_str(), displayCharset);
+Next field(RenderContext& context, GedNode* node, char* args) {
+  GrammarSurface* surface = context.surface();
+  if (surface == nullptr) return Next::GoOn;
+  ViewArgs v = parseViewArgs(node, args);
+  std::string text = charset_decode(v.text.c_str(), context.charset());
   surface->addField(v.left, v.top, v.right, v.bottom, text, static_cast<int>(charset_utf8_length(text)) + 1);
-  return GRAMMAR_GO_ON;
+  return Next::GoOn;
 }
 
-int16_t delfields(GedNode*, char*) {
-  grammar_lists_clear();
-  if (grammar_surface() != nullptr) grammar_surface()->clearFields();
-  return GRAMMAR_GO_ON;
+Next delfields(RenderContext& context, GedNode*, char*) {
+  context.lists().clear();
+  if (context.surface() != nullptr) context.surface()->clearFields();
+  return Next::GoOn;
 }
 
-int16_t expand(GedNode* node, char*) {
-  if (node != nullptr) loadUnder(node, node);
-  return GRAMMAR_GO_ON;
+Next expand(RenderContext& context, GedNode* node, char*) {
+  if (node != nullptr) loadUnder(context, node, node);
+  return Next::GoOn;
 }
 
-int16_t shrink(GedNode* node, char*) {
-  stirpex::core::Arena* arena = nullptr;
-  std::optional<std::string> loaded = gedhash_find_value(currentIndex, &node, sizeof node);
-  if (loaded) std::memcpy(&arena, loaded->data(), std::min(loaded->size(), sizeof arena));
-  if (!loaded || loaded->size() != sizeof arena) {
-    fatalError("Error in shrink().");
-  }
-  if (gedhash_delete(currentIndex, &node, sizeof node) != 1) {
-    fatalError("gedhash_delete error");
-  }
+Next shrink(RenderContext& context, GedNode* node, char*) {
+  if (!context.release(node)) throw stirpex::core::Error("Error in shrink().");
   ged_detach(node);
-  // A walk may still stand on the record's nodes: their arena goes when the walk ends.
-  grammar_release_arena(std::unique_ptr<stirpex::core::Arena>(arena));
-  return GRAMMAR_GO_ON;
+  return Next::GoOn;
 }
 
-int16_t expand_spouse(GedNode* node, char*) {
+Next expand_spouse(RenderContext& context, GedNode* node, char*) {
   GedNode* individual = ged_parent(ged_parent(node));
   if (node == nullptr || individual == nullptr) {
-    fatalError("Error in expand_spouse().");
+    throw stirpex::core::Error("Error in expand_spouse().");
   }
   const char* own = ged_xref(individual);
   GedNode* spouse = otherSpouse(node, "HUSB", own);
   if (spouse == nullptr) spouse = otherSpouse(node, "WIFE", own);
   // A spouse pointer that names no record is passed over, as expand does.
-  if (spouse != nullptr) loadUnder(spouse, node);
-  return GRAMMAR_GO_ON;
+  if (spouse != nullptr) loadUnder(context, spouse, node);
+  return Next::GoOn;
 }
 
-}  // namespace stirpex
-
-void grammar_register_actions() {
-  grammar_register("field", stirpex::field);
-  grammar_register("label", stirpex::label);
-  grammar_register("delfields", stirpex::delfields);
-  grammar_register("expand", stirpex::expand);
-  grammar_register("shrink", stirpex::shrink);
-  grammar_register("expand_spouse", stirpex::expand_spouse);
-  grammar_register("list", stirpex::list);
-  grammar_register("append", stirpex::append);
-  grammar_register("first", stirpex::first);
+ActionTable standardActions() {
+  ActionTable table;
+  table.add("field", field);
+  table.add("label", label);
+  table.add("delfields", delfields);
+  table.add("expand", expand);
+  table.add("shrink", shrink);
+  table.add("expand_spouse", expand_spouse);
+  table.add("list", list);
+  table.add("append", append);
+  table.add("first", first);
+  return table;
 }
 
-void grammar_set_charset(GedCharset set) { displayCharset = set; }
-
-GedCharset grammar_charset() { return displayCharset; }
+}  // namespace stirpex::grammar

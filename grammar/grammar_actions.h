@@ -1,13 +1,12 @@
-// The six grammar actions: label, field and delfields fill the Record View;
+// The grammar actions: label, field and delfields fill the Record View;
 // expand, expand_spouse and shrink hang other records into the tree being
-// shown and take them out again. Each answers GRAMMAR_GO_ON.
+// shown and take them out again; list, append and first (grammar_list.h) fill
+// lists. Each goes on with the walk.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
-
-#include "core/charset.h"
 
 struct GedNode;
 
@@ -21,11 +20,15 @@ constexpr uint8_t GRAMMAR_COLOR_TEXT = 5;  // the colour number that makes a lab
 constexpr size_t GRAMMAR_TEXT_MAX = 100;
 // Arena block size of a record loaded by expand or expand_spouse.
 constexpr size_t GRAMMAR_LOAD_ARENA_BLOCK = 12000;
-// Error raised when the record a pointer line names cannot be fetched.
-constexpr int16_t GRAMMAR_ERR_FETCH = 413;
+
+namespace stirpex::grammar {
+
+class ActionTable;
+class RenderContext;
+enum class Next;
 
 // The view arguments of label and field: rectangle (a, b)-(c, d), colour o, text (raw bytes).
-struct GrammarViewArgs {
+struct ViewArgs {
   int16_t left = GRAMMAR_ARG_LEFT;
   int16_t top = GRAMMAR_ARG_TOP;
   int16_t right = GRAMMAR_ARG_RIGHT;
@@ -35,24 +38,17 @@ struct GrammarViewArgs {
 };
 
 // Parses the letters a, b, c, d, o, v and t of an action line's value for the data node.
-GrammarViewArgs grammar_parse_view_args(GedNode* node, const char* args);
+ViewArgs parseViewArgs(GedNode* node, const char* args);
 
-namespace stirpex {
+Next field(RenderContext& context, GedNode* node, char* args);
+Next label(RenderContext& context, GedNode* node, char* args);
+Next delfields(RenderContext& context, GedNode* node, char* args);
+Next expand(RenderContext& context, GedNode* node, char* args);
+Next shrink(RenderContext& context, GedNode* node, char* args);
+Next expand_spouse(RenderContext& context, GedNode* node, char* args);
 
-int16_t field(GedNode* node, char* args);
-int16_t label(GedNode* node, char* args);
-int16_t delfields(GedNode* node, char* args);
-int16_t expand(GedNode* node, char* args);
-int16_t shrink(GedNode* node, char* args);
-int16_t expand_spouse(GedNode* node, char* args);
+// The table of the program's actions under their keywords: the six above, then list,
+// append and first.
+ActionTable standardActions();
 
-}  // namespace stirpex
-
-// Registers the six actions under their keywords, in the program's order, then the list
-// actions of grammar_list.h.
-void grammar_register_actions();
-
-// Character set in which the open file's texts are shown: its lines in the record
-// windows and the texts of the Record View.
-void grammar_set_charset(GedCharset set);
-GedCharset grammar_charset();
+}  // namespace stirpex::grammar

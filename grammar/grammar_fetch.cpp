@@ -3,22 +3,22 @@
 #include <cstring>
 #include <string>
 
-#include "core/errors.h"
 #include "core/node.h"
 #include "core/pointer.h"
-#include "index/ged_file.h"
 #include "grammar/grammar.h"
-#include "grammar/grammar_actions.h"
+#include "index/ged_file.h"
 
-GedNode* grammar_fetch_labelled(stirpex::core::Arena& arena, const char* line) {
-  const char* at = line ? std::strchr(line, '@') : nullptr;
-  return at ? gedhash_fetch_record(currentIndex, arena, at + 1, GRAMMAR_DATA_BUFFER) : nullptr;
+namespace stirpex::grammar {
+
+GedNode* fetchLabelled(GedFile* document, stirpex::core::Arena& arena, const char* line) {
+  const char* at = line != nullptr ? std::strchr(line, '@') : nullptr;
+  return at != nullptr && document != nullptr ? document->fetch(arena, at + 1, GRAMMAR_DATA_BUFFER) : nullptr;
 }
 
-GedNode* grammar_fetch_pointer(stirpex::core::Arena& arena, GedNode* line) {
+GedNode* fetchPointer(GedFile* document, stirpex::core::Arena& arena, GedNode* line) {
   std::string_view key;
-  if (ged_value_kind(ged_value(line), &key) != GedValueKind::Pointer) return nullptr;
-  GedNode* record = gedhash_fetch_record(currentIndex, arena, std::string(key).c_str(), GRAMMAR_DATA_BUFFER);
-  if (record == nullptr) ged_error(GRAMMAR_ERR_FETCH, line);
-  return record;
+  if (document == nullptr || ged_value_kind(ged_value(line), &key) != GedValueKind::Pointer) return nullptr;
+  return document->fetch(arena, std::string(key).c_str(), GRAMMAR_DATA_BUFFER);
 }
+
+}  // namespace stirpex::grammar

@@ -11,46 +11,35 @@
 #include "grammar/grammar_actions.h"
 #include "grammar/grammar_surface.h"
 
-namespace {
+namespace stirpex::grammar {
 
-struct ListRegion {
-  int left, top, right, bottom;
-  std::vector<std::string> rows;
-};
+std::string listMoreText(int hidden) { return "... and " + std::to_string(hidden) + " more"; }
 
-std::vector<ListRegion> regions;
-ListRegion* lastRegion = nullptr;
-
-}  // namespace
-
-std::string grammar_list_more(int hidden) { return "... and " + std::to_string(hidden) + " more"; }
-
-void grammar_list_add(int left, int top, int right, int bottom, const std::string& text) {
-  lastRegion = nullptr;
-  for (ListRegion& r : regions)
-    if (r.left == left && r.top == top && r.right == right && r.bottom == bottom) lastRegion = &r;
-  if (lastRegion == nullptr) {
-    regions.push_back(ListRegion{left, top, right, bottom, {}});
-    lastRegion = &regions.back();
+void ListRows::add(int left, int top, int right, int bottom, const std::string& text) {
+  last_ = nullptr;
+  for (Region& r : regions_)
+    if (r.left == left && r.top == top && r.right == right && r.bottom == bottom) last_ = &r;
+  if (last_ == nullptr) {
+    regions_.push_back(Region{left, top, right, bottom, {}});
+    last_ = &regions_.back();
   }
-  lastRegion->rows.push_back(text);
+  last_->rows.push_back(text);
 }
 
-void grammar_list_append(const std::string& separator, const std::string& text) {
-  if (lastRegion == nullptr || lastRegion->rows.empty() || text.empty()) return;
-  std::string& row = lastRegion->rows.back();
+void ListRows::append(const std::string& separator, const std::string& text) {
+  if (last_ == nullptr || last_->rows.empty() || text.empty()) return;
+  std::string& row = last_->rows.back();
   if (!row.empty()) row += separator.empty() ? " " : separator + " ";
   row += text;
 }
 
-void grammar_lists_clear() {
-  regions.clear();
-  lastRegion = nullptr;
+void ListRows::clear() {
+  regions_.clear();
+  last_ = nullptr;
 }
 
-void grammar_lists_flush() {
-  GrammarSurface* surface = grammar_surface();
-  for (const ListRegion& r : regions) {
+void ListRows::flush(GrammarSurface* surface) {
+  for (const Region& r : regions_) {
     if (surface == nullptr) break;
     // A row that nothing was put into (a family without a second spouse) is no entry.
     std::vector<const std::string*> entries;
@@ -66,41 +55,39 @@ void grammar_lists_flush() {
     }
     if (shown < entries.size() && rows > 1) {
       int y = r.top + static_cast<int>(shown);
-      surface->addLabel(r.left, y, r.right, y + 1, grammar_list_more(static_cast<int>(entries.size() - shown)), false);
+      surface->addLabel(r.left, y, r.right, y + 1, listMoreText(static_cast<int>(entries.size() - shown)), false);
     }
   }
-  grammar_lists_clear();
+  clear();
 }
 
-namespace stirpex {
-
-int16_t list(GedNode* node, char* args) {
-  GrammarViewArgs v = grammar_parse_view_args(node, args);
+Next list(RenderContext& context, GedNode* node, char* args) {
+  ViewArgs v = parseViewArgs(node, args);
   const char* a = std::strchr(args, ' ');
   bool hasText = a != nullptr && (std::strchr(a, 'v') != nullptr || std::strchr(a, 't') != nullptr);
-  std::string text = hasText ? charset_decode(v.text.c_str(), grammar_charset()) : std::string();
-  grammar_list_add(v.left, v.top, v.right, v.bottom, text);
-  return GRAMMAR_GO_ON;
+  std::string text = hasText ? charset_decode(v.text.c_str(), context.charset()) : std::string();
+  context.lists().add(v.left, v.top, v.right, v.bottom, text);
+  return Next::GoOn;
 }
 
-int16_t append(GedNode* node, char* args) {
+Next append(RenderContext& context, GedNode* node, char* args) {
   const char* value = ged_value(node);
-  if (value == nullptr || *value == '\0') return GRAMMAR_GO_ON;
+  if (value == nullptr || *value == '\0') return Next::GoOn;
   const char* separator = ged_next_word(args);
   std::string sep = separator != nullptr ? separator : "";
   while (!sep.empty() && ged_is_space(static_cast<unsigned char>(sep.back()))) sep.pop_back();
-  std::string text = charset_decode(value, grammar_charset());
+  std::string text = charset_decode(value, context.charset());
   while (!text.empty() && text.back() == ' ') text.pop_back();
-  grammar_list_append(sep, text);
-  return GRAMMAR_GO_ON;
+  context.lists().append(sep, text);
+  return Next::GoOn;
 }
 
-int16_t first(GedNode* node, char* args) {
+Next first(RenderContext& context, GedNode* node, char* args) {
   char* action = ged_next_word(args);
-  if (action == nullptr || node == nullptr) return GRAMMAR_GO_ON;
+  if (action == nullptr || node == nullptr) return Next::GoOn;
   for (GedNode* s = ged_first_child(ged_parent(node)); s != nullptr && s != node; s = s->next_sibling)
-    if (ged_tag_cmp(s, node) == 0) return GRAMMAR_GO_ON;
-  return grammar_run_action(node, action);
+    if (ged_tag_cmp(s, node) == 0) return Next::GoOn;
+  return runAction(context, node, action);
 }
 
-}  // namespace stirpex
+}  // namespace stirpex::grammar

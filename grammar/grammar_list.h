@@ -13,23 +13,42 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+class GrammarSurface;
+struct GedNode;
+
+namespace stirpex::grammar {
+
+class RenderContext;
+enum class Next;
 
 // The text of the last row of a list that has more entries than rows.
-std::string grammar_list_more(int hidden);
-// Adds a row (UTF-8) to the list on the rectangle.
-void grammar_list_add(int left, int top, int right, int bottom, const std::string& text);
-// Adds text (UTF-8) to the last row added, after separator when that row holds text.
-void grammar_list_append(const std::string& separator, const std::string& text);
-// Draws the lists on the Record View surface and forgets them.
-void grammar_lists_flush();
-// Forgets the lists without drawing them.
-void grammar_lists_clear();
+std::string listMoreText(int hidden);
 
-struct GedNode;
-namespace stirpex {
+// The lists of one rendering, each on its rectangle, with the rows added to them.
+class ListRows {
+ public:
+  // Adds a row (UTF-8) to the list on the rectangle.
+  void add(int left, int top, int right, int bottom, const std::string& text);
+  // Adds text (UTF-8) to the last row added, after separator when that row holds text.
+  void append(const std::string& separator, const std::string& text);
+  // Draws the lists on the surface (null: nowhere) and forgets them.
+  void flush(GrammarSurface* surface);
+  // Forgets the lists without drawing them.
+  void clear();
 
-int16_t list(GedNode* node, char* args);
-int16_t append(GedNode* node, char* args);
-int16_t first(GedNode* node, char* args);
+ private:
+  struct Region {
+    int left, top, right, bottom;
+    std::vector<std::string> rows;
+  };
+  std::vector<Region> regions_;
+  Region* last_ = nullptr;  // the list of the last row added
+};
 
-}  // namespace stirpex
+Next list(RenderContext& context, GedNode* node, char* args);
+Next append(RenderContext& context, GedNode* node, char* args);
+Next first(RenderContext& context, GedNode* node, char* args);
+
+}  // namespace stirpex::grammar

@@ -6,8 +6,6 @@
 
 namespace {
 
-GrammarSurface* currentSurface = nullptr;
-
 // Splits a UTF-8 text into its characters (a combining mark stays with the one before it).
 std::vector<std::string> characters(const std::string& utf8) { return charset_utf8_chars(utf8); }
 
@@ -19,11 +17,7 @@ std::string join(const std::vector<std::string>& chars, size_t from, size_t to) 
 
 }  // namespace
 
-void grammar_set_surface(GrammarSurface* surface) { currentSurface = surface; }
-
-GrammarSurface* grammar_surface() { return currentSurface; }
-
-std::vector<std::string> grammar_wrap_text(const std::string& utf8, int width, int rows) {
+std::vector<std::string> stirpex::grammar::wrapText(const std::string& utf8, int width, int rows) {
   std::vector<std::string> lines;
   if (width <= 0 || rows <= 0) return lines;
   std::vector<std::string> chars = characters(utf8);
@@ -71,7 +65,7 @@ void GrammarGrid::blank(int left, int top, int right, int bottom) {
 void GrammarGrid::addLabel(int left, int top, int right, int bottom, const std::string& text, bool) {
   // A static text covers its whole rectangle, so it hides what lies beneath.
   blank(left, top, right, bottom);
-  std::vector<std::string> lines = grammar_wrap_text(text, right - left, bottom - top);
+  std::vector<std::string> lines = stirpex::grammar::wrapText(text, right - left, bottom - top);
   for (size_t k = 0; k < lines.size() && top + static_cast<long>(k) < RECORD_VIEW_HEIGHT; ++k)
     put(top + static_cast<int>(k), left, right, lines[k]);
 }

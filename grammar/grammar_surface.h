@@ -23,13 +23,13 @@ class GrammarSurface {
   virtual int rowLimit() const { return RECORD_VIEW_HEIGHT; }
 };
 
-// Installs the surface the actions draw on; null when there is none (they then draw nothing).
-void grammar_set_surface(GrammarSurface* surface);
-GrammarSurface* grammar_surface();
+namespace stirpex::grammar {
 
 // The lines of a static text laid out in width columns and at most rows lines: broken at blanks
 // where a word fits, else inside the word; a line feed starts a new line.
-std::vector<std::string> grammar_wrap_text(const std::string& utf8, int width, int rows);
+std::vector<std::string> wrapText(const std::string& utf8, int width, int rows);
+
+}  // namespace stirpex::grammar
 
 // The surface of the batch companion: a grid of RECORD_VIEW_WIDTH by RECORD_VIEW_HEIGHT characters.
 class GrammarGrid : public GrammarSurface {

@@ -13,7 +13,6 @@
 #include "core/errors.h"
 #include "core/fnv_hash.h"
 #include "core/low_memory.h"
-#include "core/screen.h"
 #include "index/file_ops.h"
 #include "index/hash_table.h"
 
@@ -48,10 +47,10 @@ void mirrorStore(GedHashDiskAid* aid, uint32_t pos, const uint8_t* bytes, size_t
 // Marks the running operation failed and the table's file as given up after a step that failed
 // with code (reported by the step itself unless report); ends the program where that is fatal.
 void giveUp(GedHashTable* table, int16_t code, bool report) {
-  if (report) ged_error(code, nullptr);
+  if (report) ged_error(code);
   gedhash_op_result = 0;
   table->file_error = code;
-  if (table->failure_is_fatal) fatalError(gedhash_failure_text(code));
+  if (table->failure_is_fatal) throw stirpex::core::Error(gedhash_failure_text(code));
 }
 
 // Takes the whole file into the mirror, which is then the table's only store, and removes the

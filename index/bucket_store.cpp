@@ -92,7 +92,7 @@ bool flush() {
 
 // Ends a chain that is damaged: 403, then treated as its end.
 Status damaged() {
-  ged_error(kErrMarker, nullptr);
+  ged_error(kErrMarker);
   if (op.table->disk_aid) op.table->disk_aid->trusted = false;
   return kEnd;
 }

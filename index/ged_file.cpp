@@ -6,9 +6,6 @@
 #include "core/reader.h"
 #include "index/index_builder.h"
 
-GedFile* currentGedFile = nullptr;
-GedHashTable* currentIndex = nullptr;
-
 GedNode* gedhash_fetch_record(GedHashTable* table, stirpex::core::Arena& arena, const char* xref,
                               int32_t buffer_size) {
   if (!table || !xref || !*xref) return nullptr;
@@ -36,8 +33,6 @@ GedFile::~GedFile() {
   gedhash_destroy(&table_);
   if (table_.ged_stream) std::fclose(table_.ged_stream);
   table_.ged_stream = nullptr;
-  if (currentIndex == &table_) currentIndex = nullptr;
-  if (currentGedFile == this) currentGedFile = nullptr;
 }
 
 uint64_t GedFile::lookup(const char* xref) {

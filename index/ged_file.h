@@ -67,7 +67,3 @@ class GedFile final {
   GedHashTable table_;
   GedCharset charset_;
 };
-
-// The GEDCOM file opened last and its index; null while none is open. Set by the application.
-extern GedFile* currentGedFile;
-extern GedHashTable* currentIndex;

@@ -278,7 +278,7 @@ int gedhash_close(GedHashTable* t) {
   if (t->index_handle != GEDHASH_HANDLE_IN_MEMORY) {
     // A file given up after a failed step gets no header: its failure was reported already.
     ok = t->file_error == 0 ? gedhash_write_header(t) : 0;
-    if (!ok && t->file_error == 0) ged_error(kErrWrite, nullptr);
+    if (!ok && t->file_error == 0) ged_error(kErrWrite);
   }
   // (A header that could not be written may have moved the table into memory.)
   if (t->index_handle != GEDHASH_HANDLE_IN_MEMORY && gedhash_close_file(t->index_handle) != 0) ok = 0;
@@ -349,13 +349,13 @@ void gedhash_seal_xrefs(GedHashTable* table) {
   if (!table || !table->xref_disk || table->xref_disk->sealed()) return;
   table->xref_disk->seal(table->xrefs, [table]() {
     --table->entry_count;
-    ged_error(406, nullptr);
+    ged_error(406);
   });
 }
 
 FILE* gedhash_attach(GedHashTable* table, const char* path, const char* mode) {
   if (!table || !path || !*path || !mode || !*mode) {
-    ged_error(417, nullptr);
+    ged_error(417);
     return nullptr;
   }
   table->volume = -1;
@@ -612,7 +612,7 @@ int gedhash_destroy(GedHashTable* table) {
     gedhash_close(table);
     if (!table->index_path.empty()) {
       if (::unlink(table->index_path.c_str()) != 0) {
-        ged_error(kErrRemove, nullptr);
+        ged_error(kErrRemove);
         result = 0;
       }
       ged_temp_untrack(table->index_path);
@@ -631,10 +631,11 @@ void gedhash_switch_volume(GedHashTable* table, int16_t volume) {
   if (!table || volume == table->volume) return;
   if (table->ged_stream) std::fclose(table->ged_stream);
   table->ged_stream = nullptr;
+  table->volume = INT16_MIN;  // none is current while a volume that fails to open unwinds
   table->ged_path = gedhash_volume_path(table->ged_base_path, volume);
   for (int i = 0; i < kOpenTries && !table->ged_stream; ++i) {
     table->ged_stream = gedhash_fopen(table->ged_path.c_str(), "rb");
-    if (!table->ged_stream) ged_error(412, nullptr);
+    if (!table->ged_stream) ged_error(412);
   }
   // Without a stream no volume is current, so the next switch tries again.
   table->volume = table->ged_stream ? volume : INT16_MIN;

@@ -15,10 +15,9 @@
 #include "core/errors.h"
 #include "core/file_names.h"
 #include "core/reporter.h"
-#include "core/screen.h"
+#include "core/line_scan.h"
 #include "index/hash_table.h"
 #include "index/index_entry.h"
-#include "index/line_end.h"
 #include "index/volumes.h"
 #include "index/xref_map.h"
 
@@ -145,10 +144,10 @@ class IndexBuilder {
       while (field < end && !isFieldStart(static_cast<unsigned char>(p[field]))) ++field;
       bool plain = field < end && p[field] != kTrailer[0];
       long close = field;
-      if (plain && p[field] == '@') {
+      if (plain && p[field] == stirpex::core::XREF_MARK) {
         // Only a short xref is taken here: its "@" is looked for no further than its 12th byte.
         long last = std::min<long>(end, field + 2 + long(kXrefQuiet));
-        for (close = field + 1; close < last && p[close] != '@'; ++close) {
+        for (close = field + 1; close < last && p[close] != stirpex::core::XREF_MARK; ++close) {
         }
         plain = close < last;
       }
@@ -168,12 +167,14 @@ class IndexBuilder {
   }
 
   // True for the bytes that end the run after a level: "@" and the letters.
-  static bool isFieldStart(unsigned char c) { return c == '@' || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'); }
+  static bool isFieldStart(unsigned char c) {
+    return c == stirpex::core::XREF_MARK || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
+  }
 
   // Index of the first digit in chunk_[from, n), or n.
   long levelRun(long from, long n) const {
     const char* p = chunk_.data();
-    while (from < n && !(p[from] >= '0' && p[from] <= '9')) ++from;
+    while (from < n && !stirpex::core::isLevelDigit(p[from])) ++from;
     return from;
   }
 
@@ -188,8 +189,7 @@ class IndexBuilder {
   // past the 11th); the index of that "@", or n.
   long xrefRun(long from, long n) {
     const char* p = chunk_.data();
-    const void* at = std::memchr(p + from, '@', static_cast<size_t>(n - from));
-    long end = at ? static_cast<const char*>(at) - p : n;
+    long end = from + long(stirpex::core::findXrefMark(p + from, static_cast<size_t>(n - from)));
     size_t run = static_cast<size_t>(end - from);
     if (xref_len_ < kXrefKept) xref_.append(p + from, std::min<size_t>(run, kXrefKept - xref_len_));
     for (size_t i = 0; i < run; ++i)
@@ -241,7 +241,7 @@ class IndexBuilder {
     --pendingCount_;
     int result = gedhash_insert_xref_hashed(t_, p.key.data(), static_cast<uint16_t>(p.key.size()), p.place, p.hash);
     p.key.clear();
-    if (result != 1) ged_error(kErrDuplicate, nullptr);
+    if (result != 1) ged_error(kErrDuplicate);
   }
 
   void enterPending() {
@@ -250,22 +250,22 @@ class IndexBuilder {
 
   void longXref() {
     enterPending();
-    ged_error(kErrLongXref, nullptr);
+    ged_error(kErrLongXref);
   }
 
   // Acts on character c at offset pos of the current volume; true when the trailer is complete.
   bool step(unsigned char c, uint64_t pos) {
-    bool line_end = c == '\n' || c == '\r';
+    bool line_end = stirpex::core::isLineEnd(c);
     switch (state_) {
       case kSeekLevel:
-        if (c >= '0' && c <= '9') {
+        if (stirpex::core::isLevelDigit(c)) {
           line_offset_ = pos;
           line_volume_ = t_->volume;
           state_ = kAfterLevel;
         }
         break;
       case kAfterLevel:
-        if (c == '@') {
+        if (c == stirpex::core::XREF_MARK) {
           state_ = kInXref;
           xref_.clear();
           xref_len_ = 0;
@@ -274,7 +274,7 @@ class IndexBuilder {
         }
         break;
       case kInXref:
-        if (c == '@') {
+        if (c == stirpex::core::XREF_MARK) {
           enterXref();
           state_ = kRestXref;
           break;
@@ -305,7 +305,7 @@ class IndexBuilder {
   GedHashTable* t_;
   stirpex::core::Reporter* status_;  // or null
   std::vector<char> chunk_;
-  GedLineEnds ends_;  // of the bytes read into chunk_
+  stirpex::core::LineEnds ends_;  // of the bytes read into chunk_
   uint64_t total_;     // bytes of all volumes
   uint64_t done_ = 0;  // bytes read so far
   uint64_t base_ = 0;  // offset of chunk_[0] in the current volume
@@ -334,7 +334,7 @@ void gedhash_set_xref_budget(size_t bytes) { xrefBudget = bytes; }
 GedHashTable* gedhash_build_index(GedHashTable* destination, const char* path,
                                   uint32_t bucket_request, int32_t budget, stirpex::core::Reporter* reporter) {
   std::string kind = path ? ged_unreadable_kind(path) : "";
-  if (!kind.empty()) fatalError((std::string(kGedReadFailed) + "\n" + kind).c_str());
+  if (!kind.empty()) throw stirpex::core::Error(std::string(kGedReadFailed) + "\n" + kind);
   GedHashTable table;
   gedhash_create(&table, bucket_request, budget);
   // Lost pairs would make records missing: a failed index file ends the program, also later.
@@ -345,7 +345,7 @@ GedHashTable* gedhash_build_index(GedHashTable* destination, const char* path,
     std::optional<stirpex::core::Reporter::Status> status;
     if (reporter) status.emplace(*reporter, kStatusText, "Status");
     std::string failure = IndexBuilder(&table, reporter).run();
-    if (!failure.empty()) fatalError((std::string(kGedReadFailed) + "\n" + failure).c_str());
+    if (!failure.empty()) throw stirpex::core::Error(std::string(kGedReadFailed) + "\n" + failure);
     gedhash_seal_xrefs(&table);
   } catch (...) {
     // A stopped build leaves nothing: no index file, no open stream.

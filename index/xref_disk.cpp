@@ -13,7 +13,6 @@
 #include "core/errors.h"
 #include "core/fnv_hash.h"
 #include "core/helper_thread.h"
-#include "core/screen.h"
 #include "core/short_copy.h"
 #include "index/file_ops.h"
 #include "index/hash_table.h"
@@ -39,8 +38,7 @@ size_t recordBytes(const uint8_t* r) { return GED_XREF_DISK_FIXED + r[kLengthAt]
 [[noreturn]] void fail(int16_t code, int fd) {
   int err = errno ? errno : EIO;  // a read that ends early: the file is not as it was written
   ged_error_because(code, gedhash_handle_failure(code == kErrWrite ? "writing" : "reading", fd, err));
-  fatalError(gedhash_failure_text(code));
-  std::abort();
+  throw stirpex::core::Error(gedhash_failure_text(code));
 }
 
 // Reads (or writes) all n bytes at at; false when a step fails (errno tells why).
@@ -213,7 +211,7 @@ void GedXrefDisk::removeFiles() {
 
 int GedXrefDisk::makeFile(std::string* path) {
   int fd = gedhash_create_temp(path);
-  if (fd < 0) fatalError(gedhash_failure_text(kErrWrite));
+  if (fd < 0) throw stirpex::core::Error(gedhash_failure_text(kErrWrite));
   return fd;
 }
 

@@ -1,5 +1,5 @@
 // Fixed limits of the record view, each tried at, one under and one over its
-// size: the 26-byte keyword field (24 characters), the 35-entry registry, the
+// size: the 26-byte keyword field (24 characters), the 35-entry action table, the
 // 100-character text of a view, and the 41 by 23 Record View grid.
 #include <gtest/gtest.h>
 
@@ -13,38 +13,39 @@
 
 namespace {
 
-int16_t noop(GedNode*, char*) { return GRAMMAR_GO_ON; }
+using namespace stirpex::grammar;
+
+Next noop(RenderContext&, GedNode*, char*) { return Next::GoOn; }
+Next other(RenderContext&, GedNode*, char*) { return Next::Stop; }
 
 // Keywords of 24 characters fit the field with room for the NUL; 25 and more are refused.
 TEST(ViewBounds, KeywordLengthAroundTwentyFour) {
   struct Row {
     size_t length;
-    int result;
+    Registered result;
   };
-  for (Row row : {Row{23, 0}, Row{24, 0}, Row{25, 2}, Row{26, 2}, Row{500, 2}}) {
+  for (Row row : {Row{23, Registered::Added}, Row{24, Registered::Added}, Row{25, Registered::KeywordTooLong},
+                  Row{26, Registered::KeywordTooLong}, Row{500, Registered::KeywordTooLong}}) {
     SCOPED_TRACE(row.length);
     std::string keyword(row.length, static_cast<char>('a' + row.length % 26));
-    int before = grammar_keyword_count();
-    EXPECT_EQ(grammar_register(keyword.c_str(), noop), row.result);
-    EXPECT_EQ(grammar_keyword_count(), before + (row.result == 0));
-    if (row.result == 0) {
-      EXPECT_EQ(grammar_lookup((keyword + " a1 b2").c_str()), before);
-    } else {
-      EXPECT_EQ(grammar_lookup(keyword.c_str()), grammar_keyword_count());
-    }
+    ActionTable table;
+    EXPECT_EQ(table.add(keyword, noop), row.result);
+    EXPECT_EQ(table.size(), row.result == Registered::Added ? 1 : 0);
+    EXPECT_EQ(table.find((keyword + " a1 b2").c_str()), row.result == Registered::Added ? noop : nullptr);
   }
 }
 
-// The registry holds 35 entries; the 36th is refused and lookups still work.
-TEST(ViewBounds, RegistryFullAtThirtyFive) {
-  int start = grammar_keyword_count();
-  for (int i = start; i < GRAMMAR_MAX_KEYWORDS; ++i)
-    ASSERT_EQ(grammar_register(("kw" + std::to_string(i)).c_str(), noop), 0);
-  EXPECT_EQ(grammar_keyword_count(), 35);
-  EXPECT_EQ(grammar_register("onemore", noop), 3);
-  EXPECT_EQ(grammar_keyword_count(), 35);
-  EXPECT_EQ(grammar_lookup("kw34 rest"), 34);
-  EXPECT_EQ(grammar_lookup(std::string(1000, 'k').c_str()), 35);
+// The table holds 35 entries; the 36th is refused and lookups still work.
+TEST(ViewBounds, ActionTableFullAtThirtyFive) {
+  ActionTable table;
+  for (int i = 0; i < GRAMMAR_MAX_KEYWORDS - 1; ++i) ASSERT_EQ(table.add("kw" + std::to_string(i), noop), Registered::Added);
+  ASSERT_EQ(table.add("kw34", other), Registered::Added);
+  EXPECT_EQ(table.size(), 35);
+  EXPECT_EQ(table.add("onemore", other), Registered::TableFull);
+  EXPECT_EQ(table.size(), 35);
+  EXPECT_EQ(table.find("kw34 rest"), other);
+  EXPECT_EQ(table.find("onemore"), nullptr);
+  EXPECT_EQ(table.find(std::string(1000, 'k').c_str()), nullptr);
 }
 
 class ViewTextBounds : public ::testing::Test {
@@ -61,18 +62,18 @@ TEST_F(ViewTextBounds, TextCutAtOneHundred) {
     const size_t kept = length < GRAMMAR_TEXT_MAX ? length : GRAMMAR_TEXT_MAX;
 
     std::string args = "label a1 b1 c40 d2 t" + text;
-    EXPECT_EQ(grammar_parse_view_args(nullptr, args.c_str()).text, text.substr(0, kept));
+    EXPECT_EQ(parseViewArgs(nullptr, args.c_str()).text, text.substr(0, kept));
 
     std::string line = "NOTE " + text;
     GedNode* node = ged_node_new_copy(arena_, line.c_str(), nullptr, nullptr);
     ASSERT_NE(node, nullptr);
-    EXPECT_EQ(grammar_parse_view_args(node, "field a10 b1 c40 d2 v").text, text.substr(0, kept));
+    EXPECT_EQ(parseViewArgs(node, "field a10 b1 c40 d2 v").text, text.substr(0, kept));
   }
 }
 
 // Numbers beyond 16 bits, signs and missing digits in the view letters are taken, not overrun.
 TEST_F(ViewTextBounds, ExtremeViewNumbers) {
-  GrammarViewArgs v = grammar_parse_view_args(nullptr, "label a-32768 b99999999999999999999 c d+7 o300");
+  ViewArgs v = parseViewArgs(nullptr, "label a-32768 b99999999999999999999 c d+7 o300");
   EXPECT_EQ(v.left, -32768);
   EXPECT_EQ(v.right, 0);
   EXPECT_EQ(v.bottom, 7);
@@ -128,15 +129,15 @@ TEST(ViewBounds, GridWidestRectangle) {
 
 // Wrapping into degenerate or huge boxes neither loops nor overruns.
 TEST(ViewBounds, WrapDegenerateBoxes) {
-  EXPECT_TRUE(grammar_wrap_text("abc", 0, 5).empty());
-  EXPECT_TRUE(grammar_wrap_text("abc", 5, 0).empty());
-  EXPECT_TRUE(grammar_wrap_text("abc", -3, -3).empty());
-  std::vector<std::string> one = grammar_wrap_text("abcdef", 1, 100);
+  EXPECT_TRUE(wrapText("abc", 0, 5).empty());
+  EXPECT_TRUE(wrapText("abc", 5, 0).empty());
+  EXPECT_TRUE(wrapText("abc", -3, -3).empty());
+  std::vector<std::string> one = wrapText("abcdef", 1, 100);
   EXPECT_EQ(one.size(), 6u);
-  std::vector<std::string> word = grammar_wrap_text(std::string(250, 'w'), 41, 23);
+  std::vector<std::string> word = wrapText(std::string(250, 'w'), 41, 23);
   ASSERT_EQ(word.size(), 7u);
   EXPECT_EQ(word.back(), std::string(4, 'w'));
-  EXPECT_EQ(grammar_wrap_text("a b", 32767, 32767).size(), 1u);
+  EXPECT_EQ(wrapText("a b", 32767, 32767).size(), 1u);
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::vector<int16_t>& raised = raisedCodes();
-const GedErrorHandler record = recordRaisedCode;
+
 const auto count = countRaised;
 
 // A scratch folder as the current directory (index files are made there).
@@ -32,13 +32,13 @@ class IndexBounds : public ::testing::Test {
  protected:
   void SetUp() override {
     raised.clear();
-    ged_set_error_handler(record);
+    recordRaisedCodes(true);
     scratch_.emplace("bounds_index_");
     dir_ = scratch_->path().string();
   }
   void TearDown() override {
     scratch_.reset();
-    ged_set_error_handler(nullptr);
+    recordRaisedCodes(false);
   }
   static void write(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;

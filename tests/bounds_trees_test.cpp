@@ -21,7 +21,6 @@
 #include "core/errors.h"
 #include "core/reader.h"
 #include "core/reporter.h"
-#include "core/screen.h"
 #include "index/ged_file.h"
 #include "trees/huge_sort.h"
 #include "trees/report_format.h"
@@ -91,27 +90,16 @@ class KeepingReporter : public stirpex::core::Reporter {
   std::unique_ptr<stirpex::core::StatusBox> openStatus(const char*, const char*) override { return nullptr; }
 };
 
-// A fatal message in brackets, and the end of the process.
-void bracketedFatal(const char* text) {
-  std::fprintf(stderr, "[%s]\n", text);
-  std::_Exit(255);
-}
-
 class TreesBounds : public ::testing::Test {
  protected:
   void SetUp() override {
     ged_mode = 0;
     scratch_.emplace("bounds_trees_");
     dir_ = scratch_->path().string();
-    ged_set_fatal_sink(bracketedFatal);
-    ged_set_error_handler(quiet);
   }
   void TearDown() override {
-    ged_set_error_handler(nullptr);
-    ged_set_fatal_sink(nullptr);
     scratch_.reset();
   }
-  static int16_t quiet(int16_t, GedNode*) { return 1; }
 
   // Splits source from xref into fileName; the new file's bytes ("" when none was made).
   std::string split(const std::string& source, const std::string& xref, int32_t generations = 50,
@@ -408,13 +396,8 @@ TEST_F(TreesBounds, ReportInADeepFolder) {
 // "Error opening %.*s" shows at most 182 characters of the path.
 TEST(SortBounds, OpenMessageShowsAtMost182Characters) {
   const std::string path = "/nonexistent/" + std::string(300, 'p');
-  EXPECT_EXIT(
-      {
-        ged_set_fatal_sink(bracketedFatal);
-        ged_set_error_handler([](int16_t, GedNode*) -> int16_t { return 1; });
-        hugeSort(path.c_str(), 67, sortCompareReportLines);
-      },
-      ::testing::ExitedWithCode(255), "\\[Error opening /nonexistent/p{169}\\]");
+  EXPECT_EQ(thrownText([&] { hugeSort(path.c_str(), 67, sortCompareReportLines); }),
+            "Error opening /nonexistent/" + std::string(169, 'p'));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "core/arena.h"
 #include "core/low_memory.h"
+#include "support/test_support.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define ARENA_TEST_ASAN 1
@@ -97,15 +98,15 @@ TEST(Arena, RequestBeyondMemoryThrowsWhereFailureIsAllowed) {
   expectIntact(takeAndFill(arena));
 }
 
-// Elsewhere memory that runs out is the program's memory error: its message, status 255.
-TEST(ArenaDeath, RequestBeyondMemoryIsTheMemoryError) {
-  EXPECT_EXIT(
-      {
-        ged_install_memory_handler();
-        Arena arena(kBlock);
-        arena.allocate(size_t(1) << 50);
-      },
-      ::testing::ExitedWithCode(255), "GEDCOM ERROR:  Memory Error Number 3 has occurred");
+// Elsewhere memory that runs out is the program's memory error 3, which unwinds to the
+// boundary that ends the program.
+TEST(Arena, RequestBeyondMemoryIsTheMemoryError) {
+  ged_install_memory_handler();
+  Arena arena(kBlock);
+  EXPECT_EQ(thrownText([&] { arena.allocate(size_t(1) << 50); }),
+            "GEDCOM ERROR:  Memory Error Number 3 has occurred");
+  std::set_new_handler(nullptr);
+  expectIntact(takeAndFill(arena));
 }
 #endif
 

@@ -12,7 +12,6 @@
 
 #include "core/cleanup.h"
 #include "core/reporter.h"
-#include "core/screen.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -152,11 +151,12 @@ TEST(SignalCleanup, InterruptDuringAJobStopsTheJob) {
   EXPECT_TRUE(WIFSIGNALED(second) && WTERMSIG(second) == SIGINT) << second;
 }
 
-TEST(SignalCleanup, FatalExitRemovesTrackedFilesAndGivesTheTerminalBack) {
+TEST(SignalCleanup, FatalEndRemovesTrackedFilesAndGivesTheTerminalBack) {
   ScratchDir dir("stirpex-cleanup-");
   auto [status, restored] = inChild([&] {
     makeTracked(dir.path());
-    ged_fatal_exit();
+    stirpex::core::cleanUpForFatalEnd();  // as a boundary does before its exit
+    std::_Exit(255);
   });
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 255) << status;
   EXPECT_EQ(restored, "R");

@@ -19,7 +19,7 @@ using namespace std::string_literals;
 namespace {
 
 std::vector<int16_t>& raised = raisedCodes();
-const GedErrorHandler record = recordRaisedCode;
+
 
 // A read-only byte stream over a copy of bytes.
 class Stream {
@@ -57,10 +57,10 @@ class ReaderTest : public ::testing::Test {
   stirpex::core::Arena arena{5000};  // every record a test reads lives here
   void SetUp() override {
     raised.clear();
-    ged_set_error_handler(record);
+    recordRaisedCodes(true);
     ged_mode = 0;
   }
-  void TearDown() override { ged_set_error_handler(nullptr); }
+  void TearDown() override { recordRaisedCodes(false); }
 
   // Reads every record of bytes; each as its dump, followed by its status.
   std::vector<std::string> readAll(const std::string& bytes, int32_t size = 6666) {
@@ -380,36 +380,27 @@ FILE* failingStream(FailingSource* source) {
   return fopencookie(source, "rb", io);
 }
 
-TEST_F(ReaderTest, ReadErrorsRaiseIoCodesAndEndTheRecord) {
-  FailingSource midLine{"0 HEAD\n1 NA", 0, true};
-  FILE* f = failingStream(&midLine);
-  int16_t status = GED_READ_MORE;
-  GedNode* root = ged_read_record(arena, f, &status, 100);
-  std::fclose(f);
-  ASSERT_FALSE(raised.empty());
-  EXPECT_EQ(raised.front(), 107) << "the error flag is seen while reading the line";
-  for (int16_t code : raised) EXPECT_TRUE(code >= 100 && code <= 108) << code;
-  EXPECT_NE(status, GED_READ_MORE) << "a caller's loop ends";
-  EXPECT_EQ(dump(root), "0 HEAD\n1 NA\n");
-
-  raised.clear();
-  FailingSource atOnce{"", 0, true};
-  f = failingStream(&atOnce);
-  status = GED_READ_MORE;
-  ged_read_record(arena, f, &status, 100);
-  std::fclose(f);
-  ASSERT_FALSE(raised.empty());
-  EXPECT_EQ(raised.front(), 101);
-  EXPECT_NE(status, GED_READ_MORE);
+// A read that fails is a fatal IO error, with the number of where it was seen.
+TEST_F(ReaderTest, ReadErrorsAreFatalIoErrors) {
+  struct Case {
+    const char* bytes;
+    int16_t code;
+  };
+  for (const Case& c : {Case{"0 HEAD\n1 NA", 107}, Case{"", 101}}) {
+    FailingSource source{c.bytes, 0, true};
+    FILE* f = failingStream(&source);
+    int16_t status = GED_READ_MORE;
+    EXPECT_EQ(raisedBy([&] { ged_read_record(arena, f, &status, 100); }), c.code) << c.bytes;
+    std::fclose(f);
+  }
 }
 
 TEST_F(ReaderTest, UnseekableStreamReportsTheLostNextRecord) {
   FailingSource pipe{"0 A\n1 B\n0 C\n", 0, false};
   FILE* f = failingStream(&pipe);
   int16_t status = GED_READ_MORE;
-  EXPECT_EQ(dump(ged_read_record(arena, f, &status, 100)), "0 A\n1 B\n");
+  EXPECT_EQ(raisedBy([&] { ged_read_record(arena, f, &status, 100); }), 108);
   std::fclose(f);
-  EXPECT_EQ(raised, std::vector<int16_t>{108});
 }
 
 // Reads a whole file record by record: one record per level-0 line, and no error.

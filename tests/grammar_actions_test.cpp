@@ -3,18 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/errors.h"
 #include "core/node.h"
+#include "core/arena.h"
 #include "core/reader.h"
 #include "index/ged_file.h"
 #include "grammar/grammar.h"
 #include "grammar/grammar_actions.h"
 #include "grammar/grammar_surface.h"
+#include "support/test_support.h"
 
-using namespace stirpex;
+using namespace stirpex::grammar;
 
 namespace {
 
@@ -39,7 +42,8 @@ struct RecordingSurface : GrammarSurface {
   void clearFields() override { views.clear(); }
 };
 
-int16_t quietHandler(int16_t, GedNode*) { return 1; }
+// A grammar without records, with the program's actions.
+std::unique_ptr<Grammar> emptyGrammar() { return std::make_unique<Grammar>(nullptr, standardActions()); }
 
 struct ArgCase {
   const char* args;
@@ -66,7 +70,7 @@ TEST(GrammarArgs, LettersDefaultsAndTexts) {
   stirpex::core::Arena arena(2000);
   for (const auto& c : cases) {
     GedNode* node = ged_node_new_copy(arena, (std::string("NAME ") + c.value).c_str(), nullptr, nullptr);
-    GrammarViewArgs v = grammar_parse_view_args(node, c.args);
+    ViewArgs v = parseViewArgs(node, c.args);
     EXPECT_EQ(v.left, c.left) << c.args;
     EXPECT_EQ(v.top, c.top) << c.args;
     EXPECT_EQ(v.right, c.right) << c.args;
@@ -78,18 +82,19 @@ TEST(GrammarArgs, LettersDefaultsAndTexts) {
 
 TEST(GrammarActions, LabelFieldAndDelfieldsOnTheSurface) {
   stirpex::core::Arena arena(2000);
+  std::unique_ptr<Grammar> grammar = emptyGrammar();
   RecordingSurface surface;
   GedNode* name = ged_node_new_copy(arena, "NAME Zo\xC3\xAB /Brown/", nullptr, nullptr);
   char noSurface[] = "label a2 tGone";
-  EXPECT_EQ(label(name, noSurface), GRAMMAR_GO_ON);  // no Record View: nothing to do
-  grammar_set_surface(&surface);
-  grammar_set_charset(GedCharset::Utf8);
+  RenderContext nowhere(*grammar, nullptr, nullptr, GedCharset::Utf8);
+  EXPECT_EQ(label(nowhere, name, noSurface), Next::GoOn);  // no Record View: nothing to do
+  RenderContext context(*grammar, nullptr, &surface, GedCharset::Utf8);
   char plain[] = "label";
   char colored[] = "label a2 b4 c20 d5 o5 tX";
   char value[] = "field a10 b1 c40 d2 v";
-  label(name, plain);
-  label(name, colored);
-  field(name, value);
+  label(context, name, plain);
+  label(context, name, colored);
+  field(context, name, value);
   ASSERT_EQ(surface.views.size(), 3u);
   EXPECT_FALSE(surface.views[0].field);
   EXPECT_EQ(surface.views[0].text, " ");
@@ -100,12 +105,12 @@ TEST(GrammarActions, LabelFieldAndDelfieldsOnTheSurface) {
   EXPECT_EQ(surface.views[2].text, "Zoë /Brown/");
   EXPECT_EQ(surface.views[2].maxLength, 12);  // the text's length plus one
   char del[] = "delfields";
-  EXPECT_EQ(delfields(name, del), GRAMMAR_GO_ON);
+  EXPECT_EQ(delfields(context, name, del), Next::GoOn);
   EXPECT_TRUE(surface.views.empty());
-  grammar_set_charset(GedCharset::Windows1252);  // texts are decoded by the file's character set
-  label(name, value);
+  // Texts are decoded by the file's character set.
+  RenderContext windows(*grammar, nullptr, &surface, GedCharset::Windows1252);
+  label(windows, name, value);
   EXPECT_EQ(surface.views.at(0).text, "ZoÃ« /Brown/");
-  grammar_set_surface(nullptr);
 }
 
 TEST(GrammarGridSurface, ViewsLandAtTheirRectangles) {
@@ -128,11 +133,11 @@ TEST(GrammarGridSurface, ViewsLandAtTheirRectangles) {
 }
 
 TEST(GrammarWrap, BreaksAtBlanksWithinWidthAndRows) {
-  EXPECT_EQ(grammar_wrap_text("A short note about Ann.", 10, 5),
+  EXPECT_EQ(wrapText("A short note about Ann.", 10, 5),
             (std::vector<std::string>{"A short", "note about", "Ann."}));
-  EXPECT_EQ(grammar_wrap_text("abcdefghijkl", 5, 2), (std::vector<std::string>{"abcde", "fghij"}));
-  EXPECT_EQ(grammar_wrap_text("one\ntwo", 10, 3), (std::vector<std::string>{"one", "two"}));
-  EXPECT_TRUE(grammar_wrap_text("x", 0, 3).empty());
+  EXPECT_EQ(wrapText("abcdefghijkl", 5, 2), (std::vector<std::string>{"abcde", "fghij"}));
+  EXPECT_EQ(wrapText("one\ntwo", 10, 3), (std::vector<std::string>{"one", "two"}));
+  EXPECT_TRUE(wrapText("x", 0, 3).empty());
 }
 
 // Loads the family fixture's index and the record of an xref into an arena of the test.
@@ -140,25 +145,37 @@ class LoadedRecords : public ::testing::Test {
  protected:
   void SetUp() override {
     ged_mode = 0;
-    ged_set_error_handler(quietHandler);
-    file_ = new GedFile(kFamily, 201);
-    currentGedFile = file_;
-    currentIndex = file_->table();
+    recordRaisedCodes(true);
+    file_ = std::make_unique<GedFile>(kFamily, 201);
+    grammar_ = emptyGrammar();
+    context_ = std::make_unique<RenderContext>(*grammar_, file_.get(), nullptr, GedCharset::Utf8);
   }
   void TearDown() override {
-    currentIndex = nullptr;
-    currentGedFile = nullptr;
-    delete file_;
-    ged_set_error_handler(nullptr);
+    context_.reset();
+    grammar_.reset();
+    file_.reset();
+    recordRaisedCodes(false);
   }
-  GedNode* record(const char* xref) { return gedhash_fetch_record(currentIndex, arena_, xref, GRAMMAR_DATA_BUFFER); }
+  GedNode* record(const char* xref) { return file_->fetch(arena_, xref, GRAMMAR_DATA_BUFFER); }
   // The line of the record with the tag and value, or null.
   static GedNode* line(GedNode* rec, const char* text) {
     for (GedNode* n = rec->first_child; n != nullptr; n = n->next_sibling)
       if (std::strcmp(n->text, text) == 0) return n;
     return nullptr;
   }
-  GedFile* file_ = nullptr;
+  // Renders record I1 through the grammar text onto surface; the records loaded and not
+  // released when it ends.
+  size_t renderThrough(const char* text, RecordingSurface* surface) {
+    FILE* g = fmemopen(const_cast<char*>(text), std::strlen(text), "rb");
+    Grammar grammar(g, standardActions());
+    std::fclose(g);
+    RenderContext context(grammar, file_.get(), surface, GedCharset::Utf8);
+    renderRecord(context, "0 @I1@ INDI");
+    return context.loadedCount();
+  }
+  std::unique_ptr<GedFile> file_;
+  std::unique_ptr<Grammar> grammar_;
+  std::unique_ptr<RenderContext> context_;
   stirpex::core::Arena arena_{35000};
   char none_[1] = "";
 };
@@ -167,17 +184,16 @@ TEST_F(LoadedRecords, ExpandThenShrinkLeavesTheTreeAsBefore) {
   GedNode* fams = line(record("I1"), "FAMS @F1@");
   ASSERT_NE(fams, nullptr);
   GedNode* next = fams->next_sibling;
-  uint32_t entries = currentIndex->entry_count;
-  EXPECT_EQ(expand(fams, none_), GRAMMAR_GO_ON);
+    EXPECT_EQ(expand(*context_, fams, none_), Next::GoOn);
   ASSERT_NE(fams->first_child, nullptr);
   GedNode* family = fams->first_child;
   EXPECT_STREQ(family->text, "@F1@ FAM");
   EXPECT_EQ(family->parent, fams);
-  EXPECT_EQ(currentIndex->entry_count, entries + 1);
-  EXPECT_EQ(shrink(family, none_), GRAMMAR_GO_ON);
+  EXPECT_EQ(context_->loadedCount(), 1u);
+  EXPECT_EQ(shrink(*context_, family, none_), Next::GoOn);
   EXPECT_EQ(fams->first_child, nullptr);
   EXPECT_EQ(fams->next_sibling, next);
-  EXPECT_EQ(currentIndex->entry_count, entries);
+  EXPECT_EQ(context_->loadedCount(), 0u);
 }
 
 TEST_F(LoadedRecords, ExpandKeepsExistingChildrenBehindTheLoadedRecord) {
@@ -186,20 +202,19 @@ TEST_F(LoadedRecords, ExpandKeepsExistingChildrenBehindTheLoadedRecord) {
   GedNode* date = birt->first_child;
   // Point the line at a family so it has something to load, with its own children kept.
   GedNode* pointer = ged_node_new_copy(arena_, "FAMS @F2@", date, nullptr);
-  expand(pointer, none_);
+  expand(*context_, pointer, none_);
   ASSERT_NE(pointer->first_child, date);
   EXPECT_EQ(pointer->first_child->next_sibling, date);
-  shrink(pointer->first_child, none_);
+  shrink(*context_, pointer->first_child, none_);
   EXPECT_EQ(pointer->first_child, date);
 }
 
 TEST_F(LoadedRecords, ExpandOfADanglingPointerDoesNothing) {
   GedNode* famc = line(record("I1"), "FAMC @F9@");
   ASSERT_NE(famc, nullptr);
-  uint32_t entries = currentIndex->entry_count;
-  EXPECT_EQ(expand(famc, none_), GRAMMAR_GO_ON);
+    EXPECT_EQ(expand(*context_, famc, none_), Next::GoOn);
   EXPECT_EQ(famc->first_child, nullptr);
-  EXPECT_EQ(currentIndex->entry_count, entries);
+  EXPECT_EQ(context_->loadedCount(), 0u);
 }
 
 // The family hung under the individual's FAMS line, as the grammar's expand leaves it.
@@ -217,15 +232,15 @@ TEST_F(LoadedRecords, ExpandSpousePicksTheOtherSpouse) {
   for (const auto& c : cases) {
     GedNode* fams = line(record(c.individual), c.fams);
     ASSERT_NE(fams, nullptr);
-    expand(fams, none_);
+    expand(*context_, fams, none_);
     GedNode* family = fams->first_child;
     ASSERT_NE(family, nullptr);
-    EXPECT_EQ(expand_spouse(family, none_), GRAMMAR_GO_ON);
+    EXPECT_EQ(expand_spouse(*context_, family, none_), Next::GoOn);
     ASSERT_NE(family->first_child, nullptr);
     EXPECT_STREQ(family->first_child->text, c.expected) << c.individual;
-    shrink(family->first_child, none_);
+    shrink(*context_, family->first_child, none_);
     EXPECT_STREQ(family->first_child->text, "HUSB @I1@");
-    shrink(family, none_);
+    shrink(*context_, family, none_);
   }
 }
 
@@ -234,62 +249,52 @@ TEST_F(LoadedRecords, ExpandSpouseWithoutAnotherOrWithADanglingOneDoesNothing) {
   for (const char* xref : {"@F3@", "@F4@"}) {  // F3 has no WIFE; F4's WIFE names no record
     GedNode* fams = ged_node_new_copy(arena_, (std::string("FAMS ") + xref).c_str(), nullptr, nullptr);
     ged_add_children(indi, fams, -1);
-    expand(fams, none_);
+    expand(*context_, fams, none_);
     GedNode* family = fams->first_child;
     ASSERT_NE(family, nullptr);
     GedNode* before = family->first_child;
-    uint32_t entries = currentIndex->entry_count;
-    EXPECT_EQ(expand_spouse(family, none_), GRAMMAR_GO_ON);
+    EXPECT_EQ(expand_spouse(*context_, family, none_), Next::GoOn);
     EXPECT_EQ(family->first_child, before) << xref;
-    EXPECT_EQ(currentIndex->entry_count, entries);
-    shrink(family, none_);
+    EXPECT_EQ(context_->loadedCount(), 1u);  // the family alone
+    shrink(*context_, family, none_);
   }
-}
-
-// Renders record I1 through the grammar text onto surface.
-static void renderThrough(const char* grammar, RecordingSurface* surface) {
-  if (grammar_lookup("label") == grammar_keyword_count()) grammar_register_actions();
-  FILE* g = fmemopen(const_cast<char*>(grammar), std::strlen(grammar), "rb");
-  stirpex::core::Arena arena(GRAMMAR_ARENA_BLOCK);
-  grammar_set_root(grammar_load(g, arena));
-  std::fclose(g);
-  grammar_set_surface(surface);
-  grammar_set_charset(GedCharset::Utf8);
-  render_record("0 @I1@ INDI");
-  grammar_set_surface(nullptr);
-  grammar_set_root(nullptr);
 }
 
 TEST_F(LoadedRecords, EveryExpandedLineIsWalkedAndReleasedInRecordOrder) {
   // Two FAMS lines, each family loaded and released again by the grammar itself.
   RecordingSurface surface;
-  uint32_t entries = currentIndex->entry_count;
-  renderThrough("0 INDI\n1 FAMS\n2 - expand\n2 FAM\n3 WIFE\n4 - label a1 b1 c40 d2 v\n3 + shrink\n",
-                &surface);
+  EXPECT_EQ(renderThrough("0 INDI\n1 FAMS\n2 - expand\n2 FAM\n3 WIFE\n4 - label a1 b1 c40 d2 v\n3 + shrink\n",
+                          &surface),
+            0u);  // both loaded records released
   ASSERT_EQ(surface.views.size(), 2u);
   EXPECT_EQ(surface.views[0].text, "@I2@");
   EXPECT_EQ(surface.views[1].text, "@I4@");
-  EXPECT_EQ(currentIndex->entry_count, entries);  // both loaded records released
 }
 
 // A shrink that runs before its record is walked detaches the record at once; its
-// memory stays until the walk is over, so the walk never reads released nodes.
+// memory stays until the rendering is over, so the walk never reads released nodes.
 TEST_F(LoadedRecords, ShrinkBeforeTheWalkOfItsRecordIsSafe) {
   RecordingSurface surface;
-  uint32_t entries = currentIndex->entry_count;
-  renderThrough("0 INDI\n1 FAMS\n2 - expand\n2 FAM\n3 - shrink\n3 WIFE\n4 - label a1 b1 c40 d2 v\n",
-                &surface);
-  EXPECT_EQ(currentIndex->entry_count, entries);  // the loaded families are released
+  EXPECT_EQ(renderThrough("0 INDI\n1 FAMS\n2 - expand\n2 FAM\n3 - shrink\n3 WIFE\n4 - label a1 b1 c40 d2 v\n",
+                          &surface),
+            0u);  // the loaded families are released
+}
+
+// A grammar that never shrinks what it loads: the records stay noted while the rendering
+// runs and go with it (the sanitizer run's leak check sees that they do).
+TEST_F(LoadedRecords, RecordsNeverShrunkGoWithTheRendering) {
+  RecordingSurface surface;
+  EXPECT_EQ(renderThrough("0 INDI\n1 FAMS\n2 - expand\n", &surface), 2u);
 }
 
 TEST_F(LoadedRecords, ShrinkOfANodeNotLoadedEndsTheProgram) {
   GedNode* indi = record("I1");
-  EXPECT_EXIT(shrink(indi, none_), ::testing::ExitedWithCode(255), "Error in shrink\\(\\)\\.");
+  EXPECT_EQ(thrownText([&] { shrink(*context_, indi, none_); }), "Error in shrink().");
 }
 
 TEST_F(LoadedRecords, ExpandSpouseWithoutItsIndividualEndsTheProgram) {
   GedNode* family = record("F1");  // not hung under any FAMS line
-  EXPECT_EXIT(expand_spouse(family, none_), ::testing::ExitedWithCode(255), "Error in expand_spouse\\(\\)\\.");
+  EXPECT_EQ(thrownText([&] { expand_spouse(*context_, family, none_); }), "Error in expand_spouse().");
 }
 
 }  // namespace

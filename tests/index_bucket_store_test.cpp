@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::vector<int16_t>& reported = raisedCodes();
-const GedErrorHandler recordError = recordRaisedCode;
+
 
 using Bytes = std::vector<uint8_t>;
 
@@ -63,14 +63,14 @@ class BucketStoreTest : public ::testing::Test {
     scratch_.emplace("stirpex_bucket");
     dir_ = scratch_->path();
     reported.clear();
-    ged_set_error_handler(recordError);
+    recordRaisedCodes(true);
     // One bucket: every key lives in the chain of home bucket 0 at offset 305.
     gedhash_create(&t_, 1, 1);
     ASSERT_GT(t_.index_handle, 0);
   }
   void TearDown() override {
     gedhash_destroy(&t_);
-    ged_set_error_handler(nullptr);
+    recordRaisedCodes(false);
     scratch_.reset();
   }
   int insert(const std::string& key, const std::string& data) {

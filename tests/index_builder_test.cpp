@@ -28,6 +28,7 @@
 #include "index/bucket_io.h"
 #include "index/ged_file.h"
 #include "index/index_builder.h"
+#include "core/cleanup.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -35,7 +36,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::vector<int16_t>& reported = raisedCodes();
-const GedErrorHandler recordError = recordRaisedCode;
+
 const auto count = countRaised;
 
 const std::string kFixtures = std::string(STIRPEX_TEST_FIXTURES) + "/index/";
@@ -46,11 +47,11 @@ class BuilderTest : public ::testing::Test {
     scratch_.emplace("stirpex_build");
     dir_ = scratch_->path();
     reported.clear();
-    ged_set_error_handler(recordError);
+    recordRaisedCodes(true);
     ged_mode = 0;
   }
   void TearDown() override {
-    ged_set_error_handler(nullptr);
+    recordRaisedCodes(false);
     gedhash_set_xref_budget(GED_XREF_MEMORY_BUDGET);
     scratch_.reset();
   }
@@ -228,19 +229,12 @@ TEST_F(BuilderTest, LineCutAcrossVolumesKeepsTheVolumeOfItsStart) {
   gedhash_destroy(&t);
 }
 
-TEST_F(BuilderTest, MissingFileGivesAnEmptyIndex) {
+// A file that is not there is error 410, which ends the program; no index file is left.
+TEST_F(BuilderTest, MissingFileIsFatalError410) {
   GedHashTable t;
-  gedhash_build_index(&t, "nowhere.ged", 71, 8000);
-  EXPECT_EQ(reported, std::vector<int16_t>{410});
-  EXPECT_EQ(t.entry_count, 0u);
-  EXPECT_EQ(t.ged_stream, nullptr);
-  gedhash_destroy(&t);
-}
-
-// Writes each report to standard error, so that a death test sees every one of them.
-int16_t printError(int16_t code, GedNode*) {
-  std::fprintf(stderr, "E%d\n", code);
-  return 1;
+  EXPECT_EQ(thrownText([&] { gedhash_build_index(&t, "nowhere.ged", 71, 8000); }),
+            "Could Not Open A File.\nopening nowhere.ged: No such file or directory");
+  EXPECT_EQ(indexFiles(), 0);
 }
 
 // A GEDCOM file that cannot be read ends the program with a message that says why, never a
@@ -251,13 +245,9 @@ TEST_F(BuilderTest, UnreadableGedcomFileEndsTheProgram) {
   for (const char* name : {"folder.ged", "pipe.ged"}) {
     GedHashTable t;
     std::string kind = std::string(name) == "pipe.ged" ? "pipe" : "folder";
-    EXPECT_EXIT(
-        {
-          ged_set_error_handler(printError);
-          gedhash_build_index(&t, name, 201, 20000);
-        },
-        ::testing::ExitedWithCode(255),
-        "^Could not read the GEDCOM file\\.\n" + std::string(name) + " is a " + kind + "\n$");
+    EXPECT_EQ(thrownText([&] { gedhash_build_index(&t, name, 201, 20000); }),
+              "Could not read the GEDCOM file.\n" + std::string(name) + " is a " + kind);
+    EXPECT_TRUE(reported.empty());
   }
 }
 
@@ -321,13 +311,10 @@ TEST_F(BuilderTest, IndexFileThatCannotBeReadLaterEndsTheProgram) {
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::dup2(fd, t.index_handle), t.index_handle);
   ::close(fd);
-  EXPECT_EXIT(
-      {
-        ged_set_error_handler(printError);
-        gedhash_lookup_offset(&t, "I5");
-      },
-      ::testing::ExitedWithCode(255), "^E402\nCould not read the index file\\.\n$");
-  EXPECT_EQ(indexFiles(), 0);  // the end removed the index file
+  EXPECT_EQ(thrownText([&] { gedhash_lookup_offset(&t, "I5"); }), "Could not read the index file.");
+  EXPECT_EQ(reported, std::vector<int16_t>{402}) << "the failed read is said first";
+  stirpex::core::cleanUpForFatalEnd();
+  EXPECT_EQ(indexFiles(), 0);  // the fatal end removes the index file
   gedhash_destroy(&t);
 }
 
@@ -551,8 +538,6 @@ TEST_F(EveryRecordTest, SharedRealFiles) {
 
 TEST_F(BuilderTest, GedFileLookupAndFetch) {
   auto* file = new GedFile((kFixtures + "basic.ged").c_str(), 201);
-  currentGedFile = file;
-  currentIndex = file->table();
   EXPECT_EQ(file->lookup(""), 0u);
   EXPECT_EQ(file->lookup(nullptr), 0u);
   EXPECT_EQ(file->lookup("@F12@"), 118u);
@@ -561,20 +546,18 @@ TEST_F(BuilderTest, GedFileLookupAndFetch) {
     stirpex::core::Arena arena(35000);
     GedNode* root = file->fetch(arena, "@F12@", 12000);
     ASSERT_NE(root, nullptr);
-    EXPECT_EQ(std::string(root->text, root->text_len).substr(0, 9), "@F12@ FAM");
+    EXPECT_EQ(std::string(root->text).substr(0, 9), "@F12@ FAM");
     ASSERT_NE(root->first_child, nullptr);
     EXPECT_EQ(std::string(ged_tag(root->first_child)).substr(0, 4), "HUSB");
     EXPECT_EQ(file->fetch(arena, "@NONE@", 12000), nullptr);
     EXPECT_EQ(file->fetch(arena, "", 12000), nullptr);
-    GedNode* i1 = gedhash_fetch_record(currentIndex, arena, "I1", 12000);
+    GedNode* i1 = gedhash_fetch_record(file->table(), arena, "I1", 12000);
     ASSERT_NE(i1, nullptr);
     ASSERT_NE(i1->first_child, nullptr);
     EXPECT_NE(std::string(i1->first_child->text).find("Second"), std::string::npos);
   }
   int fd = fileno(file->table()->ged_stream);
   delete file;
-  EXPECT_EQ(currentGedFile, nullptr);
-  EXPECT_EQ(currentIndex, nullptr);
   EXPECT_EQ(::fcntl(fd, F_GETFD), -1) << "the GEDCOM stream was closed";
 }
 

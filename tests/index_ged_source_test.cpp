@@ -129,13 +129,14 @@ TEST_F(GedSourceTest, NoRoomForTheCopyIsAProblemNamingTheFile) {
 }
 
 // A fatal end while the file is open removes its copy, as it removes every temporary file.
-TEST_F(GedSourceTest, FatalExitRemovesTheCopy) {
+TEST_F(GedSourceTest, FatalEndRemovesTheCopy) {
   writeFile("wide.ged", wide("0 HEAD\r\n0 TRLR\r\n", GedUtf16::Le, false));
   EXPECT_EXIT(
       {
         GedSource source("wide.ged");
         if (copiesIn(".").size() != 1) std::_Exit(3);
-        ged_fatal_exit();
+        stirpex::core::cleanUpForFatalEnd();  // as a boundary does before its exit
+        std::_Exit(255);
       },
       ::testing::ExitedWithCode(255), "");
   EXPECT_TRUE(copiesIn(dir_.path()).empty());

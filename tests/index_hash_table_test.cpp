@@ -31,7 +31,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::vector<int16_t>& reported = raisedCodes();
-const GedErrorHandler recordError = recordRaisedCode;
+
 
 // Each test runs in a fresh directory, where index files are made.
 class HashTableTest : public ::testing::Test {
@@ -40,10 +40,10 @@ class HashTableTest : public ::testing::Test {
     scratch_.emplace("stirpex_hash");
     dir_ = scratch_->path();
     reported.clear();
-    ged_set_error_handler(recordError);
+    recordRaisedCodes(true);
   }
   void TearDown() override {
-    ged_set_error_handler(nullptr);
+    recordRaisedCodes(false);
     scratch_.reset();
   }
   // Index files now in the test directory.
@@ -380,7 +380,8 @@ TEST_F(HashTableTest, DestroyRemovesTheFileAndFatalExitToo) {
         GedHashTable u;
         gedhash_create(&u, 7, 1);
         if (!fs::exists(u.index_path)) std::_Exit(1);
-        ged_fatal_exit();
+        stirpex::core::cleanUpForFatalEnd();  // as a boundary does before its exit
+        std::_Exit(255);
       },
       ::testing::ExitedWithCode(255), "");
   EXPECT_EQ(indexFiles(), 0);
@@ -571,7 +572,7 @@ TEST_F(HashTableTest, ReportingFileOperations) {
     int16_t code;
   } cases[] = {
       {gedhash_open("no/such/dir/f", O_RDWR | O_CREAT, 0600), -1, 409},
-      {gedhash_fopen("no/such/file", "rb") ? 0 : -1, -1, 410},
+      {raisedBy([] { gedhash_fopen("no/such/file", "rb"); }) == 410 ? -1 : 0, -1, 410},
       {gedhash_read(-1, buf, 1), -1, 402},
       {gedhash_write(-1, buf, 1), -1, 408},
       {gedhash_pread(-1, buf, 1, 0), -1, 402},
@@ -603,8 +604,7 @@ TEST_F(HashTableTest, AttachChecksItsArgumentsAndEstimatesTheKeyRange) {
   EXPECT_EQ(gedhash_attach(nullptr, "x.ged", "rb"), nullptr);
   EXPECT_EQ(reported, (std::vector<int16_t>{417, 417, 417}));
   reported.clear();
-  EXPECT_EQ(gedhash_attach(&t, "missing.ged", "rb"), nullptr);
-  EXPECT_EQ(reported, std::vector<int16_t>{410});
+  EXPECT_EQ(raisedBy([&] { gedhash_attach(&t, "missing.ged", "rb"); }), 410);
   std::ofstream("family.ged") << std::string(1000, 'x');
   FILE* f = gedhash_attach(&t, "family.ged", "rb");
   ASSERT_NE(f, nullptr);
@@ -648,20 +648,14 @@ TEST_F(HashTableTest, VolumeSwitchingFindsVolumesWithoutRegardToCase) {
   EXPECT_EQ(readAll(), "base");
   EXPECT_TRUE(reported.empty());
 
-  // A volume that is not there is tried a few times, then no volume is current.
-  gedhash_switch_volume(&t, 5);
+  // A volume that is not there ends the program with error 410, naming it.
+  EXPECT_EQ(thrownText([&] { gedhash_switch_volume(&t, 5); }),
+            "Could Not Open A File.\nopening GEN/FAMILY.G05: No such file or directory");
   EXPECT_EQ(t.ged_stream, nullptr);
-  ASSERT_GE(reported.size(), 2u);
-  EXPECT_EQ(reported[0], 410);
-  EXPECT_EQ(reported[1], 412);
-  EXPECT_EQ(reported.size() % 2, 0u);
-  auto d = offsetData(2, 5);
-  gedhash_insert(&t, "I1", 2, d.data(), uint16_t(d.size()));
-  EXPECT_EQ(gedhash_lookup_offset(&t, "I1"), GEDHASH_NO_OFFSET);
   gedhash_switch_volume(&t, -1);
   EXPECT_EQ(readAll(), "base");
   // A lookup switches to the record's volume.
-  d = offsetData(1, 3);
+  auto d = offsetData(1, 3);
   gedhash_insert(&t, "I3", 2, d.data(), uint16_t(d.size()));
   EXPECT_EQ(gedhash_lookup_offset(&t, "@I3@"), 1u);
   EXPECT_EQ(t.volume, 3);

@@ -25,22 +25,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int errors = 0;
-int16_t countError(int16_t, GedNode*) {
-  ++errors;
-  return 1;
-}
 
 class TableModelTest : public ::testing::Test {
  protected:
   void SetUp() override {
     scratch_.emplace("stirpex_model");
     dir_ = scratch_->path();
-    errors = 0;
-    ged_set_error_handler(countError);
+    raisedCodes().clear();
+    recordRaisedCodes(true);
   }
   void TearDown() override {
-    ged_set_error_handler(nullptr);
+    recordRaisedCodes(false);
     scratch_.reset();
   }
   std::optional<ScratchDir> scratch_;
@@ -128,7 +123,7 @@ TEST_F(TableModelTest, MemoryTableAgreesWithMap) {
     EXPECT_EQ(t.index_handle, 0) << "stayed in memory";
     gedhash_destroy(&t);
   }
-  EXPECT_EQ(errors, 0);
+  EXPECT_EQ(raisedCodes().size(), 0u);
 }
 
 TEST_F(TableModelTest, DiskTableAgreesWithMap) {
@@ -144,7 +139,7 @@ TEST_F(TableModelTest, DiskTableAgreesWithMap) {
     run(&t, seed++, 5000);
     gedhash_destroy(&t);
   }
-  EXPECT_EQ(errors, 0);
+  EXPECT_EQ(raisedCodes().size(), 0u);
 }
 
 TEST_F(TableModelTest, TableAgreesWithMapAcrossTheSpill) {
@@ -155,7 +150,7 @@ TEST_F(TableModelTest, TableAgreesWithMapAcrossTheSpill) {
     EXPECT_NE(t.index_handle, 0) << "spilled";
     gedhash_destroy(&t);
   }
-  EXPECT_EQ(errors, 0);
+  EXPECT_EQ(raisedCodes().size(), 0u);
 }
 
 // Pairs in the order iteration produces them.
@@ -205,7 +200,7 @@ TEST_F(TableModelTest, BucketsKeptInMemoryMatchTheFileByteForByte) {
     gedhash_destroy(&file);
     gedhash_destroy(&memory);
   }
-  EXPECT_EQ(errors, 2);  // 409 once for each table without a file
+  EXPECT_EQ(raisedCodes().size(), 2u);  // 409 once for each table without a file
 }
 
 // A file that grows past the mirror's limit is read from the file from then on.
@@ -234,7 +229,7 @@ TEST_F(TableModelTest, FileGrowingPastTheMirrorLimitKeepsItsPairs) {
   }
   EXPECT_EQ(iterate(&t), model);
   gedhash_destroy(&t);
-  EXPECT_EQ(errors, 0);
+  EXPECT_EQ(raisedCodes().size(), 0u);
 }
 
 std::vector<uint8_t> buckets(const GedHashTable& t) {
@@ -277,7 +272,7 @@ TEST_F(TableModelTest, ShortcutsLeaveTheSameFileAsPlainScans) {
   EXPECT_GT(buckets(fast).size(), 3000u + 617u * 4) << "chains overflowed";
   gedhash_destroy(&fast);
   gedhash_destroy(&plain);
-  EXPECT_EQ(errors, 0);
+  EXPECT_EQ(raisedCodes().size(), 0u);
 }
 
 }  // namespace

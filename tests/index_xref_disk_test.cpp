@@ -51,10 +51,10 @@ class XrefDiskTest : public ::testing::TestWithParam<DiskCase> {
   void SetUp() override {
     scratch_.emplace("stirpex_xref_disk");
     raisedCodes().clear();
-    ged_set_error_handler(recordRaisedCode);
+    recordRaisedCodes(true);
   }
   void TearDown() override {
-    ged_set_error_handler(nullptr);
+    recordRaisedCodes(false);
     scratch_.reset();
   }
   std::optional<ScratchDir> scratch_;

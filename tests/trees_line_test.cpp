@@ -134,10 +134,10 @@ TEST(TreeLineFields, XrefKeysAndComparison) {
   EXPECT_FALSE(emptyXrefKey(" I1"));
 }
 
-TEST(TreeLineFieldsDeathTest, BadInputEndsTheProgram) {
+TEST(TreeLineFields, BadInputEndsTheProgram) {
   char key[TREE_LINE_SIZE];
-  EXPECT_EXIT(stripXref(key, "   "), ::testing::ExitedWithCode(255), "Bad pointer in stripXref");
-  EXPECT_EXIT(zeroLine(""), ::testing::ExitedWithCode(255), "Error: NULL line in zeroLine");
+  EXPECT_EQ(thrownText([&] { stripXref(key, "   "); }), "Bad pointer in stripXref\n");
+  EXPECT_EQ(thrownText([] { zeroLine(""); }), "Error: NULL line in zeroLine()\n");
 }
 
 }  // namespace

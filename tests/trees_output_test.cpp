@@ -87,19 +87,10 @@ TEST_F(Output, NameThatIsALinkIsReplacedNeverFollowed) {
   EXPECT_EQ(std::distance(fs::directory_iterator("elsewhere"), fs::directory_iterator{}), 1);
 }
 
-std::string lastReason;
-int16_t keepReason(int16_t code, GedNode*) {
-  lastReason = std::to_string(code) + " " + ged_error_reason();
-  return 1;
-}
-
 TEST_F(Output, FolderOfTheNameIsRefusedWithWhy) {
   fs::create_directory("tree.out");
-  ged_set_error_handler(keepReason);
   TreeOutput out;
-  EXPECT_FALSE(out.open("tree.out"));
-  ged_set_error_handler(nullptr);
-  EXPECT_EQ(lastReason, "410 creating tree.out: Is a directory");
+  EXPECT_EQ(thrownText([&] { out.open("tree.out"); }), "Could Not Open A File.\ncreating tree.out: Is a directory");
   EXPECT_EQ(files(), std::vector<std::string>{"tree.out"});
 }
 

@@ -277,13 +277,12 @@ TEST_F(HugeSort, DiskSpaceTestBoundary) {
   EXPECT_EQ(readFile("sub.dat"), sortedByReportOrder(input));
   EXPECT_TRUE(screen.errors.empty());
 
-  // One byte less: the first box returns, the second ends the run.
+  // One byte less: the first box goes on, the second is the error that ends the run.
   gProbeFree = 2 * length + SORT_SPARE_BYTES - 1;
-  std::string expected = "\aNot enough disk space free. Available:\t\t" +
-                         std::to_string(gProbeFree) + "\nRequired: " + std::to_string(3 * length) +
-                         "\n";
-  EXPECT_EXIT(hugeSort("sub.dat", kSize, sortCompareReportLines, nullptr, options, &screen),
-              ::testing::ExitedWithCode(255), expected);
+  EXPECT_EQ(thrownText([&] { hugeSort("sub.dat", kSize, sortCompareReportLines, nullptr, options, &screen); }),
+            "Required: " + std::to_string(3 * length) + "\n");
+  EXPECT_EQ(screen.errors, std::vector<std::string>{"\aNot enough disk space free. Available:\t\t" +
+                                                    std::to_string(gProbeFree) + "\n"});
 }
 
 TEST(SiblingPath, KeepsDirectoryAndExtension) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/reporter.h"
+#include "support/line_cases.h"
 #include "toolkit/VFileLines.h"
 #include "trees/report_format.h"
 
@@ -292,6 +293,23 @@ TEST_F(FileLinesTest, OverlongLinesAreSplitTheSameWayByScanAndLoader) {
   for (int n = 0; n < 2000; ++n) {
     const uint32_t i = random() % expected.size();
     ASSERT_EQ(lines.at(i), expected[i]) << i;
+  }
+}
+
+// The viewer's lines end at LF alone: a GEDCOM file of LF or CR LF lines shows the lines
+// the engine reads (each cut at its CR), and one of CR-only lines is one text line.
+TEST_F(FileLinesTest, EveryFormOfGedcomLineShowsAsTheEngineReadsIt) {
+  for (const line_cases::LineCase& c : line_cases::lineCases()) {
+    SCOPED_TRACE(c.name);
+    line_cases::LineFile f = line_cases::lineFile(c);
+    std::vector<std::string> expected;
+    for (const std::string& line : f.lines) expected.push_back(line.substr(0, line.find_first_of("\r\n")));
+    if (std::string(c.eol) == "\r") expected.resize(1);
+    write(f.bytes);
+    VFileLines lines(path_.c_str(), 0, screen_);
+    ASSERT_TRUE(lines.valid());
+    ASSERT_EQ(lines.count(true), expected.size());
+    for (uint32_t i = 0; i < expected.size(); ++i) EXPECT_EQ(lines.at(i), expected[i]) << i;
   }
 }
 

@@ -119,6 +119,8 @@ void TGedDesktop::dispatch(int command) {
   try {
     TGedWindow* w = TGedWindow::active();
     if (!w || !w->handleCommand(command)) handleAppCommand(command);
+  } catch (const stirpex::core::Error& error) {
+    showError(error);
   } catch (const std::bad_alloc&) {
     // A window or dialog that could not be made: the command is dropped.
     outOfMemory();
@@ -138,6 +140,19 @@ TGedWindow* TGedDesktop::validView(TGedWindow* window) {
   if (window->valid()) return window;
   delete window;
   return nullptr;
+}
+
+void TGedDesktop::guard(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const stirpex::core::Error& error) {
+    showError(error);
+  }
+}
+
+void TGedDesktop::showError(const stirpex::core::Error& error) {
+  if (!error.text().empty()) messageBox(error.text(), mfError | mfOKButton);
+  if (error.fatal()) endFatally();
 }
 
 void TGedDesktop::outOfMemory() {

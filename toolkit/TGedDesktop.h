@@ -8,13 +8,20 @@
 // (cmHelp) opens help for the focused context; other commands wait while a
 // modal dialog runs, then go to the focused TGedWindow's handleCommand and,
 // when it does not answer, to handleAppCommand. A long job that the user stops
-// (GedJobStopped) ends the command there.
+// (GedJobStopped) ends the command there. An error that unwinds out of a
+// command (stirpex::core::Error) is shown there in an error box; the program
+// goes on, or for a fatal error ends (endFatally). Work the user starts
+// outside a command (a drawing that lays out a record, a click on a pointer)
+// runs through guard(), which does the same.
 #pragma once
 
 #include <final/final.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
+
+#include "core/errors.h"
 
 class TGedWindow;
 class TStatusLine;
@@ -47,6 +54,13 @@ class TGedDesktop : public finalcut::FWidget {
   TGedWindow* validView(TGedWindow* window);
   // Shows "Not enough memory available to complete operation." as an error box.
   void outOfMemory();
+  // Runs action; an error that unwinds out of it is shown as by showError.
+  void guard(const std::function<void()>& action);
+  // Shows an error that ended what the user asked for in an error box (none for an error
+  // without text); a fatal one then ends the program.
+  void showError(const stirpex::core::Error& error);
+  // Ends the program after a fatal error has been shown: the clean-up, exit status 255.
+  [[noreturn]] virtual void endFatally() = 0;
 
   // While it lives, the message boxes opened have the help context ctx (the topic of the dialog
   // whose values they refuse, shown again after them).

@@ -22,18 +22,6 @@ std::map<std::string, std::weak_ptr<VLineIndex>>& openIndexes() {
 
 }  // namespace
 
-VLineSpan VLineIndex::splitLine(const char* p, size_t avail, bool eof) {
-  if (avail == 0) return {0, 0};
-  const size_t look = std::min(avail, kLineChars);
-  if (const void* nl = std::memchr(p, '\n', look)) {
-    const size_t text = static_cast<size_t>(static_cast<const char*>(nl) - p);
-    return {text, text + 1};
-  }
-  if (avail > kLineChars) return {kLineChars, kLineChars + (p[kLineChars] == '\n' ? 1u : 0u)};
-  if (eof) return {avail, avail};
-  return {0, 0};  // a full piece waits for the byte after it, a short one for its newline
-}
-
 std::shared_ptr<VLineIndex> VLineIndex::open(const std::string& path, uint32_t maxLines) {
   auto& indexes = openIndexes();
   struct stat now {};

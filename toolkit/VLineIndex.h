@@ -26,16 +26,17 @@
 #include <string>
 #include <vector>
 
+#include "core/line_scan.h"
+
 // One line as the line rule cuts it from a run of bytes.
-struct VLineSpan {
-  size_t text;   // characters of the line, its newline not counted
-  size_t taken;  // bytes the line takes, its newline included; 0: more bytes are needed to tell
-};
+using VLineSpan = stirpex::core::LineSpan;
 
 class VLineIndex {
  public:
   // Characters of one line; longer lines are taken as several.
   static constexpr size_t kLineChars = 999;
+  // The line rule: lines end at LF, pieces of kLineChars take a newline right after them.
+  static constexpr stirpex::core::LineRule kLineRule{false, kLineChars, kLineChars + 1};
   // Lines of one block: the index notes where each block's first line starts.
   static constexpr uint32_t kBlockLines = 512;
   // Bytes one read of the scan takes.
@@ -54,7 +55,9 @@ class VLineIndex {
   ~VLineIndex();
 
   // The line at p, of which avail bytes are at hand (eof: no more follow).
-  static VLineSpan splitLine(const char* p, size_t avail, bool eof);
+  static VLineSpan splitLine(const char* p, size_t avail, bool eof) {
+    return stirpex::core::cutLine(p, avail, eof, kLineRule);
+  }
 
   // Scans on for about that long; true while some of the file is still unscanned.
   bool scanFor(std::chrono::milliseconds budget);

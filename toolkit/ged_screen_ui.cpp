@@ -7,7 +7,6 @@
 
 #include "core/cleanup.h"
 #include "core/errors.h"
-#include "core/screen.h"
 #include "toolkit/TStatusBox.h"
 #include "toolkit/message_box.h"
 
@@ -47,16 +46,6 @@ ProgramReporter& programReporter() {
 
 namespace {
 
-void showFatal(const char* text) { messageBox(text, mfError | mfOKButton); }
-
-int16_t reportError(int16_t code, GedNode*) {
-  return stirpex::core::reportNumberedError(stirpex::toolkit::programReporter(), code);
-}
-
-}  // namespace
-
-namespace {
-
 termios savedTermios{};
 bool haveSavedTermios = false;
 
@@ -79,11 +68,7 @@ void gedRestoreTerminal() {
   if (haveSavedTermios) tcsetattr(STDIN_FILENO, TCSANOW, &savedTermios);
 }
 
-void gedInstallScreen() {
-  ged_set_fatal_sink(&showFatal);
-  ged_set_terminal_restore(&gedRestoreTerminal);
-  ged_set_error_handler(&reportError);
-}
+void gedInstallScreen() { ged_set_terminal_restore(&gedRestoreTerminal); }
 
 // Over the toolkit's own: FINAL CUT 0.8.0 ends SIGTERM and SIGINT through an abort.
 void gedInstallSignalCleanup() { ged_install_signal_cleanup(); }

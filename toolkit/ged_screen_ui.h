@@ -1,6 +1,6 @@
 // The program's reporter (core/reporter.h) over the toolkit: error boxes,
-// notices, status boxes; the message box of a fatal error, and the handler of
-// numbered errors. gedInstallScreen() is called once at start.
+// notices, status boxes; and the terminal's restore. gedInstallScreen() is
+// called once at start.
 #pragma once
 
 #include <string>
@@ -45,8 +45,7 @@ ProgramReporter& programReporter();
 
 }  // namespace stirpex::toolkit
 
-// Installs the message box of fatal errors, the terminal restore of the fatal exit and of the
-// ending signals, and the handler of numbered errors (their boxes through programReporter()).
+// Installs the terminal restore of the fatal end and of the ending signals.
 void gedInstallScreen();
 // Installs the handler of the ending signals over the toolkit's (once the terminal is up):
 // temporary files removed, the terminal given back, the end by the signal's default action.

@@ -18,10 +18,10 @@
 #include <numeric>
 #include <vector>
 
+#include "core/errors.h"
 #include "core/cleanup.h"
 #include "core/low_memory.h"
 #include "core/reporter.h"
-#include "core/screen.h"
 #include "trees/large_buffer.h"
 #include "trees/temp_file.h"
 #include "trees/tree_output.h"
@@ -148,9 +148,9 @@ class BlockSorter {
         indices_.reserve(static_cast<size_t>(capacity));
       }
     } catch (const std::bad_alloc&) {
-      fatalError("Memory Allocation Error\n");
+      throw stirpex::core::Error("Memory Allocation Error\n");
     }
-    if (!records_ || (order.keyOf && !items_)) fatalError("Memory Allocation Error\n");
+    if (!records_ || (order.keyOf && !items_)) throw stirpex::core::Error("Memory Allocation Error\n");
   }
   // Records the block holds at most.
   uint64_t capacity() const { return capacity_; }
@@ -291,7 +291,7 @@ class RunReader {
     uint64_t want = std::min<uint64_t>(left_, std::max<uint32_t>(1, SORT_RUN_READ_AHEAD / size_));
     buffer_.resize(static_cast<size_t>(want) * size_);
     size_t got = want ? readAt(fd_, buffer_.data(), buffer_.size(), next_, name_) : 0;
-    if (got < buffer_.size()) fatalError("Error reading a record in finalSort");
+    if (got < buffer_.size()) throw stirpex::core::Error("Error reading a record in finalSort");
     next_ += got;
     left_ -= want;
     held_ = want;
@@ -447,7 +447,7 @@ int openSortInput(const char* fileName, uint16_t recordSize, uint64_t& recordCou
   if (fd < 0 || recordSize == 0) {
     char text[256];
     std::snprintf(text, sizeof text, "Error opening %.*s", 182, fileName);
-    fatalError(text);
+    throw stirpex::core::Error(text);
   }
   struct stat info;
   long long length = fstat(fd, &info) == 0 ? static_cast<long long>(info.st_size) : 0;
@@ -566,7 +566,7 @@ void sortCheckDiskSpace(const char* path, long long length, const SortOptions& o
     std::fputc('\n', stderr);
   }
   std::snprintf(text, sizeof text, "Required: %lld\n", 3 * length);
-  fatalError(text);
+  throw stirpex::core::Error(text);
 }
 
 namespace {
@@ -582,7 +582,7 @@ void sortOpenInput(SortInput& input, uint64_t recordCount, const char* fileName,
     size_t records = static_cast<size_t>(std::min<uint64_t>(room, recordCount - start));
     size_t bytes = records * order.size;
     if (readAt(input.fd, into, bytes, start * order.size, fileName) < bytes)
-      fatalError("Error reading block in sortOneBlock\n");
+      throw stirpex::core::Error("Error reading block in sortOneBlock\n");
     runs.added(records);
     start += records;
   }

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <queue>
 
+#include "core/errors.h"
 #include "core/charset.h"
 #include "core/reporter.h"
-#include "core/screen.h"
 #include "core/name_fold.h"
 #include "trees/ged_date.h"
 #include "trees/temp_file.h"
@@ -86,7 +86,7 @@ class EntryReader {
 int anonymousWorkFile() {
   TreeTempFile file("findlist", "findlist");
   int fd = dup(file.descriptor());
-  if (fd < 0) fatalError("Error opening findlist");
+  if (fd < 0) throw stirpex::core::Error("Error opening findlist");
   return fd;  // the file's name goes with the object, the descriptor stays
 }
 
@@ -94,7 +94,7 @@ void writeAll(int fd, const std::string& bytes, uint64_t* end) {
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(*end + done));
-    if (n <= 0) fatalError("fwrite error in efwrite\n");
+    if (n <= 0) throw stirpex::core::Error("fwrite error in efwrite\n");
     done += static_cast<size_t>(n);
   }
   *end += bytes.size();

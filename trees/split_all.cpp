@@ -9,7 +9,6 @@
 #include "core/errors.h"
 #include "core/file_handle.h"
 #include "core/reporter.h"
-#include "core/screen.h"
 #include "core/text.h"
 #include "index/file_ops.h"
 #include "index/ged_file.h"
@@ -94,13 +93,13 @@ void splitAllTrees(GedFile& gedFile, const SplitAllRequest& request, core::Repor
     TreeOutput tree;
     bool written = splitTreeTo(gedFile, startLine, request.walk, [&]() -> TreeOutput* {
       std::string name = firstFreeName(stem, &next);
-      if (name.empty()) fatalError("Error unique gedcom file");
+      if (name.empty()) throw stirpex::core::Error("Error unique gedcom file");
       return tree.open(name) ? &tree : nullptr;
     }, reporter, counts, shared);
     if (!written) continue;
     // The name is taken only now, never over a file that came meanwhile (another run's).
     std::string name = tree.commitFree(nameOf, &next, kNameCount);
-    if (name.empty()) fatalError("Error unique gedcom file");
+    if (name.empty()) throw stirpex::core::Error("Error unique gedcom file");
     if (first) {
       treeWrite(out.stream(), SPLITALL_OUT_TITLE);
       treeWrite(out.stream(), splitallOutLine(SPLITALL_HEAD_TREE, SPLITALL_HEAD_FILE));

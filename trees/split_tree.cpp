@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "core/reporter.h"
-#include "core/screen.h"
 #include "core/text.h"
 #include "index/file_ops.h"
 #include "index/ged_file.h"

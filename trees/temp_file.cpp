@@ -8,7 +8,6 @@
 #include "core/cleanup.h"
 #include "core/errors.h"
 #include "core/file_names.h"
-#include "core/screen.h"
 #include "trees/huge_sort.h"
 #include "trees/tree_output.h"
 
@@ -40,7 +39,7 @@ TreeTempFile::~TreeTempFile() {
 FILE* TreeTempFile::stream(const char* mode) {
   if (stream_) return stream_;
   stream_ = ::fdopen(fd_, mode);
-  if (!stream_) fatalError(("Error opening " + path_.substr(0, 182)).c_str());
+  if (!stream_) throw stirpex::core::Error("Error opening " + path_.substr(0, 182));
   fd_ = -1;
   treeNameStream(stream_, path_);
   return stream_;

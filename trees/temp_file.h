@@ -1,7 +1,7 @@
 // The engine's temporary work files ("tempsort", "out"): made
 // beside a given file under its directory and extension, with six random
 // characters before the extension, created exclusively, and tracked so that
-// a fatal exit or an ending signal removes them. A TreeTempFile removes its
+// a fatal end or an ending signal removes them. A TreeTempFile removes its
 // file when it goes out of scope, so a stopped job leaves none behind.
 #pragma once
 

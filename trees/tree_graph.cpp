@@ -14,7 +14,6 @@
 
 #include "core/helper_thread.h"
 #include "core/reporter.h"
-#include "core/screen.h"
 #include "index/xref_map.h"
 #include "trees/tree_input.h"
 #include "trees/tree_line.h"

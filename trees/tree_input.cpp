@@ -11,12 +11,12 @@
 #include <new>
 #include <filesystem>
 
-#include "core/screen.h"
+#include "core/errors.h"
+#include "core/line_scan.h"
 #include "core/short_copy.h"
 #include "core/text.h"
 #include "index/file_ops.h"
 #include "index/hash_table.h"
-#include "index/line_end.h"
 #include "index/volumes.h"
 #include "trees/large_buffer.h"
 #include "trees/tree_line.h"
@@ -96,7 +96,7 @@ int TreeInput::volumeDescriptor(int16_t volume) {
     std::string path = gedhash_volume_path(basePath_, volume);
     if (!gedhash_volume_exists(basePath_, volume)) return -1;
     volumes_[at] = gedhash_fopen(path.c_str(), "rb");
-    if (!volumes_[at]) fatalError(("Error opening " + path.substr(0, 182)).c_str());
+    if (!volumes_[at]) throw stirpex::core::Error("Error opening " + path.substr(0, 182));
   }
   return fileno(volumes_[at]);
 }
@@ -185,33 +185,30 @@ uint64_t TreeInput::lineStart(uint64_t place) {
 }
 
 size_t TreeInput::readLine(char* line) {
-  // Most lines lie inside one page, behind a line end in it: read at once.
+  // Most lines lie inside one page, with the byte after them in it: cut there at once.
   const Page* page = pageAt(pos_);
   uint64_t in = pos_ - page->number * kPageSize;
   if (in > 0 && in < page->length) {
     const char* bytes = pageBytes(page);
-    const char* p = bytes + in;
     size_t avail = page->length - in;
-    size_t limit = std::min<size_t>(avail, TREE_LINE_MAX);
-    size_t i = ged_line_end(p, limit);
-    size_t n = i + 1;
-    if (i < limit && p[i] == '\r' && n < TREE_LINE_MAX && n < avail && p[n] == '\n') ++n;
-    // Past the page's end the line may go on (or a CR have its LF), and the end of a page
-    // may be the end of a volume: those go the general way below.
-    if (i < limit && n < avail) {
-      piece_ = bytes[in - 1] != '\n' && bytes[in - 1] != '\r';
-      ged_copy_short(line, p, n);
-      line[n] = '\0';
-      pos_ += n;
-      return n;
+    stirpex::core::LineSpan span = stirpex::core::cutLine(bytes + in, avail, false, TREE_LINE_RULE);
+    // A line that reaches the page's end may go on in the next page (or a CR have its LF
+    // there), and the end of a page may be the end of a volume: those go the general way.
+    if (span.taken > 0 && span.taken < avail) {
+      piece_ = !stirpex::core::isLineEnd(bytes[in - 1]);
+      ged_copy_short(line, bytes + in, span.taken);
+      line[span.taken] = '\0';
+      pos_ += span.taken;
+      return span.taken;
     }
   }
   piece_ = false;
   if (treePlaceOffset(pos_) > 0) {
     const Page* before = pageAt(pos_ - 1);
     uint64_t at = pos_ - 1 - before->number * kPageSize;
-    piece_ = at < before->length && pageBytes(before)[at] != '\n' && pageBytes(before)[at] != '\r';
+    piece_ = at < before->length && !stirpex::core::isLineEnd(pageBytes(before)[at]);
   }
+  // The line's bytes, taken page by page (and volume by volume) as the rule cuts it.
   size_t n = 0;
   while (n < TREE_LINE_MAX) {
     const Page* page = pageAt(pos_);
@@ -222,18 +219,15 @@ size_t TreeInput::readLine(char* line) {
     }
     const char* bytes = pageBytes(page) + in;
     size_t limit = std::min<size_t>(page->length - in, TREE_LINE_MAX - n);
-    size_t i = 0;
-    while (i < limit && bytes[i] != '\n' && bytes[i] != '\r') ++i;
-    if (i == limit) {
-      std::memcpy(line + n, bytes, i);
-      n += i;
-      pos_ += i;
-      continue;
-    }
-    std::memcpy(line + n, bytes, i + 1);
-    n += i + 1;
-    pos_ += i + 1;
-    if (bytes[i] == '\r' && n < TREE_LINE_MAX && peek() == '\n') {
+    size_t i = stirpex::core::findLineEnd(bytes, limit);
+    size_t copied = i == limit ? i : i + 1;
+    std::memcpy(line + n, bytes, copied);
+    n += copied;
+    pos_ += copied;
+    if (i == limit) continue;
+    // Only a CR takes a second byte; peek may read another page over this one's bytes.
+    const char end = bytes[i];
+    if (end == '\r' && n < TREE_LINE_MAX && stirpex::core::endsPair(end, peek())) {
       line[n++] = '\n';
       ++pos_;
     }
@@ -253,19 +247,18 @@ int TreeInput::physicalLineLevel(uint64_t offset, uint64_t* next) {
     c = peek();
   }
   int level = -1;
-  while (c >= '0' && c <= '9') {
-    level = (level < 0 ? 0 : level * 10) + (c - '0');
-    if (level > 100000) level = 100000;
+  while (stirpex::core::isLevelDigit(c)) {
+    level = stirpex::core::addLevelDigit(level < 0 ? 0 : level, c, 100000);
     ++pos_;
     c = peek();
   }
-  while (c >= 0 && c != '\n' && c != '\r') {
+  while (c >= 0 && !stirpex::core::isLineEnd(c)) {
     ++pos_;
     c = peek();
   }
   if (c >= 0) {
     ++pos_;
-    if (c == '\r' && peek() == '\n') ++pos_;
+    if (c == '\r' && stirpex::core::endsPair(c, peek())) ++pos_;
   }
   *next = pos_;
   pos_ = saved;

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "core/errors.h"
 #include "core/pointer.h"
-#include "core/screen.h"
 #include "core/text.h"
 
 namespace stirpex {
@@ -45,7 +45,7 @@ int treeLineLevel(const char* line) {
 }
 
 bool zeroLine(const char* line) {
-  if (!line || !*line) fatalError("Error: NULL line in zeroLine()\n");
+  if (!line || !*line) throw stirpex::core::Error("Error: NULL line in zeroLine()\n");
   return *ged_line_lead(line) == '0';
 }
 
@@ -67,10 +67,10 @@ bool emptyXrefKey(const char* text) {
 }
 
 size_t stripXref(char* destination, const char* text) {
-  if (!text) fatalError("Bad pointer in stripXref\n");
+  if (!text) throw stirpex::core::Error("Bad pointer in stripXref\n");
   const char* p = text;
   while (*p == ' ') ++p;
-  if (!*p) fatalError("Bad pointer in stripXref\n");
+  if (!*p) throw stirpex::core::Error("Bad pointer in stripXref\n");
   if (*p == '@') ++p;
   size_t n = 0;
   while (n < TREE_LINE_MAX && p[n] && p[n] != '@') {

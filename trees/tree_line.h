@@ -11,9 +11,14 @@
 #include <string>
 #include <string_view>
 
+#include "core/line_scan.h"
+
 // Bytes of the line buffer; a line holds at most TREE_LINE_MAX bytes and its NUL.
 constexpr size_t TREE_LINE_SIZE = 300;
 constexpr size_t TREE_LINE_MAX = TREE_LINE_SIZE - 1;
+// The engine's lines: ended by LF, CR LF or a CR alone; a longer one is read in pieces of
+// TREE_LINE_MAX bytes, and an end that does not fit with its line is the next piece's.
+constexpr stirpex::core::LineRule TREE_LINE_RULE{true, TREE_LINE_MAX, TREE_LINE_MAX};
 // Longest own-xref text kept for the back-pointer test.
 constexpr size_t TREE_OWN_XREF_MAX = 40;
 

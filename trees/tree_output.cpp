@@ -12,7 +12,6 @@
 #include "core/cleanup.h"
 #include "core/errors.h"
 #include "core/file_names.h"
-#include "core/screen.h"
 
 namespace {
 
@@ -62,7 +61,7 @@ void treeFail(const char* message, const char* verb, const std::string& what, in
   bool lineFeed = !text.empty() && text.back() == '\n';
   if (lineFeed) text.pop_back();
   text += "\n" + ged_failure(verb, what, err) + (lineFeed ? "\n" : "");
-  fatalError(text.c_str());
+  throw stirpex::core::Error(text);
 }
 
 void treeNameStream(FILE* file, const std::string& name) {

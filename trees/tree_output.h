@@ -82,8 +82,9 @@ size_t treeReadAt(int fd, void* buffer, size_t size, uint64_t offset, const char
 // Closes the file; "Fatal error closing a file" and what failed (fatal) when a write failed
 // or the close does.
 void treeClose(FILE* file);
-// Ends the run with message and, on a line of its own, what failed ("writing tree.out: No space
-// left on device"); a message that ends with a line feed keeps one at the end.
+// Throws the fatal error of message and, on a line of its own, what failed ("writing
+// tree.out: No space left on device"); a message that ends with a line feed keeps one at
+// the end.
 [[noreturn]] void treeFail(const char* message, const char* verb, const std::string& what, int err);
 // The message of a rename that fails.
 inline constexpr char TREE_MSG_RENAME[] = "Fatal Error.  Could not rename temporary file";

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "core/errors.h"
 #include "core/charset.h"
 #include "core/cleanup.h"
 #include "core/reporter.h"
-#include "core/screen.h"
 #include "index/file_ops.h"
 #include "index/ged_file.h"
 #include "index/hash_table.h"
@@ -195,7 +195,7 @@ void listUnclaimed(TreeInput& input, TreeVisitedSet* visited, GedHashTable* inde
     if (offset == TREE_NO_PLACE) offset = indexOffset(index, key);
     if (offset == TREE_NO_PLACE) return;  // not a record of the index: nothing to list
     input.seek(offset);
-    if (input.readLine(line) == 0) fatalError("fgets Error\n");
+    if (input.readLine(line) == 0) throw stirpex::core::Error("fgets Error\n");
     if (isTagInLine(line, "FAM")) return;
     lines.add(tree, key, offset, recordName(input, line).c_str());
   });

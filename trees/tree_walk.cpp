@@ -3,10 +3,10 @@
 #include <cstring>
 #include <vector>
 
+#include "core/errors.h"
 #include "core/byte_order.h"
 #include "core/charset.h"
 #include "core/reporter.h"
-#include "core/screen.h"
 #include "index/index_entry.h"
 #include "index/xref_map.h"
 #include "trees/tree_input.h"
@@ -71,7 +71,7 @@ bool isVisited(const char* xref, TreeVisitedSet* set) {
 void markVisited(const char* xref, TreeVisitedSet* set, int32_t value, uint64_t offset) {
   char key[TREE_LINE_SIZE];
   stripXref(key, xref);
-  if (!set->insert(key, value, offset)) fatalError("Insert error\n");
+  if (!set->insert(key, value, offset)) throw stirpex::core::Error("Insert error\n");
 }
 
 namespace {
@@ -160,7 +160,7 @@ LinkStep judgeLink(TreeWalk& walk, const char* link, int16_t kind, const char* p
     omitLine(walk, lineStart);
     return LinkStep::Omit;
   }
-  if (!walk.visited->insert(key, walk.visitValue, *target, ordinal)) fatalError("Insert error\n");
+  if (!walk.visited->insert(key, walk.visitValue, *target, ordinal)) throw stirpex::core::Error("Insert error\n");
   return LinkStep::Follow;
 }
 
@@ -172,7 +172,7 @@ void tickWalk(TreeWalk& walk) {
 }  // namespace
 
 void storeXrefs(TreeWalk& walk, const char* parentXref) {
-  if (!walk.input || !walk.input->ok()) fatalError("Bad file pointer in storeXrefs()\n");
+  if (!walk.input || !walk.input->ok()) throw stirpex::core::Error("Bad file pointer in storeXrefs()\n");
   TreeInput& input = *walk.input;
   std::vector<WalkFrame> path(1);
   tickWalk(walk);

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "grammar/grammar_surface.h"
 #include "toolkit/commands.h"
 #include "toolkit/screen_text.h"
-#include "view/ui_record_viewer.h"
 
 namespace {
 
@@ -33,12 +33,7 @@ TRecordViewDialog::TRecordViewDialog() : TGedWindow{"Record View"} {
   laidOutFor_ = rowLimit();
 }
 
-TRecordViewDialog::~TRecordViewDialog() {
-  // The toolkit may destroy the dialog with the desktop: nothing may point at it afterwards.
-  if (grammar_surface() == this) grammar_set_surface(nullptr);
-  if (recordViewDialogWindow == this) recordViewDialogWindow = nullptr;
-  views_.clear();
-}
+TRecordViewDialog::~TRecordViewDialog() { views_.clear(); }
 
 void TRecordViewDialog::onClose(finalcut::FCloseEvent* ev) { ev->ignore(); }
 
@@ -52,8 +47,8 @@ void TRecordViewDialog::adjustSize() {
   if (laidOutFor_ == rowLimit()) return;
   laidOutFor_ = rowLimit();
   // The next drawing of a record window renders its top record again.
-  lastXref.clear();
-  if (grammar_surface() == this) clearFields();
+  if (onResized) onResized();
+  clearFields();
 }
 
 void TRecordViewDialog::adopt(std::unique_ptr<finalcut::FWidget> view) {
@@ -65,7 +60,7 @@ void TRecordViewDialog::addLabel(int left, int top, int right, int bottom, const
                                  bool colorText) {
   int width = right - left;
   if (width <= 0 || bottom <= top) return;
-  std::vector<std::string> lines = grammar_wrap_text(text, width, bottom - top);
+  std::vector<std::string> lines = stirpex::grammar::wrapText(text, width, bottom - top);
   // A static text covers its whole rectangle, one label per row; only what lies on the dialog is made.
   int firstCol = std::max(left, 0), lastCol = std::min(right, RECORD_VIEW_WIDTH);
   int firstRow = std::max(top, 0), lastRow = std::min(bottom, rowLimit());

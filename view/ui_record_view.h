@@ -4,6 +4,7 @@
 
 #include <final/final.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,8 @@ class TRecordViewDialog final : public TGedWindow, public GrammarSurface {
   int rowLimit() const override;
   // The labels' and fields' texts, in insertion order.
   std::vector<std::string> texts() const;
+  // Called when the dialog is made shorter or taller, before it clears what it shows.
+  std::function<void()> onResized;
 
  protected:
   // The dialog goes away only when the viewer closes it.

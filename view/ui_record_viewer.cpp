@@ -1,96 +1,127 @@
 #include "view/ui_record_viewer.h"
 
-#include <cstring>
+#include <algorithm>
+#include <cstdio>
 #include <string>
 
-#include "index/ged_file.h"
-#include "toolkit/commands.h"
-#include "toolkit/message_box.h"
+#include "core/file_handle.h"
 #include "grammar/grammar.h"
 #include "grammar/grammar_actions.h"
 #include "grammar/grammar_file.h"
+#include "index/ged_file.h"
+#include "toolkit/commands.h"
+#include "toolkit/message_box.h"
 #include "view/ui_record_view.h"
 #include "view/ui_record_window.h"
 
-int16_t windowCount = 0;
-int viewerGeneration = 0;
-std::string lastXref;
-int16_t grammarLoaded = 0;
-TRecordViewDialog* recordViewDialogWindow = nullptr;
-
 namespace {
 
-// Where the first record window stands before the window count moves it.
-constexpr GedRect kFirstWindowRect{0, 0, 26, 14};
-constexpr int kFirstWindowDx = 5;
-constexpr int kFirstWindowDy = 2;
+// Where the first record window stands on the classic desktop.
+constexpr GedRect kFirstWindowRect{5, 2, 31, 16};
+// A cascaded window on the classic desktop: its size, and its step from the front window
+// (both scaled on a larger desktop).
+constexpr GedRect kCascadeRect{0, 0, 26, 14};
+constexpr GedRect kCascadeStep{0, 0, 7, 3};
+
+// Classic desktop position of a window.
+finalcut::FPoint classicOrigin(const finalcut::FWidget* window) {
+  return finalcut::FPoint{window->getX() - 1, window->getY() - 1};
+}
 
 }  // namespace
 
-void RecordViewer::loadGrammar() {
-  std::string path = grammar_file_path();
-  if (!path.empty()) grammarStream_.reset(std::fopen(path.c_str(), "rb"));
-  if (!grammarStream_) {
-    messageBox("Note: Could not open RECORD.GRM  The program can still operate.", mfOKButton);
-    grammarLoaded = 0;
-    return;
-  }
-  grammarArena_ = std::make_unique<stirpex::core::Arena>(GRAMMAR_ARENA_BLOCK);
-  grammar_set_root(grammar_load(grammarStream_.get(), *grammarArena_));
-  grammarLoaded = 1;
-}
-
-void RecordViewer::unloadGrammar() {
-  if (!grammarLoaded) return;
-  grammar_set_surface(nullptr);
-  if (recordView_) {
-    recordView_->clearFields();
-    recordView_.reset();
-  }
-  grammarStream_.reset();
-  grammar_set_root(nullptr);
-  grammarArena_.reset();
-  grammarLoaded = 0;
-}
-
-std::vector<TRecordWindow*>& recordWindows() {
-  static std::vector<TRecordWindow*> windows;
-  return windows;
-}
-
-RecordViewer::RecordViewer(GedFile* file) {
-  currentGedFile = file;
-  if (file != nullptr) currentIndex = file->table();
-  windowCount = 0;
-  ++viewerGeneration;
-  // A new file starts with an empty Record View, so its first record must be rendered.
-  lastXref.clear();
-  grammar_set_charset(file != nullptr ? file->charset() : GedCharset::Undeclared);
-  // The application registers the actions at start; a viewer never runs without them.
-  if (grammar_lookup("field") == grammar_keyword_count()) grammar_register_actions();
+RecordViewer::RecordViewer(GedFile& document) : document_(document) {
   loadGrammar();
-  if (grammarLoaded) {
+  if (grammar_) {
     recordView_ = recordViewDialog();
-    recordViewDialogWindow = recordView_.get();
-    grammar_set_surface(recordViewDialogWindow);
-    gedInsertWindow(recordViewDialogWindow);
+    recordView_->onResized = [this] { forgetRendered(); };
+    gedInsertWindow(recordView_.get());
   }
-  GedRect r = gedScaled(GedRect{kFirstWindowRect.ax + windowCount + kFirstWindowDx,
-                                kFirstWindowRect.ay + windowCount + kFirstWindowDy,
-                                kFirstWindowRect.bx + windowCount + kFirstWindowDx,
-                                kFirstWindowRect.by + windowCount + kFirstWindowDy});
   if (gedDesktop() != nullptr) gedDesktop()->helpCtx = hcRecordWindow;
-  ++windowCount;
-  auto* window = new TRecordWindow(r, recordWindowTitle(), windowCount, nullptr);
-  if (window->valid())
-    gedInsertWindow(window);
-  else
-    delete window;
+  addWindow(gedScaled(kFirstWindowRect), nullptr);
 }
 
 RecordViewer::~RecordViewer() {
   // Each window takes itself out of the list as it goes.
-  while (!recordWindows().empty()) recordWindows().back()->closeNow();
-  windowCount = 0;
-  unloadGrammar();
+  while (!windows_.empty()) windows_.back()->closeNow();
+  if (recordView_) {
+    recordView_->clearFields();
+    recordView_.reset();
+  }
+  grammar_.reset();
+}
+
+void RecordViewer::loadGrammar() {
+  std::string path = grammar_file_path();
+  GedFileHandle stream;
+  if (!path.empty()) stream.reset(std::fopen(path.c_str(), "rb"));
+  if (!stream) {
+    messageBox("Note: Could not open RECORD.GRM  The program can still operate.", mfOKButton);
+    return;
+  }
+  grammar_ = std::make_unique<stirpex::grammar::Grammar>(stream.get(), stirpex::grammar::standardActions());
+}
+
+bool RecordViewer::renderRecord(const std::string& line) {
+  if (!grammar_) return false;
+  std::string xref = recordLineXref(line);
+  if (xref == lastXref_) return false;
+  lastXref_ = xref;
+  stirpex::grammar::RenderContext context(*grammar_, &document_, recordView_.get(), document_.charset());
+  stirpex::grammar::renderRecord(context, line.c_str());
+  return true;
+}
+
+void RecordViewer::windowGone(TRecordWindow* window) {
+  windows_.erase(std::remove(windows_.begin(), windows_.end(), window), windows_.end());
+  --windowCount_;
+}
+
+std::string RecordViewer::windowTitle() const {
+  std::string path = document_.source().path();
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void RecordViewer::addWindow(GedRect bounds, const char* xref) {
+  ++windowCount_;
+  auto* window = new TRecordWindow(*this, bounds, windowTitle(), windowCount_, xref);
+  if (!window->valid()) {
+    window->closeNow();
+    return;
+  }
+  windows_.push_back(window);
+  gedInsertWindow(window);
+}
+
+const TRecordWindow* RecordViewer::frontWindow() const {
+  auto* list = finalcut::FVTerm::getWindowList();
+  if (!list) return nullptr;
+  for (auto it = list->rbegin(); it != list->rend(); ++it)
+    if (std::find(windows_.begin(), windows_.end(), *it) != windows_.end()) return static_cast<TRecordWindow*>(*it);
+  return nullptr;
+}
+
+void RecordViewer::openWindow(const char* text, const finalcut::FWidget* from) {
+  const GedRect size = gedScaled(kCascadeRect);
+  const GedRect step = gedScaled(kCascadeStep);
+  int x = 0, y = 0;
+  if (!from) from = frontWindow();
+  if (from) {
+    finalcut::FPoint origin = classicOrigin(from);
+    x = origin.getX();
+    y = origin.getY();
+  }
+  x += step.bx;
+  y += step.by;
+  // Windows that would leave the desktop, or cover the Record View where there is room left
+  // of it, start again at its top left.
+  int right = gedDesktopWidth();
+  if (recordView_ != nullptr && recordView_->isShown()) {
+    const int viewLeft = classicOrigin(recordView_.get()).getX();
+    if (viewLeft >= step.bx + size.bx) right = std::min(right, viewLeft);
+  }
+  if (x + size.bx > right) x = x % step.bx;
+  if (y + size.by > gedDesktopHeight()) y = y % step.by;
+  addWindow(GedRect{x, y, x + size.bx, y + size.by}, text);
 }

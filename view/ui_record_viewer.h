@@ -1,55 +1,71 @@
-// The record viewer: record windows over the open GEDCOM file and the Record
-// View dialog beside them. The application keeps one while a file is viewed;
-// its state lives in globals that the record windows share.
+// view/ is the record windows, on the toolkit layer: the record viewer (here),
+// its record windows over the lines of the open GEDCOM file (ui_record_window),
+// the Record View dialog the grammar draws on (ui_record_view) and the jump
+// dialog (ui_jump_dialog). The grammar engine they run is grammar/.
+//
+// The record viewer: record windows over one GEDCOM file and the Record View
+// dialog beside them. The application keeps one while a file is viewed; the
+// windows keep a pointer to it and it closes them all when it goes.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "core/charset.h"
-#include "core/file_handle.h"
+#include "toolkit/TGedWindow.h"
 #include "toolkit/ged_screen_ui.h"
 
-class GedFile;
-struct GedNode;
-namespace stirpex::core {
-class Arena;
+namespace stirpex::grammar {
+class Grammar;
 }
+class GedFile;
 class TRecordViewDialog;
 class TRecordWindow;
 
 class RecordViewer final {
  public:
-  // Opens the viewer on the file: grammar, Record View dialog, first record window.
-  explicit RecordViewer(GedFile* file);
+  // Opens the viewer on the document: grammar, Record View dialog, first record window.
+  explicit RecordViewer(GedFile& document);
   // Closes every record window, the Record View dialog and the grammar.
   ~RecordViewer();
   RecordViewer(const RecordViewer&) = delete;
   RecordViewer& operator=(const RecordViewer&) = delete;
 
+  // The file the windows show.
+  GedFile& document() const { return document_; }
+  // Opens a record window at the record named by text (from its "@" on), cascaded from the
+  // window from: by default the front record window (so never from the Record View, which it
+  // would cover), or the desktop's corner when there is none.
+  void openWindow(const char* text, const finalcut::FWidget* from = nullptr);
+  // Lays the record of the level-0 line out in the Record View, unless it is the record shown
+  // last or there is no grammar; true when it was laid out.
+  bool renderRecord(const std::string& line);
+  // The next rendering lays its record out again (the Record View changed its size).
+  void forgetRendered() { lastXref_.clear(); }
+  // The Record View dialog, or null when there is no grammar.
+  TRecordViewDialog* recordView() const { return recordView_.get(); }
+  // The record windows now open, in the order they were made.
+  const std::vector<TRecordWindow*>& windows() const { return windows_; }
+  // Takes a closing window out of the list and the count (the window calls it once).
+  void windowGone(TRecordWindow* window);
+  // Title of a record window: the GEDCOM file's name without its folder.
+  std::string windowTitle() const;
+
  private:
   void loadGrammar();
-  void unloadGrammar();
+  // Makes a record window at the record of xref (null: the file's first line) and shows it,
+  // or closes it again when the record was not found.
+  void addWindow(GedRect bounds, const char* xref);
+  // The record window in front of the others, or null.
+  const TRecordWindow* frontWindow() const;
 
+  GedFile& document_;
   // Each warning once while the file is viewed.
   stirpex::core::Reporter::Operation viewing_{stirpex::toolkit::programReporter()};
-  GedFileHandle grammarStream_;                           // open while the grammar is loaded
-  std::unique_ptr<stirpex::core::Arena> grammarArena_;   // the loaded grammar's tree
-  std::unique_ptr<TRecordViewDialog> recordView_;         // the Record View dialog while the grammar is loaded
+  std::unique_ptr<stirpex::grammar::Grammar> grammar_;   // RECORD.GRM, when it could be opened
+  std::unique_ptr<TRecordViewDialog> recordView_;        // the Record View dialog while there is a grammar
+  std::vector<TRecordWindow*> windows_;                  // the record windows now open
+  int16_t windowCount_{0};                               // numbers the windows
+  std::string lastXref_;  // the xref (between its "@" signs, whole) of the record shown last
 };
-
-// Number of record windows open.
-extern int16_t windowCount;
-// The xref (between its "@" signs, whole) of the record last rendered into the Record View.
-extern std::string lastXref;
-// 1 while the grammar is loaded, else 0.
-extern int16_t grammarLoaded;
-// The Record View dialog, or null (the viewer owns it).
-extern TRecordViewDialog* recordViewDialogWindow;
-// Counts the viewers opened; a window of an earlier viewer no longer counts in windowCount.
-extern int viewerGeneration;
-// The record windows now open (the viewer closes them all).
-std::vector<TRecordWindow*>& recordWindows();

@@ -5,14 +5,12 @@
 
 #include "core/charset.h"
 #include "core/pointer.h"
-#include "core/screen.h"
 #include "index/ged_file.h"
 #include "toolkit/ged_screen_ui.h"
+#include "toolkit/TGedDesktop.h"
 #include "toolkit/screen_text.h"
 #include "toolkit/commands.h"
 #include "toolkit/message_box.h"
-#include "grammar/grammar.h"
-#include "grammar/grammar_actions.h"
 #include "view/ui_jump_dialog.h"
 #include "view/ui_record_view.h"
 #include "view/ui_record_viewer.h"
@@ -23,48 +21,27 @@ using finalcut::FSize;
 
 namespace {
 
-// A cascaded window on the classic desktop: its size, and its step from the front window
-// (both scaled on a larger desktop).
-constexpr GedRect kCascadeRect{0, 0, 26, 14};
-constexpr GedRect kCascadeStep{0, 0, 7, 3};
 // Columns Ctrl-Left and Ctrl-Right scroll.
 constexpr int kWordColumns = 8;
 
-// The xref of a record's first line: from after its first "@" to the next (whole, however
-// long: Ancestry's xrefs agree in their first nine characters and more).
-std::string lineXref(const std::string& line) {
+}  // namespace
+
+std::string recordLineXref(const std::string& line) {
   size_t at = line.find('@');
   return at == std::string::npos ? std::string() : line.substr(at + 1, line.find('@', at + 1) - at - 1);
 }
 
-// Classic desktop position of a window.
-FPoint classicOrigin(const finalcut::FWidget* window) {
-  return FPoint{window->getX() - 1, window->getY() - 1};
-}
-
-// The record window in front of the others, or null.
-const TRecordWindow* frontRecordWindow() {
-  auto* list = finalcut::FVTerm::getWindowList();
-  if (!list) return nullptr;
-  const auto& windows = recordWindows();
-  for (auto it = list->rbegin(); it != list->rend(); ++it)
-    if (std::find(windows.begin(), windows.end(), *it) != windows.end()) return static_cast<TRecordWindow*>(*it);
-  return nullptr;
-}
-
-}  // namespace
-
 // ---- TRecordScroller ------------------------------------------------------
 
-TRecordScroller::TRecordScroller(finalcut::FWidget* parent, finalcut::FScrollbar* hbar,
+TRecordScroller::TRecordScroller(RecordViewer& viewer, finalcut::FWidget* parent, finalcut::FScrollbar* hbar,
                                  finalcut::FScrollbar* vbar, const char* xref)
-    : TFileScroller{parent, hbar, vbar} {
-  uint64_t offset = 0;
+    : TFileScroller{parent, hbar, vbar}, viewer_{&viewer}, charset_{viewer.document().charset()} {
+  GedFile& document = viewer.document();
   bool atRecord = xref != nullptr && xref[0] != '\0';
-  if (atRecord) offset = currentIndex != nullptr ? gedhash_lookup_offset(currentIndex, xref) : GEDHASH_NO_OFFSET;
+  uint64_t offset = atRecord ? document.lookup(xref) : 0;
   // A lookup puts the index on the record's volume, whose file the window then reads; without
   // a record the window starts at the base file's first line.
-  if (currentIndex != nullptr) fileName_ = atRecord ? currentIndex->ged_path : currentIndex->ged_base_path;
+  fileName_ = atRecord ? document.table()->ged_path : document.table()->ged_base_path;
   if (offset == GEDHASH_NO_OFFSET) {
     valid_ = false;
     messageBox("Record Not Found", mfError | mfOKButton);
@@ -78,7 +55,7 @@ TRecordScroller::~TRecordScroller() {
   if (warningTimer_ != 0) delTimer(warningTimer_);
 }
 
-std::string TRecordScroller::lineText(uint32_t index) { return charset_decode(lines_->at(index).c_str(), grammar_charset()); }
+std::string TRecordScroller::lineText(uint32_t index) { return charset_decode(lines_->at(index).c_str(), charset_); }
 
 std::string TRecordScroller::topRecordLine() {
   if (!lines_) return "";
@@ -93,21 +70,20 @@ std::string TRecordScroller::topRecordLine() {
 }
 
 void TRecordScroller::renderTrigger() {
-  if (!grammarLoaded || !lines_) return;
+  if (viewer_ == nullptr || !lines_) return;
   std::string line = topRecordLine();
   if (line.empty()) return;
-  std::string xref = lineXref(line);
-  if (xref == lastXref) return;
-  lastXref = xref;
   {
     // A box opened in the middle of a drawing would not show: its warnings wait for the end.
     stirpex::toolkit::ProgramReporter::Hold hold(stirpex::toolkit::programReporter());
-    render_record(line.c_str());
+    bool rendered = false;
+    gedDesktop()->guard([this, &line, &rendered] { rendered = viewer_->renderRecord(line); });
+    if (!rendered) return;
     std::vector<std::string> raised = hold.take();
     heldWarnings_.insert(heldWarnings_.end(), raised.begin(), raised.end());
   }
   if (!heldWarnings_.empty() && warningTimer_ == 0) warningTimer_ = addTimer(0);
-  if (recordViewDialogWindow != nullptr) recordViewDialogWindow->redraw();
+  if (TRecordViewDialog* view = viewer_->recordView()) view->redraw();
 }
 
 void TRecordScroller::draw() {
@@ -144,7 +120,8 @@ void TRecordScroller::onMouseDown(finalcut::FMouseEvent* ev) {
   // A row below the last line acts on the last line, which at() gives for it.
   int row = ev->getY() - 1 + deltaY();
   std::string line = lines_->at(row < 0 ? 0 : static_cast<uint32_t>(row));
-  if (const char* target = ged_line_target(line.c_str())) openRecordWindow(target, getParentWidget());
+  if (const char* target = ged_line_target(line.c_str()); target != nullptr && viewer_ != nullptr)
+    gedDesktop()->guard([this, target] { viewer_->openWindow(target, getParentWidget()); });
 }
 
 void TRecordScroller::onTimer(finalcut::FTimerEvent* ev) {
@@ -157,23 +134,25 @@ void TRecordScroller::onTimer(finalcut::FTimerEvent* ev) {
 }
 
 void TRecordScroller::jump() {
+  if (viewer_ == nullptr) return;
   std::unique_ptr<TJumpDialog> dialog = jumpDialog();
   while (true) {
     if (dialog->execModal() == cmCancel) return;
     // The buffer grows as needed, so even a text of the full length gets its "@".
     jumpBuffer_ = dialog->text() + "@";
-    if (currentIndex == nullptr || gedhash_lookup_offset(currentIndex, jumpBuffer_.c_str()) != GEDHASH_NO_OFFSET) break;
+    if (viewer_->document().lookup(jumpBuffer_.c_str()) != GEDHASH_NO_OFFSET) break;
     // Not in the file: said so, and the dialog comes back with the text to be mended.
     messageBox("Record Not Found", mfError | mfOKButton);
   }
   dialog.reset();
-  openRecordWindow(jumpBuffer_.c_str(), getParentWidget());
+  viewer_->openWindow(jumpBuffer_.c_str(), getParentWidget());
 }
 
 // ---- TRecordWindow --------------------------------------------------------
 
-TRecordWindow::TRecordWindow(GedRect bounds, const std::string& title, int number, const char* xref)
-    : TGedWindow{gedScreenText(title)} {
+TRecordWindow::TRecordWindow(RecordViewer& viewer, GedRect bounds, const std::string& title, int number,
+                             const char* xref)
+    : TGedWindow{gedScreenText(title)}, viewer_{&viewer} {
   this->number = number;
   helpCtx = hcRecordWindow;
   setResizeable();
@@ -184,7 +163,7 @@ TRecordWindow::TRecordWindow(GedRect bounds, const std::string& title, int numbe
   hbar_->ignorePadding();
   vbar_->unsetFocusable();
   hbar_->unsetFocusable();
-  scroller_ = std::make_unique<TRecordScroller>(this, hbar_.get(), vbar_.get(), xref);
+  scroller_ = std::make_unique<TRecordScroller>(viewer, this, hbar_.get(), vbar_.get(), xref);
   placeInterior();
   if (scroller_->valid()) {
     scroller_->scrollTo(0, static_cast<int>(scroller_->topLine()));
@@ -192,21 +171,18 @@ TRecordWindow::TRecordWindow(GedRect bounds, const std::string& title, int numbe
   } else {
     valid_ = false;
   }
-  recordWindows().push_back(this);
-  generation_ = viewerGeneration;
 }
 
 TRecordWindow::~TRecordWindow() { retire(); }
 
 void TRecordWindow::retire() {
-  if (retired_) return;
-  retired_ = true;
-  auto& list = recordWindows();
-  list.erase(std::remove(list.begin(), list.end(), this), list.end());
-  if (generation_ != viewerGeneration) return;
+  if (viewer_ == nullptr) return;
+  RecordViewer* viewer = viewer_;
+  viewer_ = nullptr;
+  if (scroller_) scroller_->leaveViewer();
   // A window whose record was not found never showed: the Record View keeps what it shows.
-  if (valid_ && grammarLoaded && recordViewDialogWindow != nullptr) recordViewDialogWindow->clearFields();
-  --windowCount;
+  if (valid_ && viewer->recordView() != nullptr) viewer->recordView()->clearFields();
+  viewer->windowGone(this);
 }
 
 void TRecordWindow::closeNow() {
@@ -250,40 +226,5 @@ std::string TRecordWindow::topIndividual() {
   // The level-0 line's tag follows its cross-reference: only an individual starts a split.
   size_t tag = line.find_first_not_of(" \t", close + 1);
   if (tag == std::string::npos || line.substr(tag, line.find_first_of(" \t\r\n", tag) - tag) != "INDI") return "";
-  return lineXref(line);
-}
-
-std::string recordWindowTitle() {
-  std::string path = currentGedFile != nullptr ? currentGedFile->source().path() : std::string();
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-void openRecordWindow(const char* text, const finalcut::FWidget* from) {
-  const GedRect size = gedScaled(kCascadeRect);
-  const GedRect step = gedScaled(kCascadeStep);
-  int x = 0, y = 0;
-  if (!from) from = frontRecordWindow();
-  if (from) {
-    FPoint origin = classicOrigin(from);
-    x = origin.getX();
-    y = origin.getY();
-  }
-  x += step.bx;
-  y += step.by;
-  // Windows that would leave the desktop, or cover the Record View where there is room left
-  // of it, start again at its top left.
-  int right = gedDesktopWidth();
-  if (recordViewDialogWindow != nullptr && recordViewDialogWindow->isShown()) {
-    const int viewLeft = classicOrigin(recordViewDialogWindow).getX();
-    if (viewLeft >= step.bx + size.bx) right = std::min(right, viewLeft);
-  }
-  if (x + size.bx > right) x = x % step.bx;
-  if (y + size.by > gedDesktopHeight()) y = y % step.by;
-  ++windowCount;
-  auto* window = new TRecordWindow(GedRect{x, y, x + size.bx, y + size.by}, recordWindowTitle(), windowCount, text);
-  if (window->valid())
-    gedInsertWindow(window);
-  else
-    window->closeNow();
+  return recordLineXref(line);
 }

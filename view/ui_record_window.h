@@ -10,15 +10,19 @@
 #include <string>
 #include <vector>
 
+#include "core/charset.h"
 #include "toolkit/TFileScroller.h"
 #include "toolkit/TGedWindow.h"
+
+class RecordViewer;
 
 // The window's interior: the file's lines from the scroll position on.
 class TRecordScroller final : public TFileScroller {
  public:
-  // Reads the file's layout and finds the record of xref (null or empty: the file's first line).
-  TRecordScroller(finalcut::FWidget* parent, finalcut::FScrollbar* hbar, finalcut::FScrollbar* vbar,
-                  const char* xref);
+  // Reads the layout of the viewer's file and finds the record of xref (null or empty: the
+  // file's first line).
+  TRecordScroller(RecordViewer& viewer, finalcut::FWidget* parent, finalcut::FScrollbar* hbar,
+                  finalcut::FScrollbar* vbar, const char* xref);
   ~TRecordScroller() override;
   TRecordScroller(const TRecordScroller&) = delete;
   TRecordScroller& operator=(const TRecordScroller&) = delete;
@@ -32,6 +36,8 @@ class TRecordScroller final : public TFileScroller {
   // The first level-0 line with a cross-reference among the visible lines (the record the
   // Record View shows), or "".
   std::string topRecordLine();
+  // The window is closing: it no longer acts on its viewer.
+  void leaveViewer() { viewer_ = nullptr; }
 
  protected:
   std::string lineText(uint32_t index) override;
@@ -46,6 +52,8 @@ class TRecordScroller final : public TFileScroller {
   // Renders the record of the first level-0 line with an xref among the visible lines, if it changed.
   void renderTrigger();
 
+  RecordViewer* viewer_;                   // null once the window is closing
+  GedCharset charset_;                     // the set the file's lines are shown in
   std::vector<std::string> heldWarnings_;  // raised while rendering, shown once drawn
   int warningTimer_{0};
   std::string jumpBuffer_;
@@ -56,8 +64,9 @@ class TRecordScroller final : public TFileScroller {
 
 class TRecordWindow final : public TGedWindow {
  public:
-  // A window on the classic rectangle with the title and number, at the record of xref (or the file's start).
-  TRecordWindow(GedRect bounds, const std::string& title, int number, const char* xref);
+  // A window of the viewer on the classic rectangle with the title and number, at the record
+  // of xref (or the file's start).
+  TRecordWindow(RecordViewer& viewer, GedRect bounds, const std::string& title, int number, const char* xref);
   ~TRecordWindow() override;
   // False when the record was not found or the file could not be read.
   bool valid() const { return valid_; }
@@ -79,18 +88,13 @@ class TRecordWindow final : public TGedWindow {
   void placeInterior();
   // Takes the window out of the viewer's count and list, once.
   void retire();
+  RecordViewer* viewer_;  // null once retired
   bool valid_{true};
-  bool retired_{false};
-  int generation_{0};
   std::unique_ptr<TGedScrollBar> vbar_;
   std::unique_ptr<TGedScrollBar> hbar_;
   std::unique_ptr<TRecordScroller> scroller_;
 };
 
-// Title of a record window: the GEDCOM file's name without its folder.
-std::string recordWindowTitle();
-
-// Opens a record window at the record named by text (from its "@" on), cascaded from the
-// window from: by default the front record window (so never from the Record View, which it
-// would cover), or the desktop's corner when there is none.
-void openRecordWindow(const char* text, const finalcut::FWidget* from = nullptr);
+// The xref of a record's first line: from after its first "@" to the next (whole, however
+// long: Ancestry's xrefs agree in their first nine characters and more).
+std::string recordLineXref(const std::string& line);

@@ -64,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     iterate(&table);
     gedhash_destroy(&table);
     if (table.ged_stream) std::fclose(table.ged_stream);
-  } catch (const FuzzFatal&) {
+  } catch (const stirpex::core::Error& error) {
+    fuzz_caught(error);
   }
   fuzz_check_directory({});
   return 0;

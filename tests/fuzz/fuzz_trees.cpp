@@ -40,8 +40,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::unique_ptr<GedFile> file;
   try {
     file = std::make_unique<GedFile>("input.ged", 201);
-    currentGedFile = file.get();
-    currentIndex = file->table();
     // Over the graph of the records (where it can be made, here read in three parts on
     // threads) or over the file: the same outputs.
     stirpex::trees::ReportRequest request;
@@ -75,10 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       all.walk.generations = GENERATIONS_DEFAULT;
       splitAllTrees(*file, all, fuzz_reporter());
     }
-  } catch (const FuzzFatal&) {
+  } catch (const stirpex::core::Error& error) {
+    fuzz_caught(error);
   }
-  currentGedFile = nullptr;
-  currentIndex = nullptr;
   file.reset();
   fuzz_check_directory({"tree.out", "splitall.in", "splitall.out", "split.ged", "Comp*"});
   return 0;

@@ -13,7 +13,6 @@
 #include "core/cleanup.h"
 #include "core/errors.h"
 #include "core/reporter.h"
-#include "core/screen.h"
 
 namespace {
 
@@ -27,15 +26,6 @@ class SilentReporter : public stirpex::core::Reporter {
  protected:
   std::unique_ptr<stirpex::core::StatusBox> openStatus(const char*, const char*) override { return nullptr; }
 };
-
-void quietFatal(const char*) {}
-
-int16_t quietHandler(int16_t, GedNode*) { return 1; }
-
-void throwFatal() {
-  fatalSeen = true;
-  throw FuzzFatal{};
-}
 
 // Moves the process into a fresh private directory, once.
 void enterWorkDirectory() {
@@ -63,15 +53,12 @@ stirpex::core::Reporter& fuzz_reporter() {
 
 FuzzRun::FuzzRun() {
   enterWorkDirectory();
-  ged_set_fatal_sink(quietFatal);
-  ged_set_error_handler(quietHandler);
-  ged_set_fatal_hook(throwFatal);
   fatalSeen = false;
 }
 
-FuzzRun::~FuzzRun() {
-  ged_set_fatal_hook(nullptr);
-}
+FuzzRun::~FuzzRun() = default;
+
+void fuzz_caught(const stirpex::core::Error& error) { fatalSeen = fatalSeen || error.fatal(); }
 
 bool fuzz_write_file(const char* name, const uint8_t* data, size_t size) {
   FILE* f = std::fopen(name, "wb");
@@ -92,7 +79,7 @@ std::string fuzz_read_file(const char* name) {
 }
 
 void fuzz_check_directory(std::initializer_list<const char*> allowed) {
-  if (fatalSeen) ged_temp_remove_all();  // what the fatal exit does
+  if (fatalSeen) ged_temp_remove_all();  // what the fatal end does
   DIR* dir = opendir(".");
   if (!dir) return;
   std::vector<std::string> names;

@@ -1,6 +1,6 @@
-// What every fuzz target shares: a reporter and error handler that never end the
-// process, a private working directory, and the check that a run left behind
-// only the files it was allowed to write.
+// What every fuzz target shares: a quiet screen, a private working directory,
+// the boundary that catches an error ending the input's job, and the check
+// that a run left behind only the files it was allowed to write.
 #pragma once
 
 #include <cstddef>
@@ -8,17 +8,21 @@
 #include <initializer_list>
 #include <string>
 
-// Thrown where the program would show an error box and end with exit status 255.
-struct FuzzFatal {};
+
+#include "core/errors.h"
 
 namespace stirpex::core {
 class Reporter;
 }
 
+// Caught where the program would show the error; for a fatal one the program would end with
+// exit status 255, so the tracked temporary files are removed by fuzz_check_directory.
+void fuzz_caught(const stirpex::core::Error& error);
+
 // A reporter that says nothing and never stops a job.
 stirpex::core::Reporter& fuzz_reporter();
 
-// Installed for the length of one input: fatal sink, error handler, fatal hook.
+// Installed for the length of one input: the working directory.
 class FuzzRun {
  public:
   FuzzRun();
@@ -34,7 +38,7 @@ std::string fuzz_read_file(const char* name);
 // Removes the allowed files (a name ending in "*" allows every name it begins, and
 // anything named input* is allowed) from the working directory;
 // aborts, naming them, when any other file was left there. After a fatal
-// condition the tracked temporary files are removed first, as the fatal exit does.
+// condition the tracked temporary files are removed first, as the fatal end does.
 void fuzz_check_directory(std::initializer_list<const char*> allowed);
 // Takes the next byte of the input (0 when exhausted).
 uint8_t fuzz_take(const uint8_t*& data, size_t& size);

@@ -5,18 +5,84 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
-std::vector<int16_t>& raisedCodes() {
+#include "core/errors.h"
+#include "core/reporter.h"
+
+namespace {
+
+std::vector<int16_t>& codesNoted() {
   static std::vector<int16_t> codes;
   return codes;
 }
 
-int16_t recordRaisedCode(int16_t code, GedNode*) {
-  raisedCodes().push_back(code);
-  return 1;
+std::vector<std::string>& textsNoted() {
+  static std::vector<std::string> texts;
+  return texts;
+}
+
+// The code whose message text begins with (up to a reason on the next line), or 0.
+int16_t codeOfText(const std::string& text) {
+  std::string first = text.substr(0, text.find('\n'));
+  for (int code = 1; code < 500; ++code) {
+    std::string message = ged_error_action(static_cast<int16_t>(code)).text;
+    if (!message.empty() && message == first) return static_cast<int16_t>(code);
+  }
+  return 0;
+}
+
+// Notes the code of every numbered warning raised, each time it is raised.
+class RecordingReporter : public stirpex::core::Reporter {
+ public:
+  void warning(const std::string& text) override {
+    if (int16_t code = codeOfText(text))
+      codesNoted().push_back(code);
+    else
+      textsNoted().push_back(text);
+  }
+  void error(const std::string& text) override { warning(text); }
+  void notice(const std::string& text) override { textsNoted().push_back(text); }
+
+ protected:
+  std::unique_ptr<stirpex::core::StatusBox> openStatus(const char*, const char*) override { return nullptr; }
+};
+
+RecordingReporter recordingReporter;
+// The operation the warnings are raised in while recording is on.
+std::unique_ptr<stirpex::core::Reporter::Operation> recording;
+
+}  // namespace
+
+std::vector<int16_t>& raisedCodes() { return codesNoted(); }
+
+std::vector<std::string>& raisedTexts() { return textsNoted(); }
+
+void recordRaisedCodes(bool on) {
+  if (on && !recording) recording = std::make_unique<stirpex::core::Reporter::Operation>(recordingReporter);
+  if (!on) recording.reset();
+}
+
+int16_t raisedBy(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const stirpex::core::Error& error) {
+    if (error.code() != 0) raisedCodes().push_back(static_cast<int16_t>(error.code()));
+    return static_cast<int16_t>(error.code());
+  }
+  return 0;
+}
+
+std::string thrownText(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const stirpex::core::Error& error) {
+    return error.fatal() ? error.text() : "goes on: " + error.text();
+  }
+  return "none";
 }
 
 int countRaised(int16_t code) {

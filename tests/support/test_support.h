@@ -1,19 +1,30 @@
-// Small helpers shared by the engine tests: a record of the error codes
-// raised through ged_error, a scratch directory to work in, the generator of
-// large files, and the shared real files when they stand beside the repository.
+// Small helpers shared by the engine tests: a record of the numbered errors
+// raised (the warnings shown and the errors thrown), a scratch directory to
+// work in, the generator of large files, and the shared real files when they
+// stand beside the repository.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
-struct GedNode;
-
-// Codes raised while recordRaisedCode is the installed error handler.
+// Codes of the numbered warnings shown while recordRaisedCodes is on, and of the errors
+// caught by raisedBy.
 std::vector<int16_t>& raisedCodes();
-// Error handler that notes the code and lets the caller carry on (result 1).
-int16_t recordRaisedCode(int16_t code, GedNode* node);
+// Runs (on) an operation of a reporter that notes the code of every numbered warning raised
+// on this thread (the texts of the others are kept in raisedTexts()), each as often as it
+// was raised, or (off) ends it.
+void recordRaisedCodes(bool on);
+// Texts shown as warnings while recordRaisedCodes is on that are no numbered error's.
+std::vector<std::string>& raisedTexts();
+// Runs action; the code of the error it throws (stirpex::core::Error), noted in
+// raisedCodes() as well, or 0 when it throws none or one without a number.
+int16_t raisedBy(const std::function<void()>& action);
+// Runs action: the text of the fatal error it throws, "goes on: TEXT" for one after which
+// the program goes on, or "none" when it throws none.
+std::string thrownText(const std::function<void()>& action);
 // How often code was raised.
 int countRaised(int16_t code);
 

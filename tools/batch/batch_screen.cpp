@@ -12,7 +12,6 @@
 #include "core/errors.h"
 #include "core/low_memory.h"
 #include "core/reader.h"
-#include "core/screen.h"
 
 namespace {
 
@@ -82,16 +81,6 @@ struct SilentStatus : stirpex::core::StatusBox {
   void tick() override { ged_stop_check(); }
 };
 
-// A fatal message comes after the warnings the running operations hold.
-void writeFatal(const char* text) {
-  stirpex::batch::batchReporter().showHeld();
-  writeMessage(text);
-}
-
-int16_t reportError(int16_t code, GedNode*) {
-  return stirpex::core::reportNumberedError(stirpex::batch::batchReporter(), code);
-}
-
 }  // namespace
 
 namespace stirpex::batch {
@@ -126,6 +115,4 @@ void batchInstallScreen() {
   ged_set_interrupt_stops_jobs(true);
   ged_set_terminal_restore(blankStatusLine);
   ged_mode = 0;
-  ged_set_fatal_sink(writeFatal);
-  ged_set_error_handler(reportError);
 }

@@ -25,6 +25,5 @@ BatchReporter& batchReporter();
 
 }  // namespace stirpex::batch
 
-// Installs the batch reporter as the sink of fatal messages and of numbered errors, the
-// signal cleanup, and the reader's mode.
+// Installs the memory handler and the signal handlers; sets the reader's mode.
 void batchInstallScreen();

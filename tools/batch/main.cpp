@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/cleanup.h"
+#include "core/errors.h"
 
 #include "tools/batch/batch_commands.h"
 #include "tools/batch/batch_screen.h"
@@ -20,6 +21,15 @@ int checkedOutput(int status) {
   if (flushed && !std::ferror(stdout)) return status;
   std::fprintf(stderr, "stirpex-batch: writing the standard output: %s\n",
                !flushed && errno ? std::strerror(errno) : "a write failed");
+  return BATCH_FATAL;
+}
+
+// Says what ended the job, on standard error; the status of a job that did nothing, or after
+// a fatal error the clean-up and its status.
+int failed(const stirpex::core::Error& error) {
+  if (!error.text().empty()) stirpex::batch::batchReporter().error(error.text());
+  if (!error.fatal()) return BATCH_NOTHING_DONE;
+  stirpex::core::cleanUpForFatalEnd();
   return BATCH_FATAL;
 }
 
@@ -56,6 +66,8 @@ int main(int argc, char** argv) {
   } catch (const GedJobStopped&) {
     // Interrupted: the job has unwound and its files are gone.
     ged_end_by_signal(SIGINT);
+  } catch (const stirpex::core::Error& error) {
+    return failed(error);
   }
   // An interrupt that came when the last job had no step left still ends the run as one.
   if (ged_stop_requested()) ged_end_by_signal(SIGINT);

@@ -12,10 +12,9 @@
 #include "core/errors.h"
 #include "core/file_names.h"
 #include "core/node.h"
-#include "core/reporter.h"
 #include "core/arena.h"
+#include "core/reporter.h"
 #include "core/reader.h"
-#include "core/screen.h"
 #include "index/ged_file.h"
 #include "tools/batch/batch_commands.h"
 #include "tools/batch/batch_screen.h"
@@ -48,7 +47,7 @@ bool parseArgs(int argc, char** argv, ShowArgs* args) {
   return args->file != nullptr && args->xref != nullptr;
 }
 
-// The level-0 line render_record is given: the xref between "@" signs, one leading "@" dropped.
+// The level-0 line renderRecord is given: the xref between "@" signs, one leading "@" dropped.
 std::string recordLine(const char* xref) {
   std::string key = xref[0] == '@' ? xref + 1 : xref;
   if (size_t at = key.find('@'); at != std::string::npos) key.resize(at);
@@ -92,36 +91,28 @@ int batchShow(int argc, char** argv) {
     return BATCH_NOTHING_DONE;
   }
   ged_mode = 0;
-  if (grammar_keyword_count() == 0) grammar_register_actions();
   std::unique_ptr<GedFile> opened = batchOpenGedFile(args.file);
   if (!opened) {
     std::fclose(grammarStream);
     return BATCH_NOTHING_DONE;
   }
   GedFile& file = *opened;
-  currentGedFile = &file;
-  currentIndex = file.table();
   std::string line = recordLine(args.xref);
   int status = 0;
-  if (gedhash_lookup_offset(currentIndex, line.c_str() + 2) == GEDHASH_NO_OFFSET) {
+  if (file.lookup(line.c_str() + 2) == GEDHASH_NO_OFFSET) {
     std::fputs("Record Not Found\n", stderr);
     status = BATCH_NOTHING_DONE;
   } else {
-    stirpex::core::Arena grammarArena(GRAMMAR_ARENA_BLOCK);
-    grammar_set_root(grammar_load(grammarStream, grammarArena));
-    grammar_set_charset(file.charset());
+    using namespace stirpex::grammar;
+    Grammar grammar(grammarStream, standardActions());
     GrammarGrid grid;
-    grammar_set_surface(&grid);
     {
       stirpex::core::Reporter::Operation rendering(stirpex::batch::batchReporter());  // each warning once
-      render_record(line.c_str());
+      RenderContext context(grammar, &file, &grid, file.charset());
+      renderRecord(context, line.c_str());
     }
     for (const std::string& row : grid.rows()) std::printf("%s\n", row.c_str());
-    grammar_set_surface(nullptr);
-    grammar_set_root(nullptr);
   }
   std::fclose(grammarStream);
-  currentGedFile = nullptr;
-  currentIndex = nullptr;
   return status;
 }

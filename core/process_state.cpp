@@ -1,0 +1,15 @@
+#include "core/process_state.h"
+
+namespace stirpex::core::process {
+
+char tempSlots[GED_TEMP_SLOTS][GED_TEMP_PATH_MAX];
+bool signalsInstalled = false;
+void (*terminalRestore)() = nullptr;
+volatile sig_atomic_t stopPending = 0;
+volatile sig_atomic_t jobsRunning = 0;
+volatile sig_atomic_t interruptStops = 0;
+void* memoryReserve = nullptr;
+thread_local int allocMayFail = 0;
+thread_local Reporter* operationReporter = nullptr;
+
+}  // namespace stirpex::core::process

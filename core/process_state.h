@@ -1,0 +1,56 @@
+// What must stay process-wide, and why: everything of the engine that is not
+// handed to it as an argument is named here (nm finds no other mutable state in
+// core/). Each is here because what reads it can be handed nothing:
+//
+// - a signal handler runs in whatever the process was doing, takes no argument
+//   and may only read fixed memory (no allocation, no lock): the table of
+//   temporary files it removes, the terminal's restore, and the state of a stop
+//   asked for by an interrupt (core/cleanup.h);
+// - the handler of failed allocations (std::set_new_handler) takes no argument
+//   either: the low-memory reserve it gives up to unwind and say so, and the
+//   per-thread permission to fail instead (core/low_memory.h);
+// - a numbered warning raised deep in the index build, the record reader or the
+//   grammar (ged_error) is handed no reporter: it goes to the reporter of the
+//   operation running on its thread, which the operation sets while it lives
+//   (core/reporter.h). Per thread, so that helper threads, which run no
+//   operation, say nothing through another thread's reporter.
+//
+// Above the engine, the toolkit's one desktop (gedDesktop(), toolkit/
+// TGedDesktop.cpp) is process-wide as FINAL CUT's application object is: the
+// toolkit calls the program's windows back without a way to pass it.
+#pragma once
+
+#include <signal.h>
+
+// Most temporary files tracked at once, and the longest path kept for one.
+constexpr int GED_TEMP_SLOTS = 64;
+constexpr int GED_TEMP_PATH_MAX = 4096;
+
+namespace stirpex::core {
+class Reporter;
+}
+
+namespace stirpex::core::process {
+
+// The tracked temporary files; a slot is free while its first byte is NUL. Written only with
+// the ending signals blocked, read by their handler.
+extern char tempSlots[GED_TEMP_SLOTS][GED_TEMP_PATH_MAX];
+// True once the handler of the ending signals is installed (the first tracked file does it).
+extern bool signalsInstalled;
+// Gives the terminal back, in the signal handler and at a fatal end; null for none.
+extern void (*terminalRestore)();
+// A stop asked for by an interrupt and not yet taken by a job.
+extern volatile sig_atomic_t stopPending;
+// The jobs running that can stop (their status boxes count themselves).
+extern volatile sig_atomic_t jobsRunning;
+// Nonzero when an interrupt stops the running job rather than ending the program.
+extern volatile sig_atomic_t interruptStops;
+
+// Held back from the start for the memory error's own unwinding and message; null once given up.
+extern void* memoryReserve;
+// Per thread: above 0 while a failed allocation throws std::bad_alloc to its caller.
+extern thread_local int allocMayFail;
+// Per thread: the reporter of the innermost operation running on it, or null.
+extern thread_local Reporter* operationReporter;
+
+}  // namespace stirpex::core::process
