@@ -40,7 +40,7 @@ void ged_error_because(int16_t code, const std::string& reason) {
   GedErrorAction action = ged_error_action(code);
   if (action.text.empty()) return;
   if (!reason.empty()) action.text += "\n" + reason;
-  if (action.fatal) throw stirpex::core::Error(std::move(action.text), true, code);
+  if (action.fatal) throw stirpex::core::Error(std::move(action.text), stirpex::core::Error::Kind::Fatal, code);
   stirpex::core::reportWarning(action.text);
 }
 
@@ -51,4 +51,12 @@ std::string ged_failure(const char* verb, const std::string& what, int err) {
 
 std::string ged_open_failed_text(const char* verb, const std::string& path, int err) {
   return std::string(GED_MSG_OPEN_FAILED) + "\n" + ged_failure(verb, path, err);
+}
+
+void stirpex::core::showError(Reporter& reporter, const Error& error) {
+  if (error.text().empty()) return;
+  if (error.kind() == Error::Kind::Refusal)
+    reporter.notice(error.text());
+  else
+    reporter.error(error.text());
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <sstream>
 
 #include "trees/tree_input.h"
 #include "trees/tree_line.h"
@@ -378,6 +379,103 @@ size_t expectSplitAllSelfContained(BatchCli& cli, const std::string& source) {
   std::filesystem::remove_all("run");
   EXPECT_EQ(readFile(source), before);
   return splits;
+}
+
+// The individuals of a file (the keys of its level-0 INDI lines before the trailer, as often
+// as they stand).
+std::multiset<std::string> individualsOf(const std::string& path) {
+  std::multiset<std::string> out;
+  TreeInput input(path.c_str());
+  char line[TREE_LINE_SIZE], key[TREE_LINE_SIZE];
+  while (input.readLine(line) > 0) {
+    if (input.piece() || !zeroLine(line)) continue;
+    if (isTagInLine(line, "TRLR")) break;
+    if (isTagInLine(line, "INDI") && recordKey(line, key)) out.insert(key);
+  }
+  return out;
+}
+
+// The report's trees: the tree number of each key listed (as the report cuts it).
+std::map<std::string, std::string> reportTrees(const std::string& report) {
+  std::map<std::string, std::string> out;
+  std::istringstream in(report);
+  std::string line;
+  std::getline(in, line);  // the heading
+  auto trim = [](std::string text) { return text.erase(0, text.find_first_not_of(' ')); };
+  while (std::getline(in, line)) out[trim(line.substr(9, 20))] = trim(line.substr(0, 8));
+  return out;
+}
+
+// Split all with its defaults, as the property every file must have: each individual of the
+// source in exactly one new file, that of its tree in the list of trees, every pointer of each
+// file naming a record of it (or none in the source), and a file for every tree.
+void expectEachIndividualInTheFileOfItsTree(BatchCli& cli, const std::string& source) {
+  SCOPED_TRACE(source);
+  std::filesystem::create_directory("prop");
+  std::filesystem::current_path("prop");
+  BatchRun r = cli.batch("split-all " + source);
+  if (r.status == 1 && r.err.find("is not a GEDCOM file") != std::string::npos) {  // refused whole
+    EXPECT_FALSE(std::filesystem::exists("splitall.out"));
+    std::filesystem::current_path("..");
+    std::filesystem::remove_all("prop");
+    return;
+  }
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::map<std::string, std::string> trees = reportTrees(readFile("tree.out"));
+  Pointers original = scan(source);
+  std::multiset<std::string> people = individualsOf(source), written;
+  std::istringstream out(readFile("splitall.out"));
+  std::string line;
+  size_t files = 0;
+  for (int skip = 0; skip < 2 && std::getline(out, line); ++skip) {}  // title and heading
+  while (std::getline(out, line) && line.size() > 7) {
+    std::string tree = line.substr(line.find_first_not_of(' '), 6 - line.find_first_not_of(' '));
+    std::string file = line.substr(line.find_first_not_of(' ', 7));
+    file.erase(file.find_last_not_of("\r") + 1);
+    ++files;
+    expectSelfContained(file, original);
+    for (const std::string& key : individualsOf(file)) {
+      written.insert(key);
+      EXPECT_EQ(trees[key.substr(0, 20)], tree) << file << ": " << key << " is of another tree";
+    }
+  }
+  EXPECT_FALSE(std::getline(out, line)) << "no one is left out with the defaults";
+  std::set<std::string> distinct(people.begin(), people.end());
+  for (const std::string& key : distinct) EXPECT_EQ(written.count(key), 1u) << key;
+  EXPECT_EQ(written.size(), distinct.size());
+  size_t starts = 0;
+  for (size_t at = 0; (at = readFile("splitall.in").find("INDI", at)) != std::string::npos; ++at) ++starts;
+  EXPECT_EQ(files, starts) << "a file for every tree";
+  std::filesystem::current_path("..");
+  std::filesystem::remove_all("prop");
+}
+
+// The property of split all over every fixture (the UTF-16 ones as their UTF-8 transcoding)
+// and over generated files of every kind.
+TEST_F(BatchCli, SplitAllPutsEachIndividualInTheFileOfItsTree) {
+  std::vector<std::string> sources;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(STIRPEX_TEST_FIXTURES)) {
+    std::string path = e.path().string(), name = e.path().filename().string();
+    std::string ext = e.path().extension().string();
+    if (ext != ".ged" && ext != ".GED") continue;
+    if (name == "no_individuals.ged") continue;  // refused, as NotGedcomAndNoIndividualsAreRefused shows
+    if (name.find("utf16") != std::string::npos || e.path().parent_path().filename().string().find("utf16") == 0) {
+      std::string copy = std::filesystem::absolute("utf8_" + std::to_string(sources.size()) + ".ged").string();
+      std::string order = readFile(path).substr(0, 2) == "\xFE\xFF" ? "UTF-16BE" : "UTF-16LE";
+      ASSERT_EQ(std::system(("iconv -f " + order + " -t UTF-8 " + path + " > " + copy).c_str()), 0) << path;
+      path = copy;
+    }
+    sources.push_back(path);
+  }
+  const char* generated[] = {"--individuals 3000 --trees 6 --seed 4", "--individuals 900 --tree-weights 1,5 --eol lf",
+                             "--individuals 500 --trees 3 --eol cr --xref-style long"};
+  for (const char* options : generated) {
+    std::string name = std::filesystem::absolute("gen" + std::to_string(sources.size()) + ".ged").string();
+    ASSERT_TRUE(generateGedcom(options, name)) << options;
+    sources.push_back(name);
+  }
+  ASSERT_GE(sources.size(), 40u);
+  for (const std::string& source : sources) expectEachIndividualInTheFileOfItsTree(*this, source);
 }
 
 // Generated files of our own in every line end, and the fixtures of real exports' special

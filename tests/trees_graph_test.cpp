@@ -31,8 +31,8 @@ class TreeGraphTest : public TreesTest {
     return graph.build(list, nullptr);
   }
 
-  // The report, the tree list and the notices of the file: over the graph in parts parts, or
-  // (0) over the file.
+  // The report, the tree list, the error that ended the job, if any, and the notices of the
+  // file: over the graph in parts parts, or (0) over the file.
   std::vector<std::string> outputs(const std::string& text, size_t parts) {
     writeFile("g.ged", text);
     stirpex::trees::ReportRequest request;
@@ -40,12 +40,16 @@ class TreeGraphTest : public TreesTest {
     request.graphParts = parts;
     screen.notices.clear();
     std::vector<std::string> out;
+    std::string thrown;
     {
       GedFile file("g.ged", 201);
-      out.push_back(stirpex::trees::createTreeReport(file, request, screen) ? "made" : "not made");
+      std::string made = "not made";
+      thrown = thrownText([&] { made = stirpex::trees::createTreeReport(file, request, screen) ? "made" : "not made"; });
+      out.push_back(made);
     }
     out.push_back(readFile("tree.out"));
     out.push_back(readFile("splitall.in"));
+    out.push_back(thrown);
     for (const auto& n : screen.notices) out.push_back(n);
     std::remove("tree.out");
     std::remove("splitall.in");
@@ -113,10 +117,10 @@ TEST_F(TreeGraphTest, ReportOverTheGraphEqualsTheWalkOverTheFile) {
   for (const auto& text : cases) expectSameOverGraph(text);
 }
 
-// Past 2 x 2000 family links on its path the walk goes no further: the rest of a long line
-// of descent is reached from its other end, or starts trees of its own.
-TEST_F(TreeGraphTest, TheGenerationLimitCutsTheSameRecords) {
-  constexpr int kGenerations = 2600;
+// A line of descent of 10,000 generations is one tree, over the graph as over the file: the
+// list of trees counts no generations.
+TEST_F(TreeGraphTest, AChainOfAnyLengthIsOneTree) {
+  constexpr int kGenerations = 10000;
   std::vector<std::string> text = {"0 HEAD"};
   for (int g = 1; g <= kGenerations; ++g) {
     std::string n = std::to_string(g);
@@ -134,7 +138,7 @@ TEST_F(TreeGraphTest, TheGenerationLimitCutsTheSameRecords) {
   std::vector<std::string> overGraph = outputs(lines(text), 1);
   EXPECT_EQ(overGraph, outputs(lines(text), 0));
   EXPECT_EQ(outputs(lines(text), 4), overGraph);
-  EXPECT_NE(overGraph[2], "1\r\n@I1@ INDI\r\n") << "the limit should start a second tree";
+  EXPECT_EQ(overGraph[2], "1\r\n@I1@ INDI\r\n") << "one chain, one tree";
 }
 
 // More trees than two bytes number: every individual alone, one tree each.

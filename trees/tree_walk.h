@@ -13,6 +13,7 @@
 #include <string>
 
 #include "trees/place_set.h"
+#include "trees/tree_back_links.h"
 #include "trees/requests.h"
 #include "trees/tree_input.h"
 #include "trees/tree_line.h"
@@ -55,6 +56,21 @@ struct TreeWalk {
   stirpex::trees::Spouses spouses = stirpex::trees::Spouses::All;
   std::string sourceName;       // the GEDCOM file as the user named it, for messages
   TreeListing listing;          // the tree report's: records as they are walked, or empty
+  // People (INDI and FAM records) the walk leaves alone, their pointer lines dropped (split
+  // all: those of the trees written before), or null; but for those of value ownPeople.
+  TreeVisitedSet* excluded = nullptr;
+  int32_t ownPeople = -1;
+  // Told the key of each INDI (true) or FAM (false) record the walk enters, with its ordinal
+  // in the index's xref map when known (TREE_ORDINAL_UNKNOWN when not), or empty.
+  std::function<void(const char*, uint32_t, bool)> metPerson;
+  // Links each record has back from the other side of a one-sided family link, followed
+  // after its own pointer lines, or null.
+  const TreeBackLinks* backLinks = nullptr;
+  // Told each family link (source key, target key, kind) to a record already visited with
+  // another visit value (the tree report: a record of a tree marked before), or empty.
+  std::function<void(const char*, const char*, int16_t)> crossLink;
+  // Told the key of each missing record met, in place of the warning, or empty.
+  std::function<void(const char*)> missing;
 };
 
 namespace stirpex {

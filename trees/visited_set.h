@@ -49,6 +49,8 @@ class TreeVisitedSet {
   bool insert(const char* key, int32_t value, uint64_t offset,
               uint32_t ordinal = TREE_ORDINAL_UNKNOWN);
   uint32_t size() const { return count_; }
+  // find() of a key by its ordinal in the index's xref map (one that is there).
+  int32_t findMapped(uint32_t ordinal) const { return mappedValue(ordinal); }
   // Sets how many entries the memory table may hold (before the first insert).
   void limitMemoryEntries(uint32_t entries) { memoryLimit_ = entries; }
   // Claims key's entry when its offset is offset and it was not claimed before: its value;

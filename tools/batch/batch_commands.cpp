@@ -14,6 +14,7 @@
 #include "trees/requests.h"
 #include "trees/split_all.h"
 #include "trees/split_tree.h"
+#include "trees/tree_back_links.h"
 #include "trees/tree_report.h"
 
 using namespace stirpex::trees;
@@ -155,24 +156,28 @@ int batchSplit(int argc, char** argv) {
 int batchSplitAll(int argc, char** argv) {
   if (argc < 1) return usageError("split-all takes FILE");
   SplitOptions options;
+  options.generations = GENERATIONS_ALL_TEXT;  // each tree whole unless narrowed
   if (const char* error = parseOptions(argc, argv, 1, options, false)) return usageError(error);
   SplitAllRequest request;
   options.output = request.nameTemplate;
   if (!splitOptionsOk("All Trees", options)) return BATCH_USAGE;
   request.walk = options.walk;
-  if (splitAllRefusesSource(argv[0], reporter())) return BATCH_NOTHING_DONE;
+  checkSplitAllSource(argv[0]);
   ReportRequest report;
   report.sort = stirpex::sortOptionsFromEnvironment();
   std::unique_ptr<GedFile> file = batchOpenGedFile(argv[0]);
   GedFileHandle treeList;  // this run's own list, whatever another run makes of the name
-  if (!file || !createTreeReport(*file, report, reporter(), &treeList)) return BATCH_NOTHING_DONE;
+  TreeBackLinks backLinks;
+  if (!file || !createTreeReport(*file, report, reporter(), &treeList, &backLinks)) return BATCH_NOTHING_DONE;
   TreeLivingCounts counts;
-  splitAllTrees(*file, request, reporter(), treeList.get(), &counts);
+  SplitAllLeftOut leftOut;
+  splitAllTrees(*file, request, reporter(), treeList.get(), &counts, &leftOut, &backLinks);
   std::fputs(
       "All trees split into separated GEDCOM files Splitall.out shows the names of these "
       "files.\n",
       stderr);
   reportLiving(request.walk.living, counts);
+  if (std::string summary = splitAllLeftOutSummary(leftOut); !summary.empty()) std::fprintf(stderr, "%s\n", summary.c_str());
   return BATCH_OK;
 }
 
