@@ -15,6 +15,7 @@
 #include "core/file_names.h"
 #include "core/reporter.h"
 #include "index/ged_file.h"
+#include "index/index_builder.h"
 #include "toolkit/TFileDialog.h"
 #include "toolkit/commands.h"
 #include "toolkit/ged_screen_ui.h"
@@ -29,7 +30,6 @@
 
 namespace {
 
-constexpr uint32_t kBucketCount = 201;
 constexpr int kOpenHistory = 100;
 constexpr char kSplitAllDone[] =
     "All trees split into separated GEDCOM files Splitall.out shows the names of these files.";
@@ -127,7 +127,8 @@ void TGedApp::openGed() {
   if (!chosen) return;
   closeFile();
   gedFileName = path;
-  gedFile = std::make_unique<GedFile>(gedFileName.c_str(), kBucketCount, &stirpex::toolkit::programReporter());
+  gedFile = std::make_unique<GedFile>(gedFileName, stirpex::index::xrefBudgetFromEnvironment(),
+                                      &stirpex::toolkit::programReporter());
   if (!gedFile->problem().empty()) {
     messageBox(gedFile->problem().c_str(), mfError | mfOKButton);
     closeFile();

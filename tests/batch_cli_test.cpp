@@ -168,6 +168,24 @@ TEST_F(BatchCli, SplitStartsFromAnXrefOfAnyLength) {
   EXPECT_EQ(readFile("CompAA.AAA"), kept);
 }
 
+// A record whose xref is far longer than a record of the index on disk holds is found by
+// show and find as any other, with the xref map and with every xref on disk.
+TEST_F(BatchCli, ShowAndFindReachALongXref) {
+  const std::string a = "I" + std::string(199, '4');
+  writeFile("long.ged", lines({"0 HEAD", "1 CHAR UTF-8", "0 @" + a + "@ INDI", "1 NAME Long /Xref/", "0 @I2@ INDI",
+                               "1 NAME Other /One/", "0 TRLR"}));
+  const std::string grammar = std::string(STIRPEX_TEST_FIXTURES) + "/../../data/RECORD.GRM";
+  for (const char* memory : {"", "STIRPEX_INDEX_MEMORY=0 "}) {
+    SCOPED_TRACE(memory);
+    BatchRun shown = batch("show long.ged " + a + " --grammar " + grammar, memory);
+    EXPECT_EQ(shown.status, 0) << shown.err;
+    EXPECT_NE(shown.out.find("Long /Xref/"), std::string::npos) << shown.out;
+    BatchRun found = batch("find long.ged long", memory);
+    EXPECT_EQ(found.status, 0) << found.err;
+    EXPECT_EQ(found.out.substr(0, a.size() + 1), a + "\t") << found.out;
+  }
+}
+
 // What the commands print must all reach standard output: a full disk there is a failure
 // with its reason, not exit status 0 and a list cut short.
 TEST_F(BatchCli, StandardOutputThatCannotBeWrittenFails) {

@@ -93,7 +93,6 @@ class KeepingReporter : public stirpex::core::Reporter {
 class TreesBounds : public ::testing::Test {
  protected:
   void SetUp() override {
-    ged_mode = 0;
     scratch_.emplace("bounds_trees_");
     dir_ = scratch_->path().string();
   }
@@ -109,7 +108,7 @@ class TreesBounds : public ::testing::Test {
     request.walk.generations = generations;
     request.walk.direction = direction;
     request.walk.spouses = spouses;
-    GedFile file(source.c_str(), 201);
+    GedFile file(source.c_str());
     stirpex::trees::splitTree(file, request, screen_);
     std::string out = fs::exists(fileName) ? readFile(fileName) : "";
     fs::remove(fileName);
@@ -311,7 +310,7 @@ TEST_F(TreesBounds, ReportCutsLongXrefsAndNames) {
                      "0 TRLR"});
   writeFile("cut.ged", join(g));
   {
-    GedFile file("cut.ged", 201);
+    GedFile file("cut.ged");
     stirpex::trees::createTreeReport(file, {}, screen_);
   }
   std::string report = readFile("tree.out");
@@ -340,7 +339,7 @@ TEST_F(TreesBounds, SplitAllStartLineLengths) {
     }
     g.push_back("0 TRLR");
     writeFile("list.ged", join(g));
-    GedFile file("list.ged", 201);
+    GedFile file("list.ged");
     stirpex::trees::createTreeReport(file, {}, screen_);
     stirpex::trees::splitAllTrees(file, {}, screen_);
     const char* names[] = {"CompAA.AAA", "CompAA.AAB", "CompAA.AAC"};
@@ -383,7 +382,7 @@ TEST_F(TreesBounds, ReportInADeepFolder) {
   fs::create_directories(deep);
   std::string report = (deep / "tree.out").string();
   {
-    GedFile file("deep.ged", 201);
+    GedFile file("deep.ged");
     stirpex::trees::createTreeReport(file, {report}, screen_);
   }
   EXPECT_EQ(readFile(report).size(), 67u + 400 * 66u);

@@ -68,7 +68,6 @@ class RecordingReporter : public stirpex::core::Reporter {
 class TreesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ged_mode = 0;
     scratch_.emplace("trees_test_");
     dir_ = scratch_->path().string();
   }

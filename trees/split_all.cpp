@@ -13,7 +13,6 @@
 #include "core/text.h"
 #include "index/file_ops.h"
 #include "index/ged_file.h"
-#include "index/hash_table.h"
 #include "trees/split_tree.h"
 #include "trees/tree_walk.h"
 #include "trees/visited_set.h"
@@ -60,11 +59,11 @@ std::function<void(const char*, uint32_t, bool)> claimInto(TreeVisitedSet& claim
 
 // Counts the individuals of start's tree (number tree) that a walk of every relative in every
 // generation reaches, outside the people of other trees in claimed, and claims them.
-long countWholeTree(GedFile& gedFile, TreeInput& input, const std::string& startLine, TreeVisitedSet& claimed,
+long countWholeTree(const GedFile& gedFile, TreeInput& input, const std::string& startLine, TreeVisitedSet& claimed,
                     int32_t tree, const TreeBackLinks* backLinks, stirpex::core::Reporter& reporter) {
   char key[TREE_LINE_SIZE];
   stripXref(key, startLine.c_str());
-  GedHashTable* index = gedFile.table();
+  const stirpex::index::XrefIndex* index = &gedFile.index();
   uint64_t offset = indexOffset(index, key);
   if (offset == TREE_NO_PLACE) return 0;
   stirpex::core::Reporter::Status status(reporter, SPLIT_STATUS_TEXT, SPLIT_STATUS_TITLE);
@@ -143,7 +142,7 @@ void checkSplitAllSource(const char* gedFileName) {
                              stirpex::core::Error::Kind::Refusal);
 }
 
-void splitAllTrees(GedFile& gedFile, const SplitAllRequest& request, core::Reporter& reporter, FILE* treeList,
+void splitAllTrees(const GedFile& gedFile, const SplitAllRequest& request, core::Reporter& reporter, FILE* treeList,
                    TreeLivingCounts* counts, SplitAllLeftOut* leftOut, const TreeBackLinks* backLinks) {
   core::Reporter::Operation operation(reporter);  // each warning once for all the trees
   checkSplitAllSource(gedFile.source().path().c_str());
@@ -165,7 +164,7 @@ void splitAllTrees(GedFile& gedFile, const SplitAllRequest& request, core::Repor
   bool first = true;
   const bool whole = takesWholeTrees(request.walk);
   // The people of the files written so far, each with the number of its tree in the list.
-  TreeVisitedSet claimed(gedFile.table());
+  TreeVisitedSet claimed(&gedFile.index());
   SplitAllLeftOut left;
   int32_t number = 0;
   while (splitallReadEntry(treeList, &numberLine, &startLine)) {

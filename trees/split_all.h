@@ -52,9 +52,9 @@ void checkSplitAllSource(const char* gedFileName);
 // No person goes into two files: a tree's walk leaves the people of the trees before it alone.
 // Where the generations or relatives chosen leave people of a tree out, "splitall.out" lists
 // them per tree and leftOut (when given) receives their count. backLinks: the tree report's
-// (see createTreeReport), for the trees of treeList. The whole run is one operation of
-// reporter: each warning once, not once per tree.
-void splitAllTrees(GedFile& gedFile, const SplitAllRequest& request, core::Reporter& reporter,
+// (see createTreeReport), for the trees of treeList.
+// The whole run is one operation of reporter: each warning once, not once per tree.
+void splitAllTrees(const GedFile& gedFile, const SplitAllRequest& request, core::Reporter& reporter,
                    FILE* treeList = nullptr, TreeLivingCounts* counts = nullptr, SplitAllLeftOut* leftOut = nullptr,
                    const TreeBackLinks* backLinks = nullptr);
 

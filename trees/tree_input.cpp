@@ -16,7 +16,7 @@
 #include "core/short_copy.h"
 #include "core/text.h"
 #include "index/file_ops.h"
-#include "index/hash_table.h"
+#include "index/file_ops.h"
 #include "index/volumes.h"
 #include "trees/large_buffer.h"
 #include "trees/tree_line.h"

@@ -8,6 +8,7 @@
 
 #include "core/text.h"
 #include "index/ged_file.h"
+#include "index/index_builder.h"
 #include "tools/batch/batch_screen.h"
 #include "trees/living_filter.h"
 #include "trees/person_index.h"
@@ -23,8 +24,6 @@ namespace {
 
 stirpex::batch::BatchReporter& reporter() { return stirpex::batch::batchReporter(); }
 
-// Bucket request of the cross-reference index, as the program opens a file.
-constexpr uint32_t kIndexBuckets = 201;
 
 const char kUsage[] =
     "usage: stirpex-batch trees FILE [REPORT]\n"
@@ -124,7 +123,7 @@ const char* batchUsage() { return kUsage; }
 
 std::unique_ptr<GedFile> batchOpenGedFile(const char* path) {
   if (!batchSourceReadable(path)) return nullptr;
-  auto file = std::make_unique<GedFile>(path, kIndexBuckets, &reporter());
+  auto file = std::make_unique<GedFile>(path, stirpex::index::xrefBudgetFromEnvironment(), &reporter());
   if (file->problem().empty()) return file;
   reporter().error(file->problem());
   return nullptr;

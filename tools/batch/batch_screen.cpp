@@ -114,5 +114,4 @@ void batchInstallScreen() {
   ged_install_signal_cleanup();
   ged_set_interrupt_stops_jobs(true);
   ged_set_terminal_restore(blankStatusLine);
-  ged_mode = 0;
 }
