@@ -565,7 +565,8 @@ void sortCheckDiskSpace(const char* path, long long length, const SortOptions& o
     std::fputs(text, stderr);
     std::fputc('\n', stderr);
   }
-  std::snprintf(text, sizeof text, "Required: %lld\n", 3 * length);
+  // The amount the test above asks for: room for the two sort files and the spare.
+  std::snprintf(text, sizeof text, "Required: %lld\n", 2 * length + SORT_SPARE_BYTES);
   throw stirpex::core::Error(text);
 }
 

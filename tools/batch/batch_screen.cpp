@@ -29,11 +29,14 @@ void blankStatusLine() {
   (void)ignored;
 }
 
-// Writes text as stored, with a line feed after it unless it ends with one.
+// Writes text as stored, with a line feed after it unless it ends with one; the bell a box
+// rings stays out of a log.
 void writeMessage(const std::string& text) {
   if (statusWidth) std::fprintf(stderr, "\r%*s\r", static_cast<int>(statusWidth), "");
-  std::fputs(text.c_str(), stderr);
-  if (text.empty() || text.back() != '\n') std::fputc('\n', stderr);
+  std::string line = text;
+  std::erase(line, '\a');
+  std::fputs(line.c_str(), stderr);
+  if (line.empty() || line.back() != '\n') std::fputc('\n', stderr);
   std::fflush(stderr);
 }
 
