@@ -18,7 +18,6 @@
 #include "core/reporter.h"
 #include "index/index_entry.h"
 #include "index/volumes.h"
-#include "core/operation.h"
 #include "index/xref_index.h"
 #include "index/xref_map.h"
 
@@ -245,7 +244,7 @@ class IndexBuilder {
     if (level_zero_) return enterXref();
     xref_.clear();
     enterPending();
-    ged_warn_once(kDeeperXref);
+    if (status_) status_->warning(kDeeperXref);
   }
 
   // Enters the oldest xref not yet entered.
