@@ -12,7 +12,7 @@ namespace {
 void showChoice(CreateGedData& data, const WalkChoice& walk) {
   data.direction = walk.direction;
   data.spouses = walk.spouses;
-  data.generations = std::to_string(walk.generations);
+  data.generations = walk.generations >= GENERATIONS_ALL ? GENERATIONS_ALL_TEXT : std::to_string(walk.generations);
   data.living = walk.living;
   data.comments = CREATE_GED_COMMENTS;
 }

@@ -1,10 +1,13 @@
 #include "app/file_commands.h"
 
+#include <functional>
+
 #include "app/TCreateGedDialog.h"
 #include "app/TGedApp.h"
 #include "app/VFileViewer.h"
 #include "app/dialog_records.h"
 #include "app/output_check.h"
+#include "core/errors.h"
 #include "index/ged_file.h"
 #include "toolkit/commands.h"
 #include "toolkit/message_box.h"
@@ -18,11 +21,23 @@ namespace {
 
 constexpr char kSplitDone[] = "Family Tree Split Completed";
 
+// Runs check: false once the refusal it throws has been shown, so that the dialog comes back.
+bool passes(const std::function<void()>& check) {
+  try {
+    check();
+    return true;
+  } catch (const stirpex::core::Error& error) {
+    if (error.fatal()) throw;
+    stirpex::core::showError(error);
+    return false;
+  }
+}
+
 // The checks of a split beyond the dialog's own: the start is in the file, and the new file
 // may be written where it is named. The field at fault, or None.
 CreateGedField splitMayGoAhead(GedFile& file, const CreateGedData& data) {
-  if (!stirpex::trees::splitTreeStartFound(file, data.xref)) return CreateGedField::Xref;
-  if (!stirpex::trees::splitTreeOutputAllowed(file, data.fileName)) return CreateGedField::FileName;
+  if (!passes([&] { stirpex::trees::checkSplitStart(file, data.xref); })) return CreateGedField::Xref;
+  if (!passes([&] { stirpex::trees::checkSplitOutput(file, data.fileName); })) return CreateGedField::FileName;
   if (!outputMayBeWritten(data.fileName)) return CreateGedField::FileName;
   return CreateGedField::None;
 }
@@ -30,7 +45,7 @@ CreateGedField splitMayGoAhead(GedFile& file, const CreateGedData& data) {
 }  // namespace
 
 bool reportMayBeWritten(const std::string& gedPath, const std::string& report) {
-  if (!treeReportNamesAllowed(gedPath.c_str(), report.c_str())) return false;
+  if (!passes([&] { stirpex::trees::checkReportNames(gedPath.c_str(), report.c_str()); })) return false;
   return outputCanBeMade(SPLITALL_IN_NAME) && treeListMayBeWritten(report);
 }
 

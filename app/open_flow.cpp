@@ -15,6 +15,7 @@
 #include "core/file_names.h"
 #include "core/screen.h"
 #include "index/ged_file.h"
+#include "index/index_builder.h"
 #include "toolkit/TFileDialog.h"
 #include "toolkit/commands.h"
 #include "toolkit/message_box.h"
@@ -22,12 +23,12 @@
 #include "trees/person_index.h"
 #include "trees/split_all.h"
 #include "trees/splitall_format.h"
+#include "trees/tree_back_links.h"
 #include "trees/tree_report.h"
 #include "view/ui_record_viewer.h"
 
 namespace {
 
-constexpr uint32_t kBucketCount = 201;
 constexpr int kOpenHistory = 100;
 constexpr char kSplitAllDone[] =
     "All trees split into separated GEDCOM files Splitall.out shows the names of these files.";
@@ -70,9 +71,10 @@ CreateGedField splitAllMayGoAhead() {
 }
 
 // The split-all step: options dialog, split, list window and completion notice.
-// treeList: the tree list the report of this flow wrote (null: "splitall.in" is read).
-void splitAll(GedFile& file, const std::string& path, FILE* treeList) {
-  if (splitAllRefusesSource(path.c_str())) return;
+// treeList: the tree list the report of this flow wrote (null: "splitall.in" is read), and
+// backLinks the links back it found.
+void splitAll(GedFile& file, const std::string& path, FILE* treeList, const TreeBackLinks* backLinks) {
+  stirpex::trees::checkSplitAllSource(path.c_str());
   std::unique_ptr<TCreateGedDialog> dialog = makeCreateGedDialog();
   dialog->setSplitAll();
   CreateGedData data = createGedSplitAllDefaults();
@@ -81,10 +83,12 @@ void splitAll(GedFile& file, const std::string& path, FILE* treeList) {
   // Gone before the list of new files is shown, so nothing brings the window behind it forward again.
   dialog.reset();
   TreeLivingCounts counts;
-  stirpex::trees::splitAllTrees(file, splitAllRequestOf(data), treeList, &counts);
+  SplitAllLeftOut leftOut;
+  stirpex::trees::splitAllTrees(file, splitAllRequestOf(data), treeList, &counts, &leftOut, backLinks);
   showReport(SPLITALL_OUT_NAME, path, VFileKind::Text, GED_SPLIT_LIST_RECT);
   std::string done = kSplitAllDone;
   if (std::string summary = livingSummary(data.living, counts); !summary.empty()) done += "\n" + summary;
+  if (std::string summary = splitAllLeftOutSummary(leftOut); !summary.empty()) done += "\n" + summary;
   messageBox(done, mfInformation | mfOKButton);
 }
 
@@ -123,7 +127,7 @@ void TGedApp::openGed() {
   if (!chosen) return;
   closeFile();
   gedFileName = path;
-  gedFile = std::make_unique<GedFile>(gedFileName.c_str(), kBucketCount);
+  gedFile = std::make_unique<GedFile>(gedFileName, stirpex::index::xrefBudgetFromEnvironment());
   if (!gedFile->problem().empty()) {
     messageBox(gedFile->problem().c_str(), mfError | mfOKButton);
     closeFile();
@@ -136,9 +140,10 @@ void TGedApp::openGed() {
   stirpex::trees::ReportRequest request = reportRequestOf(actionData);
   const std::string& report = request.report;
   GedFileHandle treeList;
+  TreeBackLinks backLinks;
   try {
     // A report refused, or a file without individuals, has had its message and shows nothing.
-    if (!stirpex::trees::createTreeReport(*gedFile, request, &treeList)) return;
+    if (!stirpex::trees::createTreeReport(*gedFile, request, &treeList, &backLinks)) return;
   } catch (const GedJobStopped&) {
     closeFile();  // a flow stopped before anything was shown leaves nothing open
     throw;
@@ -146,5 +151,5 @@ void TGedApp::openGed() {
   outputWritten(report);
   showReport(report.c_str(), gedFileName, VFileKind::TreeList, GED_TREE_LIST_RECT);
   helpCtx = hcRecordWindow;  // also when the split of all trees is stopped: the list is shown
-  if (actionData.options == ACTION_AUTO_SPLIT) splitAll(*gedFile, gedFileName, treeList.get());
+  if (actionData.options == ACTION_AUTO_SPLIT) splitAll(*gedFile, gedFileName, treeList.get(), &backLinks);
 }

@@ -5,6 +5,7 @@
 
 #include "core/charset.h"
 #include "core/operation.h"
+#include "core/screen.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ void ged_error_because(int16_t code, const std::string& reason) {
   GedErrorAction action = ged_error_action(code);
   if (action.text.empty()) return;
   if (!reason.empty()) action.text += "\n" + reason;
-  if (action.fatal) throw stirpex::core::Error(std::move(action.text), true, code);
+  if (action.fatal) throw stirpex::core::Error(std::move(action.text), stirpex::core::Error::Kind::Fatal, code);
   ged_warn_once(action.text.c_str());
 }
 
@@ -51,4 +52,12 @@ std::string ged_failure(const char* verb, const std::string& what, int err) {
 
 std::string ged_open_failed_text(const char* verb, const std::string& path, int err) {
   return std::string(GED_MSG_OPEN_FAILED) + "\n" + ged_failure(verb, path, err);
+}
+
+void stirpex::core::showError(const Error& error) {
+  if (error.text().empty()) return;
+  if (error.kind() == Error::Kind::Refusal)
+    ged_screen().notice(error.text().c_str());
+  else
+    ged_screen().errorMessage(error.text().c_str(), !error.fatal());
 }

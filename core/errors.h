@@ -21,23 +21,32 @@ namespace stirpex::core {
 // What a failed job hands to the boundary that started it.
 class Error : public std::exception {
  public:
-  // An error shown as text (its number code where the text shows one, else 0); fatal:
-  // the program ends once it is shown, otherwise it goes on after it.
-  explicit Error(std::string text, bool fatal = true, int code = 0)
-      : text_(std::move(text)), code_(code), fatal_(fatal) {}
+  // How the boundary shows the error, and whether the program goes on after it.
+  enum class Kind {
+    Refusal,  // a notice (an OK button only): the job was refused; the program goes on
+    Failure,  // an error box: the job failed; the program goes on
+    Fatal,    // an error box, then the program ends with exit status 255
+  };
+  // An error shown as text (its number code where the text shows one, else 0).
+  explicit Error(std::string text, Kind kind = Kind::Fatal, int code = 0)
+      : text_(std::move(text)), code_(code), kind_(kind) {}
   const char* what() const noexcept override { return text_.c_str(); }
   // The message as the user sees it, its lines separated by line feeds.
   const std::string& text() const noexcept { return text_; }
   // The number the message shows, or 0 for an error without one.
   int code() const noexcept { return code_; }
+  Kind kind() const noexcept { return kind_; }
   // True when the program ends with exit status 255 after showing it.
-  bool fatal() const noexcept { return fatal_; }
+  bool fatal() const noexcept { return kind_ == Kind::Fatal; }
 
  private:
   std::string text_;
   int code_;
-  bool fatal_;
+  Kind kind_;
 };
+
+// Shows error on the engine's screen as its kind says: a notice, or an error box.
+void showError(const Error& error);
 
 }  // namespace stirpex::core
 

@@ -17,12 +17,10 @@ static_assert(alignof(GedNode) <= stirpex::core::ARENA_ALIGN, "nodes from an are
 
 GedNode* ged_node_new(stirpex::core::Arena& arena, char* text, GedNode* first_child, GedNode* next_sibling) {
   auto* node = static_cast<GedNode*>(arena.allocate(sizeof(GedNode)));
-  size_t length = std::strlen(text);
   node->text = text;
   node->parent = nullptr;
   node->first_child = first_child;
   node->next_sibling = next_sibling;
-  node->text_len = static_cast<int16_t>(length > INT16_MAX ? INT16_MAX : length);
   for (GedNode* child = first_child; child; child = child->next_sibling) child->parent = node;
   return node;
 }
@@ -39,12 +37,6 @@ char* ged_text(GedNode* node) { return node ? node->text : nullptr; }
 GedNode* ged_parent(GedNode* node) { return node ? node->parent : nullptr; }
 GedNode* ged_first_child(GedNode* node) { return node ? node->first_child : nullptr; }
 GedNode* ged_next_sibling(GedNode* node) { return node ? node->next_sibling : nullptr; }
-
-GedNode* ged_last_sibling(GedNode* node) {
-  if (!node) return nullptr;
-  while (node->next_sibling) node = node->next_sibling;
-  return node;
-}
 
 char* ged_xref(GedNode* node) {
   if (!node || !node->text) return nullptr;

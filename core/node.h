@@ -12,7 +12,6 @@ struct GedNode {
   GedNode* parent;        // one level up; null for a root
   GedNode* first_child;   // first node one level down; null for a leaf
   GedNode* next_sibling;  // next node under the same parent; null for the last
-  int16_t text_len;       // length of text, set when the node is made
 };
 
 // New node in arena on text (not copied) with the child chain and next sibling.
@@ -25,8 +24,6 @@ char* ged_text(GedNode* node);
 GedNode* ged_parent(GedNode* node);
 GedNode* ged_first_child(GedNode* node);
 GedNode* ged_next_sibling(GedNode* node);
-// The last node of the sibling chain that starts at node.
-GedNode* ged_last_sibling(GedNode* node);
 
 // The opening "@" of the line's cross-reference, or null.
 char* ged_xref(GedNode* node);

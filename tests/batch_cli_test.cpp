@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <sstream>
 
 #include "trees/tree_input.h"
 #include "trees/tree_line.h"
@@ -167,6 +168,24 @@ TEST_F(BatchCli, SplitStartsFromAnXrefOfAnyLength) {
   EXPECT_EQ(readFile("CompAA.AAA"), kept);
 }
 
+// A record whose xref is far longer than a record of the index on disk holds is found by
+// show and find as any other, with the xref map and with every xref on disk.
+TEST_F(BatchCli, ShowAndFindReachALongXref) {
+  const std::string a = "I" + std::string(199, '4');
+  writeFile("long.ged", lines({"0 HEAD", "1 CHAR UTF-8", "0 @" + a + "@ INDI", "1 NAME Long /Xref/", "0 @I2@ INDI",
+                               "1 NAME Other /One/", "0 TRLR"}));
+  const std::string grammar = std::string(STIRPEX_TEST_FIXTURES) + "/../../data/RECORD.GRM";
+  for (const char* memory : {"", "STIRPEX_INDEX_MEMORY=0 "}) {
+    SCOPED_TRACE(memory);
+    BatchRun shown = batch("show long.ged " + a + " --grammar " + grammar, memory);
+    EXPECT_EQ(shown.status, 0) << shown.err;
+    EXPECT_NE(shown.out.find("Long /Xref/"), std::string::npos) << shown.out;
+    BatchRun found = batch("find long.ged long", memory);
+    EXPECT_EQ(found.status, 0) << found.err;
+    EXPECT_EQ(found.out.substr(0, a.size() + 1), a + "\t") << found.out;
+  }
+}
+
 // What the commands print must all reach standard output: a full disk there is a failure
 // with its reason, not exit status 0 and a list cut short.
 TEST_F(BatchCli, StandardOutputThatCannotBeWrittenFails) {
@@ -199,6 +218,67 @@ TEST_F(BatchCli, FindListsMatchesAsTabSeparatedRowsInNameOrder) {
   r = batch("find " + exports + "utf16le_bom.ged 'LUKASZ MULLER'");
   EXPECT_EQ(r.out, "I3\tŁukasz Müller-Wang\t\t\n");
   EXPECT_EQ(batch("find " + exports + "not_gedcom.ged a").status, 1);
+}
+
+// True when text holds a byte a terminal acts on (a control other than tab and line feed).
+bool holdsControl(const std::string& text) {
+  for (unsigned char c : text)
+    if ((c < 0x20 && c != '\t' && c != '\n') || c == 0x7F) return true;
+  return false;
+}
+
+TEST_F(BatchCli, FindAndShowSendNoControlToTheTerminal) {
+  // An xref that retitles a terminal, a name that colours it, a note that rings it.
+  const std::string xref = "I\x1b]0;owned\x07";
+  writeFile("esc.ged", lines({"0 HEAD", "1 CHAR UTF-8", "0 @" + xref + "@ INDI", "1 NAME Jo\x1b[31m /Smith/",
+                              "1 BIRT", "2 DATE 1900", "1 NOTE ring\x07", "0 TRLR"}));
+  BatchRun found = batch("find esc.ged smith");
+  EXPECT_EQ(found.status, 0) << found.err;
+  EXPECT_FALSE(holdsControl(found.out)) << found.out;
+  EXPECT_EQ(found.out, "I\u241b]0;owned\u2407\tJo\u241b[31m Smith\t1900\t\n");
+  BatchRun shown = batch("show esc.ged \"$X\" --grammar " + std::string(STIRPEX_TEST_FIXTURES) + "/../../data/RECORD.GRM",
+                         "X=$(printf 'I\\033]0;owned\\007'); ");
+  EXPECT_EQ(shown.status, 0) << shown.err;
+  EXPECT_NE(shown.out.find("Smith"), std::string::npos);
+  EXPECT_FALSE(holdsControl(shown.out)) << shown.out;
+}
+
+// Folders nested below the current one until the innermost's absolute path is length
+// characters long; their names, outermost first.
+std::vector<std::string> nestFolders(size_t length) {
+  std::vector<std::string> names;
+  std::string top = std::filesystem::current_path().string();
+  size_t at = top.size();
+  while (at + 1 < length) {
+    std::string name(std::min<size_t>(200, length - at - 1), 'd');
+    std::filesystem::create_directory(name);
+    EXPECT_EQ(::chdir(name.c_str()), 0);
+    names.push_back(name);
+    at += 1 + name.size();
+  }
+  EXPECT_EQ(::chdir(top.c_str()), 0);
+  return names;
+}
+
+TEST_F(BatchCli, AWorkingFolderTooLongToNameGivesTheSystemsReason) {
+  std::vector<std::string> folders = nestFolders(4090);
+  std::string inside;
+  for (const std::string& name : folders) inside += (inside.empty() ? "" : "/") + name;
+  writeFile(inside + "/f.ged", lines({"0 HEAD", "0 @I1@ INDI", "1 NAME Ann /Long/", "0 TRLR"}));
+  // A file beside an output cannot be named there: that is the reason, not a clash of names.
+  for (const char* command : {"trees f.ged", "split-all f.ged"}) {
+    std::string err = std::filesystem::current_path().string() + "/err.txt";
+    int raw = std::system(("cd " + inside + " && " + STIRPEX_BATCH_BIN + " " + command + " 2>" + err).c_str());
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 255) << command;
+    EXPECT_EQ(readFile("err.txt"), "Could Not Open A File.\ncreating tree.out: File name too long\n") << command;
+  }
+  // Removed from the inside out: the whole path is too long for one call.
+  for (size_t i = 0; i + 1 < folders.size(); ++i) EXPECT_EQ(::chdir(folders[i].c_str()), 0);
+  std::filesystem::remove_all(folders.back());
+  for (size_t i = folders.size() - 1; i-- > 0;) {
+    EXPECT_EQ(::chdir(".."), 0);
+    std::filesystem::remove_all(folders[i]);
+  }
 }
 
 TEST_F(BatchCli, LivingOptionMakesPeoplePrivateOrLeavesThemOut) {
@@ -237,7 +317,7 @@ TEST_F(BatchCli, TreesWritesTheReportAndTheTreeList) {
   EXPECT_EQ(readFile("list.out"), readFile(fixture("report_tree.out")));
   EXPECT_EQ(readFile("splitall.in"), readFile(fixture("report_splitall.in")));
   r = batch("trees missing.ged");
-  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "Could Not Open A File.\nopening missing.ged: No such file or directory\n");
 }
 
@@ -378,6 +458,103 @@ size_t expectSplitAllSelfContained(BatchCli& cli, const std::string& source) {
   std::filesystem::remove_all("run");
   EXPECT_EQ(readFile(source), before);
   return splits;
+}
+
+// The individuals of a file (the keys of its level-0 INDI lines before the trailer, as often
+// as they stand).
+std::multiset<std::string> individualsOf(const std::string& path) {
+  std::multiset<std::string> out;
+  TreeInput input(path.c_str());
+  char line[TREE_LINE_SIZE], key[TREE_LINE_SIZE];
+  while (input.readLine(line) > 0) {
+    if (input.piece() || !zeroLine(line)) continue;
+    if (isTagInLine(line, "TRLR")) break;
+    if (isTagInLine(line, "INDI") && recordKey(line, key)) out.insert(key);
+  }
+  return out;
+}
+
+// The report's trees: the tree number of each key listed (as the report cuts it).
+std::map<std::string, std::string> reportTrees(const std::string& report) {
+  std::map<std::string, std::string> out;
+  std::istringstream in(report);
+  std::string line;
+  std::getline(in, line);  // the heading
+  auto trim = [](std::string text) { return text.erase(0, text.find_first_not_of(' ')); };
+  while (std::getline(in, line)) out[trim(line.substr(9, 20))] = trim(line.substr(0, 8));
+  return out;
+}
+
+// Split all with its defaults, as the property every file must have: each individual of the
+// source in exactly one new file, that of its tree in the list of trees, every pointer of each
+// file naming a record of it (or none in the source), and a file for every tree.
+void expectEachIndividualInTheFileOfItsTree(BatchCli& cli, const std::string& source) {
+  SCOPED_TRACE(source);
+  std::filesystem::create_directory("prop");
+  std::filesystem::current_path("prop");
+  BatchRun r = cli.batch("split-all " + source);
+  if (r.status == 1 && r.err.find("is not a GEDCOM file") != std::string::npos) {  // refused whole
+    EXPECT_FALSE(std::filesystem::exists("splitall.out"));
+    std::filesystem::current_path("..");
+    std::filesystem::remove_all("prop");
+    return;
+  }
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::map<std::string, std::string> trees = reportTrees(readFile("tree.out"));
+  Pointers original = scan(source);
+  std::multiset<std::string> people = individualsOf(source), written;
+  std::istringstream out(readFile("splitall.out"));
+  std::string line;
+  size_t files = 0;
+  for (int skip = 0; skip < 2 && std::getline(out, line); ++skip) {}  // title and heading
+  while (std::getline(out, line) && line.size() > 7) {
+    std::string tree = line.substr(line.find_first_not_of(' '), 6 - line.find_first_not_of(' '));
+    std::string file = line.substr(line.find_first_not_of(' ', 7));
+    file.erase(file.find_last_not_of("\r") + 1);
+    ++files;
+    expectSelfContained(file, original);
+    for (const std::string& key : individualsOf(file)) {
+      written.insert(key);
+      EXPECT_EQ(trees[key.substr(0, 20)], tree) << file << ": " << key << " is of another tree";
+    }
+  }
+  EXPECT_FALSE(std::getline(out, line)) << "no one is left out with the defaults";
+  std::set<std::string> distinct(people.begin(), people.end());
+  for (const std::string& key : distinct) EXPECT_EQ(written.count(key), 1u) << key;
+  EXPECT_EQ(written.size(), distinct.size());
+  size_t starts = 0;
+  for (size_t at = 0; (at = readFile("splitall.in").find("INDI", at)) != std::string::npos; ++at) ++starts;
+  EXPECT_EQ(files, starts) << "a file for every tree";
+  std::filesystem::current_path("..");
+  std::filesystem::remove_all("prop");
+}
+
+// The property of split all over every fixture (the UTF-16 ones as their UTF-8 transcoding)
+// and over generated files of every kind.
+TEST_F(BatchCli, SplitAllPutsEachIndividualInTheFileOfItsTree) {
+  std::vector<std::string> sources;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(STIRPEX_TEST_FIXTURES)) {
+    std::string path = e.path().string(), name = e.path().filename().string();
+    std::string ext = e.path().extension().string();
+    if (ext != ".ged" && ext != ".GED") continue;
+    if (name == "no_individuals.ged") continue;  // refused, as NotGedcomAndNoIndividualsAreRefused shows
+    if (name.find("utf16") != std::string::npos || e.path().parent_path().filename().string().find("utf16") == 0) {
+      std::string copy = std::filesystem::absolute("utf8_" + std::to_string(sources.size()) + ".ged").string();
+      std::string order = readFile(path).substr(0, 2) == "\xFE\xFF" ? "UTF-16BE" : "UTF-16LE";
+      ASSERT_EQ(std::system(("iconv -f " + order + " -t UTF-8 " + path + " > " + copy).c_str()), 0) << path;
+      path = copy;
+    }
+    sources.push_back(path);
+  }
+  const char* generated[] = {"--individuals 3000 --trees 6 --seed 4", "--individuals 900 --tree-weights 1,5 --eol lf",
+                             "--individuals 500 --trees 3 --eol cr --xref-style long"};
+  for (const char* options : generated) {
+    std::string name = std::filesystem::absolute("gen" + std::to_string(sources.size()) + ".ged").string();
+    ASSERT_TRUE(generateGedcom(options, name)) << options;
+    sources.push_back(name);
+  }
+  ASSERT_GE(sources.size(), 40u);
+  for (const std::string& source : sources) expectEachIndividualInTheFileOfItsTree(*this, source);
 }
 
 // Generated files of our own in every line end, and the fixtures of real exports' special

@@ -114,7 +114,7 @@ TEST_F(LineReaders, EveryFormOfLineIsReadAlikeByIndexRecordReaderAndTreeInput) {
     writeFile("forms.ged", f.bytes);
     EXPECT_EQ(treeInputLines("forms.ged"), f.lines);
 
-    GedFile file("forms.ged", 201);
+    GedFile file("forms.ged");
     for (const auto& [xref, digit] : f.levelAt) EXPECT_EQ(file.lookup(xref.c_str()), digit) << xref;
     stirpex::core::Arena arena(35000);
     GedNode* person = file.fetch(arena, "@I1@", 12000);
@@ -129,6 +129,51 @@ TEST_F(LineReaders, EveryFormOfLineIsReadAlikeByIndexRecordReaderAndTreeInput) {
     ASSERT_NE(family->first_child, nullptr);
     EXPECT_STREQ(ged_value(family->first_child), "@I1@");
     EXPECT_EQ(family->first_child->next_sibling, nullptr);
+  }
+}
+
+// The engine's lines of a text by a plain reading of the rule: a line ends at CR, LF or CR
+// LF, and takes at most TREE_LINE_MAX bytes, its end included.
+std::vector<std::string> plainTreeLines(const std::string& s) {
+  std::vector<std::string> lines;
+  for (size_t i = 0; i < s.size();) {
+    size_t n = 0;
+    while (i + n < s.size() && n < TREE_LINE_MAX && s[i + n] != '\r' && s[i + n] != '\n') ++n;
+    if (i + n < s.size() && n < TREE_LINE_MAX) {
+      bool cr = s[i + n++] == '\r';
+      if (cr && n < TREE_LINE_MAX && i + n < s.size() && s[i + n] == '\n') ++n;
+    }
+    lines.push_back(s.substr(i, n));
+    i += n;
+  }
+  return lines;
+}
+
+// Every line as readLine gives it, pieces apart.
+std::vector<std::string> readLines(const char* path) {
+  TreeInput input(path, TREE_INPUT_READ_PAGES);
+  std::vector<std::string> lines;
+  char line[TREE_LINE_SIZE];
+  for (size_t n; (n = input.readLine(line)) > 0;) lines.emplace_back(line, n);
+  return lines;
+}
+
+TEST_F(LineReaders, TheTreeInputCutsLinesAlikeWhereverAPageOrAVolumeEnds) {
+  const std::string forms = "0 HEAD\r\n1 A\r1 B\n\r\n\r\r" + std::string(298, 'x') + "\r\n" +
+                            std::string(299, 'y') + "\n" + std::string(600, 'z') + "\r1 END";
+  for (size_t shift = 0; shift <= forms.size(); ++shift) {
+    // Filler lines put the end of the first page at each byte of the forms in turn.
+    std::string filler;
+    while (filler.size() + 4 <= TREE_INPUT_PAGE_SIZE - shift) filler += "1 F\n";
+    filler += std::string(TREE_INPUT_PAGE_SIZE - shift - filler.size(), ' ');
+    const std::string text = filler + forms;
+    writeFile("paged.ged", text);
+    ASSERT_EQ(readLines("paged.ged"), plainTreeLines(text)) << "page end at byte " << shift;
+  }
+  for (size_t cut = 1; cut < forms.size(); ++cut) {
+    writeFile("cut.ged", forms.substr(0, cut));
+    writeFile("cut.G00", forms.substr(cut));
+    ASSERT_EQ(readLines("cut.ged"), plainTreeLines(forms)) << "volume ends at byte " << cut;
   }
 }
 

@@ -61,13 +61,12 @@ TEST_F(NodeTest, AccessorsPickTheLineApart) {
   for (const auto& c : cases) {
     GedNode* node = make(c.text);
     ASSERT_NE(node, nullptr);
-    EXPECT_EQ(node->text_len, static_cast<int16_t>(std::string(c.text).size()));
     char* xref = ged_xref(node);
     EXPECT_EQ(xref ? xref - node->text : -1, c.xref) << '"' << c.text << '"';
     EXPECT_STREQ(ged_tag(node), c.tag) << '"' << c.text << '"';
     EXPECT_STREQ(ged_value(node), c.value) << '"' << c.text << '"';
   }
-  GedNode noText{nullptr, nullptr, nullptr, nullptr, 0};
+  GedNode noText{nullptr, nullptr, nullptr, nullptr};
   for (GedNode* n : {static_cast<GedNode*>(nullptr), &noText}) {
     EXPECT_EQ(ged_xref(n), nullptr);
     EXPECT_EQ(ged_tag(n), nullptr);
@@ -90,11 +89,9 @@ TEST_F(NodeTest, NewNodeAdoptsItsChildChain) {
   GedNode* copy = ged_node_new_copy(arena, source, nullptr, nullptr);
   EXPECT_NE(copy->text, source);
   EXPECT_STREQ(copy->text, "copied");
-  EXPECT_EQ(copy->text_len, 6);
 }
 
-// A node and its copied text live in the arena they are made in, whatever the text's
-// length; the length a node records stops at INT16_MAX.
+// A node and its copied text live in the arena they are made in, whatever the text's length.
 TEST_F(NodeTest, CopiesOfAnyLengthLiveInTheirOwnArena) {
   GedNode* kept = make("kept");
   stirpex::core::Arena other(64);
@@ -102,7 +99,6 @@ TEST_F(NodeTest, CopiesOfAnyLengthLiveInTheirOwnArena) {
   GedNode* big = ged_node_new_copy(other, longText.c_str(), nullptr, kept);
   ASSERT_NE(big, nullptr);
   EXPECT_EQ(big->text, longText);
-  EXPECT_EQ(big->text_len, INT16_MAX);
   EXPECT_EQ(big->next_sibling, kept);
   other.reset();
   GedNode* again = ged_node_new_copy(other, "again", nullptr, nullptr);
@@ -178,11 +174,8 @@ TEST_F(NodeTest, DetachUnlinksAndNamesTheTopAncestor) {
   EXPECT_EQ(ged_detach(nullptr), nullptr);
 }
 
-TEST_F(NodeTest, LastSiblingAndFieldAccessors) {
+TEST_F(NodeTest, FieldAccessors) {
   GedNode* root = family("abc");
-  EXPECT_STREQ(ged_last_sibling(root->first_child)->text, "c");
-  EXPECT_EQ(ged_last_sibling(root), root);
-  EXPECT_EQ(ged_last_sibling(nullptr), nullptr);
   EXPECT_EQ(ged_first_child(root), root->first_child);
   EXPECT_EQ(ged_parent(root->first_child), root);
   EXPECT_EQ(ged_next_sibling(root->first_child), root->first_child->next_sibling);

@@ -91,8 +91,7 @@ TEST(TextWordCmp, ComparesFirstWordsOnly) {
 
 TEST(TextTagCmp, ComparesTagsPastCrossReferences) {
   char a[] = "@F1@ FAM", b[] = "FAM x", c[] = "FAMS @F1@";
-  GedNode na{a, nullptr, nullptr, nullptr, 8}, nb{b, nullptr, nullptr, nullptr, 5},
-      nc{c, nullptr, nullptr, nullptr, 9};
+  GedNode na{a, nullptr, nullptr, nullptr}, nb{b, nullptr, nullptr, nullptr}, nc{c, nullptr, nullptr, nullptr};
   EXPECT_EQ(ged_tag_cmp(&na, &nb), 0);
   EXPECT_EQ(ged_tag_cmp(&na, &nc), 1);
   EXPECT_EQ(ged_tag_cmp(&na, nullptr), 1);

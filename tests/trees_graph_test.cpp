@@ -4,7 +4,6 @@
 #include <random>
 
 #include "index/ged_file.h"
-#include "index/hash_table.h"
 #include "trees/report_format.h"
 #include "trees/tree_graph.h"
 #include "trees/tree_input.h"
@@ -20,19 +19,19 @@ class TreeGraphTest : public TreesTest {
   // Whether the graph of the file can be made (with budget bytes, in parts parts).
   bool builds(const std::string& text, size_t budget = TREE_GRAPH_BUDGET, size_t parts = 1) {
     writeFile("g.ged", text);
-    GedFile file("g.ged", 201);
+    GedFile file("g.ged");
     std::vector<std::unique_ptr<TreeInput>> inputs;
     std::vector<TreeGraphPart> list;
     for (size_t k = 0; k < parts; ++k) {
       inputs.push_back(std::make_unique<TreeInput>("g.ged"));
       list.push_back({inputs.back().get(), [](uint32_t, const std::string&) {}});
     }
-    TreeGraph graph(*file.table()->xrefs, budget);
+    TreeGraph graph(*file.index().map(), budget);
     return graph.build(list, nullptr);
   }
 
-  // The report, the tree list and the notices of the file: over the graph in parts parts, or
-  // (0) over the file.
+  // The report, the tree list, the error that ended the job, if any, and the notices of the
+  // file: over the graph in parts parts, or (0) over the file.
   std::vector<std::string> outputs(const std::string& text, size_t parts) {
     writeFile("g.ged", text);
     stirpex::trees::ReportRequest request;
@@ -40,12 +39,16 @@ class TreeGraphTest : public TreesTest {
     request.graphParts = parts;
     screen.notices.clear();
     std::vector<std::string> out;
+    std::string thrown;
     {
-      GedFile file("g.ged", 201);
-      out.push_back(stirpex::trees::createTreeReport(file, request) ? "made" : "not made");
+      GedFile file("g.ged");
+      std::string made = "not made";
+      thrown = thrownText([&] { made = stirpex::trees::createTreeReport(file, request) ? "made" : "not made"; });
+      out.push_back(made);
     }
     out.push_back(readFile("tree.out"));
     out.push_back(readFile("splitall.in"));
+    out.push_back(thrown);
     for (const auto& n : screen.notices) out.push_back(n);
     std::remove("tree.out");
     std::remove("splitall.in");
@@ -113,10 +116,10 @@ TEST_F(TreeGraphTest, ReportOverTheGraphEqualsTheWalkOverTheFile) {
   for (const auto& text : cases) expectSameOverGraph(text);
 }
 
-// Past 2 x 2000 family links on its path the walk goes no further: the rest of a long line
-// of descent is reached from its other end, or starts trees of its own.
-TEST_F(TreeGraphTest, TheGenerationLimitCutsTheSameRecords) {
-  constexpr int kGenerations = 2600;
+// A line of descent of 10,000 generations is one tree, over the graph as over the file: the
+// list of trees counts no generations.
+TEST_F(TreeGraphTest, AChainOfAnyLengthIsOneTree) {
+  constexpr int kGenerations = 10000;
   std::vector<std::string> text = {"0 HEAD"};
   for (int g = 1; g <= kGenerations; ++g) {
     std::string n = std::to_string(g);
@@ -134,7 +137,7 @@ TEST_F(TreeGraphTest, TheGenerationLimitCutsTheSameRecords) {
   std::vector<std::string> overGraph = outputs(lines(text), 1);
   EXPECT_EQ(overGraph, outputs(lines(text), 0));
   EXPECT_EQ(outputs(lines(text), 4), overGraph);
-  EXPECT_NE(overGraph[2], "1\r\n@I1@ INDI\r\n") << "the limit should start a second tree";
+  EXPECT_EQ(overGraph[2], "1\r\n@I1@ INDI\r\n") << "one chain, one tree";
 }
 
 // More trees than two bytes number: every individual alone, one tree each.

@@ -14,7 +14,7 @@ using namespace trees_test;
 class TreeReport : public TreesTest {
  protected:
   std::string report(const std::string& source, const std::string& name = "tree.out") {
-    GedFile file(source.c_str(), 201);
+    GedFile file(source.c_str());
     stirpex::trees::createTreeReport(file, {name});
     return readFile(name);
   }
@@ -94,13 +94,30 @@ TEST_F(TreeReport, FileWithoutIndividualsIsRefusedWithItsMessage) {
                                "0 TRLR", "0 @I2@ INDI"}));
   writeFile("tree.out", "earlier");
   writeFile("splitall.in", "earlier");
-  GedFile file("none.ged", 201);
-  EXPECT_FALSE(stirpex::trees::createTreeReport(file, {}));
-  EXPECT_EQ(screen.errors,
-            std::vector<std::string>{"none.ged holds no individual (no INDI record): it has no family tree to list."});
+  GedFile file("none.ged");
+  EXPECT_EQ(thrownText([&] { stirpex::trees::createTreeReport(file, {}); }),
+            "failed: none.ged holds no individual (no INDI record): it has no family tree to list.");
   EXPECT_EQ(readFile("tree.out"), "earlier");
   EXPECT_EQ(readFile("splitall.in"), "earlier");
   EXPECT_EQ(files(), (std::vector<std::string>{"none.ged", "splitall.in", "tree.out"}));
+}
+
+// A report that cannot be made where it is named ends the job with error 410 and the reason,
+// unchanged from where it happened to the caller; nothing was shown on the way, and the tree
+// list of an earlier run stays.
+TEST_F(TreeReport, ReportThatCannotBeMadeUnwindsWithError410AndItsReason) {
+  std::filesystem::create_directory("tree.out");
+  writeFile("splitall.in", "earlier");
+  GedFile file(fixture("report.ged").c_str());
+  screen.errors.clear();  // the warnings of its indexing
+  stirpex::trees::ReportRequest request;
+  request.report = "tree.out";
+  EXPECT_EQ(thrownText([&] { stirpex::trees::createTreeReport(file, request); }),
+            "Could Not Open A File.\ncreating tree.out: Is a directory");
+  EXPECT_EQ(raisedBy([&] { stirpex::trees::createTreeReport(file, request); }), 410);
+  EXPECT_TRUE(screen.errors.empty());
+  EXPECT_TRUE(screen.notices.empty());
+  EXPECT_EQ(readFile("splitall.in"), "earlier");
 }
 
 TEST_F(TreeReport, DanglingPointersListNothingAndWarnOnce) {

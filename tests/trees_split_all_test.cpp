@@ -3,8 +3,13 @@
 #include "index/ged_file.h"
 #include "trees/split_all.h"
 #include "trees/split_tree.h"
+#include "trees/tree_back_links.h"
+#include "trees/splitall_format.h"
+#include "trees/tree_graph.h"
 #include "trees/tree_report.h"
 #include "trees_test_support.h"
+
+#include <set>
 
 namespace {
 
@@ -13,13 +18,27 @@ using namespace trees_test;
 class SplitAll : public TreesTest {
  protected:
   void run(const std::string& source, const char* nameTemplate = "Computer Generated",
-           bool withReport = true) {
-    GedFile file(source.c_str(), 201);
-    if (withReport) stirpex::trees::createTreeReport(file, {});
+           bool withReport = true, const char* generations = nullptr,
+           stirpex::trees::Direction direction = stirpex::trees::Direction::All) {
+    GedFile file(source.c_str());
+    TreeBackLinks backLinks;
+    if (withReport) stirpex::trees::createTreeReport(file, report, nullptr, &backLinks);
     stirpex::trees::SplitAllRequest request;
     request.nameTemplate = nameTemplate;
-    stirpex::trees::splitAllTrees(file, request);
+    if (generations) request.walk.generations = *stirpex::trees::parseGenerations(generations);
+    request.walk.direction = direction;
+    leftOut = {};
+    stirpex::trees::splitAllTrees(file, request, nullptr, nullptr, &leftOut, &backLinks);
   }
+  // The xrefs of the individuals of a split file.
+  static std::set<std::string> individuals(const std::string& text) {
+    std::set<std::string> out;
+    for (auto& [xref, body] : records(text))
+      if (body.find(" INDI") != std::string::npos && body.find(" INDI") < body.find('\n')) out.insert(xref);
+    return out;
+  }
+  SplitAllLeftOut leftOut;
+  stirpex::trees::ReportRequest report;  // of the list of trees run makes
 };
 
 const char kOutHead[] =
@@ -141,6 +160,86 @@ TEST_F(SplitAll, StartLinesOfEveryLineEndKeepEntriesInStep) {
     for (const char* name : {"CompAA.AAA", "CompAA.AAB", "CompAA.AAC"}) std::filesystem::remove(name);
   }
   EXPECT_TRUE(screen.notices.empty());
+}
+
+// A tree of 60 generations, deeper than any number the dialog used to start with, goes whole
+// into its file with the defaults; a limit the user sets says whom it left out, and of which
+// tree, in "splitall.out" and in the completion message.
+TEST_F(SplitAll, TreesAreWrittenWholeUnlessTheUserSetsALimit) {
+  std::string source = fixture("deep_60.ged");
+  EXPECT_GE(stirpex::trees::SplitAllRequest{}.walk.generations, stirpex::trees::GENERATIONS_ALL);
+  EXPECT_EQ(stirpex::trees::parseGenerations("all"), stirpex::trees::GENERATIONS_ALL);
+  run(source);
+  EXPECT_EQ(readFile("splitall.out"), std::string(kOutHead) + "     1      CompAA.AAA\r\n");
+  EXPECT_EQ(individuals(readFile("CompAA.AAA")).size(), 119u);
+  EXPECT_EQ(readFile("CompAA.AAA"), readFile(source)) << "a whole tree is its source";
+  EXPECT_EQ(leftOut.people, 0);
+  EXPECT_EQ(splitAllLeftOutSummary(leftOut), "");
+
+  struct Case {
+    const char* generations;
+    stirpex::trees::Direction direction;
+    size_t written;
+  };
+  // 10 generations from the founder: 10 of the line and 9 wives; his ancestors: himself.
+  for (const Case& c : {Case{"10", stirpex::trees::Direction::All, 19},
+                        Case{"All", stirpex::trees::Direction::Ancestors, 1}}) {
+    SCOPED_TRACE(c.generations);
+    std::filesystem::remove("CompAA.AAA");
+    run(source, "Computer Generated", true, c.generations, c.direction);
+    EXPECT_EQ(individuals(readFile("CompAA.AAA")).size(), c.written);
+    long left = 119 - long(c.written);
+    EXPECT_EQ(leftOut.people, left);
+    EXPECT_EQ(readFile("splitall.out"), std::string(kOutHead) + "     1      CompAA.AAA\r\n\r\n" +
+                                            "   People Beyond the Generations or Relatives Chosen, in No File\r\n" +
+                                            "  TREE          PEOPLE\r\n" + splitallOutLine("1", std::to_string(left).c_str()));
+    EXPECT_EQ(splitAllLeftOutSummary(leftOut),
+              std::to_string(left) + (left == 1 ? " person of tree 1 was" : " people of tree 1 were") +
+                  " beyond the generations or relatives chosen and in no file (see splitall.out).");
+  }
+  SplitAllLeftOut many;
+  for (int t = 1; t <= 12; ++t) many.trees.emplace_back(std::to_string(t), 1);
+  many.people = 12;
+  EXPECT_EQ(splitAllLeftOutSummary(many),
+            "12 people of trees 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 and 2 more were beyond the generations or "
+            "relatives chosen and in no file (see splitall.out).");
+}
+
+// A pointer from one tree's person to another's (an association the other side does not
+// return) makes no one a member of two files: the later tree drops the line.
+TEST_F(SplitAll, NoPersonGoesIntoTwoFiles) {
+  writeFile("assoc.ged", lines({"0 HEAD", "0 @I1@ INDI", "1 NAME First", "1 FAMS @F1@", "0 @I2@ INDI",
+                                "1 NAME Wife", "1 FAMS @F1@", "0 @F1@ FAM", "1 HUSB @I1@", "1 WIFE @I2@",
+                                "0 @I3@ INDI", "1 NAME Godchild", "1 ASSO @I1@", "2 RELA Godfather",
+                                "1 SOUR @S1@", "0 @S1@ SOUR", "1 NOTE @I2@", "0 TRLR"}));
+  run("assoc.ged");
+  EXPECT_EQ(readFile("splitall.in"), "1\r\n@I1@ INDI\r\n2\r\n@I3@ INDI\r\n");
+  EXPECT_EQ(individuals(readFile("CompAA.AAA")), (std::set<std::string>{"I1", "I2"}));
+  EXPECT_EQ(readFile("CompAA.AAB"), lines({"0 HEAD", "0 @I3@ INDI", "1 NAME Godchild", "1 SOUR @S1@",
+                                           "0 @S1@ SOUR", "0 TRLR"}));
+}
+
+// A family link stated by one side only (a FAMS or FAMC line the family does not answer, a
+// HUSB line the husband does not) joins the person to the family's tree: the list of trees
+// has two trees, and split all writes each person and each family into one file of them.
+TEST_F(SplitAll, AFamilyLinkCountsFromEitherSide) {
+  for (size_t budget : {TREE_GRAPH_BUDGET, size_t(0)}) {  // over the graph and over the file
+    SCOPED_TRACE(budget);
+    report.graphBudget = budget;
+    run(fixture("one_sided.ged"));
+    EXPECT_EQ(readFile("splitall.in"), "1\r\n@W1@ INDI\r\n2\r\n@H2@ INDI\r\n");
+    EXPECT_EQ(readFile("splitall.out"), std::string(kOutHead) +
+                                            "     1      CompAA.AAA\r\n"
+                                            "     2      CompAA.AAB\r\n");
+    std::map<std::string, std::string> first = recordMap(readFile("CompAA.AAA"));
+    EXPECT_EQ(individuals(readFile("CompAA.AAA")), (std::set<std::string>{"W1", "C1", "H1", "C3"}));
+    EXPECT_EQ(first["F1"], lines({"0 @F1@ FAM", "1 WIFE @W1@", "1 CHIL @C1@"}));
+    EXPECT_EQ(first["H1"], lines({"0 @H1@ INDI", "1 NAME Hans /Berg/", "1 FAMS @F1@"}));
+    EXPECT_EQ(individuals(readFile("CompAA.AAB")), (std::set<std::string>{"H2", "W2"}));
+    EXPECT_EQ(recordMap(readFile("CompAA.AAB")).count("F2"), 1u);
+    EXPECT_TRUE(screen.notices.empty());
+    for (const char* name : {"CompAA.AAA", "CompAA.AAB"}) std::filesystem::remove(name);
+  }
 }
 
 }  // namespace

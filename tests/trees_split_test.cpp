@@ -24,8 +24,9 @@ class SplitTree : public TreesTest {
     request.walk.generations = generations;
     request.walk.direction = direction;
     request.walk.spouses = spouses;
-    GedFile file(source.c_str(), 201);
-    completed = stirpex::trees::splitTree(file, request);
+    GedFile file(source.c_str());
+    completed = false;
+    refusal = thrownText([&] { completed = stirpex::trees::splitTree(file, request); });
     return std::filesystem::exists("new.ged") ? readFile("new.ged") : "";
   }
   // The xrefs of the records of a text after the header, in order.
@@ -40,6 +41,7 @@ class SplitTree : public TreesTest {
     return out;
   }
   bool completed = false;
+  std::string refusal;  // thrownText of the last split
 };
 
 const char kHeader[] =
@@ -131,11 +133,32 @@ TEST_F(SplitTree, MissingStartWarnsAndLeavesNoFile) {
   std::string out = split(fixture("family.ged"), "I99");
   EXPECT_FALSE(completed);
   EXPECT_EQ(out, "");
-  EXPECT_EQ(screen.notices,
-            std::vector<std::string>{"Seek error in jumpRecord\nno record I99 in " + fixture("family.ged") + "\n"});
+  EXPECT_EQ(refusal, "refused: Seek error in jumpRecord\nno record I99 in " + fixture("family.ged") + "\n");
   EXPECT_EQ(files(), std::vector<std::string>{});
   split(fixture("family.ged"), "   ");
   EXPECT_FALSE(completed);
+  EXPECT_EQ(refusal, "refused: Seek error in jumpRecord\nno record     in " + fixture("family.ged") + "\n");
+}
+
+// Only a person or a family starts a split: a note, a source or a submitter given as the start
+// (as typed, or a row of the list of trees) is refused by name and type, and no file is made.
+TEST_F(SplitTree, StartThatIsNoPersonIsRefusedByNameAndType) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"N1", "N1 is a NOTE record"}, {"@S1@", "S1 is a SOUR record"}, {"U1", "U1 is a SUBM record"}};
+  for (const auto& [xref, named] : cases) {
+    std::string out = split(fixture("family.ged"), xref);
+    EXPECT_FALSE(completed) << xref;
+    std::string text = std::string(named) + ": a split starts from an individual (or a family).";
+    EXPECT_EQ(refusal, "refused: " + text);
+    EXPECT_EQ(files(), std::vector<std::string>{}) << xref;
+    // A tree of split all that starts there has the same warning, and no file.
+    GedFile file(fixture("family.ged").c_str());
+    screen.notices.clear();
+    EXPECT_FALSE(stirpex::trees::splitTreeTo(file, xref, {}, [] { return nullptr; }));
+    EXPECT_EQ(screen.notices, std::vector<std::string>{text});
+  }
+  split(fixture("family.ged"), "F2", 2);
+  EXPECT_TRUE(completed) << "a family starts a split of its members";
 }
 
 TEST_F(SplitTree, EscapesDanglingPointersAndLoneAtSignsStayAsTheyStand) {

@@ -24,7 +24,7 @@ TEST_F(CreateGed, DefaultsOfBothCommands) {
   data = createGedSplitAllDefaults();
   EXPECT_EQ(data.xref, "All");
   EXPECT_EQ(data.fileName, "Computer Generated");
-  EXPECT_EQ(data.generations, "50");
+  EXPECT_EQ(data.generations, "All");  // each tree whole
   createGedForceSplitAll(data);
   EXPECT_EQ(data.xref, "All Trees");
 }
@@ -42,6 +42,9 @@ TEST_F(CreateGed, ChecksInOrderWithTheirWarnings) {
   const Case cases[] = {
       {"I12", "50", "a.ged", {}, F::None},
       {"@I12@", "40000", "a.ged", {}, F::None},
+      {"I12", "All", "a.ged", {}, F::None},
+      {"I12", "all", "a.ged", {}, F::None},
+      {"I1", "Alle", "a.ged", {bad + "Alle"}, F::Generations},
       {"I1", "0", "a.ged", {bad + "0"}, F::Generations},
       {"I1", "-3", "a.ged", {bad + "-3"}, F::Generations},
       {"I1", " 7x", "a.ged", {bad + " 7x"}, F::Generations},
@@ -102,7 +105,7 @@ TEST_F(CreateGed, RequestsCarryEveryFieldWhole) {
   EXPECT_EQ(split.walk.direction, Direction::Ancestors);
   EXPECT_EQ(split.walk.spouses, Spouses::Direct);
   EXPECT_EQ(split.walk.living, Living::Omit);
-  EXPECT_EQ(createGedDataOf(split).generations, "16384");
+  EXPECT_EQ(createGedDataOf(split).generations, "All");  // every generation, as the field reads it
   SplitAllRequest all = splitAllRequestOf(data);
   EXPECT_EQ(all.nameTemplate, "Computer Generated");
   EXPECT_EQ(all.walk.generations, 16384);

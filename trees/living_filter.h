@@ -23,7 +23,10 @@
 #include <string>
 #include <vector>
 
-#include "index/hash_table.h"
+#include <string>
+#include <unordered_map>
+
+#include "index/xref_index.h"
 #include "trees/ged_date.h"
 #include "trees/requests.h"
 
@@ -34,8 +37,6 @@ class TreeVisitedSet;
 // A date more than this many years before today shows that a person has died.
 constexpr int LIVING_YEARS = 110;
 // Buckets and memory budget of the filter's table of record states.
-constexpr uint32_t LIVING_STATE_BUCKETS = 4099;
-constexpr int32_t LIVING_STATE_BUDGET = 60000;
 // The NAME value a private person gets.
 inline constexpr char LIVING_NAME[] = "Living //";
 
@@ -54,8 +55,8 @@ class TreeLivingFilter {
  public:
   // mode Private or Omit, people judged living on today; input is the split's, omit its
   // pointer lines to drop.
-  TreeLivingFilter(stirpex::trees::Living mode, const GedDay& today, TreeInput& input, GedHashTable* index,
-                   const TreePlaceSet* omit);
+  TreeLivingFilter(stirpex::trees::Living mode, const GedDay& today, TreeInput& input,
+                   const stirpex::index::XrefIndex* index, const TreePlaceSet* omit);
   ~TreeLivingFilter();
   TreeLivingFilter(const TreeLivingFilter&) = delete;
   TreeLivingFilter& operator=(const TreeLivingFilter&) = delete;
@@ -95,9 +96,9 @@ class TreeLivingFilter {
 
   stirpex::trees::Living mode_;
   TreeInput& input_;
-  GedHashTable* index_;
+  const stirpex::index::XrefIndex* index_;
   const TreePlaceSet* omit_;
-  GedHashTable states_;
+  std::unordered_map<std::string, uint8_t> states_;
   GedDay cutoff_;
   TreeLivingCounts counts_;
 };

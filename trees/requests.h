@@ -24,13 +24,14 @@ enum class Living : uint16_t { Keep = 0, Private = 1, Omit = 2 };
 
 // Generations from which on a walk follows every generation.
 constexpr int32_t GENERATIONS_ALL = 16384;
-// The generations a split takes by default, and the walk of the list of trees.
+// The text that asks for every generation (case aside); split all starts with it.
+inline constexpr char GENERATIONS_ALL_TEXT[] = "All";
+// The generations a split takes by default.
 constexpr int32_t GENERATIONS_DEFAULT = 50;
-constexpr int32_t GENERATIONS_OF_TREE_LIST = 2000;
 
 // The generations a text asks for: a positive decimal integer (GENERATIONS_ALL or more means
-// every generation); none for anything else (0, a sign, blanks, text after the digits, a
-// number beyond the integer range).
+// every generation) or GENERATIONS_ALL_TEXT (GENERATIONS_ALL); none for anything else (0, a
+// sign, blanks, text after the digits, a number beyond the integer range).
 std::optional<int32_t> parseGenerations(std::string_view text);
 // The refusal of a generations text: "Bad \"Number of Generations\" Field: TEXT".
 std::string badGenerationsText(std::string_view text);
@@ -62,10 +63,11 @@ struct ReportRequest {
   SortOptions sort;
 };
 
-// Every tree of the list into a file of its own, named from a template.
+// Every tree of the list into a file of its own, named from a template; each tree whole
+// unless the walk is narrowed.
 struct SplitAllRequest {
   std::string nameTemplate = "Computer Generated";
-  WalkChoice walk;
+  WalkChoice walk = {Direction::All, Spouses::All, GENERATIONS_ALL};
 };
 
 }  // namespace stirpex::trees

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "core/errors.h"
 #include "core/file_handle.h"
@@ -13,11 +14,15 @@
 #include "core/text.h"
 #include "index/file_ops.h"
 #include "index/ged_file.h"
-#include "index/hash_table.h"
 #include "trees/split_tree.h"
+#include "trees/tree_walk.h"
+#include "trees/visited_set.h"
 #include "trees/tree_input.h"
 #include "trees/splitall_format.h"
 #include "trees/tree_output.h"
+
+using namespace stirpex;
+using namespace stirpex::trees;
 
 namespace {
 
@@ -39,7 +44,77 @@ std::string numberText(const std::string& line) {
   return line.substr(0, line.find_first_of(" \r\n"));
 }
 
+// True when the walk takes every relative in every generation: each tree is written whole.
+bool takesWholeTrees(const WalkChoice& walk) {
+  return walk.direction == Direction::All && walk.generations >= GENERATIONS_ALL;
+}
+
+// Where a walk of tree number tree tells its people: each goes into claimed with the tree's
+// number, and each individual adds one to *individuals.
+std::function<void(const char*, uint32_t, bool)> claimInto(TreeVisitedSet& claimed, int32_t tree, long* individuals) {
+  return [&claimed, tree, individuals](const char* key, uint32_t ordinal, bool individual) {
+    claimed.insert(key, tree, UINT64_MAX, ordinal);  // a second time changes nothing
+    if (individual) ++*individuals;
+  };
+}
+
+// Counts the individuals of start's tree (number tree) that a walk of every relative in every
+// generation reaches, outside the people of other trees in claimed, and claims them.
+long countWholeTree(const GedFile& gedFile, TreeInput& input, const std::string& startLine, TreeVisitedSet& claimed,
+                    int32_t tree, const TreeBackLinks* backLinks) {
+  char key[TREE_LINE_SIZE];
+  stripXref(key, startLine.c_str());
+  const stirpex::index::XrefIndex* index = &gedFile.index();
+  uint64_t offset = indexOffset(index, key);
+  if (offset == TREE_NO_PLACE) return 0;
+  auto status = ged_screen().openStatus(SPLIT_STATUS_TEXT, SPLIT_STATUS_TITLE);
+  TreeVisitedSet visited(index);
+  TreeWalk walk;
+  walk.input = &input;
+  walk.index = index;
+  walk.visited = &visited;
+  walk.status = status.get();
+  walk.generations = GENERATIONS_ALL;
+  walk.direction = Direction::All;
+  walk.spouses = Spouses::All;
+  walk.sourceName = gedFile.source().path();
+  walk.danglingWarned = true;  // the split of the tree has warned already
+  walk.excluded = &claimed;
+  walk.ownPeople = tree;
+  long individuals = 0;
+  walk.metPerson = claimInto(claimed, tree, &individuals);
+  walk.backLinks = backLinks && !backLinks->empty() ? backLinks : nullptr;
+  markVisited(key, &visited, 0, offset);
+  input.seek(offset);
+  storeXrefs(walk, nullptr);
+  return individuals;
+}
+
+// Appends the people left out, per tree, to "splitall.out".
+void writeLeftOut(FILE* out, const SplitAllLeftOut& leftOut) {
+  treeWrite(out, "\r\n");
+  treeWrite(out, SPLITALL_LEFT_OUT_TITLE);
+  treeWrite(out, splitallOutLine(SPLITALL_HEAD_TREE, SPLITALL_HEAD_PEOPLE));
+  for (const auto& [tree, people] : leftOut.trees)
+    treeWrite(out, splitallOutLine(tree.c_str(), std::to_string(people).c_str()));
+}
+
 }  // namespace
+
+std::string splitAllLeftOutSummary(const SplitAllLeftOut& leftOut) {
+  if (leftOut.people == 0) return "";
+  size_t trees = leftOut.trees.size();
+  std::string text = std::to_string(leftOut.people) + (leftOut.people == 1 ? " person" : " people") + " of " +
+                     (trees == 1 ? "tree " : "trees ");
+  for (size_t i = 0; i < trees && i < SPLITALL_LEFT_OUT_NAMED; ++i) {
+    if (i > 0) text += i + 1 == trees ? " and " : ", ";
+    text += leftOut.trees[i].first;
+  }
+  if (trees > SPLITALL_LEFT_OUT_NAMED) text += " and " + std::to_string(trees - SPLITALL_LEFT_OUT_NAMED) + " more";
+  text += leftOut.people == 1 ? " was" : " were";
+  text += " beyond the generations or relatives chosen and in no file (see splitall.out).";
+  return text;
+}
 
 std::string splitAllStem(const char* nameTemplate) {
   std::string path(nameTemplate);
@@ -60,19 +135,18 @@ std::string splitAllName(const std::string& stem, long number) {
   return stem + letters[0] + letters[1] + '.' + letters[2] + letters[3] + letters[4];
 }
 
-bool splitAllRefusesSource(const char* gedFileName) {
-  if (!treeSamePath(gedFileName, SPLITALL_OUT_NAME) &&
-      !treeSameFile(gedFileName, SPLITALL_OUT_NAME))
-    return false;
-  ged_screen().notice("The list of new files splitall.out must not be the open GEDCOM file\n");
-  return true;
-}
-
 namespace stirpex::trees {
 
-void splitAllTrees(GedFile& gedFile, const SplitAllRequest& request, FILE* treeList, TreeLivingCounts* counts) {
+void checkSplitAllSource(const char* gedFileName) {
+  if (!treeSamePath(gedFileName, SPLITALL_OUT_NAME) && !treeSameFile(gedFileName, SPLITALL_OUT_NAME)) return;
+  throw stirpex::core::Error("The list of new files splitall.out must not be the open GEDCOM file\n",
+                             stirpex::core::Error::Kind::Refusal);
+}
+
+void splitAllTrees(const GedFile& gedFile, const SplitAllRequest& request, FILE* treeList, TreeLivingCounts* counts,
+                   SplitAllLeftOut* leftOut, const TreeBackLinks* backLinks) {
   GedOperation operation;  // each warning once for all the trees
-  if (splitAllRefusesSource(gedFile.source().path().c_str())) return;
+  checkSplitAllSource(gedFile.source().path().c_str());
   GedFileHandle opened;
   if (!treeList) {
     opened.reset(gedhash_fopen(SPLITALL_IN_NAME, "rb"));
@@ -89,14 +163,29 @@ void splitAllTrees(GedFile& gedFile, const SplitAllRequest& request, FILE* treeL
   std::string numberLine, startLine;
   long next = 0;
   bool first = true;
+  const bool whole = takesWholeTrees(request.walk);
+  // The people of the files written so far, each with the number of its tree in the list.
+  TreeVisitedSet claimed(&gedFile.index());
+  SplitAllLeftOut left;
+  int32_t number = 0;
   while (splitallReadEntry(treeList, &numberLine, &startLine)) {
+    ++number;
     TreeOutput tree;
+    long taken = 0;
+    SplitPeople people{&claimed, number, claimInto(claimed, number, &taken), backLinks};
     bool written = splitTreeTo(gedFile, startLine, request.walk, [&]() -> TreeOutput* {
       std::string name = firstFreeName(stem, &next);
       if (name.empty()) throw stirpex::core::Error("Error unique gedcom file");
       return tree.open(name) ? &tree : nullptr;
-    }, counts, shared);
+    }, counts, shared, &people);
     if (!written) continue;
+    if (!whole && shared) {
+      long n = countWholeTree(gedFile, *shared, startLine, claimed, number, backLinks) - taken;
+      if (n > 0) {
+        left.people += n;
+        left.trees.emplace_back(numberText(numberLine), n);
+      }
+    }
     // The name is taken only now, never over a file that came meanwhile (another run's).
     std::string name = tree.commitFree(nameOf, &next, kNameCount);
     if (name.empty()) throw stirpex::core::Error("Error unique gedcom file");
@@ -107,6 +196,8 @@ void splitAllTrees(GedFile& gedFile, const SplitAllRequest& request, FILE* treeL
     }
     treeWrite(out.stream(), splitallOutLine(numberText(numberLine).c_str(), name.c_str()));
   }
+  if (left.people > 0) writeLeftOut(out.stream(), left);
+  if (leftOut) *leftOut = left;
   out.commit();
 }
 

@@ -5,27 +5,53 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "trees/requests.h"
 
 class GedFile;
+class TreeBackLinks;
 struct TreeLivingCounts;
 
 // Bytes of the name template buffer (at most 79 characters kept).
 constexpr size_t SPLITALL_TEMPLATE_SIZE = 80;
 
-// True (after a warning) when the GEDCOM file is "splitall.out", which a split of all trees
-// writes: call it before anything of the split is written.
-bool splitAllRefusesSource(const char* gedFileName);
+// The individuals of trees that the generations or relatives chosen (not every one, not
+// All) left out of every file: per tree (its number text), how many.
+struct SplitAllLeftOut {
+  long people = 0;
+  std::vector<std::pair<std::string, long>> trees;
+};
+
+// The heading of the part of "splitall.out" that lists the people left out, and its columns
+// (as the list of files: right-aligned, 6 and 15 columns).
+inline constexpr char SPLITALL_LEFT_OUT_TITLE[] =
+    "   People Beyond the Generations or Relatives Chosen, in No File\r\n";
+inline constexpr char SPLITALL_HEAD_PEOPLE[] = "PEOPLE";
+// Trees the completion message names at most; the rest it counts.
+constexpr size_t SPLITALL_LEFT_OUT_NAMED = 10;
+
+// The completion message's sentence about the people left out ("" when none was).
+std::string splitAllLeftOutSummary(const SplitAllLeftOut& leftOut);
 
 namespace stirpex::trees {
 
-// Splits every tree of the tree list (nothing when splitAllRefusesSource): treeList, or
+// Refuses the split of all trees (stirpex::core::Error, a refusal with its warning) when the
+// GEDCOM file is "splitall.out", which it writes: call it before anything of it is written.
+void checkSplitAllSource(const char* gedFileName);
+
+// Splits every tree of the tree list (refused as checkSplitAllSource refuses): treeList, or
 // "splitall.in" when null; the request's walk applies to each tree, its template names the
 // new files; counts (when given) adds up the people made private or left out. Each new file
 // and "splitall.out" are written whole or not at all; a new file never takes a name that exists.
-void splitAllTrees(GedFile& gedFile, const SplitAllRequest& request, FILE* treeList = nullptr,
-                   TreeLivingCounts* counts = nullptr);
+// No person goes into two files: a tree's walk leaves the people of the trees before it alone.
+// Where the generations or relatives chosen leave people of a tree out, "splitall.out" lists
+// them per tree and leftOut (when given) receives their count. backLinks: the tree report's
+// (see createTreeReport), for the trees of treeList.
+void splitAllTrees(const GedFile& gedFile, const SplitAllRequest& request, FILE* treeList = nullptr,
+                   TreeLivingCounts* counts = nullptr, SplitAllLeftOut* leftOut = nullptr,
+                   const TreeBackLinks* backLinks = nullptr);
 
 }  // namespace stirpex::trees
 

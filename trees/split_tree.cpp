@@ -5,12 +5,12 @@
 #include <memory>
 #include <vector>
 
+#include "core/charset.h"
 #include "core/operation.h"
 #include "core/screen.h"
 #include "core/text.h"
 #include "index/file_ops.h"
 #include "index/ged_file.h"
-#include "index/hash_table.h"
 #include "trees/living_filter.h"
 #include "trees/tree_input.h"
 #include "trees/tree_output.h"
@@ -52,15 +52,37 @@ void collectTree(TreeWalk& walk, const std::string& start) {
   storeXrefs(walk, nullptr);
 }
 
-// The key of the start record when the file holds it; else the warning and "".
-std::string startKey(GedFile& gedFile, const std::string& xref) {
+// The tag of the record whose level-0 line is at offset ("" when it has none).
+std::string recordTag(TreeInput& input, uint64_t offset) {
+  char line[TREE_LINE_SIZE];
+  input.seek(offset);
+  if (input.readLine(line) == 0) return "";
+  TreeLineFields fields = treeLineFields(line);
+  return fields.hasText ? std::string(fields.tag, fields.tagLen) : "";
+}
+
+// The key of the start record when the file holds it and it is an individual or a family;
+// else "" and, in problem, the warning that says why not.
+std::string startKey(const GedFile& gedFile, const std::string& xref, TreeInput& input, std::string* problem) {
   std::vector<char> key(std::max<size_t>(xref.size() + 1, TREE_LINE_SIZE), '\0');
   if (!emptyXrefKey(xref.c_str())) stripXref(key.data(), xref.c_str());
-  if (!key[0] || indexOffset(gedFile.table(), key.data()) == TREE_NO_PLACE) {
-    ged_screen().notice(missingRecordText(key[0] ? key.data() : xref.c_str(), gedFile.source().path()).c_str());
+  uint64_t offset = key[0] ? indexOffset(&gedFile.index(), key.data()) : TREE_NO_PLACE;
+  if (offset == TREE_NO_PLACE) {
+    *problem = missingRecordText(key[0] ? key.data() : xref.c_str(), gedFile.source().path());
+    return "";
+  }
+  std::string tag = recordTag(input, offset);
+  // A family starts a split of its members; any other record would give a file of no one.
+  if (tag != "INDI" && tag != "FAM") {
+    *problem = notPersonStartText(key.data(), tag);
     return "";
   }
   return key.data();
+}
+
+// Refuses the job with text.
+[[noreturn]] void refuse(const char* text) {
+  throw stirpex::core::Error(text, stirpex::core::Error::Kind::Refusal);
 }
 
 }  // namespace
@@ -88,7 +110,7 @@ std::string copyHeader(FILE* output, TreeInput& input) {
   return subm;
 }
 
-void writeTreeRecords(GedHashTable* index, TreeVisitedSet* visited, TreeInput& input, FILE* output,
+void writeTreeRecords(const stirpex::index::XrefIndex* index, TreeVisitedSet* visited, TreeInput& input, FILE* output,
                       GedStatusBox* status, const TreePlaceSet* omit, const std::string& headerSubm,
                       TreeLivingFilter* filter) {
   char line[TREE_LINE_SIZE];
@@ -123,15 +145,20 @@ void writeTreeRecords(GedHashTable* index, TreeVisitedSet* visited, TreeInput& i
 
 namespace stirpex::trees {
 
-bool splitTreeTo(GedFile& gedFile, const std::string& startXref, const WalkChoice& choice,
-                 const std::function<TreeOutput*()>& openOutput, TreeLivingCounts* counts, TreeInput* sharedInput) {
-  GedHashTable* index = gedFile.table();
-  std::string start = startKey(gedFile, startXref);
-  if (start.empty()) return false;
+bool splitTreeTo(const GedFile& gedFile, const std::string& startXref, const WalkChoice& choice,
+                 const std::function<TreeOutput*()>& openOutput, TreeLivingCounts* counts, TreeInput* sharedInput,
+                 const SplitPeople* people) {
+  const stirpex::index::XrefIndex* index = &gedFile.index();
   std::unique_ptr<TreeInput> ownInput;
   if (!sharedInput) ownInput = std::make_unique<TreeInput>(gedFile.source().readPath().c_str());
   TreeInput& input = sharedInput ? *sharedInput : *ownInput;
   if (!input.ok()) return false;
+  std::string problem;
+  std::string start = startKey(gedFile, startXref, input, &problem);
+  if (start.empty()) {
+    ged_screen().notice(problem.c_str());  // one tree of many: the others go on
+    return false;
+  }
   TreeOutput* made = openOutput();
   // A UTF-16 source gets its split back in UTF-16.
   if (!made || !made->encodeWith([&](FILE* out) { return gedFile.source().encodeOutput(out); })) return false;
@@ -152,6 +179,12 @@ bool splitTreeTo(GedFile& gedFile, const std::string& startXref, const WalkChoic
   walk->direction = choice.direction;
   walk->spouses = choice.spouses;
   walk->sourceName = gedFile.source().path();
+  if (people) {
+    walk->excluded = people->excluded;
+    walk->ownPeople = people->own;
+    walk->metPerson = people->met;
+    walk->backLinks = people->backLinks && !people->backLinks->empty() ? people->backLinks : nullptr;
+  }
   collectTree(*walk, start);
   std::string headerSubm = copyHeader(output, input);
   std::unique_ptr<TreeLivingFilter> filter;
@@ -169,27 +202,36 @@ bool splitTreeTo(GedFile& gedFile, const std::string& startXref, const WalkChoic
   return true;
 }
 
-bool splitTreeStartFound(GedFile& gedFile, const std::string& start) { return !startKey(gedFile, start).empty(); }
+}  // namespace stirpex::trees
 
-bool splitTreeOutputAllowed(GedFile& gedFile, const std::string& output) {
-  const char* fileName = output.c_str();
-  const char* gedFileName = gedFile.source().path().c_str();
-  if (treeSameFile(fileName, gedFileName)) {
-    ged_screen().notice("The new GEDCOM file must not be the open GEDCOM file\n");
-    return false;
-  }
-  if (treeIsVolumeOf(fileName, gedFileName)) {
-    ged_screen().notice("The new GEDCOM file must not be a volume of the open GEDCOM file\n");
-    return false;
-  }
-  return true;
+std::string notPersonStartText(const char* key, const std::string& tag) {
+  std::string type = tag.empty() ? "record without a tag" : charset_decode(tag.c_str(), GedCharset::Utf8) + " record";
+  return charset_decode(key, GedCharset::Utf8) + " is a " + type + ": a split starts from an individual (or a family).";
 }
 
-bool splitTree(GedFile& gedFile, const SplitRequest& request, TreeLivingCounts* counts) {
+namespace stirpex::trees {
+
+void checkSplitStart(const GedFile& gedFile, const std::string& start) {
+  TreeInput input(gedFile.source().readPath().c_str());
+  if (!input.ok()) return;  // the split itself says why it cannot read the file
+  std::string problem;
+  if (startKey(gedFile, start, input, &problem).empty()) refuse(problem.c_str());
+}
+
+void checkSplitOutput(const GedFile& gedFile, const std::string& output) {
+  const char* fileName = output.c_str();
+  const char* gedFileName = gedFile.source().path().c_str();
+  if (treeSameFile(fileName, gedFileName)) refuse("The new GEDCOM file must not be the open GEDCOM file\n");
+  if (treeIsVolumeOf(fileName, gedFileName))
+    refuse("The new GEDCOM file must not be a volume of the open GEDCOM file\n");
+}
+
+bool splitTree(const GedFile& gedFile, const SplitRequest& request, TreeLivingCounts* counts) {
   GedOperation operation;  // each warning of the split once
+  checkSplitStart(gedFile, request.start);
+  checkSplitOutput(gedFile, request.output);
   TreeOutput output;
   bool written = splitTreeTo(gedFile, request.start, request.walk, [&]() -> TreeOutput* {
-    if (!splitTreeOutputAllowed(gedFile, request.output)) return nullptr;
     return output.open(request.output) ? &output : nullptr;
   }, counts);
   if (written) output.commit();

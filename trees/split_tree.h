@@ -10,9 +10,12 @@
 #include "trees/requests.h"
 
 class GedFile;
-struct GedHashTable;
+namespace stirpex::index {
+class XrefIndex;
+}
 class GedStatusBox;
 class TreeVisitedSet;
+class TreeBackLinks;
 class TreeInput;
 class TreeLivingFilter;
 struct TreeLivingCounts;
@@ -23,26 +26,43 @@ inline constexpr char SPLIT_TRAILER[] = "0 TRLR\r\n";
 inline constexpr char SPLIT_STATUS_TEXT[] = "Please wait...splitting trees";
 inline constexpr char SPLIT_STATUS_TITLE[] = "Status";
 
+// The refusal of a start that is neither an individual nor a family: names its key and the
+// record's tag.
+std::string notPersonStartText(const char* key, const std::string& tag);
+
+// What split all adds to the walk of one tree: the people (INDI and FAM records) of the
+// trees it wrote before, left alone, where each person the walk takes is told, and the links
+// back of one-sided family links.
+struct SplitPeople {
+  TreeVisitedSet* excluded = nullptr;
+  int32_t own = -1;  // the value of the excluded set's entries that are this tree's
+  std::function<void(const char*, uint32_t, bool)> met;  // key, ordinal (see TreeWalk), INDI or not
+  const TreeBackLinks* backLinks = nullptr;              // the tree report's, followed as it did
+};
+
 namespace stirpex::trees {
 
-// False, with the missing-record warning, when the file holds no record that start names.
-bool splitTreeStartFound(GedFile& gedFile, const std::string& start);
-// False, with its warning, when the new file output would replace the GEDCOM file or a volume of it.
-bool splitTreeOutputAllowed(GedFile& gedFile, const std::string& output);
+// Refuses the split (stirpex::core::Error, a refusal with the missing-record warning) when the
+// file holds no record that start names, or with notPersonStartText when that record is
+// neither an individual nor a family.
+void checkSplitStart(const GedFile& gedFile, const std::string& start);
+// Refuses the split when the new file output would replace the GEDCOM file or a volume of it.
+void checkSplitOutput(const GedFile& gedFile, const std::string& output);
 // Writes the tree of request.start from the GEDCOM file into request.output, whole or not at
-// all. False, with the missing-record warning and no file made, when the start is not in the
-// file. What is read is gedFile's source (the UTF-8 copy of a UTF-16 file, whose splits are
-// written back in UTF-16); messages name the file as the user named it. With living private
-// or omit, counts (when given) grows by the people the split made private or left out.
-bool splitTree(GedFile& gedFile, const SplitRequest& request, TreeLivingCounts* counts = nullptr);
+// all; refused as checkSplitStart and checkSplitOutput refuse, with no file made. What is
+// read is gedFile's source (the UTF-8 copy of a UTF-16 file, whose splits are written back
+// in UTF-16); messages name the file as the user named it. With living private or omit,
+// counts (when given) grows by the people the split made private or left out.
+bool splitTree(const GedFile& gedFile, const SplitRequest& request, TreeLivingCounts* counts = nullptr);
 // As splitTree from start into an output that the caller makes and names: openOutput is
-// called once the start record is known to exist and returns the output opened for the new
-// file, or null to give up. After a true result the caller commits it. input, when given, is
-// the source's input to read through (its cache kept from one split to the next), else the
-// split opens its own.
-bool splitTreeTo(GedFile& gedFile, const std::string& start, const WalkChoice& choice,
+// called once the start record is known to exist and to be a person (else the warning, and
+// false) and returns the output opened for the new file, or null to give up. After a true
+// result the caller commits it. input, when given, is the source's input to read through
+// (its cache kept from one split to the next), else the split opens its own. people, when
+// given, applies to the walk (see SplitPeople).
+bool splitTreeTo(const GedFile& gedFile, const std::string& start, const WalkChoice& choice,
                  const std::function<TreeOutput*()>& openOutput, TreeLivingCounts* counts = nullptr,
-                 TreeInput* input = nullptr);
+                 TreeInput* input = nullptr, const SplitPeople* people = nullptr);
 
 }  // namespace stirpex::trees
 
@@ -52,7 +72,7 @@ namespace stirpex {
 std::string copyHeader(FILE* output, TreeInput& input);
 // Writes every collected record (but headerSubm), in the order of the file, with the omitted
 // pointer parts dropped; with a filter, only the records and lines it keeps.
-void writeTreeRecords(GedHashTable* index, TreeVisitedSet* visited, TreeInput& input, FILE* output,
+void writeTreeRecords(const stirpex::index::XrefIndex* index, TreeVisitedSet* visited, TreeInput& input, FILE* output,
                       GedStatusBox* status, const TreePlaceSet* omit, const std::string& headerSubm,
                       TreeLivingFilter* filter = nullptr);
 

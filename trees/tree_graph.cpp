@@ -230,6 +230,7 @@ void TreeGraph::releaseEdges() {
     std::vector<uint64_t>().swap(part.missingPlaces);
   }
   std::vector<uint32_t>().swap(begins_);
+  back_.clear();
 }
 
 size_t TreeGraph::partsFor() const {
@@ -334,8 +335,17 @@ const TreeGraph::Part& TreeGraph::partOf(uint32_t ordinal) const {
   return parts_[k];
 }
 
+void TreeGraph::addBackLink(uint32_t from, uint32_t to) {
+  std::vector<uint32_t>& back = back_[from];
+  uint32_t edge = to | kFamily;
+  for (uint32_t e : back)
+    if (e == edge) return;
+  back.push_back(edge);
+}
+
 void TreeGraph::walk(int32_t generations, const std::function<void(int32_t, uint32_t)>& started,
-                     const std::function<void(uint64_t)>& missing, GedStatusBox* status) {
+                     const std::function<void(uint64_t)>& missing, GedStatusBox* status,
+                     const std::function<void(uint32_t, uint32_t)>& crossed) {
   std::vector<int32_t>().swap(trees_);
   fewTrees_.assign(records_, 0);
   struct Frame {
@@ -343,6 +353,9 @@ void TreeGraph::walk(int32_t generations, const std::function<void(int32_t, uint
     uint32_t next;    // its next edge in its part
     uint32_t end;     // after its last edge
     bool familyLink;  // the edge followed last from it is a family link
+    uint32_t ordinal;
+    const std::vector<uint32_t>* back;  // its links back, or null
+    uint32_t backNext;                  // the next of them
   };
   std::vector<Frame> path;
   const int32_t limit = stirpex::generationLimit(generations);
@@ -352,7 +365,12 @@ void TreeGraph::walk(int32_t generations, const std::function<void(int32_t, uint
   auto enter = [&](uint32_t ordinal) {
     const Part& part = partOf(ordinal);
     uint32_t end = ordinal + 1 < part.end ? begins_[ordinal + 1] & kBeginMask : part.count;
-    path.push_back({&part, begins_[ordinal] & kBeginMask, end, false});
+    const std::vector<uint32_t>* back = nullptr;
+    if (!back_.empty()) {
+      auto found = back_.find(ordinal);
+      if (found != back_.end()) back = &found->second;
+    }
+    path.push_back({&part, begins_[ordinal] & kBeginMask, end, false, ordinal, back, 0});
   };
   for (uint32_t root = 0; root < records_; ++root) {
     if (tree(root) != 0 || !(begins_[root] & kIndividual)) continue;
@@ -363,12 +381,16 @@ void TreeGraph::walk(int32_t generations, const std::function<void(int32_t, uint
     enter(root);
     while (!path.empty()) {
       Frame& frame = path.back();
-      if (frame.next == frame.end) {
+      uint32_t e;
+      if (frame.next != frame.end) {
+        e = frame.part->edge(frame.next++);
+      } else if (frame.back && frame.backNext < frame.back->size()) {
+        e = (*frame.back)[frame.backNext++];
+      } else {
         path.pop_back();
         if (!path.empty() && path.back().familyLink) --depth;
         continue;
       }
-      uint32_t e = frame.part->edge(frame.next++);
       bool family = (e & kFamily) != 0;
       bool within = depth + (family ? 1 : 0) + 1 < limit;
       if (e & kMissing) {
@@ -379,7 +401,11 @@ void TreeGraph::walk(int32_t generations, const std::function<void(int32_t, uint
         continue;
       }
       uint32_t target = e & kTargetMask;
-      if (tree(target) != 0 || !within) continue;
+      if (int32_t seen = tree(target); seen != 0) {
+        if (crossed && family && seen != number) crossed(frame.ordinal, target);
+        continue;
+      }
+      if (!within) continue;
       setTree(target, number);
       frame.familyLink = family;
       if (family) ++depth;

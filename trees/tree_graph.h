@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class GedStatusBox;
@@ -62,10 +63,17 @@ class TreeGraph {
   // Marks the trees as the tree report's scan and walk mark them: each individual that no
   // earlier tree reached starts the next tree, in file order, and a tree takes every record it
   // reaches depth-first through the pointer lines in their order while fewer than
-  // 2 x generations family links lie on the path. started(tree, ordinal) is told each tree as
+  // 2 x generations family links lie on the path (any number from GENERATIONS_ALL
+  // generations on). started(tree, ordinal) is told each tree as
   // it starts; missing(place) the line of the first pointer, within the limit, to no record.
+  // crossed(source, target), when given, is told each family link to a record of a tree
+  // marked before.
   void walk(int32_t generations, const std::function<void(int32_t, uint32_t)>& started,
-            const std::function<void(uint64_t)>& missing, GedStatusBox* status);
+            const std::function<void(uint64_t)>& missing, GedStatusBox* status,
+            const std::function<void(uint32_t, uint32_t)>& crossed = nullptr);
+  // A family link back from the record of ordinal from to that of to, which walk() follows
+  // after from's own pointer lines (see TreeBackLinks).
+  void addBackLink(uint32_t from, uint32_t to);
   // The tree of the record of ordinal after walk(), 0 when no tree reached it.
   int32_t tree(uint32_t ordinal) const { return trees_.empty() ? fewTrees_[ordinal] : trees_[ordinal]; }
   // Lets go of the records' pointer targets and where they begin: only the trees stay.
@@ -109,6 +117,8 @@ class TreeGraph {
   uint32_t records_ = 0;
   std::vector<Part> parts_;
   std::vector<uint32_t> begins_;  // records_ entries
+  // The links back of the records that have any, as edges.
+  std::unordered_map<uint32_t, std::vector<uint32_t>> back_;
   // The tree of each record: two bytes each while the trees are fewer than 65536, then four.
   std::vector<uint16_t> fewTrees_;
   std::vector<int32_t> trees_;

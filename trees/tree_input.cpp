@@ -16,7 +16,7 @@
 #include "core/short_copy.h"
 #include "core/text.h"
 #include "index/file_ops.h"
-#include "index/hash_table.h"
+#include "index/file_ops.h"
 #include "index/volumes.h"
 #include "trees/large_buffer.h"
 #include "trees/tree_line.h"
@@ -29,11 +29,20 @@ constexpr uint64_t kPageSize = TREE_INPUT_PAGE_SIZE;
 }  // namespace
 
 bool treeSamePath(const char* a, const char* b) {
-  std::error_code error;
-  auto canonical = [&](const char* p) {
-    return std::filesystem::weakly_canonical(std::filesystem::absolute(p, error), error);
+  namespace fs = std::filesystem;
+  // A path that cannot be resolved (a working folder too long to name) is compared as
+  // written: failing to resolve both must not make two names one.
+  auto canonical = [](const char* p, bool* ok) {
+    std::error_code error;
+    fs::path absolute = fs::absolute(p, error);
+    fs::path resolved = error ? fs::path() : fs::weakly_canonical(absolute, error);
+    *ok = !error;
+    return error ? fs::path(p).lexically_normal() : resolved;
   };
-  return canonical(a) == canonical(b);
+  bool okA, okB;
+  fs::path pathA = canonical(a, &okA), pathB = canonical(b, &okB);
+  if (okA != okB) return false;
+  return pathA == pathB;
 }
 
 bool treeSameFile(const char* a, const char* b) {
@@ -208,34 +217,33 @@ size_t TreeInput::readLine(char* line) {
     uint64_t at = pos_ - 1 - before->number * kPageSize;
     piece_ = at < before->length && !stirpex::core::isLineEnd(pageBytes(before)[at]);
   }
-  // The line's bytes, taken page by page (and volume by volume) as the rule cuts it.
-  size_t n = 0;
-  while (n < TREE_LINE_MAX) {
+  // The bytes a line can take, across pages and volumes, are enough to cut it by the rule;
+  // fewer are the end of the file.
+  uint64_t start = pos_;
+  size_t got = take(line, TREE_LINE_MAX);
+  stirpex::core::LineSpan span = stirpex::core::cutLine(line, got, got < TREE_LINE_MAX, TREE_LINE_RULE);
+  pos_ = start;
+  take(nullptr, span.taken);
+  line[span.taken] = '\0';
+  peek();  // a position at a volume's end moves on to the next volume
+  return span.taken;
+}
+
+size_t TreeInput::take(char* out, size_t n) {
+  size_t got = 0;
+  while (got < n) {
     const Page* page = pageAt(pos_);
     uint64_t in = pos_ - page->number * kPageSize;
     if (in >= page->length) {
       if (crossVolume()) continue;
       break;
     }
-    const char* bytes = pageBytes(page) + in;
-    size_t limit = std::min<size_t>(page->length - in, TREE_LINE_MAX - n);
-    size_t i = stirpex::core::findLineEnd(bytes, limit);
-    size_t copied = i == limit ? i : i + 1;
-    std::memcpy(line + n, bytes, copied);
-    n += copied;
-    pos_ += copied;
-    if (i == limit) continue;
-    // Only a CR takes a second byte; peek may read another page over this one's bytes.
-    const char end = bytes[i];
-    if (end == '\r' && n < TREE_LINE_MAX && stirpex::core::endsPair(end, peek())) {
-      line[n++] = '\n';
-      ++pos_;
-    }
-    break;
+    size_t step = std::min<size_t>(page->length - in, n - got);
+    if (out) std::memcpy(out + got, pageBytes(page) + in, step);
+    got += step;
+    pos_ += step;
   }
-  line[n] = '\0';
-  peek();  // a position at a volume's end moves on to the next volume
-  return n;
+  return got;
 }
 
 int TreeInput::physicalLineLevel(uint64_t offset, uint64_t* next) {

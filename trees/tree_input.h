@@ -79,6 +79,9 @@ class TreeInput {
   };
   // The byte at the position, or -1 at the end; does not move.
   int peek();
+  // Copies up to n bytes from the position on into out (null: none copied), across pages
+  // and volumes, and moves past them; the bytes taken, fewer only at the end of the file.
+  size_t take(char* out, size_t n);
   const Page* pageAt(uint64_t offset);
   // The slot of page number.
   size_t slotOf(uint64_t number) const { return (number ^ (number >> 32)) % pages_.size(); }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/charset.h"
@@ -18,13 +19,13 @@
 #include "core/screen.h"
 #include "index/file_ops.h"
 #include "index/ged_file.h"
-#include "index/hash_table.h"
 #include "index/volumes.h"
 #include "index/xref_map.h"
 #include "trees/huge_sort.h"
 #include "trees/report_format.h"
 #include "trees/splitall_format.h"
 #include "trees/temp_file.h"
+#include "trees/tree_back_links.h"
 #include "trees/tree_graph.h"
 #include "trees/tree_input.h"
 #include "trees/tree_output.h"
@@ -181,7 +182,7 @@ std::vector<ScanPlace> duplicatePlaces(const GedXrefMap& map) {
 }
 
 // Lists the records of the set that no walk listed: read again at their indexed places.
-void listUnclaimed(TreeInput& input, TreeVisitedSet* visited, GedHashTable* index, ReportLines& lines) {
+void listUnclaimed(TreeInput& input, TreeVisitedSet* visited, const stirpex::index::XrefIndex* index, ReportLines& lines) {
   char line[TREE_LINE_SIZE];
   uint32_t listed = 0;
   const uint32_t total = visited->size();
@@ -272,14 +273,34 @@ struct TreeScan {
 // Pages of the input the graph reads through: it reads the file from start to end.
 constexpr size_t kGraphReadPages = 2 * TREE_INPUT_READ_PAGES;
 
+// Walks of the trees at most, each after links back were added for the family links the
+// walk before found into trees marked before it.
+constexpr int kMarkingPasses = 4;
+
+// The kind of the first family pointer line to targetKey in the record at place (read from
+// its level-0 line to the next), or TREE_LINK_OTHER.
+int16_t familyLinkKind(TreeInput& reader, uint64_t place, std::string_view targetKey) {
+  char line[TREE_LINE_SIZE];
+  char key[TREE_LINE_SIZE];
+  reader.seek(place);
+  for (bool first = true; reader.readLine(line) > 0; first = false) {
+    if (!first && levelZeroLine(line)) break;
+    int16_t kind = TREE_LINK_OTHER;
+    const char* link = xrefLineKind(line, &kind);
+    if (link && kind != TREE_LINK_OTHER && stripXref(key, link) == targetKey.size() && targetKey == key) return kind;
+  }
+  return TREE_LINK_OTHER;
+}
+
 // The trees marked over the graph of the file, where one can be made: the records listed and
-// each tree's start written to list as the scan and the walk over the file would; false,
-// nothing listed or written, where the file must be walked.
+// each tree's start written to list as the scan and the walk over the file would, the walk
+// done again with the links back of the family links it found into earlier trees (added to
+// links too); false, nothing listed or written, where the file must be walked.
 bool treesOverGraph(TreeInput& input, TreeWalk& walk, FILE* list, ReportLines& lines, GedStatusBox& status,
-                    const trees::ReportRequest& request) {
+                    const trees::ReportRequest& request, TreeBackLinks& links) {
   const char* reportFileName = request.report.c_str();
-  if (request.graphBudget == 0 || !gedhash_all_mapped(walk.index)) return false;
-  const GedXrefMap& map = *walk.index->xrefs;
+  if (request.graphBudget == 0 || !walk.index->allMapped()) return false;
+  const GedXrefMap& map = *walk.index->map();
   TreeGraph graph(map, request.graphBudget);
   // A file continued in volumes is read on this thread alone (a volume is opened as it is met).
   size_t count = gedhash_volume_exists(input.path(), 0) ? 1 : request.graphParts ? request.graphParts : graph.partsFor();
@@ -301,19 +322,34 @@ bool treesOverGraph(TreeInput& input, TreeWalk& walk, FILE* list, ReportLines& l
   TreeInput& reader = *readers.front();
   char line[TREE_LINE_SIZE];
   char key[TREE_LINE_SIZE];
-  auto started = [&](int32_t tree, uint32_t ordinal) {
-    reader.seek(map.place(ordinal));
+  std::vector<uint32_t> starts;
+  uint64_t missingPlace = TREE_NO_PLACE;
+  for (int pass = 1;; ++pass) {
+    std::vector<std::pair<uint32_t, uint32_t>> crossed;
+    starts.clear();
+    missingPlace = TREE_NO_PLACE;
+    graph.walk(walk.generations, [&](int32_t, uint32_t ordinal) { starts.push_back(ordinal); },
+               [&](uint64_t place) { missingPlace = place; }, &status,
+               [&](uint32_t source, uint32_t target) { crossed.emplace_back(source, target); });
+    if (crossed.empty() || pass == kMarkingPasses) break;
+    for (const auto& [source, target] : crossed) {
+      graph.addBackLink(target, source);
+      links.addBack(std::string(map.key(source)), std::string(map.key(target)),
+                    familyLinkKind(reader, map.place(source), map.key(target)));
+    }
+  }
+  for (size_t k = 0; k < starts.size(); ++k) {
+    reader.seek(map.place(starts[k]));
     reader.readLine(line);
-    splitallWriteEntry(list, tree, recordKey(line, key));
+    splitallWriteEntry(list, static_cast<long>(k + 1), recordKey(line, key));
     status.tick();
-  };
-  auto missing = [&](uint64_t place) {
-    reader.seek(place);
+  }
+  if (missingPlace != TREE_NO_PLACE) {
+    reader.seek(missingPlace);
     reader.readLine(line);
     stripXref(key, xrefLine(line));
     warnMissingRecord(walk, key);
-  };
-  graph.walk(walk.generations, started, missing, &status);
+  }
   graph.releaseEdges();
   // The graph's records begin their level-0 lines with their keys, which are the map's.
   for (auto& n : names)
@@ -343,7 +379,7 @@ bool findTagLine(TreeInput& input, char* line, const char* tag) {
   }
 }
 
-bool hasIndividual(TreeInput& input, GedHashTable* index) {
+bool hasIndividual(TreeInput& input, const stirpex::index::XrefIndex* index) {
   char line[TREE_LINE_SIZE];
   char key[TREE_LINE_SIZE];
   bool found = false;
@@ -358,81 +394,104 @@ bool hasIndividual(TreeInput& input, GedHashTable* index) {
 
 }  // namespace stirpex
 
-bool treeReportNamesAllowed(const char* gedFileName, const char* reportFileName) {
-  if (!*reportFileName) {  // else the whole job would be done for a name nothing can take
-    ged_screen().notice("The report file needs a name\n");
-    return false;
-  }
-  if (treeSameFile(reportFileName, gedFileName)) {
-    ged_screen().notice("The report file must not be the open GEDCOM file\n");
-    return false;
-  }
-  if (treeSamePath(reportFileName, SPLITALL_IN_NAME) || treeSameFile(reportFileName, SPLITALL_IN_NAME)) {
-    ged_screen().notice("The report file must not be the tree list splitall.in\n");
-    return false;
-  }
-  if (treeIsVolumeOf(reportFileName, gedFileName)) {
-    ged_screen().notice("The report file must not be a volume of the open GEDCOM file\n");
-    return false;
-  }
-  if (treeSamePath(gedFileName, SPLITALL_IN_NAME) || treeSameFile(gedFileName, SPLITALL_IN_NAME)) {
-    ged_screen().notice("The tree list splitall.in must not be the open GEDCOM file\n");
-    return false;
-  }
-  return true;
+namespace {
+
+// The reason the report's names are refused, or null.
+const char* reportNamesRefusal(const char* gedFileName, const char* reportFileName) {
+  // Without a name the whole job would be done for a name nothing can take.
+  if (!*reportFileName) return "The report file needs a name\n";
+  if (treeSameFile(reportFileName, gedFileName)) return "The report file must not be the open GEDCOM file\n";
+  if (treeSamePath(reportFileName, SPLITALL_IN_NAME) || treeSameFile(reportFileName, SPLITALL_IN_NAME))
+    return "The report file must not be the tree list splitall.in\n";
+  if (treeIsVolumeOf(reportFileName, gedFileName))
+    return "The report file must not be a volume of the open GEDCOM file\n";
+  if (treeSamePath(gedFileName, SPLITALL_IN_NAME) || treeSameFile(gedFileName, SPLITALL_IN_NAME))
+    return "The tree list splitall.in must not be the open GEDCOM file\n";
+  return nullptr;
 }
+
+}  // namespace
 
 namespace stirpex::trees {
 
-bool createTreeReport(GedFile& gedFile, const ReportRequest& request, GedFileHandle* treeList) {
+void checkReportNames(const char* gedFileName, const char* reportFileName) {
+  if (const char* refusal = reportNamesRefusal(gedFileName, reportFileName))
+    throw stirpex::core::Error(refusal, stirpex::core::Error::Kind::Refusal);
+}
+
+bool createTreeReport(const GedFile& gedFile, const ReportRequest& request, GedFileHandle* treeList,
+                      TreeBackLinks* backLinks) {
   GedOperation operation;  // each warning of the report once
   const char* gedFileName = gedFile.source().path().c_str();
   const char* reportFileName = request.report.c_str();
-  TreeVisitedSet visited(gedFile.table());
-  if (!treeReportNamesAllowed(gedFileName, reportFileName)) return false;
+  checkReportNames(gedFileName, reportFileName);
   TreeInput input(gedFile.source().readPath().c_str());
   if (!input.ok()) return false;
-  if (!hasIndividual(input, gedFile.table())) {
-    std::string text = charset_decode(gedFileName, GedCharset::Utf8) +
-                       " holds no individual (no INDI record): it has no family tree to list.";
-    ged_screen().errorMessage(text.c_str(), true);
-    return false;
+  if (!hasIndividual(input, &gedFile.index())) {
+    throw stirpex::core::Error(charset_decode(gedFileName, GedCharset::Utf8) +
+                                   " holds no individual (no INDI record): it has no family tree to list.",
+                               stirpex::core::Error::Kind::Failure);
   }
-  TreeOutput report, list;
-  if (!report.open(reportFileName) || !list.open(SPLITALL_IN_NAME)) return false;
+  TreeOutput report;
+  auto list = std::make_unique<TreeOutput>();
+  if (!report.open(reportFileName) || !list->open(SPLITALL_IN_NAME)) return false;
   // The sort needs twice its file beside it: known before the walk, from the index.
-  GedHashTable* index = gedFile.table();
-  sortCheckDiskSpace(reportFileName, static_cast<long long>(index->entry_count) * REPORT_SORT_RECORD_SIZE,
+  const stirpex::index::XrefIndex* index = &gedFile.index();
+  sortCheckDiskSpace(reportFileName, static_cast<long long>(index->size()) * REPORT_SORT_RECORD_SIZE,
                      request.sort);
   auto status = ged_screen().openStatus(TREE_REPORT_STATUS_TEXT, "Status");
-  ReportLines lines(reportFileName, request.sort);
-  auto walk = std::make_unique<TreeWalk>();
-  walk->input = &input;
-  walk->index = index;
-  walk->visited = &visited;
-  walk->status = status.get();
-  walk->direction = Direction::All;
-  walk->generations = GENERATIONS_OF_TREE_LIST;
-  walk->spouses = Spouses::Direct;
-  walk->sourceName = gedFile.source().path();
-  walk->listing = [&](const char* key, int32_t tree, uint64_t place, bool family, const std::string& name) {
-    if (!family) lines.add(tree, key, place, name.c_str());
-  };
-  if (!treesOverGraph(input, *walk, list.stream(), lines, *status, request)) {
-    TreeScan scan{input, *walk, list.stream(), *status};
-    if (gedhash_all_mapped(index))
-      scan.overIndex(*index->xrefs);
+  TreeBackLinks ownLinks;
+  TreeBackLinks& links = backLinks ? *backLinks : ownLinks;
+  std::unique_ptr<ReportLines> lines;
+  std::string missing;  // the first missing record of the last pass
+  // A family link into a tree marked before is stated from one side only: the trees are
+  // marked again, that link followed back too, until none is found.
+  for (int pass = 1;; ++pass) {
+    if (pass > 1) {
+      list = std::make_unique<TreeOutput>();  // the list of the pass before is discarded
+      if (!list->open(SPLITALL_IN_NAME)) return false;
+    }
+    lines = std::make_unique<ReportLines>(reportFileName, request.sort);
+    input.seek(0);
+    TreeVisitedSet visited(index);
+    std::vector<std::tuple<std::string, std::string, int16_t>> crossed;
+    auto walk = std::make_unique<TreeWalk>();
+    walk->input = &input;
+    walk->index = index;
+    walk->visited = &visited;
+    walk->status = status.get();
+    walk->direction = Direction::All;
+    // A tree is every record connected to its first individual, however deep.
+    walk->generations = GENERATIONS_ALL;
+    walk->spouses = Spouses::Direct;
+    walk->sourceName = gedFile.source().path();
+    walk->listing = [&](const char* key, int32_t tree, uint64_t place, bool family, const std::string& name) {
+      if (!family) lines->add(tree, key, place, name.c_str());
+    };
+    walk->backLinks = links.empty() ? nullptr : &links;
+    walk->crossLink = [&](const char* source, const char* target, int16_t kind) {
+      crossed.emplace_back(source, target, kind);
+    };
+    missing.clear();
+    walk->missing = [&](const char* key) { missing = key; };
+    if (treesOverGraph(input, *walk, list->stream(), *lines, *status, request, links)) break;
+    TreeScan scan{input, *walk, list->stream(), *status};
+    if (index->allMapped())
+      scan.overIndex(*index->map());
     else
       scan.overFile();
-    listUnclaimed(input, &visited, index, lines);
+    listUnclaimed(input, &visited, index, *lines);
+    if (crossed.empty() || pass == kMarkingPasses) break;
+    for (const auto& [source, target, kind] : crossed) links.addBack(source, target, kind);
   }
-  lines.writeSorted(report.stream());
-  if (treeList) treeList->reset(list.reader());
+  if (!missing.empty()) ged_screen().notice(missingRecordText(missing.c_str(), gedFile.source().path()).c_str());
+  lines->writeSorted(report.stream());
+  if (treeList) treeList->reset(list->reader());
   // Both are complete before either takes its name.
   report.finish();
-  list.finish();
+  list->finish();
   report.commit();
-  list.commit();
+  list->commit();
   return true;
 }
 

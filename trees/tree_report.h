@@ -11,24 +11,30 @@
 
 class GedFile;
 class TreeInput;
-struct GedHashTable;
+namespace stirpex::index {
+class XrefIndex;
+}
 class TreeVisitedSet;
+class TreeBackLinks;
 
 inline constexpr char TREE_REPORT_DEFAULT_NAME[] = "tree.out";
 inline constexpr char TREE_REPORT_STATUS_TEXT[] = "Please wait...creating tree report";
 inline constexpr char TREE_REPORT_NAMES_TEMP_NAME[] = "tempname";
 
-// False, with its warning, when the report has no name or the report or the tree list would
-// replace the GEDCOM file, one of its volumes or each other.
-bool treeReportNamesAllowed(const char* gedFileName, const char* reportFileName);
 namespace stirpex::trees {
 
+// Refuses the report (stirpex::core::Error, a refusal with its warning) when it has no name or
+// the report or the tree list would replace the GEDCOM file, one of its volumes or each other.
+void checkReportNames(const char* gedFileName, const char* reportFileName);
 // Writes the report request.report and "splitall.in" in the current directory, each whole
-// or not at all; false, with nothing written, when the report would replace the GEDCOM file
-// or the tree list, when the file holds no individual (a message saying so), or a file
-// cannot be made. treeList, when given, receives a stream that reads the tree list this run
-// wrote, whatever later becomes of the name splitall.in.
-bool createTreeReport(GedFile& gedFile, const ReportRequest& request, GedFileHandle* treeList = nullptr);
+// or not at all. Refused as checkReportNames refuses, and failed (stirpex::core::Error)
+// when the file holds no individual, with nothing written; false when a file cannot be
+// made. treeList, when given, receives a stream that reads the tree list this run wrote,
+// whatever later becomes of the name splitall.in. A family link counts from either side:
+// backLinks, when given, receives the links back of those the file states from one side
+// only, for split all to follow as the report did.
+bool createTreeReport(const GedFile& gedFile, const ReportRequest& request, GedFileHandle* treeList = nullptr,
+                      TreeBackLinks* backLinks = nullptr);
 
 }  // namespace stirpex::trees
 
@@ -36,7 +42,7 @@ namespace stirpex {
 
 // True when the file holds an indexed individual (a level-0 INDI line with its xref); the
 // input is at the start again.
-bool hasIndividual(TreeInput& input, GedHashTable* index);
+bool hasIndividual(TreeInput& input, const stirpex::index::XrefIndex* index);
 // Reads lines until one whose tag is tag; input left at its start, true; false at the end.
 bool findTagLine(TreeInput& input, char* line, const char* tag);
 

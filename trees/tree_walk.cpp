@@ -7,6 +7,7 @@
 #include "core/charset.h"
 #include "core/screen.h"
 #include "index/index_entry.h"
+#include "index/xref_index.h"
 #include "index/xref_map.h"
 #include "trees/tree_input.h"
 
@@ -19,13 +20,14 @@ namespace stirpex {
 
 bool omitsLine(const TreePlaceSet* omit, uint64_t place) { return omit && omit->contains(place); }
 
-uint64_t indexOffset(GedHashTable* index, const char* key) {
-  return ged_index_place(index, key, std::strlen(key));
+uint64_t indexOffset(const stirpex::index::XrefIndex* index, const char* key) {
+  return index ? index->find(key).place : GED_NO_PLACE;
 }
 
 void warnMissingRecord(TreeWalk& walk, const char* key) {
   if (walk.danglingWarned) return;
   walk.danglingWarned = true;
+  if (walk.missing) return walk.missing(key);
   ged_screen().notice(missingRecordText(key, walk.sourceName).c_str());
 }
 
@@ -90,6 +92,9 @@ struct WalkFrame {
   uint32_t ordinal = TREE_ORDINAL_UNKNOWN;  // of the key the walk jumped to, when known
   std::string key;
   std::string name;         // value of the first NAME line after the level-0 line, trimmed
+  std::string ownKey;       // its key, kept when the walk has back links or tells cross links
+  const std::vector<TreeBackLinks::Link>* back = nullptr;  // its links back, or null
+  size_t backNext = 0;      // the next of them to follow
 };
 
 // At a record's level-0 line read at offset: claims it for the walk's listing, unless it
@@ -127,33 +132,93 @@ void setOwnXref(WalkFrame& frame, const char* line) {
   frame.ownXref[n] = '\0';
 }
 
+// The tag of a level-0 line of the usual form "0 @KEY@ TAG" (ending there or at a blank),
+// its key copied into key; false for any other form.
+bool plainRecordLine(const char* line, char* key, std::string_view* tag) {
+  if (line[0] != '0' || line[1] != ' ' || line[2] != '@') return false;
+  const char* close = std::strchr(line + 3, '@');
+  if (!close || close == line + 3 || close[1] != ' ') return false;
+  const char* start = close + 2;
+  size_t n = std::strcspn(start, " \t\r\n");
+  if (n == 0 || (start[n] != '\0' && start[n] != '\r' && start[n] != '\n')) return false;
+  *tag = std::string_view(start, n);
+  std::memcpy(key, line + 3, static_cast<size_t>(close - line - 3));
+  key[close - line - 3] = '\0';
+  return true;
+}
+
+// Tells the walk's metPerson of the record whose level-0 line is line, when it is a person.
+void tellPerson(TreeWalk& walk, const char* line, uint32_t ordinal) {
+  char key[TREE_LINE_SIZE];
+  std::string_view tag;
+  if (!plainRecordLine(line, key, &tag)) {
+    TreeLineFields fields = treeLineFields(line);
+    if (!fields.hasText || !recordKey(line, key)) return;
+    tag = std::string_view(fields.tag, fields.tagLen);
+  }
+  bool individual = tag == "INDI";
+  if (individual || tag == "FAM") walk.metPerson(key, ordinal, individual);
+}
+
+// Keeps the key and the links back of the record whose level-0 line is line, where the walk
+// needs them.
+void noteOwnKey(TreeWalk& walk, WalkFrame& frame, const char* line) {
+  if (!walk.backLinks && !walk.crossLink) return;
+  char key[TREE_LINE_SIZE];
+  if (!recordKey(line, key)) return;
+  frame.ownKey = key;
+  if (walk.backLinks) frame.back = walk.backLinks->of(frame.ownKey);
+}
+
+// Adds the pointer line at lineStart to the omit set (TREE_NO_PLACE: a link back, no line).
 void omitLine(TreeWalk& walk, uint64_t lineStart) {
-  if (walk.omit) walk.omit->insert(lineStart);
+  if (walk.omit && lineStart != TREE_NO_PLACE) walk.omit->insert(lineStart);
+}
+
+// True when the walk leaves the record of key alone (see TreeWalk::excluded).
+bool excludes(const TreeWalk& walk, const char* key, uint32_t ordinal) {
+  bool mapped = ordinal != GED_XREF_NONE && ordinal != TREE_ORDINAL_UNKNOWN;
+  int32_t value = mapped ? walk.excluded->findMapped(ordinal) : walk.excluded->find(key, ordinal);
+  return value >= 0 && value != walk.ownPeople;
 }
 
 // What the walk does with a pointer line: follow it (offset of the target), or not.
 enum class LinkStep { Stay, Omit, Follow };
 
+// source: the key of the record the link is in, where the walk keeps it. lineStart: where the
+// pointer line begins, TREE_NO_PLACE for a link back.
 LinkStep judgeLink(TreeWalk& walk, const char* link, int16_t kind, const char* parentXref, uint64_t lineStart,
-                   bool* familyLink, uint64_t* target, uint32_t* targetOrdinal) {
+                   const std::string& source, bool* familyLink, uint64_t* target, uint32_t* targetOrdinal) {
   char key[TREE_LINE_SIZE];
   stripXref(key, link);
   bool keep = linkKindAllowed(walk, kind);
   uint32_t& ordinal = *targetOrdinal;
   ordinal = GED_XREF_NONE;
-  *target = ged_index_place(walk.index, key, std::strlen(key), &ordinal);
+  stirpex::index::XrefHit hit = walk.index ? walk.index->find(key) : stirpex::index::XrefHit{};
+  *target = hit.place;
+  ordinal = hit.ordinal;
   if (!keep) {
+    if (lineStart == TREE_NO_PLACE) return LinkStep::Stay;
     if (parentXref && sameXref(parentXref, link)) return LinkStep::Stay;
     // A pointer that names no record named nothing in the source either: it stays.
     if (*target == TREE_NO_PLACE) return LinkStep::Stay;
     omitLine(walk, lineStart);
     return LinkStep::Omit;
   }
-  if (walk.visited->find(key, ordinal) >= 0) return LinkStep::Stay;
+  if (int32_t seen = walk.visited->find(key, ordinal); seen >= 0) {
+    if (walk.crossLink && kind != TREE_LINK_OTHER && seen != walk.visitValue && !source.empty())
+      walk.crossLink(source.c_str(), key, kind);
+    return LinkStep::Stay;
+  }
+  if (walk.excluded && *target != TREE_NO_PLACE && excludes(walk, key, ordinal)) {
+    omitLine(walk, lineStart);
+    return LinkStep::Omit;
+  }
   *familyLink = kind != TREE_LINK_OTHER;
   bool withinLimit = walk.depth + (*familyLink ? 1 : 0) + 1 < generationLimit(walk.generations);
   if (*target == TREE_NO_PLACE) {
-    if (withinLimit) warnMissingRecord(walk, key);  // where the walk would have jumped
+    // where the walk would have jumped
+    if (withinLimit && lineStart != TREE_NO_PLACE) warnMissingRecord(walk, key);
     return LinkStep::Stay;
   }
   if (!withinLimit) {
@@ -169,6 +234,29 @@ void tickWalk(TreeWalk& walk) {
   if (!walk.status) return;
   walk.status->progress(walk.visited ? walk.visited->size() : 0, 0);
   walk.status->tick();
+}
+
+// Judges the link of kind from the record on top of path (its pointer line at lineStart, or
+// TREE_NO_PLACE for a link back); when it is followed, the record goes on at afterLine, its
+// target is on top of path, the input there, and true.
+bool follow(TreeWalk& walk, std::vector<WalkFrame>& path, const char* link, int16_t kind, const char* parentXref,
+            uint64_t lineStart, uint64_t afterLine) {
+  size_t top = path.size() - 1;
+  const char* parent = top > 0 ? path[top - 1].ownXref : parentXref;
+  if (parent && !*parent) parent = nullptr;
+  bool familyLink = false;
+  uint64_t target = 0;
+  uint32_t ordinal = GED_XREF_NONE;
+  if (judgeLink(walk, link, kind, parent, lineStart, path[top].ownKey, &familyLink, &target, &ordinal) !=
+      LinkStep::Follow)
+    return false;
+  path[top].afterLine = afterLine;
+  path[top].familyLink = familyLink;
+  if (familyLink) ++walk.depth;
+  path.emplace_back();
+  path.back().ordinal = ordinal;
+  walk.input->seek(target);
+  return true;
 }
 
 }  // namespace
@@ -187,6 +275,14 @@ void storeXrefs(TreeWalk& walk, const char* parentXref) {
     bool ended = length == 0 || (path[top].lineCount > 0 && !piece && levelZeroLine(walk.line));
     if (ended) {
       input.seek(lineStart);
+      // Its links back, each as a pointer line after its own; the line that ended it is read
+      // again after each.
+      WalkFrame& frame = path[top];
+      if (frame.back && frame.backNext < frame.back->size()) {
+        const TreeBackLinks::Link& back = (*frame.back)[frame.backNext++];
+        if (follow(walk, path, back.target.c_str(), back.kind, parentXref, TREE_NO_PLACE, lineStart)) tickWalk(walk);
+        continue;
+      }
       endListing(walk, path.back());
       path.pop_back();
       if (path.empty()) break;
@@ -196,7 +292,9 @@ void storeXrefs(TreeWalk& walk, const char* parentXref) {
     }
     if (path[top].lineCount == 0 && !piece && levelZeroLine(walk.line)) {
       setOwnXref(path[top], walk.line);
+      noteOwnKey(walk, path[top], walk.line);
       beginListing(walk, path[top], walk.line, lineStart);
+      if (walk.metPerson) tellPerson(walk, walk.line, path[top].ordinal);
     } else if (path[top].listed && !piece) {
       noteName(path[top], walk.line);
     }
@@ -208,20 +306,7 @@ void storeXrefs(TreeWalk& walk, const char* parentXref) {
     int16_t kind = TREE_LINK_OTHER;
     const char* link = xrefLineKind(walk.line, &kind);
     if (!link) continue;
-    const char* parent = top > 0 ? path[top - 1].ownXref : parentXref;
-    if (parent && !*parent) parent = nullptr;
-    bool familyLink = false;
-    uint64_t target = 0;
-    uint32_t ordinal = GED_XREF_NONE;
-    if (judgeLink(walk, link, kind, parent, lineStart, &familyLink, &target, &ordinal) != LinkStep::Follow)
-      continue;
-    path[top].afterLine = afterLine;
-    path[top].familyLink = familyLink;
-    if (familyLink) ++walk.depth;
-    path.emplace_back();
-    path.back().ordinal = ordinal;
-    input.seek(target);
-    tickWalk(walk);
+    if (follow(walk, path, link, kind, parentXref, lineStart, afterLine)) tickWalk(walk);
   }
 }
 

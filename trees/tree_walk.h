@@ -13,12 +13,15 @@
 #include <string>
 
 #include "trees/place_set.h"
+#include "trees/tree_back_links.h"
 #include "trees/requests.h"
 #include "trees/tree_input.h"
 #include "trees/tree_line.h"
 #include "trees/visited_set.h"
 
-struct GedHashTable;
+namespace stirpex::index {
+class XrefIndex;
+}
 class GedStatusBox;
 class TreeInput;
 
@@ -43,7 +46,7 @@ struct TreeWalk {
   TreePlaceSet* omit = nullptr;    // places of pointer lines to drop, or null
   char line[TREE_LINE_SIZE] = {};  // the line last read
   TreeInput* input = nullptr;
-  GedHashTable* index = nullptr;  // xref key -> record offset
+  const stirpex::index::XrefIndex* index = nullptr;  // xref key -> record offset
   TreeVisitedSet* visited = nullptr;
   int32_t visitValue = 0;
   GedStatusBox* status = nullptr;
@@ -54,6 +57,21 @@ struct TreeWalk {
   std::string sourceName;       // the GEDCOM file as the user named it, for messages
   bool danglingWarned = false;  // the missing-record warning was shown this operation
   TreeListing listing;          // the tree report's: records as they are walked, or empty
+  // People (INDI and FAM records) the walk leaves alone, their pointer lines dropped (split
+  // all: those of the trees written before), or null; but for those of value ownPeople.
+  TreeVisitedSet* excluded = nullptr;
+  int32_t ownPeople = -1;
+  // Told the key of each INDI (true) or FAM (false) record the walk enters, with its ordinal
+  // in the index's xref map when known (TREE_ORDINAL_UNKNOWN when not), or empty.
+  std::function<void(const char*, uint32_t, bool)> metPerson;
+  // Links each record has back from the other side of a one-sided family link, followed
+  // after its own pointer lines, or null.
+  const TreeBackLinks* backLinks = nullptr;
+  // Told each family link (source key, target key, kind) to a record already visited with
+  // another visit value (the tree report: a record of a tree marked before), or empty.
+  std::function<void(const char*, const char*, int16_t)> crossLink;
+  // Told the key of the missing record in place of the warning (once per walk), or empty.
+  std::function<void(const char*)> missing;
 };
 
 namespace stirpex {
@@ -65,7 +83,7 @@ void storeXrefs(TreeWalk& walk, const char* parentXref);
 // when found, else shows the missing-record warning (once per walk) and leaves it.
 uint64_t jumpRecord(TreeWalk& walk, const char* xref);
 // Place of the record with this key, in the volume the index gives, or TREE_NO_PLACE.
-uint64_t indexOffset(GedHashTable* index, const char* key);
+uint64_t indexOffset(const stirpex::index::XrefIndex* index, const char* key);
 // The most family links a path of a walk of generations may hold, plus one.
 int32_t generationLimit(int32_t generations);
 // True when the pointer line may be followed under the walk's direction and spouses.

@@ -79,7 +79,10 @@ std::string thrownText(const std::function<void()>& action) {
   try {
     action();
   } catch (const stirpex::core::Error& error) {
-    return error.fatal() ? error.text() : "goes on: " + error.text();
+    using Kind = stirpex::core::Error::Kind;
+    if (error.kind() == Kind::Refusal) return "refused: " + error.text();
+    if (error.kind() == Kind::Failure) return "failed: " + error.text();
+    return error.text();
   }
   return "none";
 }

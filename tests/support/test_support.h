@@ -22,8 +22,9 @@ std::vector<std::string>& raisedTexts();
 // Runs action; the code of the error it throws (stirpex::core::Error), noted in
 // raisedCodes() as well, or 0 when it throws none or one without a number.
 int16_t raisedBy(const std::function<void()>& action);
-// Runs action: the text of the fatal error it throws, "goes on: TEXT" for one after which
-// the program goes on, or "none" when it throws none.
+// Runs action: the text of the fatal error it throws, "refused: TEXT" or "failed: TEXT" for
+// one after which the program goes on (shown in a notice, or in an error box), or "none"
+// when it throws none.
 std::string thrownText(const std::function<void()>& action);
 // How often code was raised.
 int countRaised(int16_t code);

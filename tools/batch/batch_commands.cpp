@@ -1,27 +1,31 @@
 #include "tools/batch/batch_commands.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <optional>
 #include <string>
 
+#include "core/charset.h"
+#include "core/errors.h"
+#include "core/file_names.h"
 #include "core/screen.h"
 #include "core/text.h"
 #include "index/ged_file.h"
+#include "index/index_builder.h"
 #include "trees/living_filter.h"
 #include "trees/person_index.h"
 #include "trees/requests.h"
 #include "trees/split_all.h"
 #include "trees/split_tree.h"
+#include "trees/tree_back_links.h"
 #include "trees/tree_report.h"
 
 using namespace stirpex::trees;
 
 namespace {
 
-// Bucket request of the cross-reference index, as the program opens a file.
-constexpr uint32_t kIndexBuckets = 201;
 
 const char kUsage[] =
     "usage: stirpex-batch trees FILE [REPORT]\n"
@@ -108,8 +112,16 @@ void reportLiving(Living mode, const TreeLivingCounts& counts) {
   if (!summary.empty()) std::fprintf(stderr, "%s\n", summary.c_str());
 }
 
-// False, with its message, when path is no file that can be read as a GEDCOM file.
+// A field of a printed line as the terminal may be given it: every control made visible.
+std::string cleanField(const std::string& field) { return charset_decode(field.c_str(), field.size(), GedCharset::Utf8); }
+
+// False, with its message, when path is no file that can be read as a GEDCOM file. A file
+// that is not there is nothing done, not a failure of the run.
 bool batchSourceReadable(const char* path) {
+  if (int missing = ged_read_problem(path); missing == ENOENT || missing == ENOTDIR) {
+    ged_screen().errorMessage(ged_open_failed_text("opening", path, missing).c_str(), true);
+    return false;
+  }
   std::string problem = ged_source_problem(path);
   if (!problem.empty()) ged_screen().errorMessage(problem.c_str(), true);
   return problem.empty();
@@ -121,7 +133,7 @@ const char* batchUsage() { return kUsage; }
 
 std::unique_ptr<GedFile> batchOpenGedFile(const char* path) {
   if (!batchSourceReadable(path)) return nullptr;
-  auto file = std::make_unique<GedFile>(path, kIndexBuckets);
+  auto file = std::make_unique<GedFile>(path, stirpex::index::xrefBudgetFromEnvironment());
   if (file->problem().empty()) return file;
   ged_screen().errorMessage(file->problem().c_str(), true);
   return nullptr;
@@ -153,24 +165,28 @@ int batchSplit(int argc, char** argv) {
 int batchSplitAll(int argc, char** argv) {
   if (argc < 1) return usageError("split-all takes FILE");
   SplitOptions options;
+  options.generations = GENERATIONS_ALL_TEXT;  // each tree whole unless narrowed
   if (const char* error = parseOptions(argc, argv, 1, options, false)) return usageError(error);
   SplitAllRequest request;
   options.output = request.nameTemplate;
   if (!splitOptionsOk("All Trees", options)) return BATCH_USAGE;
   request.walk = options.walk;
-  if (splitAllRefusesSource(argv[0])) return BATCH_NOTHING_DONE;
+  checkSplitAllSource(argv[0]);
   ReportRequest report;
   report.sort = stirpex::sortOptionsFromEnvironment();
   std::unique_ptr<GedFile> file = batchOpenGedFile(argv[0]);
   GedFileHandle treeList;  // this run's own list, whatever another run makes of the name
-  if (!file || !createTreeReport(*file, report, &treeList)) return BATCH_NOTHING_DONE;
+  TreeBackLinks backLinks;
+  if (!file || !createTreeReport(*file, report, &treeList, &backLinks)) return BATCH_NOTHING_DONE;
   TreeLivingCounts counts;
-  splitAllTrees(*file, request, treeList.get(), &counts);
+  SplitAllLeftOut leftOut;
+  splitAllTrees(*file, request, treeList.get(), &counts, &leftOut, &backLinks);
   std::fputs(
       "All trees split into separated GEDCOM files Splitall.out shows the names of these "
       "files.\n",
       stderr);
   reportLiving(request.walk.living, counts);
+  if (std::string summary = splitAllLeftOutSummary(leftOut); !summary.empty()) std::fprintf(stderr, "%s\n", summary.c_str());
   return BATCH_OK;
 }
 
@@ -187,8 +203,8 @@ int batchFind(int argc, char** argv) {
   bool any = false;
   people.find(argv[1], [&](uint64_t, const PersonRecord& p) {
     any = true;
-    std::printf("%s\t%s\t%s\t%s\n", p.field[PERSON_XREF].c_str(), p.field[PERSON_NAME].c_str(),
-                p.field[PERSON_BIRTH].c_str(), p.field[PERSON_DEATH].c_str());
+    std::printf("%s\t%s\t%s\t%s\n", cleanField(p.field[PERSON_XREF]).c_str(), cleanField(p.field[PERSON_NAME]).c_str(),
+                cleanField(p.field[PERSON_BIRTH]).c_str(), cleanField(p.field[PERSON_DEATH]).c_str());
   });
   return any ? BATCH_OK : BATCH_NOTHING_DONE;
 }

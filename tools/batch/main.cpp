@@ -28,7 +28,7 @@ int checkedOutput(int status) {
 // Says what ended the job, on standard error; the status of a job that did nothing, or after
 // a fatal error the clean-up and its status.
 int failed(const stirpex::core::Error& error) {
-  if (!error.text().empty()) ged_screen().errorMessage(error.text().c_str(), !error.fatal());
+  stirpex::core::showError(error);
   if (!error.fatal()) return BATCH_NOTHING_DONE;
   stirpex::core::cleanUpForFatalEnd();
   return BATCH_FATAL;
@@ -68,7 +68,8 @@ int main(int argc, char** argv) {
     // Interrupted: the job has unwound and its files are gone.
     ged_end_by_signal(SIGINT);
   } catch (const stirpex::core::Error& error) {
-    return failed(error);
+    status = failed(error);
+    if (error.fatal()) return status;
   }
   // An interrupt that came when the last job had no step left still ends the run as one.
   if (ged_stop_requested()) ged_end_by_signal(SIGINT);

@@ -1,0 +1,44 @@
+// The family links a file states from one side only: a person's FAMS or FAMC line
+// to a family that has no HUSB, WIFE or CHIL line back to the person, or the other
+// way round. A family link counts from either side, so the walks follow each such
+// link back as if the other side stated it too (a link of the kind that side would
+// have: FAMS for HUSB and WIFE, FAMC for CHIL, and back). The tree report finds
+// them as it marks the trees (a family link into a tree marked before is one) and
+// hands them to split all, so that both put a person in the same tree.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class TreeBackLinks {
+ public:
+  // A link the walk follows from a record, after the record's own pointer lines.
+  struct Link {
+    std::string target;  // key of the record it leads to
+    int16_t kind;        // its link kind (TreeLinkKind), as the record would state it
+  };
+
+  // For the family link of kind from source to target, the link back from target to source
+  // (once, however often it is added).
+  void addBack(const std::string& source, const std::string& target, int16_t kind);
+  // The links back from the record of key, in the order they were added; null for none.
+  const std::vector<Link>* of(const std::string& key) const;
+  bool empty() const { return links_.empty(); }
+  // Links back, over all records.
+  size_t size() const { return count_; }
+
+ private:
+  std::unordered_map<std::string, std::vector<Link>> links_;
+  size_t count_ = 0;
+};
+
+namespace stirpex {
+
+// The kind of the link that states kind from the other side: FAMS for HUSB and WIFE, FAMC for
+// CHIL, HUSB for FAMS, CHIL for FAMC; TREE_LINK_OTHER stays.
+int16_t reverseLinkKind(int16_t kind);
+
+}  // namespace stirpex
