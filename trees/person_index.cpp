@@ -3,11 +3,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <queue>
 
+#include "core/errors.h"
 #include "core/charset.h"
-#include "core/screen.h"
+#include "core/reporter.h"
 #include "core/name_fold.h"
 #include "trees/ged_date.h"
 #include "trees/temp_file.h"
@@ -93,7 +95,7 @@ void writeAll(int fd, const std::string& bytes, uint64_t* end) {
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(*end + done));
-    if (n <= 0) throw stirpex::core::Error("fwrite error in efwrite\n");
+    if (n <= 0) treeFail("fwrite error in efwrite\n", "writing", "the list of people (findlist)", n < 0 ? errno : ENOSPC);
     done += static_cast<size_t>(n);
   }
   *end += bytes.size();
@@ -149,7 +151,8 @@ PersonRecord personRecord(const std::string& xref, const std::vector<std::string
   return r;
 }
 
-PersonIndex::PersonIndex(const char* path, GedCharset charset, size_t runBytes) {
+PersonIndex::PersonIndex(const char* path, GedCharset charset, size_t runBytes, stirpex::core::Reporter* reporter)
+    : reporter_(reporter) {
   try {
     scan(path, charset, runBytes);
   } catch (...) {  // the user stopped the job (or memory ran out): the list's file goes
@@ -158,7 +161,8 @@ PersonIndex::PersonIndex(const char* path, GedCharset charset, size_t runBytes) 
   }
 }
 
-PersonIndex::PersonIndex(const char* path, size_t runBytes) : PersonIndex(path, charset_detect_path(path), runBytes) {}
+PersonIndex::PersonIndex(const char* path, size_t runBytes, stirpex::core::Reporter* reporter)
+    : PersonIndex(path, charset_detect_path(path), runBytes, reporter) {}
 
 PersonIndex::~PersonIndex() {
   if (fd_ >= 0) close(fd_);
@@ -232,7 +236,7 @@ void PersonIndex::scan(const char* path, GedCharset charset, size_t runBytes) {
       continue;
     }
     finish();
-    if (++records % kScanTickRecords == 0) ged_status_progress(records, 0);
+    if (++records % kScanTickRecords == 0 && reporter_) reporter_->progress(records, 0);
     char key[TREE_LINE_SIZE];
     if (!isTagInLine(line, "INDI") || !recordKey(line, key)) continue;
     person.active = true;
@@ -279,7 +283,7 @@ void PersonIndex::merge(int runFd) {
       out.clear();
     }
     if (readers[run].next(&head[run], &place)) heads.push(run);
-    if (++merged % kScanTickRecords == 0) ged_status_progress(merged, count_);
+    if (++merged % kScanTickRecords == 0 && reporter_) reporter_->progress(merged, count_);
   }
   writeAll(fd_, out, &end);
   runBounds_.clear();

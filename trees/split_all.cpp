@@ -9,8 +9,7 @@
 
 #include "core/errors.h"
 #include "core/file_handle.h"
-#include "core/operation.h"
-#include "core/screen.h"
+#include "core/reporter.h"
 #include "core/text.h"
 #include "index/file_ops.h"
 #include "index/ged_file.h"
@@ -61,24 +60,24 @@ std::function<void(const char*, uint32_t, bool)> claimInto(TreeVisitedSet& claim
 // Counts the individuals of start's tree (number tree) that a walk of every relative in every
 // generation reaches, outside the people of other trees in claimed, and claims them.
 long countWholeTree(const GedFile& gedFile, TreeInput& input, const std::string& startLine, TreeVisitedSet& claimed,
-                    int32_t tree, const TreeBackLinks* backLinks) {
+                    int32_t tree, const TreeBackLinks* backLinks, stirpex::core::Reporter& reporter) {
   char key[TREE_LINE_SIZE];
   stripXref(key, startLine.c_str());
   const stirpex::index::XrefIndex* index = &gedFile.index();
   uint64_t offset = indexOffset(index, key);
   if (offset == TREE_NO_PLACE) return 0;
-  auto status = ged_screen().openStatus(SPLIT_STATUS_TEXT, SPLIT_STATUS_TITLE);
+  stirpex::core::Reporter::Status status(reporter, SPLIT_STATUS_TEXT, SPLIT_STATUS_TITLE);
   TreeVisitedSet visited(index);
   TreeWalk walk;
   walk.input = &input;
   walk.index = index;
   walk.visited = &visited;
-  walk.status = status.get();
+  walk.reporter = &reporter;
   walk.generations = GENERATIONS_ALL;
   walk.direction = Direction::All;
   walk.spouses = Spouses::All;
   walk.sourceName = gedFile.source().path();
-  walk.danglingWarned = true;  // the split of the tree has warned already
+  walk.missing = [](const char*) {};  // the split of the tree has warned already
   walk.excluded = &claimed;
   walk.ownPeople = tree;
   long individuals = 0;
@@ -143,9 +142,9 @@ void checkSplitAllSource(const char* gedFileName) {
                              stirpex::core::Error::Kind::Refusal);
 }
 
-void splitAllTrees(const GedFile& gedFile, const SplitAllRequest& request, FILE* treeList, TreeLivingCounts* counts,
-                   SplitAllLeftOut* leftOut, const TreeBackLinks* backLinks) {
-  GedOperation operation;  // each warning once for all the trees
+void splitAllTrees(const GedFile& gedFile, const SplitAllRequest& request, core::Reporter& reporter, FILE* treeList,
+                   TreeLivingCounts* counts, SplitAllLeftOut* leftOut, const TreeBackLinks* backLinks) {
+  core::Reporter::Operation operation(reporter);  // each warning once for all the trees
   checkSplitAllSource(gedFile.source().path().c_str());
   GedFileHandle opened;
   if (!treeList) {
@@ -177,10 +176,10 @@ void splitAllTrees(const GedFile& gedFile, const SplitAllRequest& request, FILE*
       std::string name = firstFreeName(stem, &next);
       if (name.empty()) throw stirpex::core::Error("Error unique gedcom file");
       return tree.open(name) ? &tree : nullptr;
-    }, counts, shared, &people);
+    }, reporter, counts, shared, &people);
     if (!written) continue;
     if (!whole && shared) {
-      long n = countWholeTree(gedFile, *shared, startLine, claimed, number, backLinks) - taken;
+      long n = countWholeTree(gedFile, *shared, startLine, claimed, number, backLinks, reporter) - taken;
       if (n > 0) {
         left.people += n;
         left.trees.emplace_back(numberText(numberLine), n);

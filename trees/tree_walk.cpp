@@ -5,7 +5,8 @@
 
 #include "core/byte_order.h"
 #include "core/charset.h"
-#include "core/screen.h"
+#include "core/errors.h"
+#include "core/reporter.h"
 #include "index/index_entry.h"
 #include "index/xref_index.h"
 #include "index/xref_map.h"
@@ -25,10 +26,9 @@ uint64_t indexOffset(const stirpex::index::XrefIndex* index, const char* key) {
 }
 
 void warnMissingRecord(TreeWalk& walk, const char* key) {
-  if (walk.danglingWarned) return;
-  walk.danglingWarned = true;
   if (walk.missing) return walk.missing(key);
-  ged_screen().notice(missingRecordText(key, walk.sourceName).c_str());
+  if (!walk.reporter || !walk.reporter->firstTime(TREE_MSG_SEEK_JUMP)) return;
+  walk.reporter->notice(missingRecordText(key, walk.sourceName));
 }
 
 uint64_t jumpRecord(TreeWalk& walk, const char* xref) {
@@ -231,9 +231,7 @@ LinkStep judgeLink(TreeWalk& walk, const char* link, int16_t kind, const char* p
 
 // Shows the records collected so far and turns the spinner (where the user may stop the job).
 void tickWalk(TreeWalk& walk) {
-  if (!walk.status) return;
-  walk.status->progress(walk.visited ? walk.visited->size() : 0, 0);
-  walk.status->tick();
+  if (walk.reporter) walk.reporter->progress(walk.visited ? walk.visited->size() : 0, 0);
 }
 
 // Judges the link of kind from the record on top of path (its pointer line at lineStart, or

@@ -102,7 +102,7 @@ def plain(text):
 
 
 # The free-space test before the sort: both boxes, with the bytes free and those needed.
-NO_SPACE = re.compile(r"\aNot enough disk space free\. Available:\t\t\d+\nRequired: \d+\n")
+NO_SPACE = re.compile(r"Not enough disk space free\. Available:\t\t\d+\nRequired: \d+\n")
 # Seams of the batch companion: the index wholly in its files on disk (as in a file too
 # large for the index's memory), and the sort's blocks as small as they were.
 INDEX_ON_DISK = {"STIRPEX_INDEX_MEMORY": "0"}
