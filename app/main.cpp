@@ -17,7 +17,6 @@ int main(int argc, char** argv) {
   std::string startFile;
   if (int status = stirpex::app::answerCommandLine(argc, argv, &startFile); status >= 0) return status;
   ged_install_memory_handler();
-  ged_mode = 0;
   gedSaveTerminal();
   char name[] = "stirpex";
   char* toolkitArgv[] = {name, nullptr};

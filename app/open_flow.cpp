@@ -15,6 +15,7 @@
 #include "core/file_names.h"
 #include "core/screen.h"
 #include "index/ged_file.h"
+#include "index/index_builder.h"
 #include "toolkit/TFileDialog.h"
 #include "toolkit/commands.h"
 #include "toolkit/message_box.h"
@@ -28,7 +29,6 @@
 
 namespace {
 
-constexpr uint32_t kBucketCount = 201;
 constexpr int kOpenHistory = 100;
 constexpr char kSplitAllDone[] =
     "All trees split into separated GEDCOM files Splitall.out shows the names of these files.";
@@ -123,7 +123,7 @@ void TGedApp::openGed() {
   if (!chosen) return;
   closeFile();
   gedFileName = path;
-  gedFile = std::make_unique<GedFile>(gedFileName.c_str(), kBucketCount);
+  gedFile = std::make_unique<GedFile>(gedFileName, stirpex::index::xrefBudgetFromEnvironment());
   if (!gedFile->problem().empty()) {
     messageBox(gedFile->problem().c_str(), mfError | mfOKButton);
     closeFile();

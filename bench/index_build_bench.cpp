@@ -12,6 +12,7 @@
 #include <string>
 
 #include "index/ged_file.h"
+#include "index/index_builder.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -51,14 +52,14 @@ void BM_IndexBuild(benchmark::State& state) {
   if (path.empty()) return;
   fs::path old = fs::current_path();
   fs::current_path(workDir());
-  uint32_t entries = 0;
+  uint64_t entries = 0;
   for (auto _ : state) {
-    GedFile file(path.c_str(), 201);
-    entries = file.table()->entry_count;
+    GedFile file(path, stirpex::index::xrefBudgetFromEnvironment());
+    entries = file.index().size();
     benchmark::DoNotOptimize(entries);
   }
   fs::current_path(old);
-  state.counters["xrefs"] = entries;
+  state.counters["xrefs"] = double(entries);
   state.counters["MB/s"] = benchmark::Counter(double(fs::file_size(path)) / 1e6 * double(state.iterations()),
                                               benchmark::Counter::kIsRate);
 }
@@ -69,7 +70,7 @@ void BM_LookupAll(benchmark::State& state) {
   if (path.empty()) return;
   fs::path old = fs::current_path();
   fs::current_path(workDir());
-  GedFile file(path.c_str(), 201);
+  GedFile file(path, stirpex::index::xrefBudgetFromEnvironment());
   char key[16];
   for (auto _ : state) {
     uint64_t sum = 0;
@@ -88,9 +89,9 @@ BENCHMARK(BM_LookupAll)->Arg(10000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--build-once") == 0) {
-    GedFile file(argv[2], 201);
-    std::printf("xrefs %u, buckets %u, on disk %s\n", file.table()->entry_count,
-                file.table()->bucket_count, file.table()->index_handle != 0 ? "yes" : "no");
+    GedFile file(argv[2], stirpex::index::xrefBudgetFromEnvironment());
+    std::printf("xrefs %llu, all in memory %s\n", static_cast<unsigned long long>(file.index().size()),
+                file.index().allMapped() ? "yes" : "no");
     return 0;
   }
   benchmark::Initialize(&argc, argv);

@@ -8,8 +8,6 @@
 #include "core/node.h"
 #include "core/text.h"
 
-int16_t ged_mode = 0;
-
 namespace {
 
 constexpr int kCtrlZ = 26;
@@ -240,7 +238,6 @@ char* takeBufferText(char*& p) {
 }  // namespace
 
 void ged_lex_record(FILE* stream, char* buffer, int32_t buffer_size, int16_t* status) {
-  if (ged_mode != 0 && ged_mode != 1) raise(210);
   if (!buffer || buffer_size <= 0) {
     *status = GED_READ_FULL;
     return;

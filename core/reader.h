@@ -17,9 +17,6 @@ enum : int16_t {
   GED_READ_END = 3,   // a record was read and the stream has ended
 };
 
-// Library-wide mode word; the program sets it to 0 at start (error 210 otherwise).
-extern int16_t ged_mode;
-
 // Reads the record at the stream's position into a buffer of buffer_size bytes from arena;
 // root or null (304).
 GedNode* ged_read_record(stirpex::core::Arena& arena, FILE* stream, int16_t* status, int32_t buffer_size);

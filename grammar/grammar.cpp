@@ -99,7 +99,7 @@ bool Grammar::describes(GedNode* top) const {
   return false;
 }
 
-RenderContext::RenderContext(const Grammar& grammar, GedFile* document, GrammarSurface* surface,
+RenderContext::RenderContext(const Grammar& grammar, const GedFile* document, GrammarSurface* surface,
                              GedCharset charset)
     : grammar_(grammar), document_(document), surface_(surface), charset_(charset) {}
 

@@ -109,12 +109,12 @@ class Grammar {
 // loaded into the tree (released when the context ends).
 class RenderContext {
  public:
-  RenderContext(const Grammar& grammar, GedFile* document, GrammarSurface* surface, GedCharset charset);
+  RenderContext(const Grammar& grammar, const GedFile* document, GrammarSurface* surface, GedCharset charset);
   RenderContext(const RenderContext&) = delete;
   RenderContext& operator=(const RenderContext&) = delete;
 
   const Grammar& grammar() const { return grammar_; }
-  GedFile* document() const { return document_; }
+  const GedFile* document() const { return document_; }
   GrammarSurface* surface() const { return surface_; }
   GedCharset charset() const { return charset_; }
   ListRows& lists() { return lists_; }
@@ -129,7 +129,7 @@ class RenderContext {
 
  private:
   const Grammar& grammar_;
-  GedFile* document_;
+  const GedFile* document_;
   GrammarSurface* surface_;
   GedCharset charset_;
   ListRows lists_;

@@ -12,9 +12,9 @@ namespace stirpex::grammar {
 
 // The record of the level-0 line's xref label (from its first "@"), or null (also without a
 // document).
-GedNode* fetchLabelled(GedFile* document, stirpex::core::Arena& arena, const char* line);
+GedNode* fetchLabelled(const GedFile* document, stirpex::core::Arena& arena, const char* line);
 // The record the line's value points to; null for a value that is text, the null pointer
 // @VOID@, or a pointer to no record.
-GedNode* fetchPointer(GedFile* document, stirpex::core::Arena& arena, GedNode* line);
+GedNode* fetchPointer(const GedFile* document, stirpex::core::Arena& arena, GedNode* line);
 
 }  // namespace stirpex::grammar

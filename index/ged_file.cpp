@@ -1,42 +1,75 @@
 #include "index/ged_file.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+#include "core/file_handle.h"
 #include "core/operation.h"
 #include "core/reader.h"
 #include "index/index_builder.h"
 
-GedNode* gedhash_fetch_record(GedHashTable* table, stirpex::core::Arena& arena, const char* xref,
-                              int32_t buffer_size) {
-  if (!table || !xref || !*xref) return nullptr;
-  uint64_t offset = gedhash_lookup_offset(table, xref);
-  if (offset == GEDHASH_NO_OFFSET || !table->ged_stream) return nullptr;
-  if (fseeko(table->ged_stream, static_cast<off_t>(offset), SEEK_SET) != 0) return nullptr;
-  int16_t status = GED_READ_NONE;
-  GedNode* record = ged_read_record_whole(arena, table->ged_stream, &status, buffer_size);
-  // Nothing but white space from the offset on (a file changed since it was indexed).
-  return status == GED_READ_NONE ? nullptr : record;
+namespace {
+
+// Bytes of a volume read for a record at first: most records take far fewer.
+constexpr size_t kFirstRead = 16 * 1024;
+
+// The key of xref: without its "@" signs.
+std::string_view keyOf(std::string_view xref) {
+  if (!xref.empty() && xref.front() == '@') xref.remove_prefix(1);
+  size_t at = xref.find('@');
+  return at == std::string_view::npos ? xref : xref.substr(0, at);
 }
 
-GedFile::GedFile(const char* path, uint32_t bucket_request)
-    : source_(path), charset_(charset_detect_path(source_.readPath().c_str())) {
+// Reads up to n bytes at offset of fd into bytes; the count read (less only at the end).
+size_t readAt(int fd, char* bytes, size_t n, uint64_t offset) {
+  size_t done = 0;
+  while (done < n) {
+    ssize_t got = ::pread(fd, bytes + done, n - done, static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += static_cast<size_t>(got);
+  }
+  return done;
+}
+
+// The record at offset of fd, read by the record reader from a copy of its bytes; a copy
+// that ends inside the record is made again twice as long.
+GedNode* readRecordAt(stirpex::core::Arena& arena, int fd, uint64_t offset, int32_t buffer_size) {
+  for (size_t want = kFirstRead;; want *= 2) {
+    std::vector<char> bytes(want);
+    size_t n = readAt(fd, bytes.data(), want, offset);
+    if (n == 0) return nullptr;
+    GedFileHandle stream(fmemopen(bytes.data(), n, "rb"));
+    if (!stream) return nullptr;
+    int16_t status = GED_READ_NONE;
+    GedNode* record = ged_read_record_whole(arena, stream.get(), &status, buffer_size);
+    if (status == GED_READ_END && n == want) continue;  // the record may go on
+    // Nothing but white space from the offset on (a file changed since it was indexed).
+    return status == GED_READ_NONE ? nullptr : record;
+  }
+}
+
+}  // namespace
+
+GedFile::GedFile(const std::string& path, size_t xrefBudget)
+    : source_(path), charset_(charset_detect_path(source_.readPath().c_str())), volumes_(source_.readPath()) {
   if (!source_.ok()) {
-    gedhash_create(&table_, bucket_request, GED_INDEX_BUDGET);
+    index_ = std::make_unique<stirpex::index::XrefIndex>(0, 0);
     return;
   }
   GedOperation indexing;  // each warning of the build once
-  gedhash_build_index(&table_, source_.readPath().c_str(), bucket_request, GED_INDEX_BUDGET);
+  index_ = stirpex::index::buildIndex(volumes_, xrefBudget);
 }
 
-GedFile::~GedFile() {
-  gedhash_destroy(&table_);
-  if (table_.ged_stream) std::fclose(table_.ged_stream);
-  table_.ged_stream = nullptr;
-}
+GedFile::~GedFile() = default;
 
-uint64_t GedFile::lookup(const char* xref) {
-  if (!xref || !*xref) return 0;
-  return gedhash_lookup_offset(&table_, xref);
-}
+uint64_t GedFile::lookup(std::string_view xref) const { return index_->find(keyOf(xref)).place; }
 
-GedNode* GedFile::fetch(stirpex::core::Arena& arena, const char* xref, int32_t buffer_size) {
-  return gedhash_fetch_record(&table_, arena, xref, buffer_size);
+GedNode* GedFile::fetch(stirpex::core::Arena& arena, std::string_view xref, int32_t buffer_size) const {
+  uint64_t place = lookup(xref);
+  int fd = place == GED_NO_PLACE ? -1 : volumes_.descriptor(ged_place_volume(place));
+  return fd < 0 ? nullptr : readRecordAt(arena, fd, ged_place_offset(place), buffer_size);
 }

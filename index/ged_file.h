@@ -5,52 +5,52 @@
 //   ged_file.h       the open file, its index and the record fetch
 //   ged_source.h     the file as opened: a UTF-16 file read through a UTF-8 copy
 //   index_builder.h  the one pass that fills the index
-//   index_entry.h    the data of an index entry (offset and volume), places
+//   xref_index.h     the index: an xref of any length to the place of its record
+//   index_entry.h    places (volume and offset) as one number
 //   xref_map.h       the xrefs in memory, with an ordinal each
 //   xref_disk.h      the xrefs past the map's budget, on disk
-//   volumes.h        the continuation volumes NAME.G00, NAME.G01...
-//   hash_table.h     GedHashTable in memory, and the choice of memory or disk side
-//   bucket_store.h   the disk side: records in the buckets of the index file
-//   bucket_io.h      the index file's bytes, with the in-memory helpers
-//   bucket_format.h  the index file's layout
+//   volumes.h        the continuation volumes NAME.G00, NAME.G01..., opened for reading
 //   file_ops.h       file operations that report their failures
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
 
 #include "core/arena.h"
 #include "core/charset.h"
 #include "index/ged_source.h"
-#include "index/hash_table.h"
 #include "index/index_entry.h"
+#include "index/volumes.h"
+#include "index/xref_index.h"
+#include "index/xref_map.h"
 
 struct GedNode;
 
-// Budget of a GEDCOM file's cross-reference index in memory, in bytes.
-constexpr int32_t GED_INDEX_BUDGET = 20000;
-// The record of xref ("@I1@", "I1@" or "I1") through the table's own stream: lookup, seek,
-// ged_read_record_whole into arena with a buffer of at least buffer_size bytes (a larger
-// record gets a larger one). Root, or null when there is no such record.
-GedNode* gedhash_fetch_record(GedHashTable* table, stirpex::core::Arena& arena, const char* xref,
-                              int32_t buffer_size);
-
+// The document: an open GEDCOM file, its character set and its index. Once made it is only
+// read: a lookup or a fetch changes nothing, so any number of readers may share it.
 class GedFile final {
  public:
-  // Opens path as a GedSource (a UTF-16 file is transcoded) and builds the index of what
-  // it reads with the given bucket request and GED_INDEX_BUDGET; when the source cannot be
-  // had, the index stays empty and problem() says why.
-  GedFile(const char* path, uint32_t bucket_request);
-  // Destroys the index (removing any index file) and closes the GEDCOM stream.
+  // Opens path as a GedSource (a UTF-16 file is transcoded) and builds the index of what it
+  // reads, its xref map of xrefBudget bytes; when the source cannot be had, the index stays
+  // empty and problem() says why.
+  explicit GedFile(const std::string& path, size_t xrefBudget = GED_XREF_MEMORY_BUDGET);
   ~GedFile();
   GedFile(const GedFile&) = delete;
   GedFile& operator=(const GedFile&) = delete;
 
-  // 0 for a null or empty xref; otherwise the record's offset or GEDHASH_NO_OFFSET.
-  uint64_t lookup(const char* xref);
-  // The record of xref (see gedhash_fetch_record).
-  GedNode* fetch(stirpex::core::Arena& arena, const char* xref, int32_t buffer_size);
+  // The place (index_entry.h) of the record of xref ("@I1@", "I1@" or "I1", of any length),
+  // or GED_NO_PLACE.
+  uint64_t lookup(std::string_view xref) const;
+  // The record of xref read whole from its volume into arena, in a buffer of at least
+  // buffer_size bytes (a larger record gets a larger one). Root, or null when there is no
+  // such record.
+  GedNode* fetch(stirpex::core::Arena& arena, std::string_view xref, int32_t buffer_size) const;
   // The index.
-  GedHashTable* table() { return &table_; }
+  const stirpex::index::XrefIndex& index() const { return *index_; }
+  // Path of volume v of what the engine reads (-1: the file itself).
+  std::string volumePath(int16_t volume) const { return volumes_.path(volume); }
   // The character set its texts are shown in (from its header).
   GedCharset charset() const { return charset_; }
   // The file as opened, what the engine reads of it, and how its splits are written.
@@ -60,6 +60,7 @@ class GedFile final {
 
  private:
   GedSource source_;
-  GedHashTable table_;
   GedCharset charset_;
+  stirpex::index::VolumeFiles volumes_;
+  std::unique_ptr<stirpex::index::XrefIndex> index_;
 };

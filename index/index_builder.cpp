@@ -15,30 +15,28 @@
 #include "core/file_names.h"
 #include "core/line_scan.h"
 #include "core/screen.h"
-#include "index/hash_table.h"
 #include "index/index_entry.h"
 #include "index/volumes.h"
+#include "index/xref_index.h"
 #include "index/xref_map.h"
 
 namespace {
+
+using stirpex::index::VolumeFiles;
+using stirpex::index::XrefIndex;
 
 constexpr int16_t kErrLongXref = 405;
 constexpr int16_t kErrDuplicate = 406;
 // Characters of an xref that raise no complaint.
 constexpr uint32_t kXrefQuiet = 11;
-// Characters of an overlong xref that are still kept in its key.
-constexpr uint32_t kXrefKept = 512;
+// Characters of an xref kept in its key: far beyond any xref a program writes, so that an
+// "@" never closed (the xref runs on through line ends) does not take the file into memory.
+constexpr size_t kXrefKept = size_t(1) << 20;
+// Bytes of a GEDCOM file for each record, about, for the first size of the xref map.
+constexpr uint64_t kBytesPerRecord = 160;
 // Bytes scanned between two ticks of the status box.
 constexpr long kTickBytes = 16 * 1024;
 
-// The budget of the xref map: GED_XREF_MEMORY_BUDGET, or, as a seam for tests and benchmarks
-// (not for users), the bytes in STIRPEX_INDEX_MEMORY (0: every xref in the index's table).
-size_t initialXrefBudget() {
-  const char* bytes = std::getenv("STIRPEX_INDEX_MEMORY");
-  return bytes && *bytes ? static_cast<size_t>(std::strtoull(bytes, nullptr, 10)) : GED_XREF_MEMORY_BUDGET;
-}
-
-size_t xrefBudget = initialXrefBudget();
 constexpr char kTrailer[] = "TRLR";
 
 // A build stopped by a read error would leave an incomplete index: the program ends instead.
@@ -62,11 +60,11 @@ uint64_t bytesOfAllVolumes(const std::string& base) {
 
 class IndexBuilder {
  public:
-  IndexBuilder(GedHashTable* table, GedStatusBox* status)
-      : t_(table), status_(status), chunk_(GED_INDEX_READ_CHUNK), total_(bytesOfAllVolumes(table->ged_base_path)) {}
+  IndexBuilder(XrefIndex& index, VolumeFiles& volumes, GedStatusBox* status)
+      : index_(index), volumes_(volumes), status_(status), chunk_(GED_INDEX_READ_CHUNK),
+        total_(bytesOfAllVolumes(volumes.basePath())) {}
 
-  // Scans to the trailer or the end of the last volume; leaves the stream behind what was read.
-  // What stopped it early, or "".
+  // Scans to the trailer or the end of the last volume. What stopped it early, or "".
   std::string run() {
     std::string stopped = scan();
     enterPending();
@@ -75,11 +73,11 @@ class IndexBuilder {
 
  private:
   std::string scan() {
-    if (!t_->ged_stream) return "";
+    if (fd() < 0) return "";
     readsAhead();
     for (;;) {
       long n = readChunk();
-      if (n < 0) return ged_failure("reading", t_->ged_path, errno);
+      if (n < 0) return ged_failure("reading", volumes_.path(volume_), errno);
       ends_.reset(chunk_.data(), static_cast<size_t>(n));
       long nextTick = 0;
       for (long k = 0; k < n; ++k) {
@@ -99,10 +97,7 @@ class IndexBuilder {
           k = levelRun(k, n);
         else if (state_ == kAfterLevel)
           k = fieldRun(k, n);
-        if (k < n && step(static_cast<unsigned char>(chunk_[k]), base_ + uint64_t(k))) {
-          fseeko(t_->ged_stream, static_cast<off_t>(base_ + uint64_t(k) + 1), SEEK_SET);
-          return "";
-        }
+        if (k < n && step(static_cast<unsigned char>(chunk_[k]), base_ + uint64_t(k))) return "";
       }
       base_ += static_cast<uint64_t>(n);
       done_ += static_cast<uint64_t>(n);
@@ -117,7 +112,7 @@ class IndexBuilder {
     skipHole();
     long n;
     do {
-      n = ::pread(fileno(t_->ged_stream), chunk_.data(), want, static_cast<off_t>(base_));
+      n = ::pread(fd(), chunk_.data(), want, static_cast<off_t>(base_));
     } while (n < 0 && errno == EINTR);
     return n;
   }
@@ -126,7 +121,7 @@ class IndexBuilder {
   // state on which NULs have no effect, without reading it.
   void skipHole() {
     if (state_ == kInXref || state_ == kTrailerTag) return;
-    off_t data = ::lseek(fileno(t_->ged_stream), static_cast<off_t>(base_), SEEK_DATA);
+    off_t data = ::lseek(fd(), static_cast<off_t>(base_), SEEK_DATA);
     if (data > static_cast<off_t>(base_)) base_ = static_cast<uint64_t>(data);
   }
 
@@ -152,7 +147,7 @@ class IndexBuilder {
         plain = close < last;
       }
       line_offset_ = base_ + uint64_t(level);
-      line_volume_ = t_->volume;
+      line_volume_ = volume_;
       if (!plain || end == n) {
         state_ = kAfterLevel;
         return level + 1;
@@ -191,7 +186,7 @@ class IndexBuilder {
     const char* p = chunk_.data();
     long end = from + long(stirpex::core::findXrefMark(p + from, static_cast<size_t>(n - from)));
     size_t run = static_cast<size_t>(end - from);
-    if (xref_len_ < kXrefKept) xref_.append(p + from, std::min<size_t>(run, kXrefKept - xref_len_));
+    if (xref_.size() < kXrefKept) xref_.append(p + from, std::min(run, kXrefKept - xref_.size()));
     for (size_t i = 0; i < run; ++i)
       if (++xref_len_ > kXrefQuiet) longXref();
     return end;
@@ -204,29 +199,30 @@ class IndexBuilder {
 
   // Moves on to the next volume when it exists; false at the end of the last one.
   bool nextVolume() {
-    int32_t next = t_->volume + 1;
-    if (next <= INT16_MAX && gedhash_volume_is_base(t_->ged_base_path, int16_t(next))) ++next;
-    if (next > INT16_MAX || !gedhash_volume_exists(t_->ged_base_path, int16_t(next))) {
-      if (t_->ged_stream) std::fseek(t_->ged_stream, 0, SEEK_END);
-      return false;
-    }
-    gedhash_switch_volume(t_, static_cast<int16_t>(next));
+    int32_t next = volume_ + 1;
+    const std::string& base = volumes_.basePath();
+    if (next <= INT16_MAX && gedhash_volume_is_base(base, int16_t(next))) ++next;
+    if (next > INT16_MAX || !gedhash_volume_exists(base, int16_t(next))) return false;
+    volume_ = static_cast<int16_t>(next);
     base_ = 0;
-    if (!t_->ged_stream) return false;
+    if (!volumes_.open(volume_)) return false;
     readsAhead();
     return true;
   }
 
+  // The descriptor of the volume being read.
+  int fd() const { return volumes_.descriptor(volume_); }
+
   // Tells the system that the current volume is read from start to end (a hint: the build
   // reads it so whatever the answer).
-  void readsAhead() const { ::posix_fadvise(fileno(t_->ged_stream), 0, 0, POSIX_FADV_SEQUENTIAL); }
+  void readsAhead() const { ::posix_fadvise(fd(), 0, 0, POSIX_FADV_SEQUENTIAL); }
 
   // An xref read is entered a few xrefs later (or when the scan ends): its slot is asked for
   // now and is in the cache by then. The messages keep their order: a long xref's complaint
   // enters the ones before it first.
   void enterXref() {
     if (xref_.empty()) return;
-    uint64_t hash = gedhash_prefetch_xref(t_, xref_.data(), static_cast<uint16_t>(xref_.size()));
+    uint64_t hash = index_.prefetch(xref_.data(), xref_.size());
     if (pendingCount_ == kPending) enterOne();
     Pending& p = pending_[(pendingFirst_ + pendingCount_++) % kPending];
     p.key.swap(xref_);
@@ -239,9 +235,9 @@ class IndexBuilder {
     Pending& p = pending_[pendingFirst_];
     pendingFirst_ = (pendingFirst_ + 1) % kPending;
     --pendingCount_;
-    int result = gedhash_insert_xref_hashed(t_, p.key.data(), static_cast<uint16_t>(p.key.size()), p.place, p.hash);
+    bool added = index_.add(p.key.data(), p.key.size(), p.place, p.hash);
     p.key.clear();
-    if (result != 1) ged_error(kErrDuplicate);
+    if (!added) ged_error(kErrDuplicate);
   }
 
   void enterPending() {
@@ -260,7 +256,7 @@ class IndexBuilder {
       case kSeekLevel:
         if (stirpex::core::isLevelDigit(c)) {
           line_offset_ = pos;
-          line_volume_ = t_->volume;
+          line_volume_ = volume_;
           state_ = kAfterLevel;
         }
         break;
@@ -279,7 +275,7 @@ class IndexBuilder {
           state_ = kRestXref;
           break;
         }
-        if (xref_len_ < kXrefKept) xref_.push_back(static_cast<char>(c));
+        if (xref_.size() < kXrefKept) xref_.push_back(static_cast<char>(c));
         if (++xref_len_ > kXrefQuiet) longXref();
         break;
       case kRestTag:
@@ -302,7 +298,9 @@ class IndexBuilder {
     return false;
   }
 
-  GedHashTable* t_;
+  XrefIndex& index_;
+  VolumeFiles& volumes_;
+  int16_t volume_ = -1;  // the volume being read
   GedStatusBox* status_;
   std::vector<char> chunk_;
   stirpex::core::LineEnds ends_;  // of the bytes read into chunk_
@@ -329,29 +327,27 @@ class IndexBuilder {
 
 }  // namespace
 
-void gedhash_set_xref_budget(size_t bytes) { xrefBudget = bytes; }
+namespace stirpex::index {
 
-GedHashTable* gedhash_build_index(GedHashTable* destination, const char* path,
-                                  uint32_t bucket_request, int32_t budget) {
-  std::string kind = path ? ged_unreadable_kind(path) : "";
-  if (!kind.empty()) throw stirpex::core::Error(std::string(kGedReadFailed) + "\n" + kind);
-  GedHashTable table;
-  gedhash_create(&table, bucket_request, budget);
-  // Lost pairs would make records missing: a failed index file ends the program, also later.
-  table.failure_is_fatal = true;
-  try {
-    gedhash_attach(&table, path, "rb");
-    if (xrefBudget > 0) table.xrefs = new GedXrefMap(xrefBudget, table.key_range);
-    auto status = ged_screen().openStatus(kStatusText, "Status");
-    std::string failure = IndexBuilder(&table, status.get()).run();
-    if (!failure.empty()) throw stirpex::core::Error(std::string(kGedReadFailed) + "\n" + failure);
-    gedhash_seal_xrefs(&table);
-  } catch (...) {
-    // A stopped build leaves nothing: no index file, no open stream.
-    gedhash_destroy(&table);
-    if (table.ged_stream) std::fclose(table.ged_stream);
-    throw;
-  }
-  if (destination) *destination = table;
-  return destination;
+size_t xrefBudgetFromEnvironment() {
+  const char* bytes = std::getenv("STIRPEX_INDEX_MEMORY");
+  return bytes && *bytes ? static_cast<size_t>(std::strtoull(bytes, nullptr, 10)) : GED_XREF_MEMORY_BUDGET;
 }
+
+std::unique_ptr<XrefIndex> buildIndex(VolumeFiles& volumes, size_t mapBudget) {
+  const std::string& path = volumes.basePath();
+  std::string kind = ged_unreadable_kind(path.c_str());
+  if (!kind.empty()) throw stirpex::core::Error(std::string(kGedReadFailed) + "\n" + kind);
+  size_t expected = 0;
+  struct stat st {};
+  if (volumes.open(-1) && ::fstat(volumes.descriptor(-1), &st) == 0)
+    expected = static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(st.st_size) / kBytesPerRecord, UINT32_MAX));
+  auto index = std::make_unique<XrefIndex>(mapBudget, expected);
+  auto status = ged_screen().openStatus(kStatusText, "Status");
+  std::string failure = IndexBuilder(*index, volumes, status.get()).run();
+  if (!failure.empty()) throw stirpex::core::Error(std::string(kGedReadFailed) + "\n" + failure);
+  index->seal([] { ged_error(kErrDuplicate); }, [&status] { status->tick(); });
+  return index;
+}
+
+}  // namespace stirpex::index

@@ -6,18 +6,22 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
-struct GedHashTable;
+#include "index/volumes.h"
+#include "index/xref_index.h"
 
 // Bytes the build reads at a time.
 constexpr size_t GED_INDEX_READ_CHUNK = 256 * 1024;
 
-// Builds the index of the GEDCOM file at path (405, 406 on the way) and copies it into
-// destination, which it returns. Its stream stays open just after the trailer.
-// The first xrefs go to an xref map of the budget gedhash_set_xref_budget gave (none when it
-// is 0), the rest to the table under its budget.
-GedHashTable* gedhash_build_index(GedHashTable* destination, const char* path,
-                                  uint32_t bucket_request, int32_t budget);
-// Sets the bytes of the xref map of the indexes built from now on (GED_XREF_MEMORY_BUDGET at
-// first).
-void gedhash_set_xref_budget(size_t bytes);
+namespace stirpex::index {
+
+// Builds the index of the GEDCOM file of volumes (405, 406 on the way), opening each volume
+// it reads there; its first xrefs go to an xref map of mapBudget bytes (none for 0).
+std::unique_ptr<XrefIndex> buildIndex(VolumeFiles& volumes, size_t mapBudget);
+// The budget of the xref map: GED_XREF_MEMORY_BUDGET, or, as a seam for tests and benchmarks
+// (not for users), the bytes in STIRPEX_INDEX_MEMORY (0: no map, every xref on disk). Read
+// where a program starts, and passed down.
+size_t xrefBudgetFromEnvironment();
+
+}  // namespace stirpex::index

@@ -1,10 +1,21 @@
 #include "index/volumes.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
+#include "core/errors.h"
 #include "core/file_names.h"
+
+namespace {
+
+constexpr int16_t kErrStream = 410;
+constexpr int16_t kErrVolume = 412;
+
+}  // namespace
 
 std::string gedhash_volume_path(const std::string& base_path, int16_t volume) {
   if (volume < 0) return base_path;
@@ -33,3 +44,33 @@ bool gedhash_volume_is_base(const std::string& base_path, int16_t volume) {
          ::stat(gedhash_volume_path(base_path, volume).c_str(), &other) == 0 &&
          base.st_dev == other.st_dev && base.st_ino == other.st_ino;
 }
+
+namespace stirpex::index {
+
+VolumeFiles::~VolumeFiles() {
+  for (int fd : fds_)
+    if (fd >= 0) ::close(fd);
+}
+
+bool VolumeFiles::open(int16_t volume) {
+  constexpr int kOpenTries = 3;  // a volume that is not there is not waited for
+  if (descriptor(volume) >= 0) return true;
+  size_t at = static_cast<size_t>(volume + 1);
+  if (fds_.size() <= at) fds_.resize(at + 1, -1);
+  std::string name = path(volume);
+  for (int i = 0; i < (volume < 0 ? 1 : kOpenTries) && fds_[at] < 0; ++i) {
+    fds_[at] = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fds_[at] >= 0) break;
+    int err = errno;
+    ged_error_because(kErrStream, ged_failure("opening", name, err));
+    if (volume >= 0) ged_error(kErrVolume);
+  }
+  return fds_[at] >= 0;
+}
+
+int VolumeFiles::descriptor(int16_t volume) const {
+  size_t at = static_cast<size_t>(volume + 1);
+  return volume >= -1 && at < fds_.size() ? fds_[at] : -1;
+}
+
+}  // namespace stirpex::index

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 // Path of volume v of the GEDCOM file whose base path is given (v < 0: the base itself).
 std::string gedhash_volume_path(const std::string& base_path, int16_t volume);
@@ -11,3 +13,30 @@ std::string gedhash_volume_path(const std::string& base_path, int16_t volume);
 bool gedhash_volume_exists(const std::string& base_path, int16_t volume);
 // True when that volume is the base file itself (a base opened under a volume's name).
 bool gedhash_volume_is_base(const std::string& base_path, int16_t volume);
+
+namespace stirpex::index {
+
+// The volumes of a GEDCOM file opened for positioned reads (pread), so that any number of
+// readers may read them at once without a shared position.
+class VolumeFiles {
+ public:
+  explicit VolumeFiles(std::string basePath) : base_(std::move(basePath)) {}
+  ~VolumeFiles();
+  VolumeFiles(const VolumeFiles&) = delete;
+  VolumeFiles& operator=(const VolumeFiles&) = delete;
+
+  // Opens volume v (-1 the base file) unless it is open; false when it cannot be (410 with
+  // the file and why; for a continuation volume also 412, up to three tries).
+  bool open(int16_t volume);
+  // The descriptor of volume v, or -1 when it is not open.
+  int descriptor(int16_t volume) const;
+  // Path of volume v.
+  std::string path(int16_t volume) const { return gedhash_volume_path(base_, volume); }
+  const std::string& basePath() const { return base_; }
+
+ private:
+  std::string base_;
+  std::vector<int> fds_;  // by volume + 1; -1 not open
+};
+
+}  // namespace stirpex::index

@@ -16,13 +16,14 @@
 #include "core/screen.h"
 #include "core/short_copy.h"
 #include "index/file_ops.h"
-#include "index/hash_table.h"
 #include "index/xref_map.h"
 
 namespace {
 
 constexpr int16_t kErrRead = 402;
 constexpr int16_t kErrWrite = 408;
+constexpr int16_t kErrRemove = 415;
+constexpr char kReadFailed[] = "Could not read the index file.";
 
 // Fields of the records (xref_disk.h).
 constexpr size_t kLengthAt = 0, kHashAt = 1, kPlaceAt = 9, kKeyAt = 17;
@@ -33,14 +34,6 @@ static_assert(GED_XREF_DISK_CHUNK + kLongest <= UINT32_MAX);
 
 // Bytes of the record that begins at r.
 size_t recordBytes(const uint8_t* r) { return GED_XREF_DISK_FIXED + r[kLengthAt]; }
-
-// A failed step on the file of handle fd (errno tells why): the index's answers would be
-// wrong, so the program ends, with the file and the reason.
-[[noreturn]] void fail(int16_t code, int fd) {
-  int err = errno ? errno : EIO;  // a read that ends early: the file is not as it was written
-  ged_error_because(code, gedhash_handle_failure(code == kErrWrite ? "writing" : "reading", fd, err));
-  throw stirpex::core::Error(gedhash_failure_text(code));
-}
 
 // Reads (or writes) all n bytes at at; false when a step fails (errno tells why).
 bool transferQuietly(int fd, uint8_t* bytes, size_t n, uint64_t at, bool write) {
@@ -56,16 +49,6 @@ bool transferQuietly(int fd, uint8_t* bytes, size_t n, uint64_t at, bool write) 
   }
   return true;
 }
-
-// The same, but a step that fails ends the program.
-void transfer(int fd, uint8_t* bytes, size_t n, uint64_t at, bool write) {
-  if (!transferQuietly(fd, bytes, n, at, write)) fail(write ? kErrWrite : kErrRead, fd);
-}
-
-void writeAll(int fd, const uint8_t* bytes, size_t n, uint64_t at) {
-  transfer(fd, const_cast<uint8_t*>(bytes), n, at, true);
-}
-void readAll(int fd, uint8_t* bytes, size_t n, uint64_t at) { transfer(fd, bytes, n, at, false); }
 
 // A record of a partition in the sort: its hash and where it stands among the partition's bytes.
 struct Sorted {
@@ -127,7 +110,8 @@ bool sameKey(const uint8_t* a, const uint8_t* b) {
 // first hash of each page goes to the directory.
 class PageWriter {
  public:
-  PageWriter(int fd, std::vector<uint64_t>* firstHash) : fd_(fd), firstHash_(firstHash), pages_(kBytes, 0) {}
+  PageWriter(GedXrefStore& store, std::vector<uint64_t>* firstHash)
+      : store_(store), firstHash_(firstHash), pages_(kBytes, 0) {}
   // Appends a record (xref_disk.h); pages are written as they fill.
   void add(const uint8_t* record) {
     size_t need = recordBytes(record);
@@ -136,6 +120,8 @@ class PageWriter {
     ged_copy_short(pages_.data() + held_ * GED_XREF_DISK_PAGE + used_, record, need);
     used_ += need;
   }
+  // False once a write failed (the pages are in memory then).
+  bool wrote() const { return wrote_; }
   // Writes what is held.
   void finish() {
     if (used_ > 0) endPage();
@@ -151,17 +137,18 @@ class PageWriter {
   }
   void write() {
     size_t bytes = held_ * GED_XREF_DISK_PAGE;
-    writeAll(fd_, pages_.data(), bytes, written_);
+    if (!store_.write(pages_.data(), bytes, written_)) wrote_ = false;
     written_ += bytes;
     std::fill(pages_.begin(), pages_.begin() + static_cast<long>(bytes), 0);
     held_ = 0;
   }
-  int fd_;
+  GedXrefStore& store_;
   std::vector<uint64_t>* firstHash_;
   std::vector<uint8_t> pages_;
   size_t held_ = 0;  // whole pages before the one being filled
   size_t used_ = 0;  // bytes of the page being filled
   uint64_t written_ = 0;
+  bool wrote_ = true;
 };
 
 // The hashes of the keys of an xref map, as bits set in a table indexed by their top bits:
@@ -197,29 +184,77 @@ class MapFilter {
 
 }  // namespace
 
-GedXrefDisk::~GedXrefDisk() { removeFiles(); }
+bool GedXrefStore::open(bool inMemory) {
+  close();
+  inMemory_ = inMemory;
+  if (inMemory) return true;
+  fd_ = gedhash_create_temp(&path_);
+  inMemory_ = fd_ < 0;  // 409 reported
+  return !inMemory_;
+}
 
-void GedXrefDisk::removeFiles() {
-  for (auto [fd, path] : {std::pair{&spill_, &spillPath_}, std::pair{&sorted_, &sortedPath_}}) {
-    if (*fd < 0) continue;
-    ::close(*fd);
-    ::unlink(path->c_str());
-    ged_temp_untrack(*path);
-    *fd = -1;
-    path->clear();
+void GedXrefStore::failRead(int err) const {
+  if (!err) err = EIO;  // a read that ends early: the file is not as it was written
+  ged_error_because(kErrRead, ged_failure("reading", "the index file " + path_, err));
+  throw stirpex::core::Error(kReadFailed);
+}
+
+bool GedXrefStore::write(const uint8_t* bytes, size_t n, uint64_t at) {
+  bool wrote = true;
+  if (!inMemory_ && !transferQuietly(fd_, const_cast<uint8_t*>(bytes), n, at, true)) {
+    ged_error_because(kErrWrite, ged_failure("writing", "the index file " + path_, errno ? errno : EIO));
+    // What the file holds comes back into memory, and the file goes.
+    bytes_.resize(length_);
+    if (!transferQuietly(fd_, bytes_.data(), length_, 0, false)) failRead(errno);
+    removeFile();
+    inMemory_ = true;
+    wrote = false;
   }
+  if (inMemory_) {
+    if (bytes_.size() < at + n) bytes_.resize(at + n);
+    std::memcpy(bytes_.data() + at, bytes, n);
+  }
+  length_ = std::max(length_, at + n);
+  return wrote;
 }
 
-int GedXrefDisk::makeFile(std::string* path) {
-  int fd = gedhash_create_temp(path);
-  if (fd < 0) throw stirpex::core::Error(gedhash_failure_text(kErrWrite));
-  return fd;
+bool GedXrefStore::readQuietly(uint8_t* bytes, size_t n, uint64_t at) const {
+  if (!inMemory_) return transferQuietly(fd_, bytes, n, at, false);
+  errno = 0;
+  if (at + n > bytes_.size()) return false;
+  std::memcpy(bytes, bytes_.data() + at, n);
+  return true;
 }
 
-bool GedXrefDisk::addHashed(const void* key, size_t length, uint64_t place, uint64_t h) {
+void GedXrefStore::read(uint8_t* bytes, size_t n, uint64_t at) const {
+  if (!readQuietly(bytes, n, at)) failRead(errno);
+}
+
+void GedXrefStore::removeFile() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    if (::unlink(path_.c_str()) != 0) ged_error(kErrRemove);
+    ged_temp_untrack(path_);
+  }
+  fd_ = -1;
+  path_.clear();
+}
+
+void GedXrefStore::close() {
+  removeFile();
+  std::vector<uint8_t>().swap(bytes_);
+  length_ = 0;
+}
+
+GedXrefDisk::~GedXrefDisk() = default;
+
+void GedXrefDisk::open(GedXrefStore& store) {
+  if (!store.open(inMemory_)) inMemory_ = true;
+}
+
+void GedXrefDisk::addHashed(const void* key, size_t length, uint64_t place, uint64_t h) {
   if (parts_.empty()) {
-    // No file can be made here (409, reported): the caller keeps the keys elsewhere.
-    if (spill_ < 0 && (spill_ = gedhash_create_temp(&spillPath_)) < 0) return false;
+    open(spill_);
     parts_.resize(GED_XREF_DISK_PARTS);
   }
   Partition& part = parts_[h >> 56];
@@ -234,13 +269,12 @@ bool GedXrefDisk::addHashed(const void* key, size_t length, uint64_t place, uint
   // for now, for writing, so that the store seldom waits for memory.
   __builtin_prefetch(part.pending.get() + part.held + kLongest, 1);
   if (part.held >= GED_XREF_DISK_CHUNK) {
-    writeAll(spill_, part.pending.get(), part.held, spillLength_);
+    if (!spill_.write(part.pending.get(), part.held, spillLength_)) inMemory_ = true;
     part.chunks.push_back({spillLength_, part.held});
     spillLength_ += part.held;
     part.held = 0;
   }
   ++count_;
-  return true;
 }
 
 // A partition read back from the spill file, its records in the order of their hashes and
@@ -258,7 +292,7 @@ bool GedXrefDisk::readPartition(const Partition& part, SortedPartition& out) con
   out.records.resize(bytes);
   size_t filled = 0;
   for (const Chunk& c : part.chunks) {
-    if (!transferQuietly(spill_, out.records.data() + filled, c.bytes, c.at, false)) return false;
+    if (!spill_.readQuietly(out.records.data() + filled, c.bytes, c.at)) return false;
     filled += c.bytes;
   }
   if (part.held) std::memcpy(out.records.data() + filled, part.pending.get(), part.held);
@@ -316,11 +350,11 @@ uint64_t writePartition(const std::vector<uint8_t>& records, const std::vector<S
 
 }  // namespace
 
-void GedXrefDisk::seal(GedXrefMap* map, const std::function<void()>& duplicate) {
+void GedXrefDisk::seal(GedXrefMap* map, const std::function<void()>& duplicate, const std::function<void()>& tick) {
   if (sealed_) return;
   sealed_ = true;
   if (parts_.empty()) return;
-  sorted_ = makeFile(&sortedPath_);
+  open(sorted_);
   PageWriter pages(sorted_, &firstHash_);
   // While one partition is written into the pages, helper threads read and sort the next
   // kAhead, and the filter of the map is made before the first. Where a helper fails (or
@@ -335,83 +369,50 @@ void GedXrefDisk::seal(GedXrefMap* map, const std::function<void()>& duplicate) 
   });
   SortedPartition sorted[kSlots];
   GedHelperThread helpers[kSlots];
+  // A partition all in memory (a small index has only those) is sorted on this thread: a
+  // thread of its own would cost more than its work.
+  bool started[kSlots] = {};
   auto readAhead = [&](size_t p) {
-    helpers[p % kSlots].start([&, p]() { return readPartition(parts_[p], sorted[p % kSlots]); });
+    started[p % kSlots] = !parts_[p].chunks.empty() &&
+        helpers[p % kSlots].start([&, p]() { return readPartition(parts_[p], sorted[p % kSlots]); });
   };
   for (size_t p = 0; p < kAhead && p < parts_.size(); ++p) readAhead(p);
   if (!filter.join()) inMap.build(map);
   uint64_t kept = 0;
   for (size_t p = 0; p < parts_.size(); ++p) {
+    if (tick) tick();
     if (p + kAhead < parts_.size()) readAhead(p + kAhead);
     size_t slot = p % kSlots;
-    if (!helpers[slot].join() && !readPartition(parts_[p], sorted[slot])) fail(kErrRead, spill_);
+    bool read = started[slot] && helpers[slot].join();
+    if (!read && !readPartition(parts_[p], sorted[slot])) spill_.failRead(errno);
     kept += writePartition(sorted[slot].records, sorted[slot].order, map, inMap, pages, duplicate);
     parts_[p] = Partition();
   }
   pages.finish();
+  if (!pages.wrote()) inMemory_ = true;
   count_ = kept;
   std::vector<Partition>().swap(parts_);
-  // The spill file is done with.
-  ::close(spill_);
-  ::unlink(spillPath_.c_str());
-  ged_temp_untrack(spillPath_);
-  spill_ = -1;
-  spillPath_.clear();
+  spill_.close();  // done with
 }
 
-void GedXrefDisk::readPage(uint64_t index) {
-  if (pageIndex_ == index) return;
-  readAll(sorted_, page_.data(), page_.size(), index * GED_XREF_DISK_PAGE);
-  pageIndex_ = index;
-}
-
-uint64_t GedXrefDisk::find(const void* key, size_t length) {
+uint64_t GedXrefDisk::find(const void* key, size_t length) const {
   if (!sealed_ || firstHash_.empty() || !fits(length)) return UINT64_MAX;
   uint64_t h = ged_xref_hash(key, length);
   // Records of hash h begin in the last page whose first hash is below h (or in the first
   // page) and may go on into the pages that begin with h.
   size_t first = static_cast<size_t>(std::lower_bound(firstHash_.begin(), firstHash_.end(), h) - firstHash_.begin());
   size_t from = first > 0 ? first - 1 : 0;
+  uint8_t page[GED_XREF_DISK_PAGE];
   for (size_t p = from; p < firstHash_.size() && (p == from || firstHash_[p] == h); ++p) {
-    readPage(p);
-    for (size_t at = 0; at + GED_XREF_DISK_FIXED <= GED_XREF_DISK_PAGE && page_[at + kLengthAt] != 0;
-         at += recordBytes(page_.data() + at)) {
-      const uint8_t* record = page_.data() + at;
+    sorted_.read(page, sizeof page, p * GED_XREF_DISK_PAGE);
+    for (size_t at = 0; at + GED_XREF_DISK_FIXED <= GED_XREF_DISK_PAGE && page[at + kLengthAt] != 0;
+         at += recordBytes(page + at)) {
+      const uint8_t* record = page + at;
       uint64_t rh = ged_get64(record + kHashAt);
       if (rh > h) return UINT64_MAX;
-      if (rh == h && record[kLengthAt] == length && std::memcmp(record + kKeyAt, key, length) == 0) {
-        if (!erased_.empty() && erased_.count(std::string(static_cast<const char*>(key), length)))
-          return UINT64_MAX;
+      if (rh == h && record[kLengthAt] == length && std::memcmp(record + kKeyAt, key, length) == 0)
         return ged_get64(record + kPlaceAt);
-      }
     }
   }
   return UINT64_MAX;
-}
-
-bool GedXrefDisk::erase(const void* key, size_t length) {
-  if (find(key, length) == UINT64_MAX) return false;
-  erased_.emplace(static_cast<const char*>(key), length);
-  ++erasedCount_;
-  return true;
-}
-
-bool GedXrefDisk::entry(uint64_t* at, std::string* key, uint64_t* place) {
-  if (!sealed_) return false;
-  while (*at / GED_XREF_DISK_PAGE < firstHash_.size()) {
-    uint64_t page = *at / GED_XREF_DISK_PAGE;
-    size_t offset = static_cast<size_t>(*at % GED_XREF_DISK_PAGE);
-    readPage(page);
-    const uint8_t* record = page_.data() + offset;
-    if (offset + GED_XREF_DISK_FIXED > GED_XREF_DISK_PAGE || record[kLengthAt] == 0) {
-      *at = (page + 1) * GED_XREF_DISK_PAGE;  // the page's records end
-      continue;
-    }
-    *at += recordBytes(record);
-    key->assign(reinterpret_cast<const char*>(record + kKeyAt), record[kLengthAt]);
-    if (!erased_.empty() && erased_.count(*key)) continue;
-    *place = ged_get64(record + kPlaceAt);
-    return true;
-  }
-  return false;
 }

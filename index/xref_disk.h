@@ -10,7 +10,9 @@
 // holds the first hash of every page.
 //
 // Both files are temporary files of our own ("GDH......", removed with the
-// object). Both hold records of one form, packed one after another:
+// object). Where no file can be made (409) or a file cannot be written (408),
+// reported once, both keep their bytes in memory from then on, with the same
+// answers. Both hold records of one form, packed one after another:
 //   record (GED_XREF_DISK_FIXED + key length bytes), integers little-endian:
 //     0   1  key length (1 to GED_XREF_DISK_KEY)
 //     1   8  hash of the key (ged_xref_hash)
@@ -27,12 +29,44 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "index/xref_map.h"
 
 class GedXrefMap;
+
+// One file of the xrefs on disk: a temporary file, or its bytes in memory where no file can
+// be made or written.
+class GedXrefStore {
+ public:
+  GedXrefStore() = default;
+  ~GedXrefStore() { close(); }
+  GedXrefStore(const GedXrefStore&) = delete;
+  GedXrefStore& operator=(const GedXrefStore&) = delete;
+
+  // Makes the file, or keeps the bytes in memory when inMemory is set or no file can be made
+  // (409 reported); false in the last case.
+  bool open(bool inMemory);
+  // Writes n bytes at at; false when the file could not take them (408 reported): its bytes
+  // are then in memory, these included. A file that cannot be read back ends the program.
+  bool write(const uint8_t* bytes, size_t n, uint64_t at);
+  // Reads n bytes at at; a step that fails ends the program (402). Only reads this object.
+  void read(uint8_t* bytes, size_t n, uint64_t at) const;
+  // The same, false when a step fails (errno tells why).
+  bool readQuietly(uint8_t* bytes, size_t n, uint64_t at) const;
+  // Removes the file (415 when it cannot be), or frees the memory.
+  void close();
+  // Ends the program after a read of the file failed for reason err (402).
+  [[noreturn]] void failRead(int err) const;
+
+ private:
+  void removeFile();
+  int fd_ = -1;
+  std::string path_;
+  bool inMemory_ = false;
+  std::vector<uint8_t> bytes_;  // the bytes, in memory
+  uint64_t length_ = 0;         // bytes written
+};
 
 constexpr size_t GED_XREF_DISK_KEY = 19;
 constexpr size_t GED_XREF_DISK_FIXED = 17;
@@ -51,28 +85,25 @@ class GedXrefDisk {
   // True when keys of this length can be kept here.
   static bool fits(size_t length) { return length > 0 && length <= GED_XREF_DISK_KEY; }
   // Adds key at place while the index is built (a key added again replaces the earlier one
-  // when sealed); false, with 409 reported, when the first key finds that no file can be
-  // made. A file step that fails later ends the program.
-  bool add(const void* key, size_t length, uint64_t place) { return addHashed(key, length, place, ged_xref_hash(key, length)); }
+  // when sealed). A read that fails ends the program.
+  void add(const void* key, size_t length, uint64_t place) { addHashed(key, length, place, ged_xref_hash(key, length)); }
   // The same for a key whose ged_xref_hash is hash.
-  bool addHashed(const void* key, size_t length, uint64_t place, uint64_t hash);
+  void addHashed(const void* key, size_t length, uint64_t place, uint64_t hash);
   // True while nothing was added.
   bool empty() const { return parts_.empty(); }
   // Ends the build: the keys sorted into pages; duplicate() once for every key added more
   // than once, and for every key that map holds (map then takes its last place). Entries
-  // added, less the duplicates: size().
-  void seal(GedXrefMap* map, const std::function<void()>& duplicate);
+  // added, less the duplicates: size(). tick() between the steps, on this thread (a stop
+  // may throw from it).
+  void seal(GedXrefMap* map, const std::function<void()>& duplicate, const std::function<void()>& tick = {});
   bool sealed() const { return sealed_; }
   // Entries added (before seal) or kept (after).
-  uint64_t size() const { return count_ - erasedCount_; }
+  uint64_t size() const { return count_; }
 
-  // The place of key, or UINT64_MAX (after seal).
-  uint64_t find(const void* key, size_t length);
-  // Removes key; false when it was not there.
-  bool erase(const void* key, size_t length);
-  // The entry at position at of the sorted file, for iteration (at from 0 up, erased ones
-  // skipped): true with its key and place, false past the last.
-  bool entry(uint64_t* at, std::string* key, uint64_t* place);
+  // The place of key, or UINT64_MAX (after seal). Only reads this object.
+  uint64_t find(const void* key, size_t length) const;
+  // True when the files' bytes are in memory (no file could be made or written).
+  bool inMemory() const { return inMemory_; }
 
  private:
   struct Chunk {
@@ -88,23 +119,15 @@ class GedXrefDisk {
   // Reads the partition back and sorts it into out; false when a read fails (errno tells why).
   // Only reads this object: a helper thread may do it.
   bool readPartition(const Partition& part, SortedPartition& out) const;
-  // Makes a temporary file; its handle.
-  int makeFile(std::string* path);
-  // The page at index into page_ (cached); false when it cannot be read.
-  void readPage(uint64_t index);
-  void removeFiles();
+  // Opens store (in memory once either file has failed).
+  void open(GedXrefStore& store);
 
   std::vector<Partition> parts_;
-  int spill_ = -1;
-  std::string spillPath_;
+  GedXrefStore spill_;
   uint64_t spillLength_ = 0;
-  int sorted_ = -1;
-  std::string sortedPath_;
+  GedXrefStore sorted_;
+  bool inMemory_ = false;
   uint64_t count_ = 0;
   bool sealed_ = false;
   std::vector<uint64_t> firstHash_;  // by page
-  std::vector<uint8_t> page_ = std::vector<uint8_t>(GED_XREF_DISK_PAGE);
-  uint64_t pageIndex_ = UINT64_MAX;  // the page in page_
-  std::unordered_set<std::string> erased_;
-  uint64_t erasedCount_ = 0;
 };

@@ -155,7 +155,7 @@ bool GedXrefMap::addChunks(size_t keyBytes) {
 }
 
 int GedXrefMap::insertHashed(const void* key, size_t length, uint64_t place, uint64_t hash) {
-  if (length > 0xFFFF) return 0;
+  if (length > GED_XREF_MAP_KEY) return 0;
   size_t i = slotOf(key, length, hash);
   if (uint32_t s = slots_[i] & kOrdinalMask) {
     uint64_t& stored = record(s - 1).place;

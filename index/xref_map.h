@@ -5,7 +5,7 @@
 // of the build, which is the order of the records in the file, so that the
 // engine can keep per-record state in plain arrays and visit records in file
 // order. A cross-reference index holds its first entries here and the rest, if
-// any, in its GedHashTable (memory, then disk): see hash_table.h.
+// any, on disk: see xref_index.h.
 #pragma once
 
 #include <cstddef>
@@ -31,6 +31,9 @@ inline uint64_t ged_xref_hash(const void* key, size_t length) {
   h ^= h >> 33;
   return h;
 }
+
+// Longest key the map takes.
+constexpr size_t GED_XREF_MAP_KEY = 0xFFFF;
 
 // Budget of the map of a GEDCOM file's cross-reference index, in bytes.
 constexpr size_t GED_XREF_MEMORY_BUDGET = size_t(40) << 20;

@@ -169,6 +169,24 @@ TEST_F(BatchCli, SplitStartsFromAnXrefOfAnyLength) {
   EXPECT_EQ(readFile("CompAA.AAA"), kept);
 }
 
+// A record whose xref is far longer than a record of the index on disk holds is found by
+// show and find as any other, with the xref map and with every xref on disk.
+TEST_F(BatchCli, ShowAndFindReachALongXref) {
+  const std::string a = "I" + std::string(199, '4');
+  writeFile("long.ged", lines({"0 HEAD", "1 CHAR UTF-8", "0 @" + a + "@ INDI", "1 NAME Long /Xref/", "0 @I2@ INDI",
+                               "1 NAME Other /One/", "0 TRLR"}));
+  const std::string grammar = std::string(STIRPEX_TEST_FIXTURES) + "/../../data/RECORD.GRM";
+  for (const char* memory : {"", "STIRPEX_INDEX_MEMORY=0 "}) {
+    SCOPED_TRACE(memory);
+    BatchRun shown = batch("show long.ged " + a + " --grammar " + grammar, memory);
+    EXPECT_EQ(shown.status, 0) << shown.err;
+    EXPECT_NE(shown.out.find("Long /Xref/"), std::string::npos) << shown.out;
+    BatchRun found = batch("find long.ged long", memory);
+    EXPECT_EQ(found.status, 0) << found.err;
+    EXPECT_EQ(found.out.substr(0, a.size() + 1), a + "\t") << found.out;
+  }
+}
+
 // What the commands print must all reach standard output: a full disk there is a failure
 // with its reason, not exit status 0 and a list cut short.
 TEST_F(BatchCli, StandardOutputThatCannotBeWrittenFails) {
@@ -201,6 +219,67 @@ TEST_F(BatchCli, FindListsMatchesAsTabSeparatedRowsInNameOrder) {
   r = batch("find " + exports + "utf16le_bom.ged 'LUKASZ MULLER'");
   EXPECT_EQ(r.out, "I3\tŁukasz Müller-Wang\t\t\n");
   EXPECT_EQ(batch("find " + exports + "not_gedcom.ged a").status, 1);
+}
+
+// True when text holds a byte a terminal acts on (a control other than tab and line feed).
+bool holdsControl(const std::string& text) {
+  for (unsigned char c : text)
+    if ((c < 0x20 && c != '\t' && c != '\n') || c == 0x7F) return true;
+  return false;
+}
+
+TEST_F(BatchCli, FindAndShowSendNoControlToTheTerminal) {
+  // An xref that retitles a terminal, a name that colours it, a note that rings it.
+  const std::string xref = "I\x1b]0;owned\x07";
+  writeFile("esc.ged", lines({"0 HEAD", "1 CHAR UTF-8", "0 @" + xref + "@ INDI", "1 NAME Jo\x1b[31m /Smith/",
+                              "1 BIRT", "2 DATE 1900", "1 NOTE ring\x07", "0 TRLR"}));
+  BatchRun found = batch("find esc.ged smith");
+  EXPECT_EQ(found.status, 0) << found.err;
+  EXPECT_FALSE(holdsControl(found.out)) << found.out;
+  EXPECT_EQ(found.out, "I\u241b]0;owned\u2407\tJo\u241b[31m Smith\t1900\t\n");
+  BatchRun shown = batch("show esc.ged \"$X\" --grammar " + std::string(STIRPEX_TEST_FIXTURES) + "/../../data/RECORD.GRM",
+                         "X=$(printf 'I\\033]0;owned\\007'); ");
+  EXPECT_EQ(shown.status, 0) << shown.err;
+  EXPECT_NE(shown.out.find("Smith"), std::string::npos);
+  EXPECT_FALSE(holdsControl(shown.out)) << shown.out;
+}
+
+// Folders nested below the current one until the innermost's absolute path is length
+// characters long; their names, outermost first.
+std::vector<std::string> nestFolders(size_t length) {
+  std::vector<std::string> names;
+  std::string top = std::filesystem::current_path().string();
+  size_t at = top.size();
+  while (at + 1 < length) {
+    std::string name(std::min<size_t>(200, length - at - 1), 'd');
+    std::filesystem::create_directory(name);
+    EXPECT_EQ(::chdir(name.c_str()), 0);
+    names.push_back(name);
+    at += 1 + name.size();
+  }
+  EXPECT_EQ(::chdir(top.c_str()), 0);
+  return names;
+}
+
+TEST_F(BatchCli, AWorkingFolderTooLongToNameGivesTheSystemsReason) {
+  std::vector<std::string> folders = nestFolders(4090);
+  std::string inside;
+  for (const std::string& name : folders) inside += (inside.empty() ? "" : "/") + name;
+  writeFile(inside + "/f.ged", lines({"0 HEAD", "0 @I1@ INDI", "1 NAME Ann /Long/", "0 TRLR"}));
+  // A file beside an output cannot be named there: that is the reason, not a clash of names.
+  for (const char* command : {"trees f.ged", "split-all f.ged"}) {
+    std::string err = std::filesystem::current_path().string() + "/err.txt";
+    int raw = std::system(("cd " + inside + " && " + STIRPEX_BATCH_BIN + " " + command + " 2>" + err).c_str());
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 255) << command;
+    EXPECT_EQ(readFile("err.txt"), "Could Not Open A File.\ncreating tree.out: File name too long\n") << command;
+  }
+  // Removed from the inside out: the whole path is too long for one call.
+  for (size_t i = 0; i + 1 < folders.size(); ++i) EXPECT_EQ(::chdir(folders[i].c_str()), 0);
+  std::filesystem::remove_all(folders.back());
+  for (size_t i = folders.size() - 1; i-- > 0;) {
+    EXPECT_EQ(::chdir(".."), 0);
+    std::filesystem::remove_all(folders[i]);
+  }
 }
 
 TEST_F(BatchCli, LivingOptionMakesPeoplePrivateOrLeavesThemOut) {
@@ -246,7 +325,7 @@ TEST_F(BatchCli, TreesWritesTheReportAndTheTreeList) {
   EXPECT_EQ(readFile("list.out"), readFile(fixture("report_tree.out")));
   EXPECT_EQ(readFile("splitall.in"), readFile(fixture("report_splitall.in")));
   r = batch("trees missing.ged");
-  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "Could Not Open A File.\nopening missing.ged: No such file or directory\n");
 }
 

@@ -25,7 +25,6 @@ class ReaderBounds : public ::testing::Test {
   void SetUp() override {
     raised.clear();
     recordRaisedCodes(true);
-    ged_mode = 0;
   }
   void TearDown() override {
     if (stream_) std::fclose(stream_);

@@ -97,7 +97,6 @@ class KeepingScreen : public GedScreen {
 class TreesBounds : public ::testing::Test {
  protected:
   void SetUp() override {
-    ged_mode = 0;
     scratch_.emplace("bounds_trees_");
     dir_ = scratch_->path().string();
     ged_set_screen(&screen_);
@@ -115,7 +114,7 @@ class TreesBounds : public ::testing::Test {
     request.walk.generations = generations;
     request.walk.direction = direction;
     request.walk.spouses = spouses;
-    GedFile file(source.c_str(), 201);
+    GedFile file(source.c_str());
     stirpex::trees::splitTree(file, request);
     std::string out = fs::exists(fileName) ? readFile(fileName) : "";
     fs::remove(fileName);
@@ -317,7 +316,7 @@ TEST_F(TreesBounds, ReportCutsLongXrefsAndNames) {
                      "0 TRLR"});
   writeFile("cut.ged", join(g));
   {
-    GedFile file("cut.ged", 201);
+    GedFile file("cut.ged");
     stirpex::trees::createTreeReport(file, {});
   }
   std::string report = readFile("tree.out");
@@ -346,7 +345,7 @@ TEST_F(TreesBounds, SplitAllStartLineLengths) {
     }
     g.push_back("0 TRLR");
     writeFile("list.ged", join(g));
-    GedFile file("list.ged", 201);
+    GedFile file("list.ged");
     stirpex::trees::createTreeReport(file, {});
     stirpex::trees::splitAllTrees(file, {});
     const char* names[] = {"CompAA.AAA", "CompAA.AAB", "CompAA.AAC"};
@@ -389,7 +388,7 @@ TEST_F(TreesBounds, ReportInADeepFolder) {
   fs::create_directories(deep);
   std::string report = (deep / "tree.out").string();
   {
-    GedFile file("deep.ged", 201);
+    GedFile file("deep.ged");
     stirpex::trees::createTreeReport(file, {report});
   }
   EXPECT_EQ(readFile(report).size(), 67u + 400 * 66u);

@@ -114,7 +114,7 @@ TEST_F(LineReaders, EveryFormOfLineIsReadAlikeByIndexRecordReaderAndTreeInput) {
     writeFile("forms.ged", f.bytes);
     EXPECT_EQ(treeInputLines("forms.ged"), f.lines);
 
-    GedFile file("forms.ged", 201);
+    GedFile file("forms.ged");
     for (const auto& [xref, digit] : f.levelAt) EXPECT_EQ(file.lookup(xref.c_str()), digit) << xref;
     stirpex::core::Arena arena(35000);
     GedNode* person = file.fetch(arena, "@I1@", 12000);

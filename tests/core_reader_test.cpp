@@ -58,7 +58,6 @@ class ReaderTest : public ::testing::Test {
   void SetUp() override {
     raised.clear();
     recordRaisedCodes(true);
-    ged_mode = 0;
   }
   void TearDown() override { recordRaisedCodes(false); }
 
@@ -231,16 +230,6 @@ TEST_F(ReaderTest, TagAndXrefLimitsHoldOnEveryLine) {
   const std::string t32(32, 'T');
   EXPECT_EQ(codesOf("0 @I1@ INDI\n1 " + t32 + " x\n2 @" + std::string(16, 'X') + "@ Y\n"),
             (std::vector<int16_t>{204, 202}));
-}
-
-TEST_F(ReaderTest, ModeWordOtherThanZeroOrOneIsReported) {
-  for (int16_t mode : {int16_t(0), int16_t(1), int16_t(2), int16_t(-1)}) {
-    ged_mode = mode;
-    std::vector<int16_t> expected;
-    if (mode != 0 && mode != 1) expected.push_back(210);
-    EXPECT_EQ(codesOf("0 HEAD\n"), expected) << mode;
-  }
-  ged_mode = 0;
 }
 
 TEST_F(ReaderTest, RecordLargerThanItsBufferIsRefused) {

@@ -144,9 +144,8 @@ TEST(GrammarWrap, BreaksAtBlanksWithinWidthAndRows) {
 class LoadedRecords : public ::testing::Test {
  protected:
   void SetUp() override {
-    ged_mode = 0;
     recordRaisedCodes(true);
-    file_ = std::make_unique<GedFile>(kFamily, 201);
+    file_ = std::make_unique<GedFile>(kFamily);
     grammar_ = emptyGrammar();
     context_ = std::make_unique<RenderContext>(*grammar_, file_.get(), nullptr, GedCharset::Utf8);
   }

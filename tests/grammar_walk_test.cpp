@@ -79,7 +79,6 @@ struct Clears : GrammarSurface {
 class GrammarWalk : public ::testing::Test {
  protected:
   void SetUp() override {
-    ged_mode = 0;
     calls.clear();
     errors.clear();
     recordRaisedCodes(true);
@@ -175,7 +174,7 @@ TEST_F(GrammarWalk, OversizedGrammarRecordEndsLoadingWithWhatCameBefore) {
 
 // What went wrong was shown where it happened: the error that ends the program says nothing more.
 TEST_F(GrammarWalk, FailingWalkEndsTheProgramSilently) {
-  GedFile file(STIRPEX_TEST_FIXTURES "/view/family.ged", 201);
+  GedFile file(STIRPEX_TEST_FIXTURES "/view/family.ged");
   for (const char* text : {"0 INDI\n1 - fail\n", "0 INDI\n1 NAME\n2 - nosuch\n"}) {
     std::unique_ptr<Grammar> grammar = grammarOf(text);
     RenderContext context(*grammar, &file, nullptr, GedCharset::Utf8);
@@ -184,7 +183,7 @@ TEST_F(GrammarWalk, FailingWalkEndsTheProgramSilently) {
 }
 
 TEST_F(GrammarWalk, RenderRecordFetchesByTheLinesXref) {
-  GedFile file(STIRPEX_TEST_FIXTURES "/view/family.ged", 201);
+  GedFile file(STIRPEX_TEST_FIXTURES "/view/family.ged");
   std::unique_ptr<Grammar> grammar = grammarOf("0 INDI\n1 NAME\n2 - log name\n");
   Clears surface;
   RenderContext context(*grammar, &file, &surface, GedCharset::Utf8);
@@ -199,7 +198,7 @@ TEST_F(GrammarWalk, RenderRecordFetchesByTheLinesXref) {
 
 // Two documents rendered side by side, each through its own context: neither sees the other.
 TEST_F(GrammarWalk, ContextsOfTwoDocumentsStayApart) {
-  GedFile family(STIRPEX_TEST_FIXTURES "/view/family.ged", 201);
+  GedFile family(STIRPEX_TEST_FIXTURES "/view/family.ged");
   std::string otherPath = ::testing::TempDir() + "grammar_walk_other.ged";
   {
     FILE* f = std::fopen(otherPath.c_str(), "wb");
@@ -207,7 +206,7 @@ TEST_F(GrammarWalk, ContextsOfTwoDocumentsStayApart) {
     std::fputs("0 HEAD\n1 CHAR UTF-8\n0 @I2@ INDI\n1 NAME Other /Person/\n0 TRLR\n", f);
     std::fclose(f);
   }
-  GedFile other(otherPath.c_str(), 201);
+  GedFile other(otherPath.c_str());
   std::unique_ptr<Grammar> grammar = grammarOf("0 INDI\n1 NAME\n2 - log name\n");
   RenderContext first(*grammar, &family, nullptr, GedCharset::Utf8);
   RenderContext second(*grammar, &other, nullptr, GedCharset::Utf8);

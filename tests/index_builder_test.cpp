@@ -1,5 +1,6 @@
-// The index builder over GEDCOM files and their volumes, GedFile and the
-// three-step record fetch.
+// The index builder over GEDCOM files and their volumes, what GedFile's lookup
+// answers for every xref, with the xref map and with the xrefs on disk, and the
+// fetch of a record from its volume.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -22,10 +23,11 @@
 #include "core/errors.h"
 #include "core/node.h"
 #include "core/reader.h"
-#include "index/bucket_format.h"
+#include <algorithm>
+#include <thread>
+
 #include "index/xref_disk.h"
 #include "index/xref_map.h"
-#include "index/bucket_io.h"
 #include "index/ged_file.h"
 #include "index/index_builder.h"
 #include "core/cleanup.h"
@@ -36,7 +38,6 @@ namespace fs = std::filesystem;
 namespace {
 
 std::vector<int16_t>& reported = raisedCodes();
-
 const auto count = countRaised;
 
 const std::string kFixtures = std::string(STIRPEX_TEST_FIXTURES) + "/index/";
@@ -48,23 +49,16 @@ class BuilderTest : public ::testing::Test {
     dir_ = scratch_->path();
     reported.clear();
     recordRaisedCodes(true);
-    ged_mode = 0;
   }
   void TearDown() override {
     recordRaisedCodes(false);
-    gedhash_set_xref_budget(GED_XREF_MEMORY_BUDGET);
     scratch_.reset();
   }
-  // Offset and volume stored for key, or {-1, 0} when it is missing.
-  static std::pair<int64_t, int16_t> entry(GedHashTable* t, const std::string& key) {
-    uint8_t buf[GED_INDEX_DATA_SIZE + 4];
-    uint16_t len = 0;
-    int16_t st = 0;
-    gedhash_find(t, key.data(), uint16_t(key.size()), buf, &len, &st, sizeof buf);
-    if (st != 1) return {-1, 0};
-    EXPECT_EQ(len, GED_INDEX_DATA_SIZE);
-    std::optional<GedIndexEntry> e = ged_index_entry_decode({reinterpret_cast<char*>(buf), len});
-    return {int64_t(e->offset), e->volume};
+  // Offset and volume of key's record, or {-1, 0} when it is missing.
+  static std::pair<int64_t, int16_t> entry(const GedFile& file, const std::string& key) {
+    uint64_t place = file.lookup(key);
+    if (place == GED_NO_PLACE) return {-1, 0};
+    return {int64_t(ged_place_offset(place)), ged_place_volume(place)};
   }
   int indexFiles() const {
     int n = 0;
@@ -76,26 +70,19 @@ class BuilderTest : public ::testing::Test {
 };
 
 TEST_F(BuilderTest, IndexesXrefLinesUpToTheTrailer) {
-  GedHashTable t;
-  ASSERT_EQ(gedhash_build_index(&t, (kFixtures + "basic.ged").c_str(), 201, 20000), &t);
+  GedFile t(kFixtures + "basic.ged");
   using E = std::pair<int64_t, int16_t>;
-  EXPECT_EQ(entry(&t, "I1"), E(212, -1));  // defined twice: the last one counts
-  EXPECT_EQ(entry(&t, "N3"), E(34, -1));   // level 1
-  EXPECT_EQ(entry(&t, "F12"), E(118, -1)); // after CR LF lines
-  EXPECT_EQ(entry(&t, "I2"), E(178, -1));  // blanks before the level are not the line's start
-  EXPECT_EQ(entry(&t, "ABCDEFGHIJKL"), E(190, -1));
-  EXPECT_EQ(entry(&t, "X9"), E(-1, 0));    // the tag came first
-  EXPECT_EQ(entry(&t, "I99"), E(-1, 0));   // behind "1 TRLR"
-  EXPECT_EQ(t.entry_count, 5u);            // the empty xref is not entered
+  EXPECT_EQ(entry(t, "I1"), E(212, -1));  // defined twice: the last one counts
+  EXPECT_EQ(entry(t, "N3"), E(34, -1));   // level 1
+  EXPECT_EQ(entry(t, "F12"), E(118, -1)); // after CR LF lines
+  EXPECT_EQ(entry(t, "I2"), E(178, -1));  // blanks before the level are not the line's start
+  EXPECT_EQ(entry(t, "ABCDEFGHIJKL"), E(190, -1));
+  EXPECT_EQ(entry(t, "X9"), E(-1, 0));    // the tag came first
+  EXPECT_EQ(entry(t, "I99"), E(-1, 0));   // behind "1 TRLR"
+  EXPECT_EQ(t.index().size(), 5u);         // the empty xref is not entered
   EXPECT_EQ(count(406), 1);
   EXPECT_EQ(count(405), 1);
   EXPECT_EQ(reported.size(), 2u);
-  // The stream stands just after the trailer's last letter.
-  ASSERT_NE(t.ged_stream, nullptr);
-  EXPECT_EQ(std::ftell(t.ged_stream), 271);
-  EXPECT_EQ(t.key_range, 295u / 160);
-  std::fclose(t.ged_stream);
-  gedhash_destroy(&t);
 }
 
 TEST_F(BuilderTest, TrailerRecognitionCases) {
@@ -117,11 +104,8 @@ TEST_F(BuilderTest, TrailerRecognitionCases) {
   for (auto& c : cases) {
     SCOPED_TRACE(c.text);
     std::ofstream("t.ged", std::ios::binary) << c.text;
-    GedHashTable t;
-    gedhash_build_index(&t, "t.ged", 71, 8000);
-    EXPECT_EQ(entry(&t, c.indexed_after).first >= 0, c.goes_on);
-    if (t.ged_stream) std::fclose(t.ged_stream);
-    gedhash_destroy(&t);
+    GedFile t("t.ged");
+    EXPECT_EQ(entry(t, c.indexed_after).first >= 0, c.goes_on);
   }
 }
 
@@ -130,61 +114,43 @@ TEST_F(BuilderTest, LongXrefsReportEachFurtherCharacterAndAreKeptWhole) {
   std::string key700(700, 'L');
   std::ofstream("long.ged", std::ios::binary)
       << "0 @" << key14 << "@ INDI\n0 @" << key700 << "@ INDI\n0 @I5@ INDI\n0 TRLR\n";
-  GedHashTable t;
-  gedhash_build_index(&t, "long.ged", 71, 8000);
+  GedFile t("long.ged");
   EXPECT_EQ(count(405), 3 + (700 - 11));
-  EXPECT_EQ(entry(&t, key14).first, 0);
-  EXPECT_EQ(entry(&t, "ABCDEFGHIJKL").first, -1);
-  EXPECT_EQ(entry(&t, std::string(512, 'L')).first, 24);  // kept up to 512 characters
-  EXPECT_GT(entry(&t, "I5").first, 0);
-  std::fclose(t.ged_stream);
-  gedhash_destroy(&t);
+  EXPECT_EQ(entry(t, key14).first, 0);
+  EXPECT_EQ(entry(t, "ABCDEFGHIJKL").first, -1);
+  EXPECT_EQ(entry(t, key700).first, 24);
+  EXPECT_EQ(entry(t, std::string(512, 'L')).first, -1);
+  EXPECT_GT(entry(t, "I5").first, 0);
 }
 
 TEST_F(BuilderTest, ContinuesIntoTheNextVolume) {
-  GedHashTable t;
-  gedhash_build_index(&t, (kFixtures + "FAMILY.GED").c_str(), 201, 20000);
+  GedFile t(kFixtures + "FAMILY.GED");
   using E = std::pair<int64_t, int16_t>;
-  EXPECT_EQ(entry(&t, "I1"), E(8, -1));
-  EXPECT_EQ(entry(&t, "S1"), E(0, 0));
-  EXPECT_EQ(entry(&t, "I9"), E(40, 0));
-  EXPECT_EQ(entry(&t, "I10"), E(-1, 0));
-  EXPECT_EQ(t.volume, 0);
-  EXPECT_EQ(t.ged_path, kFixtures + "FAMILY.G00");
+  EXPECT_EQ(entry(t, "I1"), E(8, -1));
+  EXPECT_EQ(entry(t, "S1"), E(0, 0));
+  EXPECT_EQ(entry(t, "I9"), E(40, 0));
+  EXPECT_EQ(entry(t, "I10"), E(-1, 0));
+  EXPECT_EQ(t.volumePath(0), kFixtures + "FAMILY.G00");
+  EXPECT_EQ(t.volumePath(-1), kFixtures + "FAMILY.GED");
   EXPECT_TRUE(reported.empty());
-  // Fetching a record of the base file switches back to it.
-  EXPECT_EQ(gedhash_lookup_offset(&t, "@I1@"), 8u);
-  EXPECT_EQ(t.volume, -1);
-  EXPECT_EQ(t.ged_path, kFixtures + "FAMILY.GED");
-  std::fclose(t.ged_stream);
-  gedhash_destroy(&t);
 }
 
 TEST_F(BuilderTest, VolumeNamesMatchWithoutRegardToCase) {
-  GedHashTable t;
-  gedhash_build_index(&t, (kFixtures + "mixed/Tree.ged").c_str(), 71, 8000);
+  GedFile t(kFixtures + "mixed/Tree.ged");
   using E = std::pair<int64_t, int16_t>;
-  EXPECT_EQ(entry(&t, "A1"), E(7, -1));
-  EXPECT_EQ(entry(&t, "A2"), E(0, 0));
-  EXPECT_EQ(entry(&t, "A3"), E(0, 1));
-  EXPECT_EQ(t.ged_path, kFixtures + "mixed/tree.G01");
+  EXPECT_EQ(entry(t, "A1"), E(7, -1));
+  EXPECT_EQ(entry(t, "A2"), E(0, 0));
+  EXPECT_EQ(entry(t, "A3"), E(0, 1));
+  EXPECT_EQ(t.volumePath(1), kFixtures + "mixed/tree.G01");
   EXPECT_TRUE(reported.empty());
-  std::fclose(t.ged_stream);
-  gedhash_destroy(&t);
 }
 
 // Without a trailer the build ends with the last volume there is, keeping all it read.
 TEST_F(BuilderTest, FileWithoutTrailerEndsTheBuildQuietly) {
-  GedHashTable t;
-  gedhash_build_index(&t, (kFixtures + "notrailer.ged").c_str(), 71, 8000);
-  EXPECT_EQ(entry(&t, "I1").first, 0);
-  EXPECT_EQ(entry(&t, "I2").first, 21);
+  GedFile t(kFixtures + "notrailer.ged");
+  EXPECT_EQ(entry(t, "I1").first, 0);
+  EXPECT_EQ(entry(t, "I2").first, 21);
   EXPECT_TRUE(reported.empty());
-  EXPECT_EQ(t.volume, -1);
-  ASSERT_NE(t.ged_stream, nullptr);
-  EXPECT_EQ(std::ftell(t.ged_stream), long(fs::file_size(kFixtures + "notrailer.ged")));
-  std::fclose(t.ged_stream);
-  gedhash_destroy(&t);
 }
 
 TEST_F(BuilderTest, PathsLongerThanTheHeaderFieldAreUsedWhole) {
@@ -194,45 +160,37 @@ TEST_F(BuilderTest, PathsLongerThanTheHeaderFieldAreUsedWhole) {
   std::ofstream((deep / "LONG.G00").string(), std::ios::binary) << "0 @I2@ INDI\n0 TRLR\n";
   std::string base = (deep / "LONG.GED").string();
   ASSERT_GT(base.size(), 160u);
-  GedFile file(base.c_str(), 201);
-  EXPECT_EQ(file.table()->ged_path, (deep / "LONG.G00").string());
+  GedFile file(base);
+  EXPECT_EQ(file.volumePath(0), (deep / "LONG.G00").string());
   EXPECT_EQ(file.lookup("@I1@"), 0u);
-  EXPECT_EQ(file.table()->ged_path, base);
-  EXPECT_EQ(file.lookup("@I2@"), 0u);
-  EXPECT_EQ(file.table()->volume, 0);
+  EXPECT_EQ(file.lookup("@I2@"), ged_place(0, 0));
   EXPECT_TRUE(reported.empty());
 }
 
 TEST_F(BuilderTest, VolumeOpenedAsTheBaseFileIsReadOnce) {
   std::ofstream("PART.G00", std::ios::binary) << "0 @I1@ INDI\n";
   std::ofstream("PART.G01", std::ios::binary) << "0 @I2@ INDI\n0 TRLR\n";
-  GedHashTable t;
-  gedhash_build_index(&t, "PART.G00", 71, 8000);
+  GedFile t("PART.G00");
   using E = std::pair<int64_t, int16_t>;
-  EXPECT_EQ(entry(&t, "I1"), E(0, -1));
-  EXPECT_EQ(entry(&t, "I2"), E(0, 1));
+  EXPECT_EQ(entry(t, "I1"), E(0, -1));
+  EXPECT_EQ(entry(t, "I2"), E(0, 1));
   EXPECT_TRUE(reported.empty());
-  std::fclose(t.ged_stream);
-  gedhash_destroy(&t);
 }
 
 // A line cut across two volumes is entered with the volume its level digit stands in.
 TEST_F(BuilderTest, LineCutAcrossVolumesKeepsTheVolumeOfItsStart) {
   std::ofstream("CUT.GED", std::ios::binary) << "0 HEAD\r\n0 @I";
   std::ofstream("CUT.G00", std::ios::binary) << "4@ INDI\r\n0 @I5@ INDI\r\n0 TRLR\r\n";
-  GedHashTable t;
-  gedhash_build_index(&t, "CUT.GED", 71, 8000);
+  GedFile t("CUT.GED");
   using E = std::pair<int64_t, int16_t>;
-  EXPECT_EQ(entry(&t, "I4"), E(8, -1));
-  EXPECT_EQ(entry(&t, "I5"), E(9, 0));
-  std::fclose(t.ged_stream);
-  gedhash_destroy(&t);
+  EXPECT_EQ(entry(t, "I4"), E(8, -1));
+  EXPECT_EQ(entry(t, "I5"), E(9, 0));
 }
 
 // A file that is not there is error 410, which ends the program; no index file is left.
 TEST_F(BuilderTest, MissingFileIsFatalError410) {
-  GedHashTable t;
-  EXPECT_EQ(thrownText([&] { gedhash_build_index(&t, "nowhere.ged", 71, 8000); }),
+  stirpex::index::VolumeFiles volumes("nowhere.ged");
+  EXPECT_EQ(thrownText([&] { stirpex::index::buildIndex(volumes, GED_XREF_MEMORY_BUDGET); }),
             "Could Not Open A File.\nopening nowhere.ged: No such file or directory");
   EXPECT_EQ(indexFiles(), 0);
 }
@@ -243,9 +201,9 @@ TEST_F(BuilderTest, UnreadableGedcomFileEndsTheProgram) {
   fs::create_directory("folder.ged");
   ASSERT_EQ(mkfifo("pipe.ged", 0600), 0);
   for (const char* name : {"folder.ged", "pipe.ged"}) {
-    GedHashTable t;
     std::string kind = std::string(name) == "pipe.ged" ? "pipe" : "folder";
-    EXPECT_EQ(thrownText([&] { gedhash_build_index(&t, name, 201, 20000); }),
+    stirpex::index::VolumeFiles volumes(name);
+    EXPECT_EQ(thrownText([&] { stirpex::index::buildIndex(volumes, GED_XREF_MEMORY_BUDGET); }),
               "Could not read the GEDCOM file.\n" + std::string(name) + " is a " + kind);
     EXPECT_TRUE(reported.empty());
   }
@@ -259,101 +217,90 @@ void writeMany(const char* path, int n) {
   out << "0 TRLR\r\n";
 }
 
-// An index file that cannot take another bucket (the disk is full) goes on in memory: the
-// write error once, and the index holds every xref just as a file would.
-TEST_F(BuilderTest, IndexFileThatFillsUpGoesOnInMemory) {
-  gedhash_set_xref_budget(0);  // every xref in the table, which goes to disk
+// A limit on file sizes makes every write at or beyond limit fail, and one across it short.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t limit) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    previous_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit low = saved_;
+    low.rlim_cur = limit;
+    ::setrlimit(RLIMIT_FSIZE, &low);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previous_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*previous_)(int);
+};
+
+// Xrefs on disk whose file cannot take more (the disk is full) go on in memory: the write
+// error once, and the index answers for every xref just as with its file.
+TEST_F(BuilderTest, XrefsOnAFullDiskGoOnInMemory) {
   writeMany("many.ged", 3000);
-  GedHashTable twin, t;
-  gedhash_build_index(&twin, "many.ged", 2, 200);
+  GedFile twin("many.ged", 0);
+  reported.clear();
+  std::unique_ptr<GedFile> t;
   {
-    // A budget of 200 spills after 7 entries into buckets for the records the file's length
-    // promises (its length / 160, 12 a bucket): a file of 305 + 1000 bytes a bucket; it may
-    // grow by one overflow bucket, and the next one fails.
-    rlimit saved{};
-    ::getrlimit(RLIMIT_FSIZE, &saved);
-    void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit low = saved;
-    uint32_t buckets = gedhash_prime_below(uint32_t(fs::file_size("many.ged") / 160 / GEDHASH_DISK_LOAD));
-    low.rlim_cur = gedhash_initial_length(buckets) + 617;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &low), 0);
-    reported.clear();
-    gedhash_build_index(&t, "many.ged", 2, 200);
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
+    FileSizeLimit limit(20000);
+    t = std::make_unique<GedFile>("many.ged", 0);
   }
   EXPECT_EQ(reported, std::vector<int16_t>{408});
-  EXPECT_EQ(t.index_handle, GEDHASH_HANDLE_IN_MEMORY);
   EXPECT_EQ(indexFiles(), 1);  // the twin's
-  EXPECT_EQ(t.entry_count, 3000u);
+  EXPECT_EQ(t->index().size(), 3000u);
   for (int i = 1; i <= 3000; ++i) {
     std::string k = "I" + std::to_string(i);
-    ASSERT_EQ(entry(&t, k), entry(&twin, k)) << k;
+    ASSERT_EQ(entry(*t, k), entry(twin, k)) << k;
   }
-  gedhash_destroy(&twin);
-  gedhash_destroy(&t);
   EXPECT_EQ(reported, std::vector<int16_t>{408});
-  std::fclose(twin.ged_stream);
-  std::fclose(t.ged_stream);
+}
+
+// The descriptor of the index file in the current folder (a file "GDH...").
+int indexFileDescriptor(const fs::path& dir) {
+  for (auto& e : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    fs::path target = fs::read_symlink(e.path(), ec);
+    if (!ec && target.parent_path() == dir && target.filename().string().rfind("GDH", 0) == 0)
+      return std::stoi(e.path().filename().string());
+  }
+  return -1;
 }
 
 // The finished index is as good as its file: when a lookup cannot read it, the program ends
 // rather than take the record for missing.
 TEST_F(BuilderTest, IndexFileThatCannotBeReadLaterEndsTheProgram) {
-  gedhash_set_xref_budget(0);  // every xref in the table, which goes to disk
   writeMany("many.ged", 3000);
-  GedHashTable t;
-  gedhash_build_index(&t, "many.ged", 2, 200);
-  ASSERT_GT(t.index_handle, 0);
-  EXPECT_NE(gedhash_lookup_offset(&t, "I2999"), GEDHASH_NO_OFFSET);
-  t.disk_aid->mirrored = false;
-  int fd = ::open(t.index_path.c_str(), O_WRONLY);
+  GedFile t("many.ged", 0);
+  EXPECT_NE(t.lookup("I2999"), GED_NO_PLACE);
+  int handle = indexFileDescriptor(fs::canonical(dir_));
+  ASSERT_GE(handle, 0);
+  int fd = ::open(fs::read_symlink("/proc/self/fd/" + std::to_string(handle)).c_str(), O_WRONLY);
   ASSERT_GE(fd, 0);
-  ASSERT_EQ(::dup2(fd, t.index_handle), t.index_handle);
+  ASSERT_EQ(::dup2(fd, handle), handle);
   ::close(fd);
-  EXPECT_EQ(thrownText([&] { gedhash_lookup_offset(&t, "I5"); }), "Could not read the index file.");
+  EXPECT_EQ(thrownText([&] { t.lookup("I5"); }), "Could not read the index file.");
   EXPECT_EQ(reported, std::vector<int16_t>{402}) << "the failed read is said first";
   stirpex::core::cleanUpForFatalEnd();
   EXPECT_EQ(indexFiles(), 0);  // the fatal end removes the index file
-  gedhash_destroy(&t);
 }
 
-// Once the index is being destroyed nothing depends on its file: a header that cannot be
-// written is reported, and the program goes on.
-TEST_F(BuilderTest, HeaderThatCannotBeWrittenAtDestroyEndsNothing) {
-  gedhash_set_xref_budget(0);  // every xref in the table, which goes to disk
-  writeMany("many.ged", 3000);
-  GedHashTable t;
-  gedhash_build_index(&t, "many.ged", 2, 200);
-  ASSERT_GT(t.index_handle, 0);
-  int fd = ::open(t.index_path.c_str(), O_RDONLY);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(::dup2(fd, t.index_handle), t.index_handle);
-  ::close(fd);
-  reported.clear();
-  EXPECT_EQ(gedhash_destroy(&t), 1);
-  EXPECT_EQ(reported, std::vector<int16_t>{408});
-  EXPECT_EQ(indexFiles(), 0);
-  if (t.ged_stream) std::fclose(t.ged_stream);
-}
-
-// An xref map with room for some ten thousands of keys: the xrefs past it go to disk. Keys entered twice
-// (both on disk, or first in the map and again on disk) report 406 once each and keep their
-// last place; a key too long for the disk goes to the table; every pair is iterated once,
-// and a key on disk is deleted like any other.
 // The build enters each xref a little after reading it: its complaints still come in the
 // order of the lines, a long xref's after the duplicates before it.
 TEST_F(BuilderTest, ComplaintsComeInTheOrderOfTheLines) {
   std::ofstream("order.ged", std::ios::binary)
       << "0 HEAD\r\n0 @I1@ INDI\r\n0 @I1@ INDI\r\n0 @ABCDEFGHIJKL@ INDI\r\n0 @I2@ INDI\r\n"
          "0 @I2@ INDI\r\n0 @ABCDEFGHIJKLM@ INDI\r\n0 @I2@ INDI\r\n0 TRLR\r\n";
-  GedHashTable t;
-  gedhash_build_index(&t, "order.ged", 201, GED_INDEX_BUDGET);
+  // (The build alone: a file's opening shows each warning once, when it ends.)
+  stirpex::index::VolumeFiles volumes("order.ged");
+  std::unique_ptr<stirpex::index::XrefIndex> t = stirpex::index::buildIndex(volumes, GED_XREF_MEMORY_BUDGET);
   EXPECT_EQ(reported, (std::vector<int16_t>{406, 405, 406, 405, 405, 406}));
-  EXPECT_EQ(gedhash_lookup_offset(&t, "I2"), 107u);  // the last of three
-  EXPECT_EQ(gedhash_lookup_offset(&t, "ABCDEFGHIJKLM"), 83u);
-  std::fclose(t.ged_stream);
-  gedhash_destroy(&t);
+  EXPECT_EQ(t->find("I2").place, 107u);  // the last of three
+  EXPECT_EQ(t->find("ABCDEFGHIJKLM").place, 83u);
 }
 
 // The build reads the file a chunk at a time and takes most lines whole: every form of line,
@@ -390,22 +337,20 @@ TEST_F(BuilderTest, LinesCutByTheEndOfAReadGiveTheSameIndex) {
       text += "1 NOTE " + std::string(size_t(start) - text.size() - 8, 'x') + "\n" + c.text + "0 @Z@ INDI\n0 TRLR\n";
       std::ofstream("cut.ged", std::ios::binary) << text;
       reported.clear();
-      GedHashTable t;
-      gedhash_build_index(&t, "cut.ged", 201, GED_INDEX_BUDGET);
-      for (auto& [key, offset] : c.entries) EXPECT_EQ(entry(&t, key), std::make_pair(start + offset, int16_t(-1)));
-      EXPECT_EQ(entry(&t, "Z").first, c.stops ? -1 : start + int64_t(c.text.size()));
-      EXPECT_EQ(t.entry_count, c.entries.size() + (c.stops ? 0 : 1));
+      GedFile t("cut.ged");
+      for (auto& [key, offset] : c.entries) EXPECT_EQ(entry(t, key), std::make_pair(start + offset, int16_t(-1)));
+      EXPECT_EQ(entry(t, "Z").first, c.stops ? -1 : start + int64_t(c.text.size()));
+      EXPECT_EQ(t.index().size(), c.entries.size() + (c.stops ? 0 : 1));
       EXPECT_EQ(reported, c.complaints);
-      EXPECT_EQ(std::ftell(t.ged_stream), c.stops ? start + 6 : int64_t(text.size()) - 1);
-      std::fclose(t.ged_stream);
-      gedhash_destroy(&t);
     }
   }
 }
 
+// An xref map with room for some ten thousands of keys: the xrefs past it go to disk. Keys
+// entered twice (both on disk, or first in the map and again on disk) report 406 once each
+// and keep their last place; a key too long for a page on disk is found as well.
 TEST_F(BuilderTest, XrefsPastTheMapGoToDiskWithTheSameAnswers) {
   constexpr int kRecords = 70000;
-  gedhash_set_xref_budget(size_t(2) << 20);
   std::ostringstream text;
   std::map<std::string, uint32_t> expected;
   text << "0 HEAD\r\n";
@@ -416,44 +361,46 @@ TEST_F(BuilderTest, XrefsPastTheMapGoToDiskWithTheSameAnswers) {
   for (int i = 0; i < kRecords; ++i) record("I" + std::to_string(i));
   record("I5");                          // in the map, again on disk
   record("I69000");                      // on disk twice
-  record("ABCDEFGHIJKLMNOPQRSTUVWXYZ");  // too long for the disk: the table
+  record("ABCDEFGHIJKLMNOPQRSTUVWXYZ");  // too long for the disk
+  record("ABCDEFGHIJKLMNOPQRSTUVWXYZ");  // and again
   text << "0 TRLR\r\n";
   std::ofstream("many.ged", std::ios::binary) << text.str();
   reported.clear();
-  GedHashTable t;
-  gedhash_build_index(&t, "many.ged", 201, GED_INDEX_BUDGET);
-  EXPECT_EQ(count(406), 2);
-  EXPECT_EQ(count(405), 15);
-  ASSERT_NE(t.xref_disk, nullptr);
-  EXPECT_GT(t.xrefs->size(), 10000u);
-  EXPECT_LT(t.xrefs->size(), 69000u);
-  EXPECT_EQ(t.xrefs->size() + t.xref_disk->size(), uint64_t(kRecords));
-  EXPECT_EQ(gedhash_own_count(&t), 1u);
-  EXPECT_EQ(t.entry_count, expected.size());
-  for (auto& [key, offset] : expected) ASSERT_EQ(gedhash_lookup_offset(&t, key.c_str()), offset) << key;
-  EXPECT_EQ(gedhash_lookup_offset(&t, "I70000"), GEDHASH_NO_OFFSET);
-  std::map<std::string, uint32_t> iterated;
-  char key[64];
-  uint8_t data[GED_INDEX_DATA_SIZE];
-  uint16_t key_len = 0, data_len = 0;
-  gedhash_rewind(&t);
-  while (gedhash_next(&t, key, &key_len, data, &data_len, sizeof key, sizeof data)) {
-    std::optional<GedIndexEntry> e = ged_index_entry_decode({reinterpret_cast<char*>(data), data_len});
-    ASSERT_TRUE(e);
-    EXPECT_TRUE(iterated.emplace(std::string(key, key_len), uint32_t(e->offset)).second) << key;
+  {
+    GedFile t("many.ged", size_t(2) << 20);
+    EXPECT_EQ(count(406), 3);
+    EXPECT_EQ(count(405), 30);
+    ASSERT_NE(t.index().map(), nullptr);
+    EXPECT_GT(t.index().map()->size(), 10000u);
+    EXPECT_LT(t.index().map()->size(), 69000u);
+    EXPECT_FALSE(t.index().allMapped());
+    EXPECT_EQ(t.index().size(), expected.size());
+    EXPECT_EQ(indexFiles(), 1);
+    for (auto& [key, offset] : expected) ASSERT_EQ(t.lookup(key), offset) << key;
+    EXPECT_EQ(t.lookup("I70000"), GED_NO_PLACE);
+    EXPECT_EQ(t.lookup("ABCDEFGHIJKLMNOPQRSTUVWXY"), GED_NO_PLACE);
   }
-  EXPECT_EQ(iterated, expected);
-  EXPECT_EQ(gedhash_delete(&t, "I69999", 6), 1);
-  EXPECT_EQ(gedhash_delete(&t, "I69999", 6), 0);
-  EXPECT_EQ(gedhash_lookup_offset(&t, "I69999"), GEDHASH_NO_OFFSET);
-  EXPECT_EQ(t.entry_count, expected.size() - 1);
-  // Data that is no index entry takes a key off the disk into the table.
-  EXPECT_EQ(gedhash_insert(&t, "I69998", 6, "abc", 3), 2);
-  EXPECT_EQ(gedhash_find_value(&t, "I69998", 6), std::optional<std::string>("abc"));
-  EXPECT_EQ(t.entry_count, expected.size() - 1);
-  std::fclose(t.ged_stream);
-  gedhash_destroy(&t);
   EXPECT_EQ(indexFiles(), 0);
+}
+
+// Lookups change nothing: threads that share one file find every record at once.
+TEST_F(BuilderTest, ThreadsShareOneFilesLookups) {
+  writeMany("many.ged", 20000);
+  for (size_t budget : {GED_XREF_MEMORY_BUDGET, size_t(0)}) {
+    SCOPED_TRACE(budget);
+    const GedFile file("many.ged", budget);
+    std::vector<uint64_t> alone;
+    for (int i = 1; i <= 20000; ++i) alone.push_back(file.lookup("I" + std::to_string(i)));
+    std::vector<std::vector<uint64_t>> found(4);
+    std::vector<std::thread> threads;
+    for (auto& mine : found)
+      threads.emplace_back([&file, &mine] {
+        for (int i = 20000; i >= 1; --i) mine.push_back(file.lookup("I" + std::to_string(i)));
+        std::reverse(mine.begin(), mine.end());
+      });
+    for (auto& t : threads) t.join();
+    for (const auto& mine : found) EXPECT_EQ(mine, alone);
+  }
 }
 
 // Offsets of every "n @X@" line in text, as the builder is meant to find them.
@@ -480,11 +427,10 @@ std::map<std::string, uint32_t> expectedOffsets(const std::string& text) {
 }
 
 // Every record of the file at path is found at its offset, with the xrefs in the xref map
-// and, again, with an xref map too small for them all (the rest go to the table, which
-// moves to disk when onDisk) and with none.
+// and, again, with an xref map too small for them all (the rest go to disk) and with none.
 class EveryRecordTest : public BuilderTest {
  protected:
-  void expectEveryRecordFound(const std::string& path, bool onDisk) {
+  void expectEveryRecordFound(const std::string& path) {
     SCOPED_TRACE(path);
     std::ifstream in(path, std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -492,20 +438,13 @@ class EveryRecordTest : public BuilderTest {
     ASSERT_FALSE(expected.empty());
     for (size_t budget : {GED_XREF_MEMORY_BUDGET, size_t(2) << 20, size_t(0)}) {
       SCOPED_TRACE(budget);
-      gedhash_set_xref_budget(budget);
       reported.clear();
-      auto file = std::make_unique<GedFile>(path.c_str(), 201);
-      GedHashTable* t = file->table();
-      EXPECT_EQ(t->entry_count, expected.size());
-      for (auto& [key, offset] : expected) ASSERT_EQ(file->lookup(key.c_str()), offset) << key;
+      auto file = std::make_unique<GedFile>(path, budget);
+      EXPECT_EQ(file->index().size(), expected.size());
+      for (auto& [key, offset] : expected) ASSERT_EQ(file->lookup(key), offset) << key;
       bool allMapped = budget == GED_XREF_MEMORY_BUDGET || (budget > 0 && expected.size() < 50000);
-      EXPECT_EQ(gedhash_own_count(t) == 0, allMapped);
-      EXPECT_EQ(t->index_handle != 0, onDisk && !allMapped);
-      if (t->index_handle != 0) {
-        // The buckets grow with the entries, so that chains stay short.
-        EXPECT_LE(gedhash_own_count(t), uint64_t(t->bucket_count) * GEDHASH_GROW_LOAD);
-        EXPECT_EQ(indexFiles(), 1);
-      }
+      EXPECT_EQ(file->index().allMapped(), allMapped);
+      EXPECT_EQ(indexFiles(), allMapped ? 0 : 1);
       EXPECT_EQ(count(406), 0);
       file.reset();
       EXPECT_EQ(indexFiles(), 0);
@@ -523,25 +462,24 @@ TEST_F(EveryRecordTest, ExportsAndLargeFiles) {
   big << "0 TRLR\r\n";
   std::ofstream("big.ged", std::ios::binary) << big.str();
   for (const char* name : {"lf_utf8.ged", "fam_first.ged"})
-    expectEveryRecordFound(std::string(STIRPEX_TEST_FIXTURES) + "/exports/" + name, false);
-  expectEveryRecordFound("big.ged", true);
+    expectEveryRecordFound(std::string(STIRPEX_TEST_FIXTURES) + "/exports/" + name);
+  expectEveryRecordFound("big.ged");
   ASSERT_TRUE(generateGedcom("--individuals 20000 --trees 5 --eol lf", "gen.ged"));
-  expectEveryRecordFound("gen.ged", true);
+  expectEveryRecordFound("gen.ged");
 }
 
 TEST_F(EveryRecordTest, SharedRealFiles) {
   std::string dir = sharedPath("testdata");
   if (dir.empty()) GTEST_SKIP() << kNoShared;
   for (const char* name : {"gramps_data.ged", "gramps_sample.ged", "lifelines_ti.ged"})
-    expectEveryRecordFound(dir + "/" + name, false);
+    expectEveryRecordFound(dir + "/" + name);
 }
 
 TEST_F(BuilderTest, GedFileLookupAndFetch) {
-  auto* file = new GedFile((kFixtures + "basic.ged").c_str(), 201);
-  EXPECT_EQ(file->lookup(""), 0u);
-  EXPECT_EQ(file->lookup(nullptr), 0u);
+  auto* file = new GedFile(kFixtures + "basic.ged");
+  EXPECT_EQ(file->lookup(""), GED_NO_PLACE);
   EXPECT_EQ(file->lookup("@F12@"), 118u);
-  EXPECT_EQ(file->lookup("@NONE@"), GEDHASH_NO_OFFSET);
+  EXPECT_EQ(file->lookup("@NONE@"), GED_NO_PLACE);
   {
     stirpex::core::Arena arena(35000);
     GedNode* root = file->fetch(arena, "@F12@", 12000);
@@ -551,18 +489,38 @@ TEST_F(BuilderTest, GedFileLookupAndFetch) {
     EXPECT_EQ(std::string(ged_tag(root->first_child)).substr(0, 4), "HUSB");
     EXPECT_EQ(file->fetch(arena, "@NONE@", 12000), nullptr);
     EXPECT_EQ(file->fetch(arena, "", 12000), nullptr);
-    GedNode* i1 = gedhash_fetch_record(file->table(), arena, "I1", 12000);
+    GedNode* i1 = file->fetch(arena, "I1", 12000);
     ASSERT_NE(i1, nullptr);
     ASSERT_NE(i1->first_child, nullptr);
     EXPECT_NE(std::string(i1->first_child->text).find("Second"), std::string::npos);
   }
-  int fd = fileno(file->table()->ged_stream);
   delete file;
-  EXPECT_EQ(::fcntl(fd, F_GETFD), -1) << "the GEDCOM stream was closed";
+}
+
+// A record far longer than what a fetch reads at first comes whole, and so does the last
+// record of a file without a trailer.
+TEST_F(BuilderTest, FetchReadsARecordWholeWhateverItsSize) {
+  std::string notes;
+  for (int i = 0; i < 3000; ++i) notes += "1 NOTE line " + std::to_string(i) + " of a long record\n";
+  std::ofstream("big.ged", std::ios::binary) << "0 HEAD\n0 @N1@ NOTE\n" << notes << "0 @I1@ INDI\n1 NAME A /B/\n";
+  GedFile file("big.ged");
+  stirpex::core::Arena arena(35000);
+  GedNode* n1 = file.fetch(arena, "N1", 100);
+  ASSERT_NE(n1, nullptr);
+  size_t children = 0;
+  GedNode* last = nullptr;
+  for (GedNode* c = n1->first_child; c; c = c->next_sibling) last = c, ++children;
+  EXPECT_EQ(children, 3000u);
+  ASSERT_NE(last, nullptr);
+  EXPECT_NE(std::string(last->text).find("line 2999 of"), std::string::npos);
+  GedNode* i1 = file.fetch(arena, "@I1@", 100);
+  ASSERT_NE(i1, nullptr);
+  ASSERT_NE(i1->first_child, nullptr);
+  EXPECT_EQ(std::string(ged_tag(i1->first_child)).substr(0, 4), "NAME");
 }
 
 TEST_F(BuilderTest, FetchReadsFromTheRecordsVolume) {
-  GedFile file((kFixtures + "FAMILY.GED").c_str(), 201);
+  GedFile file(kFixtures + "FAMILY.GED");
   stirpex::core::Arena arena(35000);
   GedNode* i1 = file.fetch(arena, "@I1@", 12000);
   ASSERT_NE(i1, nullptr);

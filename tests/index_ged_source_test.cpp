@@ -84,7 +84,7 @@ TEST_F(GedSourceTest, Utf16WithVolumesIsReadThroughOneCopy) {
   writeFile("FAMILY.GED", bytes.substr(0, cut));
   writeFile("FAMILY.G00", "\xFE\xFF" + bytes.substr(cut));
   {
-    GedFile file("FAMILY.GED", 201);
+    GedFile file("FAMILY.GED");
     EXPECT_EQ(file.problem(), "");
     EXPECT_EQ(file.source().path(), "FAMILY.GED");
     std::vector<std::string> copies = copiesIn(dir_.path());
@@ -119,11 +119,11 @@ TEST_F(GedSourceTest, NoRoomForTheCopyIsAProblemNamingTheFile) {
   fs::create_directory("gone");
   fs::current_path("gone");
   fs::remove(fs::current_path());  // the current directory no longer exists
-  GedFile file(source.c_str(), 201);
+  GedFile file(source.c_str());
   EXPECT_EQ(file.problem(), source.string() +
                                 " is a UTF-16 file, and its UTF-8 copy could not be made in the current "
                                 "directory: No such file or directory");
-  EXPECT_EQ(file.lookup("@I1@"), GEDHASH_NO_OFFSET);
+  EXPECT_EQ(file.lookup("@I1@"), GED_NO_PLACE);
   fs::current_path(dir_.path());
   EXPECT_TRUE(copiesIn(dir_.path()).empty());
 }

@@ -1,7 +1,11 @@
 // GedXrefDisk: keys of every length that fits, added once, twice or three times, some of them
-// also in an xref map, sealed and then found, iterated and erased as a plain map of the same
-// adds would answer; the files it made are gone with it.
+// also in an xref map, sealed and then found as a plain map of the same adds would answer,
+// also where no file can be made or a file stops taking writes; the files it made are gone
+// with it.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <cstdint>
 #include <filesystem>
@@ -77,7 +81,7 @@ TEST_P(XrefDiskTest, AnswersAsAMapOfTheSameAdds) {
   size_t added = 0, duplicates = 0;
   uint64_t place = 1;
   auto add = [&](const std::string& key) {
-    ASSERT_TRUE(disk.add(key.data(), key.size(), place));
+    disk.add(key.data(), key.size(), place);
     ++added;
     auto m = inMap.find(key);
     if (m != inMap.end()) {
@@ -121,25 +125,6 @@ TEST_P(XrefDiskTest, AnswersAsAMapOfTheSameAdds) {
       EXPECT_EQ(disk.find(absent, std::strlen(absent)), UINT64_MAX) << absent;
     }
 
-  // Iteration gives every key once, with its place; an erased key is neither found nor given.
-  std::map<std::string, uint64_t> iterated;
-  uint64_t at = 0;
-  std::string key;
-  uint64_t where = 0;
-  while (disk.entry(&at, &key, &where)) ASSERT_TRUE(iterated.emplace(key, where).second) << key;
-  EXPECT_EQ(iterated, onDisk);
-  if (!onDisk.empty()) {
-    std::string gone = onDisk.begin()->first;
-    EXPECT_TRUE(disk.erase(gone.data(), gone.size()));
-    EXPECT_FALSE(disk.erase(gone.data(), gone.size()));
-    EXPECT_EQ(disk.find(gone.data(), gone.size()), UINT64_MAX);
-    EXPECT_EQ(disk.size(), onDisk.size() - 1);
-    onDisk.erase(gone);
-    iterated.clear();
-    at = 0;
-    while (disk.entry(&at, &key, &where)) iterated.emplace(key, where);
-    EXPECT_EQ(iterated, onDisk);
-  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, XrefDiskTest,
@@ -149,20 +134,110 @@ INSTANTIATE_TEST_SUITE_P(Cases, XrefDiskTest,
                                            DiskCase{"EveryLengthWithAMap", 120000, 5000, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The files go with the object; one that someone else removed first is reported (415).
 TEST(XrefDiskFiles, AreRemovedWithTheObject) {
   ScratchDir scratch("stirpex_xref_disk");
-  {
-    GedXrefDisk disk;
-    for (int i = 0; i < 5000; ++i) {
-      std::string key = "I" + std::to_string(i);
-      ASSERT_TRUE(disk.add(key.data(), key.size(), uint64_t(i)));
+  raisedCodes().clear();
+  recordRaisedCodes(true);
+  for (bool removedFirst : {false, true}) {
+    SCOPED_TRACE(removedFirst);
+    {
+      GedXrefDisk disk;
+      for (int i = 0; i < 5000; ++i) {
+        std::string key = "I" + std::to_string(i);
+        disk.add(key.data(), key.size(), uint64_t(i));
+      }
+      EXPECT_EQ(indexFiles(scratch.path()), 1);  // the spill file
+      disk.seal(nullptr, [] {});
+      EXPECT_EQ(indexFiles(scratch.path()), 1);  // the sorted file
+      EXPECT_EQ(disk.find("I4999", 5), 4999u);
+      if (removedFirst)
+        for (auto& e : fs::directory_iterator(scratch.path())) fs::remove(e.path());
     }
-    EXPECT_EQ(indexFiles(scratch.path()), 1);  // the spill file
-    disk.seal(nullptr, [] {});
-    EXPECT_EQ(indexFiles(scratch.path()), 1);  // the sorted file
-    EXPECT_EQ(disk.find("I4999", 5), 4999u);
+    EXPECT_EQ(indexFiles(scratch.path()), 0);
+    EXPECT_EQ(raisedCodes(), removedFirst ? std::vector<int16_t>{415} : std::vector<int16_t>{});
   }
-  EXPECT_EQ(indexFiles(scratch.path()), 0);
+  recordRaisedCodes(false);
+}
+
+// A limit on file sizes makes every write at or beyond limit fail, and one across it short.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t limit) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    previous_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit low = saved_;
+    low.rlim_cur = limit;
+    ::setrlimit(RLIMIT_FSIZE, &low);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previous_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*previous_)(int);
+};
+
+// Where no file can be made (the current folder is gone) or a file stops taking writes (at
+// its first chunk, halfway through the spill, while the pages are written), the disk says so
+// once and keeps its bytes in memory: every key is found as it would be, and no file is left.
+TEST(XrefDiskFiles, AnswerTheSameWhereTheyCannotBeMadeOrWritten) {
+  ScratchDir scratch("stirpex_xref_disk");
+  auto fill = [](GedXrefDisk& disk) {
+    // Enough that the partitions write chunks to the spill file while the keys come.
+    for (int i = 0; i < 300000; ++i) {
+      std::string key = "I" + std::to_string(i % 250000);  // the last 50000 come twice
+      disk.add(key.data(), key.size(), uint64_t(i));
+    }
+  };
+  struct Case {
+    const char* what;
+    bool gone;         // the current folder is removed before the first key
+    rlim_t addLimit;   // bytes a file may take while the keys are added
+    rlim_t sealLimit;  // and while they are sealed
+    int16_t code;      // reported once
+  } cases[] = {
+      {"no file can be made", true, RLIM_INFINITY, RLIM_INFINITY, 409},
+      {"the first chunk", false, 100, RLIM_INFINITY, 408},
+      {"halfway through the spill", false, 3000000, RLIM_INFINITY, 408},
+      {"while the pages are written", false, RLIM_INFINITY, 300000, 408},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    raisedCodes().clear();
+    recordRaisedCodes(true);
+    fs::path here = scratch.path() / "here";
+    fs::create_directory(here);
+    fs::current_path(here);
+    if (c.gone) fs::remove(here);
+    {
+      GedXrefDisk disk;
+      size_t duplicates = 0;
+      {
+        FileSizeLimit limit(c.addLimit);
+        fill(disk);
+      }
+      {
+        FileSizeLimit limit(c.sealLimit);
+        disk.seal(nullptr, [&] { ++duplicates; });
+      }
+      EXPECT_EQ(raisedCodes(), std::vector<int16_t>{c.code});
+      EXPECT_TRUE(disk.inMemory());
+      EXPECT_EQ(duplicates, 50000u);
+      EXPECT_EQ(disk.size(), 250000u);
+      EXPECT_EQ(disk.find("I7", 2), 250007u);
+      EXPECT_EQ(disk.find("I249999", 7), 249999u);
+      EXPECT_EQ(disk.find("I250000", 7), UINT64_MAX);
+      if (!c.gone) EXPECT_EQ(indexFiles(here), 0);
+    }
+    fs::current_path(scratch.path());
+    fs::remove_all(here);
+    recordRaisedCodes(false);
+  }
 }
 
 }  // namespace

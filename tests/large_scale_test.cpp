@@ -12,7 +12,6 @@
 
 #include "core/errors.h"
 #include "index/ged_file.h"
-#include "index/hash_table.h"
 #include "index/index_builder.h"
 #include "index/xref_disk.h"
 #include "index/xref_map.h"
@@ -47,20 +46,18 @@ TEST_F(LargeScale, IndexOfThreeMillionRecordsFindsEveryKey) {
     std::fputs("0 TRLR\r\n", out);
     ASSERT_EQ(std::fclose(out), 0);
   }
-  GedFile file("big.ged", 201);
-  GedHashTable* t = file.table();
-  EXPECT_EQ(t->entry_count, kRecords);
-  ASSERT_NE(t->xrefs, nullptr);
+  GedFile file("big.ged");
+  EXPECT_EQ(file.index().size(), kRecords);
+  ASSERT_NE(file.index().map(), nullptr);
   // More records than the xref map's memory holds: the rest went to disk.
-  ASSERT_NE(t->xref_disk, nullptr);
-  EXPECT_GT(t->xrefs->size(), 0u);
-  EXPECT_EQ(t->xrefs->size() + t->xref_disk->size(), uint64_t(kRecords));
+  EXPECT_GT(file.index().map()->size(), 0u);
+  EXPECT_FALSE(file.index().allMapped());
   for (uint32_t n = 0; n < kRecords; ++n) {
     std::string key = keyOf(n);
     ASSERT_EQ(file.lookup(key.c_str()), offsets[n]) << key;
   }
-  EXPECT_EQ(file.lookup("I3000000"), GEDHASH_NO_OFFSET);
-  EXPECT_EQ(file.lookup("F0"), GEDHASH_NO_OFFSET);
+  EXPECT_EQ(file.lookup("I3000000"), GED_NO_PLACE);
+  EXPECT_EQ(file.lookup("F0"), GED_NO_PLACE);
 }
 
 // A file of 4 GiB and a little more, almost all of it a hole: a header whose note line runs
@@ -78,8 +75,8 @@ TEST_F(LargeScale, RecordPastFourGibIsIndexedAndListed) {
     ASSERT_EQ(::close(fd), 0);
   }
   ASSERT_GT(fs::file_size("huge.ged"), kMark);
-  GedFile file("huge.ged", 201);
-  EXPECT_EQ(file.table()->entry_count, 1u);
+  GedFile file("huge.ged");
+  EXPECT_EQ(file.index().size(), 1u);
   EXPECT_EQ(file.lookup("I1"), recordAt);
   ASSERT_TRUE(stirpex::trees::createTreeReport(file, {}));
   std::string report = readFile("tree.out");

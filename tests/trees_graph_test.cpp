@@ -4,7 +4,6 @@
 #include <random>
 
 #include "index/ged_file.h"
-#include "index/hash_table.h"
 #include "trees/report_format.h"
 #include "trees/tree_graph.h"
 #include "trees/tree_input.h"
@@ -20,14 +19,14 @@ class TreeGraphTest : public TreesTest {
   // Whether the graph of the file can be made (with budget bytes, in parts parts).
   bool builds(const std::string& text, size_t budget = TREE_GRAPH_BUDGET, size_t parts = 1) {
     writeFile("g.ged", text);
-    GedFile file("g.ged", 201);
+    GedFile file("g.ged");
     std::vector<std::unique_ptr<TreeInput>> inputs;
     std::vector<TreeGraphPart> list;
     for (size_t k = 0; k < parts; ++k) {
       inputs.push_back(std::make_unique<TreeInput>("g.ged"));
       list.push_back({inputs.back().get(), [](uint32_t, const std::string&) {}});
     }
-    TreeGraph graph(*file.table()->xrefs, budget);
+    TreeGraph graph(*file.index().map(), budget);
     return graph.build(list, nullptr);
   }
 
@@ -42,7 +41,7 @@ class TreeGraphTest : public TreesTest {
     std::vector<std::string> out;
     std::string thrown;
     {
-      GedFile file("g.ged", 201);
+      GedFile file("g.ged");
       std::string made = "not made";
       thrown = thrownText([&] { made = stirpex::trees::createTreeReport(file, request) ? "made" : "not made"; });
       out.push_back(made);

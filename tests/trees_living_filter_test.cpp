@@ -27,7 +27,7 @@ class LivingSplit : public TreesTest {
     stirpex::trees::SplitRequest request{xref, out, {}};
     request.walk.living = living;
     request.walk.today = today;
-    GedFile file(source.c_str(), 201);
+    GedFile file(source.c_str());
     counts = TreeLivingCounts{};
     EXPECT_TRUE(stirpex::trees::splitTree(file, request, &counts));
     return readFile(out);
@@ -75,7 +75,7 @@ TEST_F(LivingSplit, KeepWritesWhatASplitWithoutTheOptionWrites) {
   std::string keep = split(source, "I5", Living::Keep, "keep.ged");
   EXPECT_EQ(livingSummary(Living::Keep, counts), "");
   stirpex::trees::SplitRequest request{"I5", "plain.ged", {}};  // living stays at its default
-  GedFile file(source.c_str(), 201);
+  GedFile file(source.c_str());
   ASSERT_TRUE(stirpex::trees::splitTree(file, request));
   EXPECT_EQ(keep, readFile("plain.ged"));
   EXPECT_EQ(recordMap(keep).size(), recordMap(readFile(source)).size());
@@ -144,7 +144,7 @@ TEST_F(LivingSplit, EveryPointerOfAGeneratedSplitNamesARecordOfItsFile) {
     std::filesystem::create_directory(folder);
     std::filesystem::path back = std::filesystem::current_path();
     std::filesystem::current_path(folder);
-    GedFile file("../gen.ged", 201);
+    GedFile file("../gen.ged");
     stirpex::trees::createTreeReport(file, {});
     stirpex::trees::SplitAllRequest request;
     request.walk.living = mode;

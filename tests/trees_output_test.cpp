@@ -173,7 +173,7 @@ class StoppedJob : public TreesTest {
   // without a stop writes. (The index of the open file is its own, removed when it closes.)
   void sweep(const std::function<void(GedFile&)>& job, const std::set<std::string>& finished = {}) {
     {
-      GedFile file("big.ged", 201);
+      GedFile file("big.ged");
       stopping.stopAt = 0;
       job(file);
       complete = snapshot();
@@ -272,7 +272,7 @@ TEST_F(StoppedJob, ListOfTreesStoppedWhileItsPartsAreRead) {
   inParts.graphParts = 3;
   const size_t before_fds = openDescriptors();
   {
-    GedFile file("large.ged", 201);
+    GedFile file("large.ged");
     for (long at : {1L, 2L, 3L}) {
       stopping.stopAt = at;
       stopping.ticked = 0;
@@ -290,7 +290,7 @@ TEST_F(StoppedJob, IndexBuildLeavesNoIndexFile) {
   for (long at = 1; at <= 3; ++at) {
     stopping.stopAt = at;
     stopping.ticked = 0;
-    EXPECT_THROW(GedFile("big.ged", 201), GedJobStopped);
+    EXPECT_THROW(GedFile("big.ged"), GedJobStopped);
     EXPECT_EQ(snapshot(), before) << "stop at " << at;
   }
 }

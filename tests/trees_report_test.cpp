@@ -14,7 +14,7 @@ using namespace trees_test;
 class TreeReport : public TreesTest {
  protected:
   std::string report(const std::string& source, const std::string& name = "tree.out") {
-    GedFile file(source.c_str(), 201);
+    GedFile file(source.c_str());
     stirpex::trees::createTreeReport(file, {name});
     return readFile(name);
   }
@@ -94,7 +94,7 @@ TEST_F(TreeReport, FileWithoutIndividualsIsRefusedWithItsMessage) {
                                "0 TRLR", "0 @I2@ INDI"}));
   writeFile("tree.out", "earlier");
   writeFile("splitall.in", "earlier");
-  GedFile file("none.ged", 201);
+  GedFile file("none.ged");
   EXPECT_EQ(thrownText([&] { stirpex::trees::createTreeReport(file, {}); }),
             "failed: none.ged holds no individual (no INDI record): it has no family tree to list.");
   EXPECT_EQ(readFile("tree.out"), "earlier");
@@ -108,7 +108,7 @@ TEST_F(TreeReport, FileWithoutIndividualsIsRefusedWithItsMessage) {
 TEST_F(TreeReport, ReportThatCannotBeMadeUnwindsWithError410AndItsReason) {
   std::filesystem::create_directory("tree.out");
   writeFile("splitall.in", "earlier");
-  GedFile file(fixture("report.ged").c_str(), 201);
+  GedFile file(fixture("report.ged").c_str());
   screen.errors.clear();  // the warnings of its indexing
   stirpex::trees::ReportRequest request;
   request.report = "tree.out";

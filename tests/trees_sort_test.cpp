@@ -280,7 +280,7 @@ TEST_F(HugeSort, DiskSpaceTestBoundary) {
   // One byte less: the first box goes on, the second is the error that ends the run.
   gProbeFree = 2 * length + SORT_SPARE_BYTES - 1;
   EXPECT_EQ(thrownText([&] { hugeSort("sub.dat", kSize, sortCompareReportLines, nullptr, options); }),
-            "Required: " + std::to_string(3 * length) + "\n");
+            "Required: " + std::to_string(gProbeFree + 1) + "\n");
   EXPECT_EQ(screen.errors, std::vector<std::string>{"\aNot enough disk space free. Available:\t\t" +
                                                     std::to_string(gProbeFree) + "\n"});
 }

@@ -20,7 +20,7 @@ class SplitAll : public TreesTest {
   void run(const std::string& source, const char* nameTemplate = "Computer Generated",
            bool withReport = true, const char* generations = nullptr,
            stirpex::trees::Direction direction = stirpex::trees::Direction::All) {
-    GedFile file(source.c_str(), 201);
+    GedFile file(source.c_str());
     TreeBackLinks backLinks;
     if (withReport) stirpex::trees::createTreeReport(file, report, nullptr, &backLinks);
     stirpex::trees::SplitAllRequest request;

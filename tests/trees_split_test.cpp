@@ -24,7 +24,7 @@ class SplitTree : public TreesTest {
     request.walk.generations = generations;
     request.walk.direction = direction;
     request.walk.spouses = spouses;
-    GedFile file(source.c_str(), 201);
+    GedFile file(source.c_str());
     completed = false;
     refusal = thrownText([&] { completed = stirpex::trees::splitTree(file, request); });
     return std::filesystem::exists("new.ged") ? readFile("new.ged") : "";
@@ -152,7 +152,7 @@ TEST_F(SplitTree, StartThatIsNoPersonIsRefusedByNameAndType) {
     EXPECT_EQ(refusal, "refused: " + text);
     EXPECT_EQ(files(), std::vector<std::string>{}) << xref;
     // A tree of split all that starts there has the same warning, and no file.
-    GedFile file(fixture("family.ged").c_str(), 201);
+    GedFile file(fixture("family.ged").c_str());
     screen.notices.clear();
     EXPECT_FALSE(stirpex::trees::splitTreeTo(file, xref, {}, [] { return nullptr; }));
     EXPECT_EQ(screen.notices, std::vector<std::string>{text});

@@ -65,7 +65,6 @@ class RecordingScreen : public GedScreen {
 class TreesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ged_mode = 0;
     scratch_.emplace("trees_test_");
     dir_ = scratch_->path().string();
     ged_set_screen(&screen);

@@ -1,5 +1,5 @@
 // The visited set: keys of the index's xref map kept by ordinal, other keys by
-// their text, past the memory table in a GedHashTable; every entry answers,
+// their text; every entry answers,
 // refuses a duplicate, is claimed at most once at its own offset, and is listed
 // in the order of the records' offsets.
 #include <algorithm>
@@ -8,8 +8,10 @@
 #include <tuple>
 #include <vector>
 
-#include "index/hash_table.h"
+#include <memory>
+
 #include "index/index_entry.h"
+#include "index/xref_index.h"
 #include "index/xref_map.h"
 #include "trees/tree_walk.h"
 #include "trees/visited_set.h"
@@ -46,66 +48,55 @@ std::vector<Listed> expectedList(int count, int claimedKey) {
 
 class TreesVisitedSetTest : public TreesTest {};
 
-TEST_F(TreesVisitedSetTest, KeysByTextPastTheMemoryTableAnswerClaimAndList) {
-  const int count = 3000;  // enough to move the overflow table to its index file
-  for (uint32_t limit : {0u, 1u, 1000u, TREE_VISITED_MEMORY_ENTRIES}) {
-    SCOPED_TRACE(limit);
-    TreeVisitedSet set;
-    set.limitMemoryEntries(limit);
-    fill(set, count);
-    EXPECT_EQ(set.size(), uint32_t(count));
-    for (int n : {0, 1, 999, 1000, count - 1}) {
-      EXPECT_EQ(set.find(keyOf(n).c_str()), n % 97) << n;
-      // A key is refused again whether it sits in memory or in the overflow table.
-      EXPECT_FALSE(set.insert(keyOf(n).c_str(), 50, 1)) << n;
-    }
-    EXPECT_EQ(set.find(keyOf(count).c_str()), -1);
-    EXPECT_EQ(set.find(""), -1);
-    EXPECT_EQ(set.size(), uint32_t(count));
-    // Only an entry of the memory table is claimed, once, and only at its own offset.
-    bool inMemory = limit > 0;
-    EXPECT_EQ(set.claim("I0", offsetOf(0) + 1), -1);
-    EXPECT_EQ(set.claim("I0", offsetOf(0)), inMemory ? 0 : -1);
-    EXPECT_EQ(set.claim("I0", offsetOf(0)), -1);
-    EXPECT_EQ(set.claim(keyOf(count).c_str(), 0), -1);
-    EXPECT_EQ(listAll(set), expectedList(count, inMemory ? 0 : -1));
+TEST_F(TreesVisitedSetTest, KeysByTextAnswerClaimAndList) {
+  const int count = 3000;
+  TreeVisitedSet set;
+  fill(set, count);
+  EXPECT_EQ(set.size(), uint32_t(count));
+  for (int n : {0, 1, 999, 1000, count - 1}) {
+    EXPECT_EQ(set.find(keyOf(n).c_str()), n % 97) << n;
+    EXPECT_FALSE(set.insert(keyOf(n).c_str(), 50, 1)) << n;
   }
+  EXPECT_EQ(set.find(keyOf(count).c_str()), -1);
+  EXPECT_EQ(set.find(""), -1);
+  EXPECT_EQ(set.size(), uint32_t(count));
+  // An entry is claimed once, and only at its own offset.
+  EXPECT_EQ(set.claim("I0", offsetOf(0) + 1), -1);
+  EXPECT_EQ(set.claim("I0", offsetOf(0)), 0);
+  EXPECT_EQ(set.claim("I0", offsetOf(0)), -1);
+  EXPECT_EQ(set.claim(keyOf(count).c_str(), 0), -1);
+  EXPECT_EQ(listAll(set), expectedList(count, 0));
 }
 
 // An index whose xref map holds I0 .. I(mapped - 1), in file order as the builder enters them;
-// the rest, in the table itself, stand between them in the file (and past 4 GiB).
+// the rest, past the map, stand between them in the file (and past 4 GiB).
 class IndexedSet : public TreesTest {
  protected:
-  static constexpr int kCount = 400, kMapped = 250;
+  // A map of one chunk of records and its first slots takes this many keys.
+  static constexpr int kCount = 1200, kMapped = 768;
+  static constexpr size_t kMapBudget = 1024 * sizeof(uint32_t) + 65536 * 16;
   static uint64_t placeOf(int n) {
     return (uint64_t(1) << 33) + (n < kMapped ? 2 * uint64_t(n) : 2 * uint64_t(n - kMapped) + 1);
   }
   void SetUp() override {
     TreesTest::SetUp();
-    gedhash_create(&index_, 2, 2000);
-    index_.xrefs = new GedXrefMap(GED_XREF_MEMORY_BUDGET, 0);
+    index_ = std::make_unique<stirpex::index::XrefIndex>(kMapBudget, 0);
     for (int n = 0; n < kCount; ++n) {
       std::string key = keyOf(n);
-      if (n < kMapped) {
-        ASSERT_EQ(index_.xrefs->insert(key.data(), key.size(), placeOf(n)), 1);
-        ++index_.entry_count;
-        continue;
-      }
-      uint8_t data[GED_INDEX_DATA_SIZE];
-      ged_index_entry_encode(GedIndexEntry{ged_place_offset(placeOf(n)), -1}, data);
-      ASSERT_EQ(gedhash_insert(&index_, key.data(), uint16_t(key.size()), data, sizeof data), 1);
+      ASSERT_TRUE(index_->add(key.data(), key.size(), placeOf(n), ged_xref_hash(key.data(), key.size())));
     }
+    index_->seal([] {});
+    ASSERT_EQ(index_->map()->size(), uint32_t(kMapped));
   }
   void TearDown() override {
-    gedhash_destroy(&index_);
+    index_.reset();
     TreesTest::TearDown();
   }
-  GedHashTable index_;
+  std::unique_ptr<stirpex::index::XrefIndex> index_;
 };
 
 TEST_F(IndexedSet, KeysOfTheMapAndOtherKeysListTogetherInFileOrder) {
-  ASSERT_EQ(gedhash_own_count(&index_), uint32_t(kCount - kMapped));
-  TreeVisitedSet set(&index_);
+  TreeVisitedSet set(index_.get());
   for (int n = kCount - 1; n >= 0; --n) ASSERT_TRUE(set.insert(keyOf(n).c_str(), n % 97, placeOf(n))) << n;
   EXPECT_EQ(set.size(), uint32_t(kCount));
   for (int n : {0, kMapped - 1, kMapped, kCount - 1}) {
@@ -114,7 +105,7 @@ TEST_F(IndexedSet, KeysOfTheMapAndOtherKeysListTogetherInFileOrder) {
   }
   // A mapped key is claimed at the place the index gives it; a known ordinal that is not the
   // key's is not taken for it.
-  EXPECT_EQ(set.claim("I5", placeOf(5), index_.xrefs->find("I6", 2)), 5);
+  EXPECT_EQ(set.claim("I5", placeOf(5), index_->map()->find("I6", 2)), 5);
   EXPECT_EQ(set.claim("I5", placeOf(5)), -1);
   EXPECT_EQ(set.claim("I7", placeOf(8)), -1);
   EXPECT_EQ(set.claim(keyOf(kMapped).c_str(), placeOf(kMapped)), kMapped % 97);
@@ -132,7 +123,7 @@ TEST_F(IndexedSet, KeysOfTheMapAndOtherKeysListTogetherInFileOrder) {
 // A set of a few of the file's records keeps them apart from the array of all records, and
 // answers and lists them the same.
 TEST_F(IndexedSet, FewKeysOfTheMapAnswerAndListInFileOrder) {
-  TreeVisitedSet set(&index_);
+  TreeVisitedSet set(index_.get());
   for (int n : {200, 7, kMapped + 3, 3})
     ASSERT_TRUE(set.insert(keyOf(n).c_str(), n, placeOf(n))) << n;
   EXPECT_FALSE(set.insert(keyOf(7).c_str(), 1, placeOf(7)));
@@ -140,7 +131,7 @@ TEST_F(IndexedSet, FewKeysOfTheMapAnswerAndListInFileOrder) {
   EXPECT_EQ(set.find(keyOf(8).c_str()), -1);
   EXPECT_EQ(set.claim(keyOf(7).c_str(), placeOf(7)), 7);
   EXPECT_EQ(set.claim(keyOf(7).c_str(), placeOf(7)), -1);
-  // (I253, in the table, stands between I3 and I7 in the file.)
+  // (I771, past the map, stands between I3 and I7 in the file.)
   EXPECT_EQ(listAll(set), (std::vector<Listed>{{keyOf(3), 3, placeOf(3), false},
                                                {keyOf(kMapped + 3), kMapped + 3, placeOf(kMapped + 3), false},
                                                {keyOf(7), 7, placeOf(7), true},

@@ -116,19 +116,10 @@ void TGedDesktop::dispatch(int command) {
   // FINAL CUT 0.8.0: menu accelerators fire while a modal dialog is open; commands wait
   // until it is closed, as in a classic modal loop.
   if (modalRunning()) return;
-  try {
+  guard([this, command] {
     TGedWindow* w = TGedWindow::active();
     if (!w || !w->handleCommand(command)) handleAppCommand(command);
-  } catch (const stirpex::core::Error& error) {
-    showError(error);
-  } catch (const std::bad_alloc&) {
-    // A window or dialog that could not be made: the command is dropped.
-    outOfMemory();
-  } catch (const GedJobStopped&) {
-    // The user stopped a long job: it has unwound, its temporary files are gone and earlier
-    // outputs are as they were; the program goes on.
-    redraw();
-  }
+  });
   refreshStatus();
 }
 
@@ -147,6 +138,13 @@ void TGedDesktop::guard(const std::function<void()>& action) {
     action();
   } catch (const stirpex::core::Error& error) {
     showError(error);
+  } catch (const std::bad_alloc&) {
+    // A window or dialog that could not be made: what was asked for is dropped.
+    outOfMemory();
+  } catch (const GedJobStopped&) {
+    // The user stopped a long job: it has unwound, its temporary files are gone and earlier
+    // outputs are as they were; the program goes on.
+    redraw();
   }
 }
 

@@ -10,9 +10,9 @@
 // when it does not answer, to handleAppCommand. A long job that the user stops
 // (GedJobStopped) ends the command there. An error that unwinds out of a
 // command (stirpex::core::Error) is shown there; the program goes on, or for
-// a fatal error ends (endFatally). Work the user starts
-// outside a command (a drawing that lays out a record, a click on a pointer)
-// runs through guard(), which does the same.
+// a fatal error ends (endFatally). Work the user starts outside a command (a
+// drawing that lays out a record, a click on a pointer, a line chosen in a
+// list) runs through guard(), which does the same.
 #pragma once
 
 #include <final/final.h>
@@ -54,7 +54,8 @@ class TGedDesktop : public finalcut::FWidget {
   TGedWindow* validView(TGedWindow* window);
   // Shows "Not enough memory available to complete operation." as an error box.
   void outOfMemory();
-  // Runs action; an error that unwinds out of it is shown as by showError.
+  // Runs action as dispatch runs a command: an error that unwinds out of it is shown as by
+  // showError, memory it cannot have and a stopped job end it there.
   void guard(const std::function<void()>& action);
   // Shows an error that ended what the user asked for, in a notice or an error box as its kind
   // says (none for an error without text); a fatal one then ends the program.

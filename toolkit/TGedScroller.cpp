@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "toolkit/TGedDesktop.h"
 #include "toolkit/screen_text.h"
 
 using finalcut::FKey;
@@ -138,7 +139,7 @@ void TGedScroller::onKeyPress(finalcut::FKeyEvent* ev) {
       case FKey::Enter:
       case FKey::Return:
         ev->accept();
-        if (mark_ >= 0 && hasLine(static_cast<uint32_t>(mark_))) lineChosen(static_cast<uint32_t>(mark_));
+        if (mark_ >= 0 && hasLine(static_cast<uint32_t>(mark_))) choose(static_cast<uint32_t>(mark_));
         return;
       default: break;
     }
@@ -202,7 +203,14 @@ void TGedScroller::onMouseDown(finalcut::FMouseEvent* ev) {
   const int index = deltaY_ + ev->getY() - 1;
   if (index < 0 || !hasLine(static_cast<uint32_t>(index))) return;
   markLine(index);
-  lineChosen(static_cast<uint32_t>(index));
+  choose(static_cast<uint32_t>(index));
+}
+
+void TGedScroller::choose(uint32_t index) {
+  if (TGedDesktop* desk = gedDesktop())
+    desk->guard([this, index] { lineChosen(index); });
+  else
+    lineChosen(index);
 }
 
 // A new size keeps the delta within the limit; the toolkit draws the resized window itself.

@@ -83,6 +83,8 @@ class TGedScroller : public TLeftButtonOnly<finalcut::FWidget> {
   int columns() const { return static_cast<int>(getWidth()); }
 
  private:
+  // Runs lineChosen as the desktop runs a command (TGedDesktop::guard).
+  void choose(uint32_t index);
   // Moves the delta within the limit and sets the bars; true when the delta changed.
   bool moveTo(int x, int y);
   void barChanged(finalcut::FScrollbar* bar, bool vertical);

@@ -553,7 +553,8 @@ void sortCheckDiskSpace(const char* path, long long length, const SortOptions& o
   char text[128];
   std::snprintf(text, sizeof text, "\aNot enough disk space free. Available:\t\t%lld\n", free);
   ged_screen().errorMessage(text, true);
-  std::snprintf(text, sizeof text, "Required: %lld\n", 3 * length);
+  // The amount the test above asks for: room for the two sort files and the spare.
+  std::snprintf(text, sizeof text, "Required: %lld\n", 2 * length + SORT_SPARE_BYTES);
   throw stirpex::core::Error(text);
 }
 

@@ -108,20 +108,19 @@ std::string livingSummary(Living mode, const TreeLivingCounts& counts) {
 }
 
 TreeLivingFilter::TreeLivingFilter(Living mode, Details details, const GedDay& today, TreeInput& input,
-                                   GedHashTable* index, const TreePlaceSet* omit)
+                                   const stirpex::index::XrefIndex* index, const TreePlaceSet* omit)
     : mode_(mode), details_(details), input_(input), index_(index), omit_(omit) {
-  gedhash_create(&states_, LIVING_STATE_BUCKETS, LIVING_STATE_BUDGET);
   cutoff_ = gedDayYearsBefore(today, LIVING_YEARS);
 }
 
-TreeLivingFilter::~TreeLivingFilter() { gedhash_destroy(&states_); }
+TreeLivingFilter::~TreeLivingFilter() = default;
 
 uint8_t TreeLivingFilter::state(const char* key) {
-  std::optional<std::string> value = gedhash_find_value(&states_, key, 0, 1);
-  return value && !value->empty() ? static_cast<uint8_t>((*value)[0]) : 0;
+  auto it = states_.find(key);
+  return it == states_.end() ? 0 : it->second;
 }
 
-void TreeLivingFilter::setState(const char* key, uint8_t value) { gedhash_insert(&states_, key, 0, &value, 1); }
+void TreeLivingFilter::setState(const char* key, uint8_t value) { states_[key] = value; }
 
 bool TreeLivingFilter::oldDate(const char* line) {
   std::optional<GedDay> latest = gedDateLatest(trimmedValue(line));

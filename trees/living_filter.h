@@ -32,7 +32,10 @@
 #include <string>
 #include <vector>
 
-#include "index/hash_table.h"
+#include <string>
+#include <unordered_map>
+
+#include "index/xref_index.h"
 #include "trees/ged_date.h"
 #include "trees/requests.h"
 
@@ -43,8 +46,6 @@ class TreeVisitedSet;
 // A date more than this many years before today shows that a person has died.
 constexpr int LIVING_YEARS = 110;
 // Buckets and memory budget of the filter's table of record states.
-constexpr uint32_t LIVING_STATE_BUCKETS = 4099;
-constexpr int32_t LIVING_STATE_BUDGET = 60000;
 // The NAME value a private person gets.
 inline constexpr char LIVING_NAME[] = "Living //";
 
@@ -63,7 +64,7 @@ class TreeLivingFilter {
  public:
   // People judged living on today; input is the split's, omit its pointer lines to drop.
   TreeLivingFilter(stirpex::trees::Living mode, stirpex::trees::Details details, const GedDay& today,
-                   TreeInput& input, GedHashTable* index, const TreePlaceSet* omit);
+                   TreeInput& input, const stirpex::index::XrefIndex* index, const TreePlaceSet* omit);
   ~TreeLivingFilter();
   TreeLivingFilter(const TreeLivingFilter&) = delete;
   TreeLivingFilter& operator=(const TreeLivingFilter&) = delete;
@@ -117,9 +118,9 @@ class TreeLivingFilter {
   stirpex::trees::Living mode_;
   stirpex::trees::Details details_;
   TreeInput& input_;
-  GedHashTable* index_;
+  const stirpex::index::XrefIndex* index_;
   const TreePlaceSet* omit_;
-  GedHashTable states_;
+  std::unordered_map<std::string, uint8_t> states_;
   GedDay cutoff_;
   TreeLivingCounts counts_;
 };

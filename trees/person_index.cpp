@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <queue>
 
@@ -93,7 +94,7 @@ void writeAll(int fd, const std::string& bytes, uint64_t* end) {
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(*end + done));
-    if (n <= 0) throw stirpex::core::Error("fwrite error in efwrite\n");
+    if (n <= 0) treeFail("fwrite error in efwrite\n", "writing", "the list of people (findlist)", n < 0 ? errno : ENOSPC);
     done += static_cast<size_t>(n);
   }
   *end += bytes.size();

@@ -14,7 +14,6 @@
 #include "core/text.h"
 #include "index/file_ops.h"
 #include "index/ged_file.h"
-#include "index/hash_table.h"
 #include "trees/split_tree.h"
 #include "trees/tree_walk.h"
 #include "trees/visited_set.h"
@@ -61,11 +60,11 @@ std::function<void(const char*, uint32_t, bool)> claimInto(TreeVisitedSet& claim
 
 // Counts the individuals of start's tree (number tree) that a walk of every relative in every
 // generation reaches, outside the people of other trees in claimed, and claims them.
-long countWholeTree(GedFile& gedFile, TreeInput& input, const std::string& startLine, TreeVisitedSet& claimed,
+long countWholeTree(const GedFile& gedFile, TreeInput& input, const std::string& startLine, TreeVisitedSet& claimed,
                     int32_t tree, const TreeBackLinks* backLinks) {
   char key[TREE_LINE_SIZE];
   stripXref(key, startLine.c_str());
-  GedHashTable* index = gedFile.table();
+  const stirpex::index::XrefIndex* index = &gedFile.index();
   uint64_t offset = indexOffset(index, key);
   if (offset == TREE_NO_PLACE) return 0;
   auto status = ged_screen().openStatus(SPLIT_STATUS_TEXT, SPLIT_STATUS_TITLE);
@@ -144,7 +143,7 @@ void checkSplitAllSource(const char* gedFileName) {
                              stirpex::core::Error::Kind::Refusal);
 }
 
-void splitAllTrees(GedFile& gedFile, const SplitAllRequest& request, FILE* treeList, TreeLivingCounts* counts,
+void splitAllTrees(const GedFile& gedFile, const SplitAllRequest& request, FILE* treeList, TreeLivingCounts* counts,
                    SplitAllLeftOut* leftOut, const TreeBackLinks* backLinks) {
   GedOperation operation;  // each warning once for all the trees
   checkSplitAllSource(gedFile.source().path().c_str());
@@ -166,7 +165,7 @@ void splitAllTrees(GedFile& gedFile, const SplitAllRequest& request, FILE* treeL
   bool first = true;
   const bool whole = takesWholeTrees(request.walk);
   // The people of the files written so far, each with the number of its tree in the list.
-  TreeVisitedSet claimed(gedFile.table());
+  TreeVisitedSet claimed(&gedFile.index());
   SplitAllLeftOut left;
   int32_t number = 0;
   while (splitallReadEntry(treeList, &numberLine, &startLine)) {

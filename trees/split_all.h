@@ -49,7 +49,7 @@ void checkSplitAllSource(const char* gedFileName);
 // Where the generations or relatives chosen leave people of a tree out, "splitall.out" lists
 // them per tree and leftOut (when given) receives their count. backLinks: the tree report's
 // (see createTreeReport), for the trees of treeList.
-void splitAllTrees(GedFile& gedFile, const SplitAllRequest& request, FILE* treeList = nullptr,
+void splitAllTrees(const GedFile& gedFile, const SplitAllRequest& request, FILE* treeList = nullptr,
                    TreeLivingCounts* counts = nullptr, SplitAllLeftOut* leftOut = nullptr,
                    const TreeBackLinks* backLinks = nullptr);
 

@@ -11,7 +11,6 @@
 #include "core/text.h"
 #include "index/file_ops.h"
 #include "index/ged_file.h"
-#include "index/hash_table.h"
 #include "trees/living_filter.h"
 #include "trees/tree_input.h"
 #include "trees/tree_output.h"
@@ -64,10 +63,10 @@ std::string recordTag(TreeInput& input, uint64_t offset) {
 
 // The key of the start record when the file holds it and it is an individual or a family;
 // else "" and, in problem, the warning that says why not.
-std::string startKey(GedFile& gedFile, const std::string& xref, TreeInput& input, std::string* problem) {
+std::string startKey(const GedFile& gedFile, const std::string& xref, TreeInput& input, std::string* problem) {
   std::vector<char> key(std::max<size_t>(xref.size() + 1, TREE_LINE_SIZE), '\0');
   if (!emptyXrefKey(xref.c_str())) stripXref(key.data(), xref.c_str());
-  uint64_t offset = key[0] ? indexOffset(gedFile.table(), key.data()) : TREE_NO_PLACE;
+  uint64_t offset = key[0] ? indexOffset(&gedFile.index(), key.data()) : TREE_NO_PLACE;
   if (offset == TREE_NO_PLACE) {
     *problem = missingRecordText(key[0] ? key.data() : xref.c_str(), gedFile.source().path());
     return "";
@@ -111,7 +110,7 @@ std::string copyHeader(FILE* output, TreeInput& input) {
   return subm;
 }
 
-void writeTreeRecords(GedHashTable* index, TreeVisitedSet* visited, TreeInput& input, FILE* output,
+void writeTreeRecords(const stirpex::index::XrefIndex* index, TreeVisitedSet* visited, TreeInput& input, FILE* output,
                       GedStatusBox* status, const TreePlaceSet* omit, const std::string& headerSubm,
                       TreeLivingFilter* filter) {
   char line[TREE_LINE_SIZE];
@@ -146,10 +145,10 @@ void writeTreeRecords(GedHashTable* index, TreeVisitedSet* visited, TreeInput& i
 
 namespace stirpex::trees {
 
-bool splitTreeTo(GedFile& gedFile, const std::string& startXref, const WalkChoice& choice,
+bool splitTreeTo(const GedFile& gedFile, const std::string& startXref, const WalkChoice& choice,
                  const std::function<TreeOutput*()>& openOutput, TreeLivingCounts* counts, TreeInput* sharedInput,
                  const SplitPeople* people) {
-  GedHashTable* index = gedFile.table();
+  const stirpex::index::XrefIndex* index = &gedFile.index();
   std::unique_ptr<TreeInput> ownInput;
   if (!sharedInput) ownInput = std::make_unique<TreeInput>(gedFile.source().readPath().c_str());
   TreeInput& input = sharedInput ? *sharedInput : *ownInput;
@@ -219,14 +218,14 @@ std::string notPersonStartText(const char* key, const std::string& tag) {
 
 namespace stirpex::trees {
 
-void checkSplitStart(GedFile& gedFile, const std::string& start) {
+void checkSplitStart(const GedFile& gedFile, const std::string& start) {
   TreeInput input(gedFile.source().readPath().c_str());
   if (!input.ok()) return;  // the split itself says why it cannot read the file
   std::string problem;
   if (startKey(gedFile, start, input, &problem).empty()) refuse(problem.c_str());
 }
 
-void checkSplitOutput(GedFile& gedFile, const std::string& output) {
+void checkSplitOutput(const GedFile& gedFile, const std::string& output) {
   const char* fileName = output.c_str();
   const char* gedFileName = gedFile.source().path().c_str();
   if (treeSameFile(fileName, gedFileName)) refuse("The new GEDCOM file must not be the open GEDCOM file\n");
@@ -234,7 +233,7 @@ void checkSplitOutput(GedFile& gedFile, const std::string& output) {
     refuse("The new GEDCOM file must not be a volume of the open GEDCOM file\n");
 }
 
-bool splitTree(GedFile& gedFile, const SplitRequest& request, TreeLivingCounts* counts) {
+bool splitTree(const GedFile& gedFile, const SplitRequest& request, TreeLivingCounts* counts) {
   GedOperation operation;  // each warning of the split once
   checkSplitStart(gedFile, request.start);
   checkSplitOutput(gedFile, request.output);

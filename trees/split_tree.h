@@ -10,7 +10,9 @@
 #include "trees/requests.h"
 
 class GedFile;
-struct GedHashTable;
+namespace stirpex::index {
+class XrefIndex;
+}
 class GedStatusBox;
 class TreeVisitedSet;
 class TreeBackLinks;
@@ -43,22 +45,22 @@ namespace stirpex::trees {
 // Refuses the split (stirpex::core::Error, a refusal with the missing-record warning) when the
 // file holds no record that start names, or with notPersonStartText when that record is
 // neither an individual nor a family.
-void checkSplitStart(GedFile& gedFile, const std::string& start);
+void checkSplitStart(const GedFile& gedFile, const std::string& start);
 // Refuses the split when the new file output would replace the GEDCOM file or a volume of it.
-void checkSplitOutput(GedFile& gedFile, const std::string& output);
+void checkSplitOutput(const GedFile& gedFile, const std::string& output);
 // Writes the tree of request.start from the GEDCOM file into request.output, whole or not at
 // all; refused as checkSplitStart and checkSplitOutput refuse, with no file made. What is
 // read is gedFile's source (the UTF-8 copy of a UTF-16 file, whose splits are written back
 // in UTF-16); messages name the file as the user named it. With living private or omit,
 // counts (when given) grows by the people the split made private or left out.
-bool splitTree(GedFile& gedFile, const SplitRequest& request, TreeLivingCounts* counts = nullptr);
+bool splitTree(const GedFile& gedFile, const SplitRequest& request, TreeLivingCounts* counts = nullptr);
 // As splitTree from start into an output that the caller makes and names: openOutput is
 // called once the start record is known to exist and to be a person (else the warning, and
 // false) and returns the output opened for the new file, or null to give up. After a true
 // result the caller commits it. input, when given, is the source's input to read through
 // (its cache kept from one split to the next), else the split opens its own. people, when
 // given, applies to the walk (see SplitPeople).
-bool splitTreeTo(GedFile& gedFile, const std::string& start, const WalkChoice& choice,
+bool splitTreeTo(const GedFile& gedFile, const std::string& start, const WalkChoice& choice,
                  const std::function<TreeOutput*()>& openOutput, TreeLivingCounts* counts = nullptr,
                  TreeInput* input = nullptr, const SplitPeople* people = nullptr);
 
@@ -71,7 +73,7 @@ namespace stirpex {
 std::string copyHeader(FILE* output, TreeInput& input);
 // Writes every collected record (but headerSubm), in the order of the file, with the omitted
 // pointer parts dropped; with a filter, only the records and lines it keeps.
-void writeTreeRecords(GedHashTable* index, TreeVisitedSet* visited, TreeInput& input, FILE* output,
+void writeTreeRecords(const stirpex::index::XrefIndex* index, TreeVisitedSet* visited, TreeInput& input, FILE* output,
                       GedStatusBox* status, const TreePlaceSet* omit, const std::string& headerSubm,
                       TreeLivingFilter* filter = nullptr);
 

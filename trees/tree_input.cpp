@@ -16,7 +16,7 @@
 #include "core/short_copy.h"
 #include "core/text.h"
 #include "index/file_ops.h"
-#include "index/hash_table.h"
+#include "index/file_ops.h"
 #include "index/volumes.h"
 #include "trees/large_buffer.h"
 #include "trees/tree_line.h"
@@ -29,11 +29,20 @@ constexpr uint64_t kPageSize = TREE_INPUT_PAGE_SIZE;
 }  // namespace
 
 bool treeSamePath(const char* a, const char* b) {
-  std::error_code error;
-  auto canonical = [&](const char* p) {
-    return std::filesystem::weakly_canonical(std::filesystem::absolute(p, error), error);
+  namespace fs = std::filesystem;
+  // A path that cannot be resolved (a working folder too long to name) is compared as
+  // written: failing to resolve both must not make two names one.
+  auto canonical = [](const char* p, bool* ok) {
+    std::error_code error;
+    fs::path absolute = fs::absolute(p, error);
+    fs::path resolved = error ? fs::path() : fs::weakly_canonical(absolute, error);
+    *ok = !error;
+    return error ? fs::path(p).lexically_normal() : resolved;
   };
-  return canonical(a) == canonical(b);
+  bool okA, okB;
+  fs::path pathA = canonical(a, &okA), pathB = canonical(b, &okB);
+  if (okA != okB) return false;
+  return pathA == pathB;
 }
 
 bool treeSameFile(const char* a, const char* b) {

@@ -38,9 +38,9 @@ TreeLineFields treeLineFields(const char* line) {
 
 int treeLineLevel(const char* line) {
   const char* p = ged_line_lead(line);
-  if (*p < '0' || *p > '9') return -1;
+  if (!core::isLevelDigit(*p)) return -1;
   int level = 0;
-  while (*p >= '0' && *p <= '9' && level < 1000) level = level * 10 + (*p++ - '0');
+  while (core::isLevelDigit(*p) && level < 1000) level = level * 10 + (*p++ - '0');
   return level;
 }
 
@@ -52,7 +52,7 @@ bool zeroLine(const char* line) {
 std::string trimmedValue(const char* line) {
   TreeLineFields f = treeLineFields(line);
   std::string value = f.hasText ? f.value : "";
-  while (!value.empty() && (value.back() == ' ' || value.back() == '\r' || value.back() == '\n'))
+  while (!value.empty() && (value.back() == ' ' || core::isLineEnd(value.back())))
     value.pop_back();
   return value;
 }

@@ -52,7 +52,7 @@ bool zeroLine(const char* line);
 // zeroLine of a line read from a file; a line that begins with a NUL byte is not level 0.
 inline bool levelZeroLine(const char* line) {
   // Most lines begin with their level digit: decided without a look past it.
-  if (line[0] >= '0' && line[0] <= '9') return line[0] == '0';
+  if (core::isLevelDigit(line[0])) return line[0] == '0';
   return line[0] != '\0' && zeroLine(line);
 }
 // The line's value without the blanks and the line ending behind it (a NAME as listed).

@@ -19,7 +19,6 @@
 #include "core/screen.h"
 #include "index/file_ops.h"
 #include "index/ged_file.h"
-#include "index/hash_table.h"
 #include "index/volumes.h"
 #include "index/xref_map.h"
 #include "trees/huge_sort.h"
@@ -183,7 +182,7 @@ std::vector<ScanPlace> duplicatePlaces(const GedXrefMap& map) {
 }
 
 // Lists the records of the set that no walk listed: read again at their indexed places.
-void listUnclaimed(TreeInput& input, TreeVisitedSet* visited, GedHashTable* index, ReportLines& lines) {
+void listUnclaimed(TreeInput& input, TreeVisitedSet* visited, const stirpex::index::XrefIndex* index, ReportLines& lines) {
   char line[TREE_LINE_SIZE];
   uint32_t listed = 0;
   const uint32_t total = visited->size();
@@ -300,8 +299,8 @@ int16_t familyLinkKind(TreeInput& reader, uint64_t place, std::string_view targe
 bool treesOverGraph(TreeInput& input, TreeWalk& walk, FILE* list, ReportLines& lines, GedStatusBox& status,
                     const trees::ReportRequest& request, TreeBackLinks& links) {
   const char* reportFileName = request.report.c_str();
-  if (request.graphBudget == 0 || !gedhash_all_mapped(walk.index)) return false;
-  const GedXrefMap& map = *walk.index->xrefs;
+  if (request.graphBudget == 0 || !walk.index->allMapped()) return false;
+  const GedXrefMap& map = *walk.index->map();
   TreeGraph graph(map, request.graphBudget);
   // A file continued in volumes is read on this thread alone (a volume is opened as it is met).
   size_t count = gedhash_volume_exists(input.path(), 0) ? 1 : request.graphParts ? request.graphParts : graph.partsFor();
@@ -380,7 +379,7 @@ bool findTagLine(TreeInput& input, char* line, const char* tag) {
   }
 }
 
-bool hasIndividual(TreeInput& input, GedHashTable* index) {
+bool hasIndividual(TreeInput& input, const stirpex::index::XrefIndex* index) {
   char line[TREE_LINE_SIZE];
   char key[TREE_LINE_SIZE];
   bool found = false;
@@ -420,7 +419,7 @@ void checkReportNames(const char* gedFileName, const char* reportFileName) {
     throw stirpex::core::Error(refusal, stirpex::core::Error::Kind::Refusal);
 }
 
-bool createTreeReport(GedFile& gedFile, const ReportRequest& request, GedFileHandle* treeList,
+bool createTreeReport(const GedFile& gedFile, const ReportRequest& request, GedFileHandle* treeList,
                       TreeBackLinks* backLinks) {
   GedOperation operation;  // each warning of the report once
   const char* gedFileName = gedFile.source().path().c_str();
@@ -428,7 +427,7 @@ bool createTreeReport(GedFile& gedFile, const ReportRequest& request, GedFileHan
   checkReportNames(gedFileName, reportFileName);
   TreeInput input(gedFile.source().readPath().c_str());
   if (!input.ok()) return false;
-  if (!hasIndividual(input, gedFile.table())) {
+  if (!hasIndividual(input, &gedFile.index())) {
     throw stirpex::core::Error(charset_decode(gedFileName, GedCharset::Utf8) +
                                    " holds no individual (no INDI record): it has no family tree to list.",
                                stirpex::core::Error::Kind::Failure);
@@ -437,8 +436,8 @@ bool createTreeReport(GedFile& gedFile, const ReportRequest& request, GedFileHan
   auto list = std::make_unique<TreeOutput>();
   if (!report.open(reportFileName) || !list->open(SPLITALL_IN_NAME)) return false;
   // The sort needs twice its file beside it: known before the walk, from the index.
-  GedHashTable* index = gedFile.table();
-  sortCheckDiskSpace(reportFileName, static_cast<long long>(index->entry_count) * REPORT_SORT_RECORD_SIZE,
+  const stirpex::index::XrefIndex* index = &gedFile.index();
+  sortCheckDiskSpace(reportFileName, static_cast<long long>(index->size()) * REPORT_SORT_RECORD_SIZE,
                      request.sort);
   auto status = ged_screen().openStatus(TREE_REPORT_STATUS_TEXT, "Status");
   TreeBackLinks ownLinks;
@@ -477,8 +476,8 @@ bool createTreeReport(GedFile& gedFile, const ReportRequest& request, GedFileHan
     walk->missing = [&](const char* key) { missing = key; };
     if (treesOverGraph(input, *walk, list->stream(), *lines, *status, request, links)) break;
     TreeScan scan{input, *walk, list->stream(), *status};
-    if (gedhash_all_mapped(index))
-      scan.overIndex(*index->xrefs);
+    if (index->allMapped())
+      scan.overIndex(*index->map());
     else
       scan.overFile();
     listUnclaimed(input, &visited, index, *lines);

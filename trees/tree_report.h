@@ -11,7 +11,9 @@
 
 class GedFile;
 class TreeInput;
-struct GedHashTable;
+namespace stirpex::index {
+class XrefIndex;
+}
 class TreeVisitedSet;
 class TreeBackLinks;
 
@@ -31,7 +33,7 @@ void checkReportNames(const char* gedFileName, const char* reportFileName);
 // whatever later becomes of the name splitall.in. A family link counts from either side:
 // backLinks, when given, receives the links back of those the file states from one side
 // only, for split all to follow as the report did.
-bool createTreeReport(GedFile& gedFile, const ReportRequest& request, GedFileHandle* treeList = nullptr,
+bool createTreeReport(const GedFile& gedFile, const ReportRequest& request, GedFileHandle* treeList = nullptr,
                       TreeBackLinks* backLinks = nullptr);
 
 }  // namespace stirpex::trees
@@ -40,7 +42,7 @@ namespace stirpex {
 
 // True when the file holds an indexed individual (a level-0 INDI line with its xref); the
 // input is at the start again.
-bool hasIndividual(TreeInput& input, GedHashTable* index);
+bool hasIndividual(TreeInput& input, const stirpex::index::XrefIndex* index);
 // Reads lines until one whose tag is tag; input left at its start, true; false at the end.
 bool findTagLine(TreeInput& input, char* line, const char* tag);
 

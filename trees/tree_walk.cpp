@@ -7,6 +7,7 @@
 #include "core/charset.h"
 #include "core/screen.h"
 #include "index/index_entry.h"
+#include "index/xref_index.h"
 #include "index/xref_map.h"
 #include "trees/tree_input.h"
 
@@ -19,8 +20,8 @@ namespace stirpex {
 
 bool omitsLine(const TreePlaceSet* omit, uint64_t place) { return omit && omit->contains(place); }
 
-uint64_t indexOffset(GedHashTable* index, const char* key) {
-  return ged_index_place(index, key, std::strlen(key));
+uint64_t indexOffset(const stirpex::index::XrefIndex* index, const char* key) {
+  return index ? index->find(key).place : GED_NO_PLACE;
 }
 
 void warnMissingRecord(TreeWalk& walk, const char* key) {
@@ -193,7 +194,9 @@ LinkStep judgeLink(TreeWalk& walk, const char* link, int16_t kind, const char* p
   bool keep = linkKindAllowed(walk, kind);
   uint32_t& ordinal = *targetOrdinal;
   ordinal = GED_XREF_NONE;
-  *target = ged_index_place(walk.index, key, std::strlen(key), &ordinal);
+  stirpex::index::XrefHit hit = walk.index ? walk.index->find(key) : stirpex::index::XrefHit{};
+  *target = hit.place;
+  ordinal = hit.ordinal;
   if (!keep) {
     if (lineStart == TREE_NO_PLACE) return LinkStep::Stay;
     if (parentXref && sameXref(parentXref, link)) return LinkStep::Stay;

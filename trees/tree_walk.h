@@ -19,7 +19,9 @@
 #include "trees/tree_line.h"
 #include "trees/visited_set.h"
 
-struct GedHashTable;
+namespace stirpex::index {
+class XrefIndex;
+}
 class GedStatusBox;
 class TreeInput;
 
@@ -44,7 +46,7 @@ struct TreeWalk {
   TreePlaceSet* omit = nullptr;    // places of pointer lines to drop, or null
   char line[TREE_LINE_SIZE] = {};  // the line last read
   TreeInput* input = nullptr;
-  GedHashTable* index = nullptr;  // xref key -> record offset
+  const stirpex::index::XrefIndex* index = nullptr;  // xref key -> record offset
   TreeVisitedSet* visited = nullptr;
   int32_t visitValue = 0;
   GedStatusBox* status = nullptr;
@@ -81,7 +83,7 @@ void storeXrefs(TreeWalk& walk, const char* parentXref);
 // when found, else shows the missing-record warning (once per walk) and leaves it.
 uint64_t jumpRecord(TreeWalk& walk, const char* xref);
 // Place of the record with this key, in the volume the index gives, or TREE_NO_PLACE.
-uint64_t indexOffset(GedHashTable* index, const char* key);
+uint64_t indexOffset(const stirpex::index::XrefIndex* index, const char* key);
 // The most family links a path of a walk of generations may hold, plus one.
 int32_t generationLimit(int32_t generations);
 // True when the pointer line may be followed under the walk's direction and spouses.

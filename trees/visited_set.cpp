@@ -18,11 +18,9 @@ uint32_t keyHash(const char* key, size_t length) {
 
 }  // namespace
 
-TreeVisitedSet::TreeVisitedSet(GedHashTable* index) : index_(index) {}
+TreeVisitedSet::TreeVisitedSet(const stirpex::index::XrefIndex* index) : map_(index ? index->map() : nullptr) {}
 
-TreeVisitedSet::~TreeVisitedSet() {
-  if (hasOverflow_) gedhash_destroy(&overflow_);
-}
+TreeVisitedSet::~TreeVisitedSet() = default;
 
 int32_t TreeVisitedSet::mappedValue(uint32_t ordinal, bool* claimed) const {
   if (!dense_.empty()) {
@@ -44,10 +42,10 @@ void TreeVisitedSet::claimMapped(uint32_t ordinal) {
 }
 
 void TreeVisitedSet::addMapped(uint32_t ordinal, int32_t value) {
-  if (dense_.empty() && sparse_.size() + 1 > index_->xrefs->ordinals() / TREE_VISITED_DENSE_SHARE) {
+  if (dense_.empty() && sparse_.size() + 1 > map_->ordinals() / TREE_VISITED_DENSE_SHARE) {
     // Many of the file's records: a place for each record of the file, by ordinal.
-    dense_.assign(index_->xrefs->ordinals(), -1);
-    denseClaimed_.assign(index_->xrefs->ordinals(), false);
+    dense_.assign(map_->ordinals(), -1);
+    denseClaimed_.assign(map_->ordinals(), false);
     for (const auto& [o, entry] : sparse_) {
       dense_[o] = entry.value;
       denseClaimed_[o] = entry.claimed;
@@ -61,28 +59,9 @@ void TreeVisitedSet::addMapped(uint32_t ordinal, int32_t value) {
 }
 
 uint32_t TreeVisitedSet::ordinalOf(const char* key, size_t length, uint32_t known) const {
-  if (!index_ || !index_->xrefs || length == 0) return GED_XREF_NONE;
+  if (!map_ || length == 0) return GED_XREF_NONE;
   if (known != TREE_ORDINAL_UNKNOWN) return known;
-  return index_->xrefs->find(key, length);
-}
-
-GedHashTable* TreeVisitedSet::overflow() {
-  if (!hasOverflow_) {
-    gedhash_create(&overflow_, TREE_VISITED_OVERFLOW_BUCKETS, TREE_VISITED_OVERFLOW_BUDGET);
-    hasOverflow_ = true;
-  }
-  return &overflow_;
-}
-
-bool TreeVisitedSet::findOverflow(const char* key, int32_t* value, uint64_t* offset) {
-  if (overflowCount_ == 0) return false;
-  std::optional<std::string> found = gedhash_find_value(overflow(), key, 0, TREE_VISITED_FULL_DATA);
-  if (!found) return false;
-  unsigned char data[TREE_VISITED_FULL_DATA] = {};
-  std::memcpy(data, found->data(), found->size());
-  *value = static_cast<int32_t>(ged_get32(data));
-  *offset = found->size() == TREE_VISITED_FULL_DATA ? ged_get64(data + 4) : TREE_NO_PLACE;
-  return true;
+  return map_->find(key, length);
 }
 
 long TreeVisitedSet::lookup(const char* key, uint32_t hash, size_t length) const {
@@ -116,35 +95,20 @@ int32_t TreeVisitedSet::find(const char* key, uint32_t known) {
   uint32_t ordinal = ordinalOf(key, length, known);
   if (ordinal != GED_XREF_NONE) return mappedValue(ordinal);
   long n = lookup(key, keyHash(key, length), length);
-  if (n >= 0) return entries_[n].value;
-  int32_t value = -1;
-  uint64_t offset = 0;
-  return findOverflow(key, &value, &offset) ? value : -1;
+  return n >= 0 ? entries_[n].value : -1;
 }
 
 bool TreeVisitedSet::insert(const char* key, int32_t value, uint64_t offset, uint32_t known) {
   size_t length = std::strlen(key);
   uint32_t ordinal = ordinalOf(key, length, known);
   if (ordinal != GED_XREF_NONE) {
-    if (ordinal >= index_->xrefs->ordinals() || value < 0 || mappedValue(ordinal) >= 0) return false;
+    if (ordinal >= map_->ordinals() || value < 0 || mappedValue(ordinal) >= 0) return false;
     addMapped(ordinal, value);
     ++count_;
     return true;
   }
   uint32_t hash = keyHash(key, length);
   if (lookup(key, hash, length) >= 0) return false;
-  if (entries_.size() >= memoryLimit_) {
-    int32_t oldValue = 0;
-    uint64_t oldOffset = 0;
-    if (findOverflow(key, &oldValue, &oldOffset)) return false;
-    unsigned char data[TREE_VISITED_FULL_DATA];
-    ged_put32(data, static_cast<uint32_t>(value));
-    ged_put64(data + 4, offset);
-    if (gedhash_insert(overflow(), key, 0, data, sizeof data) != 1) return false;
-    ++overflowCount_;
-    ++count_;
-    return true;
-  }
   if (2 * (entries_.size() + 1) > slots_.size()) grow();
   entries_.push_back(Entry{static_cast<uint32_t>(keys_.size()), static_cast<uint32_t>(length), value,
                            false, offset});
@@ -159,14 +123,14 @@ bool TreeVisitedSet::insert(const char* key, int32_t value, uint64_t offset, uin
 
 int32_t TreeVisitedSet::claim(const char* key, uint64_t offset, uint32_t expected) {
   size_t length = std::strlen(key);
-  bool known = expected != TREE_ORDINAL_UNKNOWN && expected != GED_XREF_NONE && index_ &&
-               index_->xrefs && expected < index_->xrefs->ordinals() &&
-               index_->xrefs->key(expected) == std::string_view(key, length);
+  bool known = expected != TREE_ORDINAL_UNKNOWN && expected != GED_XREF_NONE && map_ &&
+               expected < map_->ordinals() &&
+               map_->key(expected) == std::string_view(key, length);
   uint32_t ordinal = known ? expected : ordinalOf(key, length);
   if (ordinal != GED_XREF_NONE) {
     bool claimed = false;
     int32_t value = mappedValue(ordinal, &claimed);
-    if (value < 0 || claimed || index_->xrefs->place(ordinal) != offset) return -1;
+    if (value < 0 || claimed || map_->place(ordinal) != offset) return -1;
     claimMapped(ordinal);
     return value;
   }
@@ -177,7 +141,7 @@ int32_t TreeVisitedSet::claim(const char* key, uint64_t offset, uint32_t expecte
 }
 
 void TreeVisitedSet::forEach(const std::function<void(const char*, int32_t, uint64_t, bool)>& visit) {
-  // Entries outside the xref map, by offset: the memory table's, then the overflow table's.
+  // Entries outside the xref map, by offset.
   struct Other {
     uint64_t offset;
     uint32_t keyAt;
@@ -185,28 +149,10 @@ void TreeVisitedSet::forEach(const std::function<void(const char*, int32_t, uint
     bool claimed;
   };
   std::vector<Other> others;
-  std::string overflowKeys;
   for (const Entry& e : entries_) others.push_back({e.offset, e.keyAt, e.value, e.claimed});
-  size_t memoryKeys = keys_.size();
-  if (hasOverflow_) {
-    char key[TREE_LINE_SIZE + 1];
-    unsigned char value[16];
-    gedhash_rewind(&overflow_);
-    for (uint32_t done = 0; done < overflow_.entry_count; ++done) {
-      uint16_t keyLen = 0, valueLen = 0;
-      if (!gedhash_next(&overflow_, key, &keyLen, value, &valueLen, sizeof key - 1, sizeof value)) break;
-      key[keyLen < sizeof key ? keyLen : sizeof key - 1] = '\0';
-      uint64_t offset = valueLen == TREE_VISITED_FULL_DATA ? ged_get64(value + 4) : TREE_NO_PLACE;
-      others.push_back({offset, static_cast<uint32_t>(memoryKeys + overflowKeys.size()),
-                        static_cast<int32_t>(ged_get32(value)), false});
-      overflowKeys.append(key, std::strlen(key) + 1);
-    }
-  }
   std::stable_sort(others.begin(), others.end(),
                    [](const Other& a, const Other& b) { return a.offset < b.offset; });
-  auto keyText = [&](uint32_t at) {
-    return at < memoryKeys ? keys_.data() + at : overflowKeys.data() + (at - memoryKeys);
-  };
+  auto keyText = [&](uint32_t at) { return keys_.data() + at; };
   size_t next = 0;
   std::string key;
   // The map's entries by ordinal, which is the order of the file: all ordinals in turn once
@@ -223,10 +169,10 @@ void TreeVisitedSet::forEach(const std::function<void(const char*, int32_t, uint
     bool claimed = false;
     int32_t value = mappedValue(ordinal, &claimed);
     if (value < 0) continue;
-    uint64_t place = index_->xrefs->place(ordinal);
+    uint64_t place = map_->place(ordinal);
     for (; next < others.size() && others[next].offset < place; ++next)
       visit(keyText(others[next].keyAt), others[next].value, others[next].offset, others[next].claimed);
-    key.assign(index_->xrefs->key(ordinal));
+    key.assign(map_->key(ordinal));
     visit(key.c_str(), value, place, claimed);
   }
   for (; next < others.size(); ++next)

@@ -3,7 +3,7 @@
 // its ordinal (in a plain array of 4 bytes a record of the file once the set is
 // large, so that a whole file costs no more);
 // any other key in a compact table in process memory that also keeps each
-// record's offset, and past a fixed number of those in an overflow GedHashTable.
+// record's offset.
 // The entries are listed in the order of their records in the file.
 // An entry can be claimed once, by the walk that read its record at the indexed
 // place: the tree report lists such records as they are walked and reads only
@@ -16,19 +16,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "index/hash_table.h"
+#include "index/xref_index.h"
 
 // The set keeps its entries of the xref map's keys in an array of one entry for each record
 // of the file once it holds more than this share of them.
 constexpr uint32_t TREE_VISITED_DENSE_SHARE = 16;
-// Entries of keys outside the xref map that the memory table holds before further ones go
-// to a GedHashTable only.
-constexpr uint32_t TREE_VISITED_MEMORY_ENTRIES = 1u << 18;
-// Buckets and memory budget of the overflow table.
-constexpr uint32_t TREE_VISITED_OVERFLOW_BUCKETS = 4099;
-constexpr int32_t TREE_VISITED_OVERFLOW_BUDGET = 60000;
-// Data of an entry past the memory table: value, then offset (8 bytes), little-endian.
-constexpr uint16_t TREE_VISITED_FULL_DATA = 12;
 
 // The ordinal argument of a key not yet looked up in the xref map.
 constexpr uint32_t TREE_ORDINAL_UNKNOWN = UINT32_MAX - 1;
@@ -36,7 +28,7 @@ constexpr uint32_t TREE_ORDINAL_UNKNOWN = UINT32_MAX - 1;
 class TreeVisitedSet {
  public:
   // A set for walks over the file that index indexes (null: every key is kept by its text).
-  explicit TreeVisitedSet(GedHashTable* index = nullptr);
+  explicit TreeVisitedSet(const stirpex::index::XrefIndex* index = nullptr);
   ~TreeVisitedSet();
   TreeVisitedSet(const TreeVisitedSet&) = delete;
   TreeVisitedSet& operator=(const TreeVisitedSet&) = delete;
@@ -51,11 +43,8 @@ class TreeVisitedSet {
   uint32_t size() const { return count_; }
   // find() of a key by its ordinal in the index's xref map (one that is there).
   int32_t findMapped(uint32_t ordinal) const { return mappedValue(ordinal); }
-  // Sets how many entries the memory table may hold (before the first insert).
-  void limitMemoryEntries(uint32_t entries) { memoryLimit_ = entries; }
   // Claims key's entry when its offset is offset and it was not claimed before: its value;
-  // -1 when absent, another copy of a duplicated xref, claimed already, or past the memory
-  // table.
+  // -1 when absent, another copy of a duplicated xref, or claimed already.
   // ordinal: of the key the walk expects there, when known (it is checked against key).
   int32_t claim(const char* key, uint64_t offset, uint32_t ordinal = TREE_ORDINAL_UNKNOWN);
   // Calls visit(key, value, offset, claimed) for every entry, in the order of the records'
@@ -80,12 +69,8 @@ class TreeVisitedSet {
   // Entry number of key, or -1.
   long lookup(const char* key, uint32_t hash, size_t length) const;
   void grow();
-  // The overflow table (made on first use).
-  GedHashTable* overflow();
-  // Value and offset of key in the overflow store; false when absent.
-  bool findOverflow(const char* key, int32_t* value, uint64_t* offset);
 
-  GedHashTable* index_;
+  const GedXrefMap* map_;  // the index's xref map, or null
   uint32_t count_ = 0;
   // Entries of keys of the xref map: by ordinal in a table of their own while they are few
   // (a small tree of a large file), in arrays with a place for every record of the file past
@@ -102,10 +87,6 @@ class TreeVisitedSet {
   std::unordered_map<uint32_t, MappedEntry> sparse_;
   std::vector<int32_t> dense_;
   std::vector<bool> denseClaimed_;
-  bool hasOverflow_ = false;     // overflow_ was made
-  GedHashTable overflow_;
-  uint32_t overflowCount_ = 0;
-  uint32_t memoryLimit_ = TREE_VISITED_MEMORY_ENTRIES;
   std::string keys_;
   std::vector<Entry> entries_;
   std::vector<Slot> slots_;

@@ -39,11 +39,12 @@ TRecordScroller::TRecordScroller(RecordViewer& viewer, finalcut::FWidget* parent
     : TFileScroller{parent, hbar, vbar}, viewer_{&viewer}, charset_{viewer.document().charset()} {
   GedFile& document = viewer.document();
   bool atRecord = xref != nullptr && xref[0] != '\0';
-  uint64_t offset = atRecord ? document.lookup(xref) : 0;
-  // A lookup puts the index on the record's volume, whose file the window then reads; without
-  // a record the window starts at the base file's first line.
-  fileName_ = atRecord ? document.table()->ged_path : document.table()->ged_base_path;
-  if (offset == GEDHASH_NO_OFFSET) {
+  uint64_t place = atRecord ? document.lookup(xref) : GED_NO_PLACE;
+  uint64_t offset = !atRecord ? 0 : place == GED_NO_PLACE ? GED_NO_PLACE : ged_place_offset(place);
+  // The window reads the file of the record's volume; without a record it starts at the base
+  // file's first line.
+  fileName_ = document.volumePath(atRecord && place != GED_NO_PLACE ? ged_place_volume(place) : -1);
+  if (offset == GED_NO_PLACE) {
     valid_ = false;
     messageBox("Record Not Found", mfError | mfOKButton);
     return;
@@ -141,7 +142,7 @@ void TRecordScroller::jump() {
     if (dialog->execModal() == cmCancel) return;
     // The buffer grows as needed, so even a text of the full length gets its "@".
     jumpBuffer_ = dialog->text() + "@";
-    if (viewer_->document().lookup(jumpBuffer_.c_str()) != GEDHASH_NO_OFFSET) break;
+    if (viewer_->document().lookup(jumpBuffer_) != GED_NO_PLACE) break;
     // Not in the file: said so, and the dialog comes back with the text to be mended.
     messageBox("Record Not Found", mfError | mfOKButton);
   }

@@ -102,9 +102,9 @@ def plain(text):
 
 
 # The free-space test before the sort: both boxes, with the bytes free and those needed.
-NO_SPACE = re.compile(r"\aNot enough disk space free\. Available:\t\t\d+\nRequired: \d+\n")
-# Seams of the batch companion: the index wholly in its bucket file (as in a file too large
-# for the index's memory), and the sort's blocks as small as they were.
+NO_SPACE = re.compile(r"Not enough disk space free\. Available:\t\t\d+\nRequired: \d+\n")
+# Seams of the batch companion: the index wholly in its files on disk (as in a file too
+# large for the index's memory), and the sort's blocks as small as they were.
 INDEX_ON_DISK = {"STIRPEX_INDEX_MEMORY": "0"}
 # An xref map too small for the file's xrefs: the rest are kept in the index's files on disk,
 # in the order of their hashes.
@@ -251,7 +251,7 @@ class Case:
     def _env(self, faults):
         env = dict(os.environ)
         env.pop("LD_PRELOAD", None)
-        # The batch companion's seams: an index all in its bucket file, the sort's old blocks.
+        # The batch companion's seams: an index all on disk, the sort's old blocks.
         env.update(getattr(self, "seams", {}))
         if faults is not None:
             shim = os.environ.get("STIRPEX_FAULT_SHIM")
@@ -541,10 +541,10 @@ def index_disk_full_at_creation(c):
 
 @case
 def index_disk_full_while_filling(c):
-    """The disk fills up while buckets are written during the build."""
+    """The disk fills up while the xrefs on disk are written during the build."""
     c.seams = INDEX_ON_DISK
     c.gedcom()
-    c.run(["trees", GED], faults={"WRITE": "GDH*", "WRITE_AFTER": 420000},
+    c.run(["trees", GED], faults={"WRITE": "GDH*", "WRITE_AFTER": 60000},
           outputs=TREES_OUT, says=message(on_index(c, 408, "writing", FULL)), injected="write",
           repeats=10)
 
@@ -554,19 +554,18 @@ def index_disk_full_split(c):
     c.seams = INDEX_ON_DISK
     c.gedcom()
     c.run(["split", GED, "I1", "--output", "new.ged"],
-          faults={"WRITE": "GDH*", "WRITE_AFTER": 420000}, outputs=("new.ged",),
+          faults={"WRITE": "GDH*", "WRITE_AFTER": 60000}, outputs=("new.ged",),
           says=message(on_index(c, 408, "writing", FULL)), injected="write", repeats=10)
 
 
 @case
 def index_xrefs_past_the_map_disk_full(c):
-    """The disk fills up while the xrefs that the map has no room for are written."""
+    """The disk fills up while the xrefs that the map has no room for are written: they go
+    on in memory, and the report is what it would be."""
     c.seams = XREFS_PAST_THE_MAP
     c.gedcom()
     c.run(["trees", GED], faults={"WRITE": "GDH*", "WRITE_AFTER": 30000}, outputs=TREES_OUT,
-          status=255, says=message(on_index(c, 408, "writing", FULL),
-                                   plain("Could not write the index file: the disk may be full.\n")),
-          injected="write")
+          says=message(on_index(c, 408, "writing", FULL)), injected="write")
 
 
 @case
@@ -732,14 +731,13 @@ def cwd_readonly_trees(c):
 
 @case
 def cwd_readonly_xrefs_past_memory(c):
-    """The xrefs past the index's memory cannot go to disk in a read-only folder: they go
-    to the index's table, which lives in memory, and the split is what it would be."""
+    """The xrefs past the index's memory cannot go to disk in a read-only folder: they stay
+    in memory, and the split is what it would be."""
     c.seams = {"STIRPEX_INDEX_MEMORY": "1000"}
     c.gedcom()
     c.run(["split", GED, "I1", "--output", "../elsewhere/new.ged"], faults={"RO_DIR": c.cwd},
           outputs=("elsewhere/new.ged",),
-          says=message(why(gedhash(409), plain(f"creating the index file {c.cwd}/GDHXXXXXX"),
-                           EROFS + " (2 times)")),
+          says=message(why(gedhash(409), plain(f"creating the index file {c.cwd}/GDHXXXXXX"), EROFS)),
           injected="(open|mkstemp)", repeats=10)
 
 
@@ -807,11 +805,12 @@ def split_all_list_disk_full(c):
 # Signals during each stage of a job: (command, writes slowed so that the signal comes
 # during them, microseconds each, signal, outputs, outputs an earlier job finished).
 INTERRUPTS = [
-    (["trees", GED], "GDH*", 2000, signal.SIGINT, TREES_OUT, ()),  # the index build
+    # The index build: its xrefs on disk are written in a few large pieces.
+    (["trees", GED], "GDH*", 500000, signal.SIGINT, TREES_OUT, ()),
     (["trees", GED], "tempsort*", 20000, signal.SIGTERM, TREES_OUT, ()),  # the sort
     (["trees", GED], "tempsort*", 20000, signal.SIGINT, TREES_OUT, ()),  # a stop at its next step
     (["trees", GED], "tree.out.*", 100000, signal.SIGINT, TREES_OUT, ()),  # the report itself
-    (["split", GED, "I1", "--output", "new.ged"], "GDH*", 2000, signal.SIGHUP, ("new.ged",), ()),
+    (["split", GED, "I1", "--output", "new.ged"], "GDH*", 500000, signal.SIGHUP, ("new.ged",), ()),
     (["split-all", GED], "Comp*", 100000, signal.SIGINT, SPLIT_ALL_OUT, TREES_OUT),
     (["split-all", GED], "Comp*", 100000, signal.SIGTERM, SPLIT_ALL_OUT, TREES_OUT),
 ]
@@ -1134,13 +1133,14 @@ def unmount(c):
 
 @case
 def real_disk_full(c):
-    """A real file system of 420 KB: the GEDCOM file fits, the report and the sort do not."""
+    """A real file system of 420 KB: the GEDCOM file fits, the report and the sort do not (and
+    the xrefs on disk may not)."""
     c.seams = INDEX_ON_DISK
     mounted(c, "size=420k")
     try:
         c.gedcom()
         c.run(["trees", GED], outputs=TREES_OUT,
-              says=message(on_index(c, 408, "writing", FULL), NO_SPACE.pattern), repeats=10)
+              says=message("(?:" + on_index(c, 408, "writing", FULL) + ")?", NO_SPACE.pattern), repeats=10)
     finally:
         unmount(c)
 

@@ -38,7 +38,6 @@ void renderRecords(RenderContext& context, const std::string& ged) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzRun run;
-  ged_mode = 0;
   std::string bytes(reinterpret_cast<const char*>(data), size);
   size_t split = bytes.find(kSeparator);
   if (split == std::string::npos || split == 0) return 0;
@@ -53,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The records the grammar expanded and never shrank go with the context, also when a
     // fatal condition unwinds the walk, so that memory stays flat from input to input.
     Grammar grammar(stream, standardActions());
-    GedFile file("input.ged", 201);
+    GedFile file("input.ged");
     RenderContext context(grammar, &file, &grid, file.charset());
     renderRecords(context, ged);
   } catch (const stirpex::core::Error& error) {

@@ -88,7 +88,6 @@ std::string readAll(const uint8_t* data, size_t size, int32_t bufferSize) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzRun run;
-  ged_mode = 0;
   int32_t small = 1 + fuzz_take(data, size);
   int32_t choice = fuzz_take(data, size) % 4;
   int32_t bufferSize = choice == 0 ? small : choice == 1 ? 6666 : choice == 2 ? 12000 : 20000;

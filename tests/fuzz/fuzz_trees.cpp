@@ -31,7 +31,6 @@ std::string firstIndividual(const std::string& ged) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzRun run;
-  ged_mode = 0;
   uint8_t options = fuzz_take(data, size);
   uint8_t generations = fuzz_take(data, size) % 12;
   if (!fuzz_write_file("input.ged", data, size)) return 0;
@@ -39,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::unique_ptr<GedFile> file;
   try {
-    file = std::make_unique<GedFile>("input.ged", 201);
+    file = std::make_unique<GedFile>("input.ged");
     // Over the graph of the records (where it can be made, here read in three parts on
     // threads) or over the file: the same outputs.
     stirpex::trees::ReportRequest request;

@@ -22,8 +22,9 @@ GED = "BIG.GED"
 EARLIER = b"an earlier tree.out\n"
 
 # Writes slowed in each phase, and for how long each (microseconds).
-PHASES = {"index": ("GDH*", 3000), "sort": ("tempsort*", 10000), "names": ("findlist*", 30000)}
-# The program's seams: every xref in the index's bucket file (which the index phase slows),
+# (The index's files are written in a few large pieces: each is slowed long.)
+PHASES = {"index": ("GDH*", 300000), "sort": ("tempsort*", 10000), "names": ("findlist*", 30000)}
+# The program's seams: every xref in the index's files on disk (which the index phase slows),
 # the sort in small blocks.
 SEAMS = {"STIRPEX_INDEX_MEMORY": "0", "STIRPEX_SORT_BLOCK": "20000"}
 

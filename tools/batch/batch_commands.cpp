@@ -1,14 +1,19 @@
 #include "tools/batch/batch_commands.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <optional>
 #include <string>
 
+#include "core/charset.h"
+#include "core/errors.h"
+#include "core/file_names.h"
 #include "core/screen.h"
 #include "core/text.h"
 #include "index/ged_file.h"
+#include "index/index_builder.h"
 #include "trees/living_filter.h"
 #include "trees/person_index.h"
 #include "trees/requests.h"
@@ -21,8 +26,6 @@ using namespace stirpex::trees;
 
 namespace {
 
-// Bucket request of the cross-reference index, as the program opens a file.
-constexpr uint32_t kIndexBuckets = 201;
 
 const char kUsage[] =
     "usage: stirpex-batch trees FILE [REPORT]\n"
@@ -113,8 +116,16 @@ void reportLiving(Living mode, const TreeLivingCounts& counts) {
   if (!summary.empty()) std::fprintf(stderr, "%s\n", summary.c_str());
 }
 
-// False, with its message, when path is no file that can be read as a GEDCOM file.
+// A field of a printed line as the terminal may be given it: every control made visible.
+std::string cleanField(const std::string& field) { return charset_decode(field.c_str(), field.size(), GedCharset::Utf8); }
+
+// False, with its message, when path is no file that can be read as a GEDCOM file. A file
+// that is not there is nothing done, not a failure of the run.
 bool batchSourceReadable(const char* path) {
+  if (int missing = ged_read_problem(path); missing == ENOENT || missing == ENOTDIR) {
+    ged_screen().errorMessage(ged_open_failed_text("opening", path, missing).c_str(), true);
+    return false;
+  }
   std::string problem = ged_source_problem(path);
   if (!problem.empty()) ged_screen().errorMessage(problem.c_str(), true);
   return problem.empty();
@@ -126,7 +137,7 @@ const char* batchUsage() { return kUsage; }
 
 std::unique_ptr<GedFile> batchOpenGedFile(const char* path) {
   if (!batchSourceReadable(path)) return nullptr;
-  auto file = std::make_unique<GedFile>(path, kIndexBuckets);
+  auto file = std::make_unique<GedFile>(path, stirpex::index::xrefBudgetFromEnvironment());
   if (file->problem().empty()) return file;
   ged_screen().errorMessage(file->problem().c_str(), true);
   return nullptr;
@@ -196,8 +207,8 @@ int batchFind(int argc, char** argv) {
   bool any = false;
   people.find(argv[1], [&](uint64_t, const PersonRecord& p) {
     any = true;
-    std::printf("%s\t%s\t%s\t%s\n", p.field[PERSON_XREF].c_str(), p.field[PERSON_NAME].c_str(),
-                p.field[PERSON_BIRTH].c_str(), p.field[PERSON_DEATH].c_str());
+    std::printf("%s\t%s\t%s\t%s\n", cleanField(p.field[PERSON_XREF]).c_str(), cleanField(p.field[PERSON_NAME]).c_str(),
+                cleanField(p.field[PERSON_BIRTH]).c_str(), cleanField(p.field[PERSON_DEATH]).c_str());
   });
   return any ? BATCH_OK : BATCH_NOTHING_DONE;
 }

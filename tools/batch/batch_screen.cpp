@@ -29,12 +29,14 @@ void blankStatusLine() {
   (void)ignored;
 }
 
-// Writes text as stored, with a line feed after it unless it ends with one.
+// Writes text as stored, with a line feed after it unless it ends with one; the bell a box
+// rings stays out of a log.
 void writeMessage(const char* text) {
   if (statusWidth) std::fprintf(stderr, "\r%*s\r", static_cast<int>(statusWidth), "");
-  std::fputs(text, stderr);
-  size_t n = std::strlen(text);
-  if (n == 0 || text[n - 1] != '\n') std::fputc('\n', stderr);
+  std::string line = text;
+  std::erase(line, '\a');
+  std::fputs(line.c_str(), stderr);
+  if (line.empty() || line.back() != '\n') std::fputc('\n', stderr);
   std::fflush(stderr);
 }
 
@@ -108,6 +110,5 @@ void batchInstallScreen() {
   ged_install_signal_cleanup();
   ged_set_interrupt_stops_jobs(true);
   ged_set_terminal_restore(blankStatusLine);
-  ged_mode = 0;
   ged_set_screen(&batchScreen);
 }

@@ -89,7 +89,6 @@ int batchShow(int argc, char** argv) {
                  args.grammar.empty() ? GRAMMAR_FILE_NAME : args.grammar.c_str(), why.c_str());
     return BATCH_NOTHING_DONE;
   }
-  ged_mode = 0;
   std::unique_ptr<GedFile> opened = batchOpenGedFile(args.file);
   if (!opened) {
     std::fclose(grammarStream);
@@ -98,7 +97,7 @@ int batchShow(int argc, char** argv) {
   GedFile& file = *opened;
   std::string line = recordLine(args.xref);
   int status = 0;
-  if (file.lookup(line.c_str() + 2) == GEDHASH_NO_OFFSET) {
+  if (file.lookup(line.c_str() + 2) == GED_NO_PLACE) {
     std::fputs("Record Not Found\n", stderr);
     status = BATCH_NOTHING_DONE;
   } else {
