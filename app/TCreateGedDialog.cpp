@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "toolkit/commands.h"
+#include "toolkit/ged_screen_ui.h"
 #include "toolkit/dialog_controls.h"
 
 namespace {
@@ -90,7 +91,7 @@ bool runCreateGedDialog(TCreateGedDialog& dialog, CreateGedData& data,
   while (true) {
     dialog.getData(data);
     dialog.setData(data);  // a split of all trees shows the values it forced
-    bool fieldsOk = validateCreateGedData(data, [&dialog](CreateGedData& d) {
+    bool fieldsOk = validateCreateGedData(data, stirpex::toolkit::programReporter(), [&dialog](CreateGedData& d) {
       dialog.focusField(createGedFirstBadField(d));
       if (dialog.execModal() == cmCancel) return false;
       dialog.getData(d);

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/screen.h"
+#include "core/reporter.h"
 
 using namespace stirpex::trees;
 
@@ -70,17 +70,17 @@ CreateGedField createGedFirstBadField(const CreateGedData& data) {
   return CreateGedField::None;
 }
 
-bool validateCreateGedData(const CreateGedData& data) {
+bool validateCreateGedData(const CreateGedData& data, stirpex::core::Reporter& reporter) {
   if (createGedFirstBadField(data) == CreateGedField::None) return true;
-  if (!xrefOk(data)) ged_screen().notice(BAD_XREF_TEXT);
-  if (!generationsOk(data)) ged_screen().notice(badGenerationsText(data.generations).c_str());
-  if (!fileNameOk(data)) ged_screen().notice(MISSING_FILE_NAME_TEXT);
+  if (!xrefOk(data)) reporter.notice(BAD_XREF_TEXT);
+  if (!generationsOk(data)) reporter.notice(badGenerationsText(data.generations));
+  if (!fileNameOk(data)) reporter.notice(MISSING_FILE_NAME_TEXT);
   return false;
 }
 
-bool validateCreateGedData(CreateGedData& data,
+bool validateCreateGedData(CreateGedData& data, stirpex::core::Reporter& reporter,
                            const std::function<bool(CreateGedData&)>& showAgain) {
-  while (!validateCreateGedData(static_cast<const CreateGedData&>(data))) {
+  while (!validateCreateGedData(static_cast<const CreateGedData&>(data), reporter)) {
     data.comments = CREATE_GED_COMMENTS;
     if (!showAgain(data)) return false;
     data.comments = CREATE_GED_COMMENTS;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "core/reporter.h"
 #include "trees/requests.h"
 
 struct CreateGedData {
@@ -36,11 +37,11 @@ enum class CreateGedField { None, Xref, Generations, FileName };
 // The first field that fails its check, or None.
 CreateGedField createGedFirstBadField(const CreateGedData& data);
 
-// The three checks in order (xref, generations, file name); a warning notice for
-// each one that fails. True when all pass.
-bool validateCreateGedData(const CreateGedData& data);
+// The three checks in order (xref, generations, file name); a warning notice to reporter
+// for each one that fails. True when all pass.
+bool validateCreateGedData(const CreateGedData& data, stirpex::core::Reporter& reporter);
 // The whole validation loop: while a check fails, sets the comments, calls showAgain
 // (runs the dialog again and reads it back into data; false on Cancel) and sets the
 // comments again. True once the data passes, false when the user cancelled.
-bool validateCreateGedData(CreateGedData& data,
+bool validateCreateGedData(CreateGedData& data, stirpex::core::Reporter& reporter,
                            const std::function<bool(CreateGedData&)>& showAgain);

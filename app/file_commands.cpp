@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "index/ged_file.h"
 #include "toolkit/commands.h"
+#include "toolkit/ged_screen_ui.h"
 #include "toolkit/message_box.h"
 #include "trees/living_filter.h"
 #include "trees/report_format.h"
@@ -28,7 +29,7 @@ bool passes(const std::function<void()>& check) {
     return true;
   } catch (const stirpex::core::Error& error) {
     if (error.fatal()) throw;
-    stirpex::core::showError(error);
+    stirpex::core::showError(stirpex::toolkit::programReporter(), error);
     return false;
   }
 }
@@ -68,7 +69,7 @@ void runTreesCommand() {
   const std::string& report = request.report;
   if (!reportMayBeWritten(gedPath, report)) return;
   // A refused report leaves no window: one would show some other file under its name.
-  if (!stirpex::trees::createTreeReport(file, request)) return;
+  if (!stirpex::trees::createTreeReport(file, request, stirpex::toolkit::programReporter())) return;
   outputWritten(report);
   gedReportWritten(report, gedPath);
   // Shown even when unreadable: the viewer's message is followed by an empty window.
@@ -93,7 +94,7 @@ void runSplitGedCommand(const std::string& start) {
   dialog.reset();
   TreeLivingCounts counts;
   stirpex::trees::SplitRequest request = splitRequestOf(data);
-  if (!stirpex::trees::splitTree(file, request, &counts)) return;
+  if (!stirpex::trees::splitTree(file, request, stirpex::toolkit::programReporter(), &counts)) return;
   const std::string& fileName = request.output;
   outputWritten(fileName);
   std::string done = std::string(kSplitDone) + "\nNew GEDCOM file: " + fileName;

@@ -13,11 +13,12 @@
 #include "core/cleanup.h"
 #include "core/errors.h"
 #include "core/file_names.h"
-#include "core/screen.h"
+#include "core/reporter.h"
 #include "index/ged_file.h"
 #include "index/index_builder.h"
 #include "toolkit/TFileDialog.h"
 #include "toolkit/commands.h"
+#include "toolkit/ged_screen_ui.h"
 #include "toolkit/message_box.h"
 #include "trees/living_filter.h"
 #include "trees/person_index.h"
@@ -80,7 +81,8 @@ void splitAll(GedFile& file, const std::string& path, FILE* treeList, const Tree
   dialog.reset();
   TreeLivingCounts counts;
   SplitAllLeftOut leftOut;
-  stirpex::trees::splitAllTrees(file, splitAllRequestOf(data), treeList, &counts, &leftOut, backLinks);
+  stirpex::trees::splitAllTrees(file, splitAllRequestOf(data), stirpex::toolkit::programReporter(), treeList, &counts,
+                                &leftOut, backLinks);
   showReport(SPLITALL_OUT_NAME, path, VFileKind::Text, GED_SPLIT_LIST_RECT);
   std::string done = kSplitAllDone;
   if (std::string summary = livingSummary(data.living, counts); !summary.empty()) done += "\n" + summary;
@@ -100,8 +102,10 @@ void TGedApp::closeFile() {
 PersonIndex* TGedApp::personIndex() {
   if (!gedFile) return nullptr;
   if (!people) {
-    auto status = ged_screen().openStatus(kIndexNamesText, kIndexNamesTitle);
-    people = std::make_unique<PersonIndex>(gedFile->source().readPath().c_str(), gedFile->charset());
+    auto& reporter = stirpex::toolkit::programReporter();
+    stirpex::core::Reporter::Status status(reporter, kIndexNamesText, kIndexNamesTitle);
+    people = std::make_unique<PersonIndex>(gedFile->source().readPath().c_str(), gedFile->charset(),
+                                           PERSON_SORT_RUN_BYTES, &reporter);
   }
   return people.get();
 }
@@ -123,7 +127,8 @@ void TGedApp::openGed() {
   if (!chosen) return;
   closeFile();
   gedFileName = path;
-  gedFile = std::make_unique<GedFile>(gedFileName, stirpex::index::xrefBudgetFromEnvironment());
+  gedFile = std::make_unique<GedFile>(gedFileName, stirpex::index::xrefBudgetFromEnvironment(),
+                                      &stirpex::toolkit::programReporter());
   if (!gedFile->problem().empty()) {
     messageBox(gedFile->problem().c_str(), mfError | mfOKButton);
     closeFile();
@@ -139,7 +144,9 @@ void TGedApp::openGed() {
   TreeBackLinks backLinks;
   try {
     // A report refused, or a file without individuals, has had its message and shows nothing.
-    if (!stirpex::trees::createTreeReport(*gedFile, request, &treeList, &backLinks)) return;
+    if (!stirpex::trees::createTreeReport(*gedFile, request, stirpex::toolkit::programReporter(), &treeList,
+                                          &backLinks))
+      return;
   } catch (const GedJobStopped&) {
     closeFile();  // a flow stopped before anything was shown leaves nothing open
     throw;

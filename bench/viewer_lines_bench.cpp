@@ -17,6 +17,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The store's messages go nowhere in a benchmark.
+class QuietReporter : public stirpex::core::Reporter {
+ public:
+  void notice(const std::string&) override {}
+  void error(const std::string&) override {}
+
+ protected:
+  std::unique_ptr<stirpex::core::StatusBox> openStatus(const char*, const char*) override { return nullptr; }
+};
+QuietReporter quiet;
+
 const std::string& generated() {
   static const std::string path = generatedGedcomFile("--individuals 1000000 --tree-weights 20,40,40", "million.ged");
   return path;
@@ -33,7 +44,7 @@ void BM_OpenAndDrawFirstScreen(benchmark::State& state) {
   const std::string& path = generated();
   if (path.empty()) return state.SkipWithError("stirpex-gen failed");
   for (auto _ : state) {
-    VFileLines lines(path.c_str(), 0);
+    VFileLines lines(path.c_str(), 0, quiet);
     for (uint32_t i = 0; i < 40; ++i) benchmark::DoNotOptimize(lines.at(i));
   }
   memoryCounters(state);
@@ -64,7 +75,7 @@ void BM_OpenAtTheLastRecord(benchmark::State& state) {
   if (path.empty()) return state.SkipWithError("stirpex-gen failed");
   const uint64_t offset = fs::file_size(path) - 200;
   for (auto _ : state) {
-    VFileLines lines(path.c_str(), offset);
+    VFileLines lines(path.c_str(), offset, quiet);
     benchmark::DoNotOptimize(lines.at(lines.topLine));
   }
   memoryCounters(state);
@@ -75,7 +86,7 @@ BENCHMARK(BM_OpenAtTheLastRecord)->Unit(benchmark::kMillisecond);
 void BM_PageDown(benchmark::State& state) {
   const std::string& path = generated();
   if (path.empty()) return state.SkipWithError("stirpex-gen failed");
-  VFileLines lines(path.c_str(), 0);
+  VFileLines lines(path.c_str(), 0, quiet);
   const uint32_t total = lines.count(true);
   uint32_t top = 0;
   for (auto _ : state) {

@@ -4,8 +4,7 @@
 #include <cstring>
 
 #include "core/charset.h"
-#include "core/operation.h"
-#include "core/screen.h"
+#include "core/reporter.h"
 
 namespace {
 
@@ -42,7 +41,7 @@ void ged_error_because(int16_t code, const std::string& reason) {
   if (action.text.empty()) return;
   if (!reason.empty()) action.text += "\n" + reason;
   if (action.fatal) throw stirpex::core::Error(std::move(action.text), stirpex::core::Error::Kind::Fatal, code);
-  ged_warn_once(action.text.c_str());
+  stirpex::core::reportWarning(action.text);
 }
 
 std::string ged_failure(const char* verb, const std::string& what, int err) {
@@ -54,10 +53,10 @@ std::string ged_open_failed_text(const char* verb, const std::string& path, int 
   return std::string(GED_MSG_OPEN_FAILED) + "\n" + ged_failure(verb, path, err);
 }
 
-void stirpex::core::showError(const Error& error) {
+void stirpex::core::showError(Reporter& reporter, const Error& error) {
   if (error.text().empty()) return;
   if (error.kind() == Error::Kind::Refusal)
-    ged_screen().notice(error.text().c_str());
+    reporter.notice(error.text());
   else
-    ged_screen().errorMessage(error.text().c_str(), !error.fatal());
+    reporter.error(error.text());
 }

@@ -1,6 +1,6 @@
 // core/ is the ground floor: error reporting, arenas, text and character-set
-// helpers, the record tree, the GEDCOM reader and the seam to the screen
-// (screen.h). It uses nothing of the program's other folders.
+// helpers, the record tree, the GEDCOM reader and the reporter the jobs speak
+// through (reporter.h). It uses nothing of the program's other folders.
 //
 // Errors. One that ends the job it happens in is thrown as a stirpex::core::Error,
 // carrying the message the user sees; it unwinds to one of two boundaries, the
@@ -8,7 +8,7 @@
 // and, for an error fatal to the program, end it with exit status 255 after the
 // clean-up. Numbered errors take their message from one table of texts: the hundreds
 // of a code name its class. A numbered error that lets the job go on is a warning,
-// shown once per operation (core/operation.h), and not thrown.
+// shown once per operation (core/reporter.h), and not thrown.
 #pragma once
 
 #include <cstdint>
@@ -45,8 +45,10 @@ class Error : public std::exception {
   Kind kind_;
 };
 
-// Shows error on the engine's screen as its kind says: a notice, or an error box.
-void showError(const Error& error);
+class Reporter;
+
+// Shows error through reporter as its kind says: a notice, or an error box.
+void showError(Reporter& reporter, const Error& error);
 
 }  // namespace stirpex::core
 

@@ -4,10 +4,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "core/file_handle.h"
-#include "core/operation.h"
+#include "core/reporter.h"
 #include "core/reader.h"
 #include "index/index_builder.h"
 
@@ -54,14 +55,15 @@ GedNode* readRecordAt(stirpex::core::Arena& arena, int fd, uint64_t offset, int3
 
 }  // namespace
 
-GedFile::GedFile(const std::string& path, size_t xrefBudget)
+GedFile::GedFile(const std::string& path, size_t xrefBudget, stirpex::core::Reporter* reporter)
     : source_(path), charset_(charset_detect_path(source_.readPath().c_str())), volumes_(source_.readPath()) {
   if (!source_.ok()) {
     index_ = std::make_unique<stirpex::index::XrefIndex>(0, 0);
     return;
   }
-  GedOperation indexing;  // each warning of the build once
-  index_ = stirpex::index::buildIndex(volumes_, xrefBudget);
+  std::optional<stirpex::core::Reporter::Operation> indexing;  // each warning of the build once
+  if (reporter) indexing.emplace(*reporter);
+  index_ = stirpex::index::buildIndex(volumes_, xrefBudget, reporter);
 }
 
 GedFile::~GedFile() = default;

@@ -30,12 +30,18 @@ struct GedNode;
 
 // The document: an open GEDCOM file, its character set and its index. Once made it is only
 // read: a lookup or a fetch changes nothing, so any number of readers may share it.
+namespace stirpex::core {
+class Reporter;
+}
+
 class GedFile final {
  public:
   // Opens path as a GedSource (a UTF-16 file is transcoded) and builds the index of what it
   // reads, its xref map of xrefBudget bytes; when the source cannot be had, the index stays
   // empty and problem() says why.
-  explicit GedFile(const std::string& path, size_t xrefBudget = GED_XREF_MEMORY_BUDGET);
+  // The build is one operation of reporter, which shows its progress (none without one).
+  explicit GedFile(const std::string& path, size_t xrefBudget = GED_XREF_MEMORY_BUDGET,
+                   stirpex::core::Reporter* reporter = nullptr);
   ~GedFile();
   GedFile(const GedFile&) = delete;
   GedFile& operator=(const GedFile&) = delete;

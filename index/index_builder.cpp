@@ -8,13 +8,14 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/errors.h"
 #include "core/file_names.h"
 #include "core/line_scan.h"
-#include "core/screen.h"
+#include "core/reporter.h"
 #include "index/index_entry.h"
 #include "index/volumes.h"
 #include "index/xref_index.h"
@@ -60,7 +61,7 @@ uint64_t bytesOfAllVolumes(const std::string& base) {
 
 class IndexBuilder {
  public:
-  IndexBuilder(XrefIndex& index, VolumeFiles& volumes, GedStatusBox* status)
+  IndexBuilder(XrefIndex& index, VolumeFiles& volumes, stirpex::core::Reporter* status)
       : index_(index), volumes_(volumes), status_(status), chunk_(GED_INDEX_READ_CHUNK),
         total_(bytesOfAllVolumes(volumes.basePath())) {}
 
@@ -82,8 +83,7 @@ class IndexBuilder {
       long nextTick = 0;
       for (long k = 0; k < n; ++k) {
         if (k >= nextTick) {
-          status_->progress(done_ + static_cast<uint64_t>(k), total_);
-          status_->tick();
+          if (status_) status_->progress(done_ + static_cast<uint64_t>(k), total_);
           nextTick = k + kTickBytes;
         }
         // Whole lines of the usual forms are taken a line at a time; runs of bytes that change
@@ -301,7 +301,7 @@ class IndexBuilder {
   XrefIndex& index_;
   VolumeFiles& volumes_;
   int16_t volume_ = -1;  // the volume being read
-  GedStatusBox* status_;
+  stirpex::core::Reporter* status_;  // or null
   std::vector<char> chunk_;
   stirpex::core::LineEnds ends_;  // of the bytes read into chunk_
   uint64_t total_;     // bytes of all volumes
@@ -334,7 +334,7 @@ size_t xrefBudgetFromEnvironment() {
   return bytes && *bytes ? static_cast<size_t>(std::strtoull(bytes, nullptr, 10)) : GED_XREF_MEMORY_BUDGET;
 }
 
-std::unique_ptr<XrefIndex> buildIndex(VolumeFiles& volumes, size_t mapBudget) {
+std::unique_ptr<XrefIndex> buildIndex(VolumeFiles& volumes, size_t mapBudget, stirpex::core::Reporter* reporter) {
   const std::string& path = volumes.basePath();
   std::string kind = ged_unreadable_kind(path.c_str());
   if (!kind.empty()) throw stirpex::core::Error(std::string(kGedReadFailed) + "\n" + kind);
@@ -343,10 +343,13 @@ std::unique_ptr<XrefIndex> buildIndex(VolumeFiles& volumes, size_t mapBudget) {
   if (volumes.open(-1) && ::fstat(volumes.descriptor(-1), &st) == 0)
     expected = static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(st.st_size) / kBytesPerRecord, UINT32_MAX));
   auto index = std::make_unique<XrefIndex>(mapBudget, expected);
-  auto status = ged_screen().openStatus(kStatusText, "Status");
-  std::string failure = IndexBuilder(*index, volumes, status.get()).run();
+  std::optional<stirpex::core::Reporter::Status> status;
+  if (reporter) status.emplace(*reporter, kStatusText, "Status");
+  std::string failure = IndexBuilder(*index, volumes, reporter).run();
   if (!failure.empty()) throw stirpex::core::Error(std::string(kGedReadFailed) + "\n" + failure);
-  index->seal([] { ged_error(kErrDuplicate); }, [&status] { status->tick(); });
+  index->seal([] { ged_error(kErrDuplicate); }, [reporter] {
+    if (reporter) reporter->tick();
+  });
   return index;
 }
 

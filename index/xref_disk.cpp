@@ -13,7 +13,6 @@
 #include "core/errors.h"
 #include "core/fnv_hash.h"
 #include "core/helper_thread.h"
-#include "core/screen.h"
 #include "core/short_copy.h"
 #include "index/file_ops.h"
 #include "index/xref_map.h"

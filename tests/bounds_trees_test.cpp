@@ -20,7 +20,7 @@
 
 #include "core/errors.h"
 #include "core/reader.h"
-#include "core/screen.h"
+#include "core/reporter.h"
 #include "index/ged_file.h"
 #include "trees/huge_sort.h"
 #include "trees/report_format.h"
@@ -76,22 +76,18 @@ void xrefsOf(const std::string& text, std::set<std::string>* defined, std::set<s
   return ::testing::AssertionSuccess();
 }
 
-// A screen that keeps what the engine shows; a fatal message still ends the process.
-class KeepingScreen : public GedScreen {
+// A reporter that keeps what the engine says.
+class KeepingReporter : public stirpex::core::Reporter {
  public:
   std::vector<std::string> shown;
-  void errorMessage(const char* text, bool goOn) override {
+  void error(const std::string& text) override {
     shown.push_back(text);
-    std::fprintf(stderr, "[%s]\n", text);
-    if (!goOn) std::_Exit(255);
+    std::fprintf(stderr, "[%s]\n", text.c_str());
   }
-  void notice(const char* text) override { shown.push_back(text); }
-  std::unique_ptr<GedStatusBox> openStatus(const char*, const char*) override {
-    struct Quiet : GedStatusBox {
-      void tick() override {}
-    };
-    return std::make_unique<Quiet>();
-  }
+  void notice(const std::string& text) override { shown.push_back(text); }
+
+ protected:
+  std::unique_ptr<stirpex::core::StatusBox> openStatus(const char*, const char*) override { return nullptr; }
 };
 
 class TreesBounds : public ::testing::Test {
@@ -99,10 +95,8 @@ class TreesBounds : public ::testing::Test {
   void SetUp() override {
     scratch_.emplace("bounds_trees_");
     dir_ = scratch_->path().string();
-    ged_set_screen(&screen_);
   }
   void TearDown() override {
-    ged_set_screen(nullptr);
     scratch_.reset();
   }
 
@@ -115,7 +109,7 @@ class TreesBounds : public ::testing::Test {
     request.walk.direction = direction;
     request.walk.spouses = spouses;
     GedFile file(source.c_str());
-    stirpex::trees::splitTree(file, request);
+    stirpex::trees::splitTree(file, request, screen_);
     std::string out = fs::exists(fileName) ? readFile(fileName) : "";
     fs::remove(fileName);
     return out;
@@ -132,7 +126,7 @@ class TreesBounds : public ::testing::Test {
 
   std::optional<ScratchDir> scratch_;
   std::string dir_;
-  KeepingScreen screen_;
+  KeepingReporter screen_;
 };
 
 const char* kHead[] = {"0 HEAD", "1 SOUR BOUNDS", "1 CHAR ASCII"};
@@ -317,7 +311,7 @@ TEST_F(TreesBounds, ReportCutsLongXrefsAndNames) {
   writeFile("cut.ged", join(g));
   {
     GedFile file("cut.ged");
-    stirpex::trees::createTreeReport(file, {});
+    stirpex::trees::createTreeReport(file, {}, screen_);
   }
   std::string report = readFile("tree.out");
   EXPECT_NE(report.find(" " + key21.substr(0, 20) + " " + name36.substr(0, 35) + "\n"),
@@ -346,8 +340,8 @@ TEST_F(TreesBounds, SplitAllStartLineLengths) {
     g.push_back("0 TRLR");
     writeFile("list.ged", join(g));
     GedFile file("list.ged");
-    stirpex::trees::createTreeReport(file, {});
-    stirpex::trees::splitAllTrees(file, {});
+    stirpex::trees::createTreeReport(file, {}, screen_);
+    stirpex::trees::splitAllTrees(file, {}, screen_);
     const char* names[] = {"CompAA.AAA", "CompAA.AAB", "CompAA.AAC"};
     for (int i = 0; i < 3; ++i) {
       ASSERT_TRUE(fs::exists(names[i])) << names[i];
@@ -389,7 +383,7 @@ TEST_F(TreesBounds, ReportInADeepFolder) {
   std::string report = (deep / "tree.out").string();
   {
     GedFile file("deep.ged");
-    stirpex::trees::createTreeReport(file, {report});
+    stirpex::trees::createTreeReport(file, {report}, screen_);
   }
   EXPECT_EQ(readFile(report).size(), 67u + 400 * 66u);
   std::vector<std::string> left;

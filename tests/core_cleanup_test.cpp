@@ -11,7 +11,7 @@
 #include <string>
 
 #include "core/cleanup.h"
-#include "core/screen.h"
+#include "core/reporter.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -26,9 +26,18 @@ void noteRestore() {
   (void)ignored;
 }
 
-// A status box whose tick looks for a stop request, as the batch companion's does.
-struct StoppableBox : GedStatusBox {
-  void tick() override { ged_stop_check(); }
+// A reporter whose status box looks for a stop request at each tick, as the batch companion's does.
+struct StoppableReporter : stirpex::core::Reporter {
+  void notice(const std::string&) override {}
+  void error(const std::string&) override {}
+
+ protected:
+  std::unique_ptr<stirpex::core::StatusBox> openStatus(const char*, const char*) override {
+    struct Box : stirpex::core::StatusBox {
+      void tick() override { ged_stop_check(); }
+    };
+    return std::make_unique<Box>();
+  }
 };
 
 // Runs body in a child process (which ends by itself); its wait status and what it wrote
@@ -113,11 +122,12 @@ TEST(SignalCleanup, InterruptDuringAJobStopsTheJob) {
     ged_set_interrupt_stops_jobs(true);
     makeTracked(dir.path());
     try {
-      StoppableBox box;
-      box.tick();
+      StoppableReporter reporter;
+      stirpex::core::Reporter::Status job(reporter, "job", "Status");
+      reporter.tick();
       raise(SIGINT);
       if (!ged_stop_requested()) _exit(1);
-      box.tick();
+      reporter.tick();
       _exit(2);
     } catch (const GedJobStopped&) {
     }
@@ -132,7 +142,8 @@ TEST(SignalCleanup, InterruptDuringAJobStopsTheJob) {
   auto [second, ignored] = inChild([&] {
     ged_install_signal_cleanup();
     ged_set_interrupt_stops_jobs(true);
-    StoppableBox box;
+    StoppableReporter reporter;
+    stirpex::core::Reporter::Status job(reporter, "job", "Status");
     raise(SIGINT);
     raise(SIGINT);  // the user insists before the job looked
     _exit(5);
@@ -159,7 +170,7 @@ TEST(Progress, ShareOrRecordsBesideTheSpinner) {
   };
   for (Case c : {Case{0, 0, "0 records"}, Case{1, 0, "1 record"}, Case{12345, 0, "12345 records"},
                  Case{0, 200, "0%"}, Case{199, 200, "99%"}, Case{200, 200, "100%"}, Case{300, 200, "100%"}}) {
-    EXPECT_EQ(ged_progress_text(c.done, c.total), c.text) << c.done << " of " << c.total;
+    EXPECT_EQ(stirpex::core::progressText(c.done, c.total), c.text) << c.done << " of " << c.total;
   }
 }
 

@@ -3,29 +3,31 @@
 #include <cerrno>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/errors.h"
-#include "core/operation.h"
-#include "core/screen.h"
+#include "core/reporter.h"
 
 namespace {
 
 using stirpex::core::Error;
+using stirpex::core::Reporter;
 
 // Keeps the error boxes it is shown.
-class BoxScreen : public GedScreen {
+class BoxReporter : public Reporter {
  public:
   std::vector<std::string> boxes;
-  void errorMessage(const char* text, bool) override { boxes.push_back(text); }
-  void notice(const char*) override {}
-  std::unique_ptr<GedStatusBox> openStatus(const char*, const char*) override { return nullptr; }
+  void error(const std::string& text) override { boxes.push_back(text); }
+  void notice(const std::string&) override {}
+
+ protected:
+  std::unique_ptr<stirpex::core::StatusBox> openStatus(const char*, const char*) override { return nullptr; }
 };
 
+// Each test runs in an operation of its own reporter, as every job does.
 class NumberedErrorTest : public ::testing::Test {
  protected:
-  void SetUp() override { ged_set_screen(&screen_); }
-  void TearDown() override { ged_set_screen(nullptr); }
 
   // Raises code (with reason, if any): the error thrown, or null when none is.
   static std::unique_ptr<Error> thrown(int16_t code, const std::string& reason = "") {
@@ -36,7 +38,8 @@ class NumberedErrorTest : public ::testing::Test {
     }
     return nullptr;
   }
-  BoxScreen screen_;
+  BoxReporter screen_;
+  Reporter::Operation test_{screen_};
 };
 
 // What each class of codes says, and which end the program. The IO and GEDPROC texts have
@@ -114,86 +117,67 @@ TEST(OpenFailedText, NamesTheFileAndTheReasonAsError410Does) {
   EXPECT_EQ(ged_error_action(410).text, GED_MSG_OPEN_FAILED);
 }
 
-// In an operation each warning is shown once, when first raised; outside one every time;
-// an inner operation counts on its own and the outer goes on counting after it.
+// In an operation each warning is shown once, when first raised; an inner operation counts on
+// its own and the outer goes on counting after it; a warning raised with no operation running
+// on the thread goes to standard error.
 TEST_F(NumberedErrorTest, WarningsOncePerOperation) {
   const std::string w405 = "GEDCOM ERROR:  GEDHASH Error Number 405 has occurred";
   const std::string w406 = "GEDCOM ERROR:  GEDHASH Error Number 406 has occurred";
+  for (int i = 0; i < 1000; ++i) ged_error(405);
+  ged_error(406);
   {
-    GedOperation indexing;
-    for (int i = 0; i < 1000; ++i) ged_error(405);
-    ged_error(406);
-    {
-      GedOperation report;
-      ged_error(405);
-      ged_error(405);
-    }
+    Reporter::Operation report(screen_);
     ged_error(405);
-    ged_error(406);
+    ged_error(405);
   }
   ged_error(405);
-  ged_error(405);
-  EXPECT_EQ(screen_.boxes, (std::vector<std::string>{w405, w406, w405, w405, w405}));
+  ged_error(406);
+  EXPECT_EQ(screen_.boxes, (std::vector<std::string>{w405, w406, w405}));
+  std::string elsewhere;
+  std::thread([&] {
+    ::testing::internal::CaptureStderr();
+    ged_error(405);
+    elsewhere = ::testing::internal::GetCapturedStderr();
+  }).join();
+  EXPECT_EQ(elsewhere, w405 + "\n");
+  EXPECT_EQ(screen_.boxes.size(), 3u) << "no operation of this reporter runs on that thread";
 }
 
-// While a hold lives, a warning due now is kept for its caller (a drawing screen) instead of
-// shown; it still counts for its operation.
-TEST_F(NumberedErrorTest, HeldWarningsAreTheCallersToShow) {
-  GedOperation viewing;
-  std::vector<std::string> kept;
-  {
-    GedWarningHold hold;
-    ged_error(202);
-    ged_error(202);
-    ged_error(303);
-    kept = hold.take();
-  }
-  EXPECT_EQ(kept, (std::vector<std::string>{"GEDCOM ERROR:  Bad GEDCOM Error Number 202 has occurred",
-                                            "GEDCOM ERROR:  GEDPROC Error Number 303 has  occurred"}));
-  EXPECT_TRUE(screen_.boxes.empty());
-  ged_error(202);
-  EXPECT_TRUE(screen_.boxes.empty()) << "already raised in this operation";
-  ged_error(204);
-  EXPECT_EQ(screen_.boxes, std::vector<std::string>{"GEDCOM ERROR:  Bad GEDCOM Error Number 204 has occurred"});
-}
-
-// A screen that holds warnings: one line per warning when the operation ends, with its
+// A reporter that holds warnings: one line per warning when the operation ends, with its
 // count.
-class HoldingScreen : public BoxScreen {
- public:
+class HoldingReporter : public BoxReporter {
+ protected:
   bool holdsWarnings() const override { return true; }
-  void heldWarning(const char* text, uint32_t count) override {
-    boxes.push_back(std::string(text) + " x" + std::to_string(count));
+  void showWarning(const std::string& text, uint32_t count) override {
+    boxes.push_back(text + " x" + std::to_string(count));
   }
 };
 
 // The held warnings come when their operation ends, also when an error unwinds out of it:
 // before the boundary shows that error.
 TEST(HeldWarnings, ShownWithTheirCountsWhenTheOperationEnds) {
-  HoldingScreen screen;
-  ged_set_screen(&screen);
+  HoldingReporter reporter;
   {
-    GedOperation indexing;
+    Reporter::Operation indexing(reporter);
     for (int i = 0; i < 3; ++i) ged_error(405);
     ged_error(406);
-    ged_warn_once("Seek error in jumpRecord\n");
-    EXPECT_TRUE(screen.boxes.empty()) << "held until the end";
+    reporter.warning("Seek error in jumpRecord\n");
+    EXPECT_TRUE(reporter.boxes.empty()) << "held until the end";
   }
-  EXPECT_EQ(screen.boxes, (std::vector<std::string>{"GEDCOM ERROR:  GEDHASH Error Number 405 has occurred x3",
-                                                    "GEDCOM ERROR:  GEDHASH Error Number 406 has occurred x1",
-                                                    "Seek error in jumpRecord\n x1"}));
-  screen.boxes.clear();
+  EXPECT_EQ(reporter.boxes, (std::vector<std::string>{"GEDCOM ERROR:  GEDHASH Error Number 405 has occurred x3",
+                                                      "GEDCOM ERROR:  GEDHASH Error Number 406 has occurred x1",
+                                                      "Seek error in jumpRecord\n x1"}));
+  reporter.boxes.clear();
   try {
-    GedOperation split;
+    Reporter::Operation split(reporter);
     ged_error(406);
     ged_error(406);
     throw Error("Insert error\n");
   } catch (const Error& error) {
-    screen.boxes.push_back(error.text());
+    reporter.boxes.push_back(error.text());
   }
-  EXPECT_EQ(screen.boxes, (std::vector<std::string>{"GEDCOM ERROR:  GEDHASH Error Number 406 has occurred x2",
-                                                    "Insert error\n"}));
-  ged_set_screen(nullptr);
+  EXPECT_EQ(reporter.boxes, (std::vector<std::string>{"GEDCOM ERROR:  GEDHASH Error Number 406 has occurred x2",
+                                                      "Insert error\n"}));
 }
 
 }  // namespace

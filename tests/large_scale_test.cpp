@@ -78,7 +78,7 @@ TEST_F(LargeScale, RecordPastFourGibIsIndexedAndListed) {
   GedFile file("huge.ged");
   EXPECT_EQ(file.index().size(), 1u);
   EXPECT_EQ(file.lookup("I1"), recordAt);
-  ASSERT_TRUE(stirpex::trees::createTreeReport(file, {}));
+  ASSERT_TRUE(stirpex::trees::createTreeReport(file, {}, screen));
   std::string report = readFile("tree.out");
   EXPECT_NE(report.find("       1                   I1                         Past /Mark/\n"), std::string::npos)
       << report;

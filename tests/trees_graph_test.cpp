@@ -43,7 +43,7 @@ class TreeGraphTest : public TreesTest {
     {
       GedFile file("g.ged");
       std::string made = "not made";
-      thrown = thrownText([&] { made = stirpex::trees::createTreeReport(file, request) ? "made" : "not made"; });
+      thrown = thrownText([&] { made = stirpex::trees::createTreeReport(file, request, screen) ? "made" : "not made"; });
       out.push_back(made);
     }
     out.push_back(readFile("tree.out"));

@@ -29,7 +29,7 @@ class LivingSplit : public TreesTest {
     request.walk.today = today;
     GedFile file(source.c_str());
     counts = TreeLivingCounts{};
-    EXPECT_TRUE(stirpex::trees::splitTree(file, request, &counts));
+    EXPECT_TRUE(stirpex::trees::splitTree(file, request, screen, &counts));
     return readFile(out);
   }
   TreeLivingCounts counts;
@@ -76,7 +76,7 @@ TEST_F(LivingSplit, KeepWritesWhatASplitWithoutTheOptionWrites) {
   EXPECT_EQ(livingSummary(Living::Keep, counts), "");
   stirpex::trees::SplitRequest request{"I5", "plain.ged", {}};  // living stays at its default
   GedFile file(source.c_str());
-  ASSERT_TRUE(stirpex::trees::splitTree(file, request));
+  ASSERT_TRUE(stirpex::trees::splitTree(file, request, screen));
   EXPECT_EQ(keep, readFile("plain.ged"));
   EXPECT_EQ(recordMap(keep).size(), recordMap(readFile(source)).size());
 }
@@ -145,12 +145,12 @@ TEST_F(LivingSplit, EveryPointerOfAGeneratedSplitNamesARecordOfItsFile) {
     std::filesystem::path back = std::filesystem::current_path();
     std::filesystem::current_path(folder);
     GedFile file("../gen.ged");
-    stirpex::trees::createTreeReport(file, {});
+    stirpex::trees::createTreeReport(file, {}, screen);
     stirpex::trees::SplitAllRequest request;
     request.walk.living = mode;
     request.walk.today = today;
     TreeLivingCounts total;
-    stirpex::trees::splitAllTrees(file, request, nullptr, &total);
+    stirpex::trees::splitAllTrees(file, request, screen, nullptr, &total);
     uint32_t livingNames = 0, individuals = 0;
     for (const char* name : {"CompAA.AAA", "CompAA.AAB", "CompAA.AAC"}) {
       std::string text = readFile(name);

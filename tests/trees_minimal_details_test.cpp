@@ -28,9 +28,9 @@ class MinimalSplit : public TreesTest {
     request.walk.details = Details::Minimal;
     request.walk.living = living;
     request.walk.today = GedDay{2025, 6, 1};
-    GedFile file(source.c_str(), 201);
+    GedFile file(source.c_str());
     counts = TreeLivingCounts{};
-    EXPECT_TRUE(stirpex::trees::splitTree(file, request, &counts));
+    EXPECT_TRUE(stirpex::trees::splitTree(file, request, screen, &counts));
     return readFile("new.ged");
   }
   TreeLivingCounts counts;

@@ -14,6 +14,7 @@
 #include "trees/split_tree.h"
 #include "trees/tree_output.h"
 #include "trees/tree_report.h"
+#include "core/errors.h"
 #include "trees_test_support.h"
 
 namespace fs = std::filesystem;
@@ -135,15 +136,17 @@ TEST_F(Output, ReaderReadsThisRunsFileWhateverBecomesOfTheName) {
   EXPECT_STREQ(line, "1\r\n");
 }
 
-// A screen whose status boxes stop the job at the stopAt-th tick from the start.
-class StoppingScreen : public RecordingScreen {
+// A reporter whose status boxes stop the job at the stopAt-th tick from the start.
+class StoppingReporter : public RecordingReporter {
  public:
   long stopAt = 0;
   long ticked = 0;
-  std::unique_ptr<GedStatusBox> openStatus(const char*, const char*) override {
-    struct Box : GedStatusBox {
-      StoppingScreen* screen;
-      explicit Box(StoppingScreen* s) : screen(s) {}
+
+ protected:
+  std::unique_ptr<stirpex::core::StatusBox> openStatus(const char*, const char*) override {
+    struct Box : stirpex::core::StatusBox {
+      StoppingReporter* screen;
+      explicit Box(StoppingReporter* s) : screen(s) {}
       void tick() override {
         if (++screen->ticked == screen->stopAt) throw GedJobStopped{};
       }
@@ -156,7 +159,6 @@ class StoppedJob : public TreesTest {
  protected:
   void SetUp() override {
     TreesTest::SetUp();
-    ged_set_screen(&stopping);
     ASSERT_TRUE(generateGedcom("--individuals 3000 --trees 5", dir_ + "/big.ged"));
     for (const char* name : {"tree.out", "splitall.in", "splitall.out", "new.ged"})
       writeFile(name, std::string("an earlier ") + name + "\n");
@@ -215,25 +217,25 @@ class StoppedJob : public TreesTest {
     }
     EXPECT_GT(total, 10) << "the job was stopped in too few places to prove anything";
   }
-  StoppingScreen stopping;
+  StoppingReporter stopping;
   std::map<std::string, std::string> before, complete;
 };
 
 TEST_F(StoppedJob, ListOfTrees) {
-  sweep([](GedFile& file) { stirpex::trees::createTreeReport(file, {}); });
+  sweep([this](GedFile& file) { stirpex::trees::createTreeReport(file, {}, stopping); });
 }
 
 TEST_F(StoppedJob, OneTree) {
-  sweep([](GedFile& file) {
-    stirpex::trees::splitTree(file, {"I1", "new.ged", {}});
+  sweep([this](GedFile& file) {
+    stirpex::trees::splitTree(file, {"I1", "new.ged", {}}, stopping);
   });
 }
 
 TEST_F(StoppedJob, EveryTree) {
-  sweep([](GedFile& file) {
+  sweep([this](GedFile& file) {
     GedFileHandle list;
-    stirpex::trees::createTreeReport(file, {}, &list);
-    stirpex::trees::splitAllTrees(file, {}, list.get());
+    stirpex::trees::createTreeReport(file, {}, stopping, &list);
+    stirpex::trees::splitAllTrees(file, {}, stopping, list.get());
   }, {"tree.out", "splitall.in"});
 }
 
@@ -244,9 +246,9 @@ size_t openDescriptors() {
 TEST_F(StoppedJob, ListOfNamesClosesItsWorkFiles) {
   // Small runs, so that a stop also comes while the runs are merged into the list's file.
   const size_t before_fds = openDescriptors();
-  auto list = [] {
-    auto box = ged_screen().openStatus("names", "Status");
-    PersonIndex people("big.ged", 4096);
+  auto list = [this] {
+    stirpex::core::Reporter::Status box(stopping, "names", "Status");
+    PersonIndex people("big.ged", 4096, &stopping);
     EXPECT_TRUE(people.ok());
     EXPECT_GT(people.runs(), 1u);
   };
@@ -276,7 +278,7 @@ TEST_F(StoppedJob, ListOfTreesStoppedWhileItsPartsAreRead) {
     for (long at : {1L, 2L, 3L}) {
       stopping.stopAt = at;
       stopping.ticked = 0;
-      EXPECT_THROW(stirpex::trees::createTreeReport(file, inParts), GedJobStopped) << "stop at " << at;
+      EXPECT_THROW(stirpex::trees::createTreeReport(file, inParts, stopping), GedJobStopped) << "stop at " << at;
       auto now = snapshot();
       for (const auto& [name, bytes] : before) EXPECT_EQ(now[name], bytes) << name << ", stop at " << at;
       for (const auto& [name, bytes] : now)
@@ -290,7 +292,7 @@ TEST_F(StoppedJob, IndexBuildLeavesNoIndexFile) {
   for (long at = 1; at <= 3; ++at) {
     stopping.stopAt = at;
     stopping.ticked = 0;
-    EXPECT_THROW(GedFile("big.ged"), GedJobStopped);
+    EXPECT_THROW(GedFile("big.ged", GED_XREF_MEMORY_BUDGET, &stopping), GedJobStopped);
     EXPECT_EQ(snapshot(), before) << "stop at " << at;
   }
 }

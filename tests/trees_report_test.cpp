@@ -15,7 +15,7 @@ class TreeReport : public TreesTest {
  protected:
   std::string report(const std::string& source, const std::string& name = "tree.out") {
     GedFile file(source.c_str());
-    stirpex::trees::createTreeReport(file, {name});
+    stirpex::trees::createTreeReport(file, {name}, screen);
     return readFile(name);
   }
 };
@@ -95,7 +95,7 @@ TEST_F(TreeReport, FileWithoutIndividualsIsRefusedWithItsMessage) {
   writeFile("tree.out", "earlier");
   writeFile("splitall.in", "earlier");
   GedFile file("none.ged");
-  EXPECT_EQ(thrownText([&] { stirpex::trees::createTreeReport(file, {}); }),
+  EXPECT_EQ(thrownText([&] { stirpex::trees::createTreeReport(file, {}, screen); }),
             "failed: none.ged holds no individual (no INDI record): it has no family tree to list.");
   EXPECT_EQ(readFile("tree.out"), "earlier");
   EXPECT_EQ(readFile("splitall.in"), "earlier");
@@ -112,9 +112,9 @@ TEST_F(TreeReport, ReportThatCannotBeMadeUnwindsWithError410AndItsReason) {
   screen.errors.clear();  // the warnings of its indexing
   stirpex::trees::ReportRequest request;
   request.report = "tree.out";
-  EXPECT_EQ(thrownText([&] { stirpex::trees::createTreeReport(file, request); }),
+  EXPECT_EQ(thrownText([&] { stirpex::trees::createTreeReport(file, request, screen); }),
             "Could Not Open A File.\ncreating tree.out: Is a directory");
-  EXPECT_EQ(raisedBy([&] { stirpex::trees::createTreeReport(file, request); }), 410);
+  EXPECT_EQ(raisedBy([&] { stirpex::trees::createTreeReport(file, request, screen); }), 410);
   EXPECT_TRUE(screen.errors.empty());
   EXPECT_TRUE(screen.notices.empty());
   EXPECT_EQ(readFile("splitall.in"), "earlier");

@@ -273,13 +273,13 @@ TEST_F(HugeSort, DiskSpaceTestBoundary) {
   options.freeSpace = probe;
   gProbeFree = 2 * length + SORT_SPARE_BYTES;
   writeFile("sub.dat", joined(input));
-  hugeSort("sub.dat", kSize, sortCompareReportLines, nullptr, options);
+  hugeSort("sub.dat", kSize, sortCompareReportLines, nullptr, options, &screen);
   EXPECT_EQ(readFile("sub.dat"), sortedByReportOrder(input));
   EXPECT_TRUE(screen.errors.empty());
 
   // One byte less: the first box goes on, the second is the error that ends the run.
   gProbeFree = 2 * length + SORT_SPARE_BYTES - 1;
-  EXPECT_EQ(thrownText([&] { hugeSort("sub.dat", kSize, sortCompareReportLines, nullptr, options); }),
+  EXPECT_EQ(thrownText([&] { hugeSort("sub.dat", kSize, sortCompareReportLines, nullptr, options, &screen); }),
             "Required: " + std::to_string(gProbeFree + 1) + "\n");
   EXPECT_EQ(screen.errors, std::vector<std::string>{"\aNot enough disk space free. Available:\t\t" +
                                                     std::to_string(gProbeFree) + "\n"});

@@ -22,13 +22,13 @@ class SplitAll : public TreesTest {
            stirpex::trees::Direction direction = stirpex::trees::Direction::All) {
     GedFile file(source.c_str());
     TreeBackLinks backLinks;
-    if (withReport) stirpex::trees::createTreeReport(file, report, nullptr, &backLinks);
+    if (withReport) stirpex::trees::createTreeReport(file, report, screen, nullptr, &backLinks);
     stirpex::trees::SplitAllRequest request;
     request.nameTemplate = nameTemplate;
     if (generations) request.walk.generations = *stirpex::trees::parseGenerations(generations);
     request.walk.direction = direction;
     leftOut = {};
-    stirpex::trees::splitAllTrees(file, request, nullptr, nullptr, &leftOut, &backLinks);
+    stirpex::trees::splitAllTrees(file, request, screen, nullptr, nullptr, &leftOut, &backLinks);
   }
   // The xrefs of the individuals of a split file.
   static std::set<std::string> individuals(const std::string& text) {
@@ -67,6 +67,26 @@ TEST_F(SplitAll, EachTreeGetsTheNextFreeName) {
                                           "     2      CompAA.AAE\r\n"
                                           "     3      CompAA.AAF\r\n");
   EXPECT_EQ(readFile("CompAA.AAD"), readFile("CompAA.AAA"));
+}
+
+// The run is one operation: a pointer to no record in each of three trees is told once, not
+// once per tree, and the message names the file as the user named it, also a UTF-16 file
+// that is read through a UTF-8 copy of its own.
+TEST_F(SplitAll, AMissingRecordIsToldOncePerRunNamingTheUsersFile) {
+  const std::string text = lines({"0 HEAD", "0 @I1@ INDI", "1 NOTE @N91@", "0 @I2@ INDI", "1 NOTE @N92@",
+                                  "0 @I3@ INDI", "1 NOTE @N93@", "0 TRLR"});
+  std::string utf16 = "\xFF\xFE";
+  for (char c : text) utf16 += std::string{c, '\0'};
+  for (const std::string name : {"plain.ged", "wide.ged"}) {
+    SCOPED_TRACE(name);
+    writeFile(name, name == "wide.ged" ? utf16 : text);
+    screen.notices.clear();
+    run(name);
+    const std::string told = "Seek error in jumpRecord\nno record N91 in " + name + "\n";
+    EXPECT_EQ(screen.notices, (std::vector<std::string>{told, told})) << "once by the list, once by split all";
+    for (const auto& f : files())
+      if (f.rfind("Comp", 0) == 0) std::filesystem::remove(f);
+  }
 }
 
 TEST_F(SplitAll, ExistingFilesOfThePatternAreNeverOverwritten) {

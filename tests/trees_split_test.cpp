@@ -26,7 +26,7 @@ class SplitTree : public TreesTest {
     request.walk.spouses = spouses;
     GedFile file(source.c_str());
     completed = false;
-    refusal = thrownText([&] { completed = stirpex::trees::splitTree(file, request); });
+    refusal = thrownText([&] { completed = stirpex::trees::splitTree(file, request, screen); });
     return std::filesystem::exists("new.ged") ? readFile("new.ged") : "";
   }
   // The xrefs of the records of a text after the header, in order.
@@ -154,7 +154,7 @@ TEST_F(SplitTree, StartThatIsNoPersonIsRefusedByNameAndType) {
     // A tree of split all that starts there has the same warning, and no file.
     GedFile file(fixture("family.ged").c_str());
     screen.notices.clear();
-    EXPECT_FALSE(stirpex::trees::splitTreeTo(file, xref, {}, [] { return nullptr; }));
+    EXPECT_FALSE(stirpex::trees::splitTreeTo(file, xref, {}, [] { return nullptr; }, screen));
     EXPECT_EQ(screen.notices, std::vector<std::string>{text});
   }
   split(fixture("family.ged"), "F2", 2);

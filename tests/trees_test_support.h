@@ -1,6 +1,6 @@
 // Helpers of the family-tree engine's tests: a scratch directory that is the
-// current directory while a test runs, file helpers, a screen that records
-// what the engine shows, and the records of a GEDCOM text.
+// current directory while a test runs, file helpers, a reporter that records
+// what the engine says, and the records of a GEDCOM text.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@
 
 #include "core/cleanup.h"
 #include "core/reader.h"
-#include "core/screen.h"
+#include "core/reporter.h"
 #include "support/test_support.h"
 
 namespace trees_test {
@@ -38,21 +38,24 @@ inline std::string lines(const std::vector<std::string>& text, const std::string
   return out;
 }
 
-// Records what the engine shows; error texts also go to stderr.
-class RecordingScreen : public GedScreen {
+// Records what the engine says; error texts also go to stderr. Warnings are shown as they are
+// first raised, each once per operation.
+class RecordingReporter : public stirpex::core::Reporter {
  public:
   std::vector<std::string> notices, errors;
   int statusBoxes = 0;
   int ticks = 0;
-  void errorMessage(const char* text, bool) override {
+  void error(const std::string& text) override {
     errors.push_back(text);
-    std::fputs(text, stderr);
+    std::fputs(text.c_str(), stderr);
     std::fflush(stderr);
   }
-  void notice(const char* text) override { notices.push_back(text); }
-  std::unique_ptr<GedStatusBox> openStatus(const char*, const char*) override {
+  void notice(const std::string& text) override { notices.push_back(text); }
+
+ protected:
+  std::unique_ptr<stirpex::core::StatusBox> openStatus(const char*, const char*) override {
     ++statusBoxes;
-    struct Box : GedStatusBox {
+    struct Box : stirpex::core::StatusBox {
       int* ticks;
       explicit Box(int* t) : ticks(t) {}
       void tick() override { ++*ticks; }
@@ -61,18 +64,14 @@ class RecordingScreen : public GedScreen {
   }
 };
 
-// A fresh scratch directory as the current directory, and the recording screen.
+// A fresh scratch directory as the current directory, and the recording reporter.
 class TreesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     scratch_.emplace("trees_test_");
     dir_ = scratch_->path().string();
-    ged_set_screen(&screen);
   }
-  void TearDown() override {
-    ged_set_screen(nullptr);
-    scratch_.reset();
-  }
+  void TearDown() override { scratch_.reset(); }
   // Names of the files in the scratch directory, sorted.
   std::vector<std::string> files() const {
     std::vector<std::string> names;
@@ -83,7 +82,7 @@ class TreesTest : public ::testing::Test {
   }
   std::optional<ScratchDir> scratch_;
   std::string dir_;
-  RecordingScreen screen;
+  RecordingReporter screen;
 };
 
 // Writes text as a file continued in volumes: names[0] up to the first cut, names[1] up

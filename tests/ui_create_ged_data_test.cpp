@@ -62,7 +62,7 @@ TEST_F(CreateGed, ChecksInOrderWithTheirWarnings) {
     data.generations = c.generations;
     data.fileName = c.fileName;
     screen.notices.clear();
-    EXPECT_EQ(validateCreateGedData(data), c.warnings.empty());
+    EXPECT_EQ(validateCreateGedData(data, screen), c.warnings.empty());
     EXPECT_EQ(screen.notices, c.warnings);
     EXPECT_EQ(createGedFirstBadField(data), c.firstBad);
   }
@@ -73,7 +73,7 @@ TEST_F(CreateGed, LoopShowsTheDialogAgainUntilValidOrCancelled) {
   data.generations = "0";
   data.comments = "typed by the user";
   int rounds = 0;
-  bool ok = validateCreateGedData(data, [&](CreateGedData& d) {
+  bool ok = validateCreateGedData(data, screen, [&](CreateGedData& d) {
     EXPECT_EQ(d.comments, "Not included yet");
     d.comments = "typed again";
     if (++rounds == 1) d.xref = "I1";
@@ -86,7 +86,7 @@ TEST_F(CreateGed, LoopShowsTheDialogAgainUntilValidOrCancelled) {
   EXPECT_EQ(screen.notices.size(), 3u);
 
   data.fileName = "";
-  EXPECT_FALSE(validateCreateGedData(data, [](CreateGedData&) { return false; }));
+  EXPECT_FALSE(validateCreateGedData(data, screen, [](CreateGedData&) { return false; }));
 }
 
 // What the user typed reaches the engine whole: no field is cut to a size of its own.

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/screen.h"
+#include "core/reporter.h"
 #include "support/line_cases.h"
 #include "toolkit/VFileLines.h"
 #include "trees/report_format.h"
@@ -18,12 +18,14 @@
 namespace {
 
 // Records the messages the store shows instead of drawing boxes.
-class RecordingScreen : public GedScreen {
+class RecordingReporter : public stirpex::core::Reporter {
  public:
   std::vector<std::string> errors;
-  void errorMessage(const char* text, bool) override { errors.emplace_back(text); }
-  void notice(const char* text) override { errors.emplace_back(text); }
-  std::unique_ptr<GedStatusBox> openStatus(const char*, const char*) override { return nullptr; }
+  void error(const std::string& text) override { errors.push_back(text); }
+  void notice(const std::string& text) override { errors.push_back(text); }
+
+ protected:
+  std::unique_ptr<stirpex::core::StatusBox> openStatus(const char*, const char*) override { return nullptr; }
 };
 
 constexpr uint32_t kBlock = VLineIndex::kBlockLines;
@@ -36,10 +38,8 @@ class FileLinesTest : public ::testing::Test {
     ASSERT_GE(fd, 0);
     close(fd);
     path_ = tmpl;
-    ged_set_screen(&screen_);
   }
   void TearDown() override {
-    ged_set_screen(nullptr);
     std::remove(path_.c_str());
   }
   void write(const std::string& content) { std::ofstream(path_, std::ios::binary) << content; }
@@ -58,12 +58,12 @@ class FileLinesTest : public ::testing::Test {
     return lines;
   }
   std::string path_;
-  RecordingScreen screen_;
+  RecordingReporter screen_;
 };
 
 TEST_F(FileLinesTest, JumpToTheLastLineReadsOnlyTheLastBlockAndHoldsFewLines) {
   std::vector<std::string> expected = writeNumbered(20000);
-  VFileLines lines(path_.c_str(), 0);
+  VFileLines lines(path_.c_str(), 0, screen_);
   ASSERT_TRUE(lines.valid());
   ASSERT_EQ(lines.count(true), 20000u);
   EXPECT_EQ(lines.blockLoads(), 0u);  // opening draws nothing yet
@@ -93,7 +93,7 @@ TEST_F(FileLinesTest, AReportOf300000LinesPagesFromItsFirstToItsLastLine) {
   }
   for (std::string& line : expected) line.resize(line.find_first_of("\r\n"));
   write(content);
-  VFileLines lines(path_.c_str(), 0);
+  VFileLines lines(path_.c_str(), 0, screen_);
   ASSERT_TRUE(lines.valid());
   EXPECT_FALSE(lines.scanned());  // about 20 MB: only its start is scanned on opening
   EXPECT_EQ(lines.at(0), expected[0]);
@@ -110,7 +110,7 @@ TEST_F(FileLinesTest, AReportOf300000LinesPagesFromItsFirstToItsLastLine) {
 TEST_F(FileLinesTest, OpeningScansOnlyTheStartAndTheRestIsScannedInSteps) {
   // About 8 MB, twice what opening scans.
   std::vector<std::string> expected = writeNumbered(200000);
-  VFileLines lines(path_.c_str(), 0);
+  VFileLines lines(path_.c_str(), 0, screen_);
   ASSERT_TRUE(lines.valid());
   EXPECT_FALSE(lines.scanned());
   const uint32_t guess = lines.estimatedCount();
@@ -138,7 +138,7 @@ TEST_F(FileLinesTest, StartOffsetSelectsTheTopLine) {
                  Case{starts[190000], 190000}, Case{starts[kBlock * 300], kBlock * 300},
                  Case{starts[kBlock * 300] - 1, kBlock * 300}, Case{starts[199999] + 1, 199999},
                  Case{end + 100, 199999}}) {
-    VFileLines lines(path_.c_str(), c.offset);
+    VFileLines lines(path_.c_str(), c.offset, screen_);
     EXPECT_EQ(lines.topLine, c.top) << c.offset;
     EXPECT_EQ(lines.at(lines.topLine), expected[c.top]) << c.offset;
     EXPECT_EQ(lines.at(c.top > 0 ? c.top - 1 : 0), expected[c.top > 0 ? c.top - 1 : 0]);
@@ -151,7 +151,7 @@ TEST_F(FileLinesTest, AFarStartOffsetShowsItsLinesAtOnceAndTheirNumbersBecomeExa
   std::vector<uint64_t> starts;
   std::vector<std::string> expected = writeNumbered(1000000, &starts);
   const uint32_t record = 900000;
-  VFileLines lines(path_.c_str(), starts[record]);
+  VFileLines lines(path_.c_str(), starts[record], screen_);
   ASSERT_TRUE(lines.valid());
   ASSERT_TRUE(lines.provisional());
   const uint32_t top = lines.topLine;  // an estimate
@@ -174,7 +174,7 @@ TEST_F(FileLinesTest, AFarStartOffsetShowsItsLinesAtOnceAndTheirNumbersBecomeExa
   EXPECT_EQ(lines.count(true), 1000000u);
 
   // Asked for a line before the far part that has no number yet, the store makes them exact.
-  VFileLines second(path_.c_str(), starts[record]);
+  VFileLines second(path_.c_str(), starts[record], screen_);
   EXPECT_FALSE(second.provisional());  // the first store's scan is shared: exact at once
   EXPECT_EQ(second.topLine, record);
 }
@@ -189,7 +189,7 @@ TEST_F(FileLinesTest, LinesBeforeAFarPartHaveTheirNumbersMadeExactWhenAskedFor) 
   for (Case c : {Case{700000, -1}, Case{999999, -40}}) {
     std::remove(path_.c_str());  // a new file each time, so no scan is shared
     writeNumbered(1000000);
-    VFileLines lines(path_.c_str(), starts[c.record]);
+    VFileLines lines(path_.c_str(), starts[c.record], screen_);
     ASSERT_TRUE(lines.provisional()) << c.record;
     EXPECT_EQ(lines.at(lines.topLine), expected[c.record]);
     const int64_t first = lines.provisionalFrom();
@@ -219,7 +219,7 @@ TEST_F(FileLinesTest, OffsetsBeyondFourGigabytes) {
     ASSERT_EQ(::pwrite(fd, tail.data(), tail.size(), static_cast<off_t>(at)), static_cast<ssize_t>(tail.size()));
     ::close(fd);
   }
-  VFileLines lines(path_.c_str(), at);
+  VFileLines lines(path_.c_str(), at, screen_);
   ASSERT_TRUE(lines.valid());
   ASSERT_TRUE(lines.provisional());  // read from a little before the record, at once
   const uint32_t top = lines.topLine;
@@ -247,7 +247,7 @@ TEST_F(FileLinesTest, LineLimit) {
     std::string content;
     for (int i = 0; i < c.lines; ++i) content += "x\n";
     write(content);
-    VFileLines lines(path_.c_str(), 0, 3000);
+    VFileLines lines(path_.c_str(), 0, screen_, 3000);
     EXPECT_EQ(lines.valid(), c.valid) << c.lines;
     EXPECT_EQ(lines.count(true), 3000u);  // what can be shown is shown
     if (c.valid)
@@ -259,7 +259,7 @@ TEST_F(FileLinesTest, LineLimit) {
 
 TEST_F(FileLinesTest, ControlCharactersAreCut) {
   write("0 HEAD\r\n1 NOTE before\x1a after\n\x1a\n\nlast line without newline");
-  VFileLines lines(path_.c_str(), 0);
+  VFileLines lines(path_.c_str(), 0, screen_);
   ASSERT_EQ(lines.count(true), 5u);
   EXPECT_EQ(lines.at(0), "0 HEAD");
   EXPECT_EQ(lines.at(1), "1 NOTE before");
@@ -286,7 +286,7 @@ TEST_F(FileLinesTest, OverlongLinesAreSplitTheSameWayByScanAndLoader) {
     }
   }
   write(content);
-  VFileLines lines(path_.c_str(), 0);
+  VFileLines lines(path_.c_str(), 0, screen_);
   ASSERT_TRUE(lines.valid());
   ASSERT_EQ(lines.count(true), expected.size());
   for (uint32_t i = static_cast<uint32_t>(expected.size()); i-- > 0;) ASSERT_EQ(lines.at(i), expected[i]) << i;
@@ -306,7 +306,7 @@ TEST_F(FileLinesTest, EveryFormOfGedcomLineShowsAsTheEngineReadsIt) {
     for (const std::string& line : f.lines) expected.push_back(line.substr(0, line.find_first_of("\r\n")));
     if (std::string(c.eol) == "\r") expected.resize(1);
     write(f.bytes);
-    VFileLines lines(path_.c_str(), 0);
+    VFileLines lines(path_.c_str(), 0, screen_);
     ASSERT_TRUE(lines.valid());
     ASSERT_EQ(lines.count(true), expected.size());
     for (uint32_t i = 0; i < expected.size(); ++i) EXPECT_EQ(lines.at(i), expected[i]) << i;
@@ -315,14 +315,14 @@ TEST_F(FileLinesTest, EveryFormOfGedcomLineShowsAsTheEngineReadsIt) {
 
 TEST_F(FileLinesTest, EmptyAndMissingFiles) {
   write("");
-  VFileLines empty(path_.c_str(), 0);
+  VFileLines empty(path_.c_str(), 0, screen_);
   EXPECT_TRUE(empty.valid());
   EXPECT_EQ(empty.count(true), 0u);
   EXPECT_FALSE(empty.has(0));
   EXPECT_EQ(empty.at(0), "");
   EXPECT_TRUE(screen_.errors.empty());
 
-  VFileLines missing("/nonexistent/dir/tree.out", 0);
+  VFileLines missing("/nonexistent/dir/tree.out", 0, screen_);
   EXPECT_FALSE(missing.valid());
   EXPECT_EQ(missing.count(true), 0u);
   EXPECT_EQ(screen_.errors, std::vector<std::string>{"Invalid drive or directory"});
@@ -330,17 +330,17 @@ TEST_F(FileLinesTest, EmptyAndMissingFiles) {
 
 TEST_F(FileLinesTest, ViewsOfAnUnchangedFileShareTheScanAndARewrittenFileIsReadAnew) {
   std::vector<std::string> expected = writeNumbered(200000);
-  VFileLines first(path_.c_str(), 0);
+  VFileLines first(path_.c_str(), 0, screen_);
   EXPECT_FALSE(first.scanned());
   EXPECT_EQ(first.count(true), 200000u);
-  VFileLines second(path_.c_str(), 0);
+  VFileLines second(path_.c_str(), 0, screen_);
   EXPECT_TRUE(second.scanned());  // the first one's scan serves
   EXPECT_EQ(second.at(123456), expected[123456]);
   EXPECT_FALSE(first.changedOnDisk());
 
   write("new content\nof two lines\n");
   EXPECT_TRUE(first.changedOnDisk());
-  VFileLines third(path_.c_str(), 0);
+  VFileLines third(path_.c_str(), 0, screen_);
   EXPECT_EQ(third.count(true), 2u);
   EXPECT_EQ(third.at(1), "of two lines");
 }

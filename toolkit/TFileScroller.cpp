@@ -1,5 +1,7 @@
 #include "toolkit/TFileScroller.h"
 
+#include "toolkit/ged_screen_ui.h"
+
 namespace {
 
 // How long one piece of the scan between events may take.
@@ -8,7 +10,7 @@ constexpr std::chrono::milliseconds kScanSlice{8};
 }  // namespace
 
 bool TFileScroller::openLines(const std::string& path, uint64_t startOffset) {
-  lines_ = std::make_unique<VFileLines>(path.c_str(), startOffset);
+  lines_ = std::make_unique<VFileLines>(path.c_str(), startOffset, stirpex::toolkit::programReporter());
   setLimit(VFileLines::kWidth, static_cast<int>(lines_->estimatedCount()));
   if (!lines_->scanned()) startWork();
   return lines_->valid();

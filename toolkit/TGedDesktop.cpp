@@ -7,6 +7,7 @@
 #include "toolkit/TGedWindow.h"
 #include "toolkit/TStatusLine.h"
 #include "toolkit/commands.h"
+#include "toolkit/ged_screen_ui.h"
 #include "toolkit/message_box.h"
 
 using finalcut::FPoint;
@@ -149,7 +150,7 @@ void TGedDesktop::guard(const std::function<void()>& action) {
 }
 
 void TGedDesktop::showError(const stirpex::core::Error& error) {
-  stirpex::core::showError(error);
+  stirpex::core::showError(stirpex::toolkit::programReporter(), error);
   if (error.fatal()) endFatally();
 }
 

@@ -116,7 +116,7 @@ void TStatusBox::progress(uint64_t done, uint64_t total) {
   // a count's text is not even made between two showings.
   auto now = std::chrono::steady_clock::now();
   if (total == 0 && now - lastProgress_ < kProgressEvery) return;
-  std::string text = ged_progress_text(done, total);
+  std::string text = stirpex::core::progressText(done, total);
   if (text == progress_) return;
   lastProgress_ = now;
   progress_ = text;

@@ -1,8 +1,8 @@
 // The please-wait box of a long job: a message and a spinner that tick()
 // turns and brings to the screen at once, while the job keeps the event loop
-// waiting, with how far the job is beside the spinner. Make it on the stack
-// (or through ged_screen().openStatus) before the first slow step; it leaves
-// the screen when destroyed.
+// waiting, with how far the job is beside the spinner. The program's reporter
+// opens one for a job's status (core/reporter.h); it leaves the screen when
+// destroyed.
 //
 // The job can be stopped: Esc or Ctrl-C typed while it runs asks "Stop?", and
 // Yes makes tick() throw GedJobStopped, which unwinds the job to the command
@@ -16,12 +16,12 @@
 #include <optional>
 #include <string>
 
-#include "core/screen.h"
+#include "core/reporter.h"
 #include "toolkit/TGedWindow.h"
 
 class TStatusDialog;
 
-class TStatusBox final : public GedStatusBox {
+class TStatusBox final : public stirpex::core::StatusBox {
  public:
   // A box titled title showing message; centred on the desktop unless bounds are given.
   TStatusBox(const std::string& message, const std::string& title, std::optional<GedRect> bounds = {});

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <utility>
 
-#include "core/screen.h"
 
 namespace {
 
@@ -23,10 +22,12 @@ std::string shownText(const char* text, size_t len) {
 
 }  // namespace
 
-VFileLines::VFileLines(const char* fileName, uint64_t startOffset, uint32_t maxLines) : fileName_{fileName} {
+VFileLines::VFileLines(const char* fileName, uint64_t startOffset, stirpex::core::Reporter& reporter,
+                       uint32_t maxLines)
+    : fileName_{fileName}, reporter_{reporter} {
   index_ = VLineIndex::open(fileName_, maxLines);
   if (!index_) {
-    ged_screen().errorMessage("Invalid drive or directory", true);
+    reporter_.error("Invalid drive or directory");
     valid_ = false;
     return;
   }
@@ -82,7 +83,7 @@ void VFileLines::checkOverflow() {
   if (overflowShown_ || !index_ || !index_->overflowed()) return;
   overflowShown_ = true;
   valid_ = false;
-  ged_screen().errorMessage("Too many lines in file ", true);
+  reporter_.error("Too many lines in file ");
 }
 
 uint32_t VFileLines::count(bool all) {

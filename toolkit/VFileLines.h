@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "core/reporter.h"
 #include "toolkit/VLineIndex.h"
 
 // The owned lines of one block, with the byte offset where each starts.
@@ -54,9 +55,10 @@ class VFileLines final {
   // start near the file's end, or scroll up a little, with the numbers still provisional.
   static constexpr uint32_t kLinesBefore = 256;
 
-  // The store of fileName, topLine set from startOffset. maxLines: lines shown
-  // at most; a file with more gives "Too many lines in file ".
-  VFileLines(const char* fileName, uint64_t startOffset, uint32_t maxLines = kMaxLines);
+  // The store of fileName, topLine set from startOffset, its errors told to reporter. maxLines:
+  // lines shown at most; a file with more gives "Too many lines in file ".
+  VFileLines(const char* fileName, uint64_t startOffset, stirpex::core::Reporter& reporter,
+             uint32_t maxLines = kMaxLines);
   VFileLines(const VFileLines&) = delete;
   VFileLines& operator=(const VFileLines&) = delete;
 
@@ -112,6 +114,7 @@ class VFileLines final {
   void checkOverflow();
 
   std::string fileName_;
+  stirpex::core::Reporter& reporter_;
   std::shared_ptr<VLineIndex> index_;
   std::unique_ptr<VLineIndex> far_;    // the far part's own index, while the numbers are provisional
   uint32_t farFirst_{0};               // the estimated number of the far part's first line

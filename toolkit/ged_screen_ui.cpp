@@ -7,24 +7,42 @@
 
 #include "core/cleanup.h"
 #include "core/errors.h"
-#include "core/screen.h"
 #include "toolkit/TStatusBox.h"
 #include "toolkit/message_box.h"
 
-namespace {
+namespace stirpex::toolkit {
 
-class ToolkitScreen final : public GedScreen {
- public:
-  void errorMessage(const char* text, bool) override { messageBox(text, mfError | mfOKButton); }
-  void notice(const char* text) override { messageBox(text, mfOKButton); }
-  std::unique_ptr<GedStatusBox> openStatus(const char* text, const char* title) override {
-    return std::make_unique<TStatusBox>(text, title);
-  }
-};
+void ProgramReporter::notice(const std::string& text) { messageBox(text, mfOKButton); }
 
-ToolkitScreen toolkitScreen;
+void ProgramReporter::error(const std::string& text) {
+  if (holds_ > 0)
+    kept_.push_back(text);
+  else
+    messageBox(text, mfError | mfOKButton);
+}
 
-}  // namespace
+std::unique_ptr<core::StatusBox> ProgramReporter::openStatus(const char* text, const char* title) {
+  return std::make_unique<TStatusBox>(text, title);
+}
+
+ProgramReporter::Hold::Hold(ProgramReporter& reporter) : reporter_(reporter) { ++reporter_.holds_; }
+
+ProgramReporter::Hold::~Hold() {
+  if (--reporter_.holds_ == 0) reporter_.kept_.clear();
+}
+
+std::vector<std::string> ProgramReporter::Hold::take() {
+  std::vector<std::string> out;
+  out.swap(reporter_.kept_);
+  return out;
+}
+
+ProgramReporter& programReporter() {
+  static ProgramReporter reporter;
+  return reporter;
+}
+
+}  // namespace stirpex::toolkit
 
 namespace {
 
@@ -50,10 +68,7 @@ void gedRestoreTerminal() {
   if (haveSavedTermios) tcsetattr(STDIN_FILENO, TCSANOW, &savedTermios);
 }
 
-void gedInstallScreen() {
-  ged_set_screen(&toolkitScreen);
-  ged_set_terminal_restore(&gedRestoreTerminal);
-}
+void gedInstallScreen() { ged_set_terminal_restore(&gedRestoreTerminal); }
 
 // Over the toolkit's own: FINAL CUT 0.8.0 ends SIGTERM and SIGINT through an abort.
 void gedInstallSignalCleanup() { ged_install_signal_cleanup(); }

@@ -18,9 +18,10 @@
 #include <numeric>
 #include <vector>
 
+#include "core/errors.h"
 #include "core/cleanup.h"
 #include "core/low_memory.h"
-#include "core/screen.h"
+#include "core/reporter.h"
 #include "trees/large_buffer.h"
 #include "trees/temp_file.h"
 #include "trees/tree_output.h"
@@ -312,9 +313,10 @@ class RunReader {
 struct MergeProgress {
   uint64_t sorted;  // records counted before the merge (each once, in its block)
   uint64_t total;
+  core::Reporter* reporter;
   uint64_t merged = 0;
   void add() {
-    if (++merged % kMergeTickRecords == 0) ged_status_progress(sorted + merged, total);
+    if (++merged % kMergeTickRecords == 0 && reporter) reporter->progress(sorted + merged, total);
   }
 };
 
@@ -398,11 +400,12 @@ class RunMerge {
 // (each pass writes a new file that then takes the run file's name in one rename), then merges
 // those into sink.
 void finalSort(std::vector<SortRun>& runs, TreeTempFile& runFile, const std::string& sortPath,
-               const SortOrder& order, uint64_t recordCount, size_t fanIn, const SortSink& sink) {
+               const SortOrder& order, uint64_t recordCount, size_t fanIn, core::Reporter* reporter,
+               const SortSink& sink) {
   uint64_t passes = 1;
   for (size_t n = runs.size(); n > fanIn; n = (n + fanIn - 1) / fanIn) ++passes;
   // Progress counts every record once sorted in its block and once in each pass.
-  MergeProgress progress{recordCount, recordCount * (1 + passes)};
+  MergeProgress progress{recordCount, recordCount * (1 + passes), reporter};
   while (true) {
     FILE* sorted = runFile.stream("r+b");
     if (std::fflush(sorted) != 0) treeFail("fwrite error in efwrite\n", "writing", runFile.path(), errno);
@@ -438,7 +441,8 @@ void finalSort(std::vector<SortRun>& runs, TreeTempFile& runFile, const std::str
 
 // Opens the file to sort and tests the disk space for its sort; fatal when it cannot be read.
 // Its descriptor, and its count of whole records into recordCount.
-int openSortInput(const char* fileName, uint16_t recordSize, uint64_t& recordCount, const SortOptions& options) {
+int openSortInput(const char* fileName, uint16_t recordSize, uint64_t& recordCount, const SortOptions& options,
+                  core::Reporter* reporter) {
   int fd = open(fileName, O_RDONLY | O_CLOEXEC);
   if (fd < 0 || recordSize == 0) {
     char text[256];
@@ -447,7 +451,7 @@ int openSortInput(const char* fileName, uint16_t recordSize, uint64_t& recordCou
   }
   struct stat info;
   long long length = fstat(fd, &info) == 0 ? static_cast<long long>(info.st_size) : 0;
-  sortCheckDiskSpace(fileName, length, options);
+  sortCheckDiskSpace(fileName, length, options, reporter);
   recordCount = static_cast<uint64_t>(length) / recordSize;
   return fd;
 }
@@ -459,8 +463,9 @@ class HugeSorter::Runs {
  public:
   // expected: the records to come, when known (the block is no larger, and the status box
   // shows the blocks sorted), else 0.
-  Runs(const std::string& path, const SortOrder& order, uint64_t expected, const SortOptions& options)
-      : path_(path), order_(order), expected_(expected), options_(options),
+  Runs(const std::string& path, const SortOrder& order, uint64_t expected, const SortOptions& options,
+       core::Reporter* reporter)
+      : path_(path), order_(order), expected_(expected), options_(options), reporter_(reporter),
         block_(order_, expected ? std::min(perBlock(), expected) : perBlock()) {}
   uint16_t size() const { return order_.size; }
   // Room for records in the block: its first byte, and how many fit into room.
@@ -481,11 +486,11 @@ class HugeSorter::Runs {
       RecordPieces out(order_.size, sink);
       block_.sortInto(static_cast<size_t>(held_), out);
       out.flush();
-      ged_status_progress(records_, records_);
+      if (reporter_) reporter_->progress(records_, records_);
       return;
     }
     if (held_) spill();
-    finalSort(runTable_, *runFile_, path_, order_, records_, std::max<uint32_t>(2, options_.fanIn), sink);
+    finalSort(runTable_, *runFile_, path_, order_, records_, std::max<uint32_t>(2, options_.fanIn), reporter_, sink);
   }
 
  private:
@@ -503,14 +508,16 @@ class HugeSorter::Runs {
     runTable_.push_back(SortRun{written_, held_});
     written_ += held_ * order_.size;
     held_ = 0;
-    if (expected_) ged_status_progress(records_, 2 * expected_);
-    else ged_status_tick();
+    if (!reporter_) return;
+    if (expected_) reporter_->progress(records_, 2 * expected_);
+    else reporter_->tick();
   }
 
   std::string path_;
   SortOrder order_;
   uint64_t expected_;
   SortOptions options_;
+  core::Reporter* reporter_;
   BlockSorter block_;
   uint64_t held_ = 0;     // records in the block
   uint64_t records_ = 0;  // records given
@@ -521,8 +528,8 @@ class HugeSorter::Runs {
 };
 
 HugeSorter::HugeSorter(const std::string& path, uint16_t recordSize, SortCompare compare, SortKey key,
-                       const SortOptions& options)
-    : runs_(std::make_unique<Runs>(path, SortOrder{recordSize, compare, key}, 0, options)) {}
+                       const SortOptions& options, core::Reporter* reporter)
+    : runs_(std::make_unique<Runs>(path, SortOrder{recordSize, compare, key}, 0, options, reporter)) {}
 
 HugeSorter::~HugeSorter() = default;
 
@@ -547,12 +554,17 @@ SortOptions sortOptionsFromEnvironment() {
                      nullptr};
 }
 
-void sortCheckDiskSpace(const char* path, long long length, const SortOptions& options) {
+void sortCheckDiskSpace(const char* path, long long length, const SortOptions& options, core::Reporter* reporter) {
   long long free = (options.freeSpace ? options.freeSpace : statvfsFreeSpace)(path);
   if (2 * length <= free - SORT_SPARE_BYTES) return;
   char text[128];
   std::snprintf(text, sizeof text, "\aNot enough disk space free. Available:\t\t%lld\n", free);
-  ged_screen().errorMessage(text, true);
+  if (reporter) {
+    reporter->error(text);
+  } else {
+    std::fputs(text, stderr);
+    std::fputc('\n', stderr);
+  }
   // The amount the test above asks for: room for the two sort files and the spare.
   std::snprintf(text, sizeof text, "Required: %lld\n", 2 * length + SORT_SPARE_BYTES);
   throw stirpex::core::Error(text);
@@ -562,8 +574,8 @@ namespace {
 
 // Sorts the recordCount records of the open file to sort (openSortInput) into sink; closes it.
 void sortOpenInput(SortInput& input, uint64_t recordCount, const char* fileName, const SortOrder& order,
-                   const SortOptions& options, const SortSink& sink) {
-  HugeSorter::Runs runs(fileName, order, recordCount, options);
+                   const SortOptions& options, core::Reporter* reporter, const SortSink& sink) {
+  HugeSorter::Runs runs(fileName, order, recordCount, options, reporter);
   // Block phase: the file read block by block into the sort.
   for (uint64_t start = 0; start < recordCount;) {
     size_t room;
@@ -583,21 +595,21 @@ void sortOpenInput(SortInput& input, uint64_t recordCount, const char* fileName,
 }  // namespace
 
 void hugeSortTo(const char* fileName, uint16_t recordSize, SortCompare compare, SortKey keyOf,
-                const SortSink& sink, const SortOptions& options) {
+                const SortSink& sink, const SortOptions& options, core::Reporter* reporter) {
   uint64_t recordCount = 0;
-  SortInput input{openSortInput(fileName, recordSize, recordCount, options)};
+  SortInput input{openSortInput(fileName, recordSize, recordCount, options, reporter)};
   if (recordCount == 0) return;
-  sortOpenInput(input, recordCount, fileName, SortOrder{recordSize, compare, keyOf}, options, sink);
+  sortOpenInput(input, recordCount, fileName, SortOrder{recordSize, compare, keyOf}, options, reporter, sink);
 }
 
 void hugeSort(const char* fileName, uint16_t recordSize, SortCompare compare, SortKey keyOf,
-              const SortOptions& options) {
+              const SortOptions& options, core::Reporter* reporter) {
   uint64_t recordCount = 0;
-  SortInput input{openSortInput(fileName, recordSize, recordCount, options)};
+  SortInput input{openSortInput(fileName, recordSize, recordCount, options, reporter)};
   if (recordCount < 2) return;
   TreeTempFile sorted(fileName, "out");
   FILE* out = sorted.stream("wb");
-  sortOpenInput(input, recordCount, fileName, SortOrder{recordSize, compare, keyOf}, options,
+  sortOpenInput(input, recordCount, fileName, SortOrder{recordSize, compare, keyOf}, options, reporter,
                 [&](const char* records, size_t count) { efwrite(out, records, count * recordSize); });
   // The sorted file replaces the input in one rename.
   sorted.moveTo(fileName);

@@ -31,6 +31,10 @@ using SortSink = std::function<void(const char* records, size_t count)>;
 
 namespace stirpex {
 
+namespace core {
+class Reporter;
+}
+
 // Free bytes of the file system holding path.
 using SortFreeSpaceProbe = long long (*)(const char* path);
 
@@ -49,18 +53,19 @@ SortOptions sortOptionsFromEnvironment();
 // Bytes past the last whole record are dropped. key, when given, makes the sort faster: the
 // blocks and the merge then order records by their keys, not by compare.
 void hugeSort(const char* fileName, uint16_t recordSize, SortCompare compare, SortKey key = nullptr,
-              const SortOptions& options = {});
+              const SortOptions& options = {}, core::Reporter* reporter = nullptr);
 // Hands the whole records of the named file to sink in sorted order, the file left as it is;
 // every failure is fatal. key as above.
 void hugeSortTo(const char* fileName, uint16_t recordSize, SortCompare compare, SortKey key,
-                const SortSink& sink, const SortOptions& options = {});
+                const SortSink& sink, const SortOptions& options = {}, core::Reporter* reporter = nullptr);
 // A sort given its records one at a time: each full block is sorted into a run of a temporary
 // file beside path ("tempsort" with its directory and extension); finish hands every record on
 // in order, the records of a single block straight from memory. Every failure is fatal.
 class HugeSorter {
  public:
+  // reporter, when given, is told how far the sort is.
   HugeSorter(const std::string& path, uint16_t recordSize, SortCompare compare, SortKey key = nullptr,
-             const SortOptions& options = {});
+             const SortOptions& options = {}, core::Reporter* reporter = nullptr);
   ~HugeSorter();
   HugeSorter(const HugeSorter&) = delete;
   HugeSorter& operator=(const HugeSorter&) = delete;
@@ -73,9 +78,11 @@ class HugeSorter {
  private:
   std::unique_ptr<Runs> runs_;
 };
-// The disk space test of a sort of length bytes beside path: the two boxes, and the end of
-// the run, when 2 x length does not fit in the free space less SORT_SPARE_BYTES.
-void sortCheckDiskSpace(const char* path, long long length, const SortOptions& options = {});
+// The disk space test of a sort of length bytes beside path: the two boxes (the first through
+// reporter, or on standard error), and the end of the run, when 2 x length does not fit in
+// the free space less SORT_SPARE_BYTES.
+void sortCheckDiskSpace(const char* path, long long length, const SortOptions& options = {},
+                        core::Reporter* reporter = nullptr);
 // The path with its file-name part replaced by name (directory and extension kept).
 std::string siblingPath(const std::string& path, const char* name);
 

@@ -7,8 +7,9 @@
 #include <cstring>
 #include <queue>
 
+#include "core/errors.h"
 #include "core/charset.h"
-#include "core/screen.h"
+#include "core/reporter.h"
 #include "core/name_fold.h"
 #include "trees/ged_date.h"
 #include "trees/temp_file.h"
@@ -150,7 +151,8 @@ PersonRecord personRecord(const std::string& xref, const std::vector<std::string
   return r;
 }
 
-PersonIndex::PersonIndex(const char* path, GedCharset charset, size_t runBytes) {
+PersonIndex::PersonIndex(const char* path, GedCharset charset, size_t runBytes, stirpex::core::Reporter* reporter)
+    : reporter_(reporter) {
   try {
     scan(path, charset, runBytes);
   } catch (...) {  // the user stopped the job (or memory ran out): the list's file goes
@@ -159,7 +161,8 @@ PersonIndex::PersonIndex(const char* path, GedCharset charset, size_t runBytes) 
   }
 }
 
-PersonIndex::PersonIndex(const char* path, size_t runBytes) : PersonIndex(path, charset_detect_path(path), runBytes) {}
+PersonIndex::PersonIndex(const char* path, size_t runBytes, stirpex::core::Reporter* reporter)
+    : PersonIndex(path, charset_detect_path(path), runBytes, reporter) {}
 
 PersonIndex::~PersonIndex() {
   if (fd_ >= 0) close(fd_);
@@ -233,7 +236,7 @@ void PersonIndex::scan(const char* path, GedCharset charset, size_t runBytes) {
       continue;
     }
     finish();
-    if (++records % kScanTickRecords == 0) ged_status_progress(records, 0);
+    if (++records % kScanTickRecords == 0 && reporter_) reporter_->progress(records, 0);
     char key[TREE_LINE_SIZE];
     if (!isTagInLine(line, "INDI") || !recordKey(line, key)) continue;
     person.active = true;
@@ -280,7 +283,7 @@ void PersonIndex::merge(int runFd) {
       out.clear();
     }
     if (readers[run].next(&head[run], &place)) heads.push(run);
-    if (++merged % kScanTickRecords == 0) ged_status_progress(merged, count_);
+    if (++merged % kScanTickRecords == 0 && reporter_) reporter_->progress(merged, count_);
   }
   writeAll(fd_, out, &end);
   runBounds_.clear();

@@ -23,12 +23,19 @@
 // Bytes of entries sorted in memory at a time; more are sorted in runs and merged.
 constexpr size_t PERSON_SORT_RUN_BYTES = 1 << 20;
 
+namespace stirpex::core {
+class Reporter;
+}
+
 class PersonIndex {
  public:
   // Scans the GEDCOM file at path (with its continuation volumes), its names in charset (or
   // in the set its header names). ok() is false when it cannot be read (its message was given).
-  PersonIndex(const char* path, GedCharset charset, size_t runBytes = PERSON_SORT_RUN_BYTES);
-  explicit PersonIndex(const char* path, size_t runBytes = PERSON_SORT_RUN_BYTES);
+  // reporter, when given, is told how far the scan and its sort are.
+  PersonIndex(const char* path, GedCharset charset, size_t runBytes = PERSON_SORT_RUN_BYTES,
+              stirpex::core::Reporter* reporter = nullptr);
+  explicit PersonIndex(const char* path, size_t runBytes = PERSON_SORT_RUN_BYTES,
+                       stirpex::core::Reporter* reporter = nullptr);
   ~PersonIndex();
   PersonIndex(const PersonIndex&) = delete;
   PersonIndex& operator=(const PersonIndex&) = delete;
@@ -52,6 +59,7 @@ class PersonIndex {
   uint32_t count_ = 0;
   uint32_t runs_ = 0;
   std::vector<std::pair<uint64_t, uint64_t>> runBounds_;  // [start, end) of each run in the run file
+  stirpex::core::Reporter* reporter_;                     // told how far the scan is, or null
 };
 
 // The record that the first NAME value and the other names of an individual give.

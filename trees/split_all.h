@@ -35,6 +35,10 @@ constexpr size_t SPLITALL_LEFT_OUT_NAMED = 10;
 // The completion message's sentence about the people left out ("" when none was).
 std::string splitAllLeftOutSummary(const SplitAllLeftOut& leftOut);
 
+namespace stirpex::core {
+class Reporter;
+}
+
 namespace stirpex::trees {
 
 // Refuses the split of all trees (stirpex::core::Error, a refusal with its warning) when the
@@ -49,8 +53,9 @@ void checkSplitAllSource(const char* gedFileName);
 // Where the generations or relatives chosen leave people of a tree out, "splitall.out" lists
 // them per tree and leftOut (when given) receives their count. backLinks: the tree report's
 // (see createTreeReport), for the trees of treeList.
-void splitAllTrees(const GedFile& gedFile, const SplitAllRequest& request, FILE* treeList = nullptr,
-                   TreeLivingCounts* counts = nullptr, SplitAllLeftOut* leftOut = nullptr,
+// The whole run is one operation of reporter: each warning once, not once per tree.
+void splitAllTrees(const GedFile& gedFile, const SplitAllRequest& request, core::Reporter& reporter,
+                   FILE* treeList = nullptr, TreeLivingCounts* counts = nullptr, SplitAllLeftOut* leftOut = nullptr,
                    const TreeBackLinks* backLinks = nullptr);
 
 }  // namespace stirpex::trees

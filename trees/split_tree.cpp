@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/charset.h"
-#include "core/operation.h"
-#include "core/screen.h"
+#include "core/errors.h"
+#include "core/reporter.h"
 #include "core/text.h"
 #include "index/file_ops.h"
 #include "index/ged_file.h"
@@ -44,7 +44,7 @@ void walkFollowingSubm(TreeWalk& walk) {
 void collectTree(TreeWalk& walk, const std::string& start) {
   walk.input->seek(0);
   storeXrefs(walk, nullptr);
-  walk.status->tick();
+  walk.reporter->tick();
   walkFollowingSubm(walk);
   if (isVisited(start.c_str(), walk.visited)) return;
   markVisited(start.c_str(), walk.visited, 0, indexOffset(walk.index, start.c_str()));
@@ -111,17 +111,14 @@ std::string copyHeader(FILE* output, TreeInput& input) {
 }
 
 void writeTreeRecords(const stirpex::index::XrefIndex* index, TreeVisitedSet* visited, TreeInput& input, FILE* output,
-                      GedStatusBox* status, const TreePlaceSet* omit, const std::string& headerSubm,
+                      core::Reporter* reporter, const TreePlaceSet* omit, const std::string& headerSubm,
                       TreeLivingFilter* filter) {
   char line[TREE_LINE_SIZE];
   uint32_t done = 0;
   const uint32_t total = visited->size();
   // In the order of the records in the file: one pass forward through it.
   visited->forEach([&](const char* key, int32_t, uint64_t offset, bool) {
-    if (status && done++ % 5 == 0) {
-      status->progress(done, total);
-      status->tick();
-    }
+    if (reporter && done++ % 5 == 0) reporter->progress(done, total);
     if (!headerSubm.empty() && headerSubm == key) return;
     if (offset == TREE_NO_PLACE) offset = indexOffset(index, key);
     if (offset == TREE_NO_PLACE) return;  // collected but not indexed: nothing to copy
@@ -146,8 +143,8 @@ void writeTreeRecords(const stirpex::index::XrefIndex* index, TreeVisitedSet* vi
 namespace stirpex::trees {
 
 bool splitTreeTo(const GedFile& gedFile, const std::string& startXref, const WalkChoice& choice,
-                 const std::function<TreeOutput*()>& openOutput, TreeLivingCounts* counts, TreeInput* sharedInput,
-                 const SplitPeople* people) {
+                 const std::function<TreeOutput*()>& openOutput, core::Reporter& reporter, TreeLivingCounts* counts,
+                 TreeInput* sharedInput, const SplitPeople* people) {
   const stirpex::index::XrefIndex* index = &gedFile.index();
   std::unique_ptr<TreeInput> ownInput;
   if (!sharedInput) ownInput = std::make_unique<TreeInput>(gedFile.source().readPath().c_str());
@@ -156,32 +153,32 @@ bool splitTreeTo(const GedFile& gedFile, const std::string& startXref, const Wal
   std::string problem;
   std::string start = startKey(gedFile, startXref, input, &problem);
   if (start.empty()) {
-    ged_screen().notice(problem.c_str());  // one tree of many: the others go on
+    reporter.notice(problem);  // one tree of many: the others go on
     return false;
   }
   TreeOutput* made = openOutput();
   // A UTF-16 source gets its split back in UTF-16.
   if (!made || !made->encodeWith([&](FILE* out) { return gedFile.source().encodeOutput(out); })) return false;
   FILE* output = made->stream();
-  auto status = ged_screen().openStatus(SPLIT_STATUS_TEXT, SPLIT_STATUS_TITLE);
-  status->tick();
+  core::Reporter::Status status(reporter, SPLIT_STATUS_TEXT, SPLIT_STATUS_TITLE);
+  reporter.tick();
   TreePlaceSet omit;
   TreeVisitedSet visited(index);
-  status->tick();
+  reporter.tick();
   auto walk = std::make_unique<TreeWalk>();
   walk->omit = &omit;
   walk->input = &input;
   walk->index = index;
   walk->visited = &visited;
   walk->visitValue = 0;
-  walk->status = status.get();
+  walk->reporter = &reporter;
   walk->generations = choice.generations;
   walk->direction = choice.direction;
   walk->spouses = choice.spouses;
   walk->sourceName = gedFile.source().path();
   if (people) {
     walk->excluded = people->excluded;
-    walk->ownPeople = people->own;
+    walk->ownTree = people->tree;
     walk->metPerson = people->met;
     walk->backLinks = people->backLinks && !people->backLinks->empty() ? people->backLinks : nullptr;
   }
@@ -200,7 +197,7 @@ bool splitTreeTo(const GedFile& gedFile, const std::string& startXref, const Wal
     filter->forKeptLines("", 0, write);
     if (!headerSubm.empty()) filter->forKeptLines(headerSubm.c_str(), input.tell(), write);
   }
-  writeTreeRecords(index, walk->visited, input, output, status.get(), walk->omit, headerSubm, filter.get());
+  writeTreeRecords(index, walk->visited, input, output, &reporter, walk->omit, headerSubm, filter.get());
   if (filter && counts) {
     counts->privatized += filter->counts().privatized;
     counts->omitted += filter->counts().omitted;
@@ -233,14 +230,15 @@ void checkSplitOutput(const GedFile& gedFile, const std::string& output) {
     refuse("The new GEDCOM file must not be a volume of the open GEDCOM file\n");
 }
 
-bool splitTree(const GedFile& gedFile, const SplitRequest& request, TreeLivingCounts* counts) {
-  GedOperation operation;  // each warning of the split once
+bool splitTree(const GedFile& gedFile, const SplitRequest& request, core::Reporter& reporter,
+               TreeLivingCounts* counts) {
+  core::Reporter::Operation operation(reporter);  // each warning of the split once
   checkSplitStart(gedFile, request.start);
   checkSplitOutput(gedFile, request.output);
   TreeOutput output;
   bool written = splitTreeTo(gedFile, request.start, request.walk, [&]() -> TreeOutput* {
     return output.open(request.output) ? &output : nullptr;
-  }, counts);
+  }, reporter, counts);
   if (written) output.commit();
   return written;
 }

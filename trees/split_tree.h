@@ -13,7 +13,6 @@ class GedFile;
 namespace stirpex::index {
 class XrefIndex;
 }
-class GedStatusBox;
 class TreeVisitedSet;
 class TreeBackLinks;
 class TreeInput;
@@ -30,15 +29,19 @@ inline constexpr char SPLIT_STATUS_TITLE[] = "Status";
 // record's tag.
 std::string notPersonStartText(const char* key, const std::string& tag);
 
-// What split all adds to the walk of one tree: the people (INDI and FAM records) of the
-// trees it wrote before, left alone, where each person the walk takes is told, and the links
-// back of one-sided family links.
+// What split all adds to the walk of one tree: the records of the trees it wrote before, whose
+// people the walk leaves alone (see TreeWalk::excluded), where each person the walk takes is
+// told (or nowhere), and the links back of one-sided family links.
 struct SplitPeople {
   TreeVisitedSet* excluded = nullptr;
-  int32_t own = -1;  // the value of the excluded set's entries that are this tree's
+  int32_t tree = -1;  // the number of this tree
   std::function<void(const char*, uint32_t, bool)> met;  // key, ordinal (see TreeWalk), INDI or not
   const TreeBackLinks* backLinks = nullptr;              // the tree report's, followed as it did
 };
+
+namespace stirpex::core {
+class Reporter;
+}
 
 namespace stirpex::trees {
 
@@ -51,9 +54,11 @@ void checkSplitOutput(const GedFile& gedFile, const std::string& output);
 // Writes the tree of request.start from the GEDCOM file into request.output, whole or not at
 // all; refused as checkSplitStart and checkSplitOutput refuse, with no file made. What is
 // read is gedFile's source (the UTF-8 copy of a UTF-16 file, whose splits are written back
-// in UTF-16); messages name the file as the user named it. With living private or omit,
-// counts (when given) grows by the people the split made private or left out.
-bool splitTree(const GedFile& gedFile, const SplitRequest& request, TreeLivingCounts* counts = nullptr);
+// in UTF-16); messages name the file as the user named it, through reporter, as one
+// operation. With living private or omit, counts (when given) grows by the people the split
+// made private or left out.
+bool splitTree(const GedFile& gedFile, const SplitRequest& request, core::Reporter& reporter,
+               TreeLivingCounts* counts = nullptr);
 // As splitTree from start into an output that the caller makes and names: openOutput is
 // called once the start record is known to exist and to be a person (else the warning, and
 // false) and returns the output opened for the new file, or null to give up. After a true
@@ -61,8 +66,8 @@ bool splitTree(const GedFile& gedFile, const SplitRequest& request, TreeLivingCo
 // (its cache kept from one split to the next), else the split opens its own. people, when
 // given, applies to the walk (see SplitPeople).
 bool splitTreeTo(const GedFile& gedFile, const std::string& start, const WalkChoice& choice,
-                 const std::function<TreeOutput*()>& openOutput, TreeLivingCounts* counts = nullptr,
-                 TreeInput* input = nullptr, const SplitPeople* people = nullptr);
+                 const std::function<TreeOutput*()>& openOutput, core::Reporter& reporter,
+                 TreeLivingCounts* counts = nullptr, TreeInput* input = nullptr, const SplitPeople* people = nullptr);
 
 }  // namespace stirpex::trees
 
@@ -74,7 +79,7 @@ std::string copyHeader(FILE* output, TreeInput& input);
 // Writes every collected record (but headerSubm), in the order of the file, with the omitted
 // pointer parts dropped; with a filter, only the records and lines it keeps.
 void writeTreeRecords(const stirpex::index::XrefIndex* index, TreeVisitedSet* visited, TreeInput& input, FILE* output,
-                      GedStatusBox* status, const TreePlaceSet* omit, const std::string& headerSubm,
+                      core::Reporter* reporter, const TreePlaceSet* omit, const std::string& headerSubm,
                       TreeLivingFilter* filter = nullptr);
 
 }  // namespace stirpex

@@ -8,7 +8,6 @@
 #include "core/cleanup.h"
 #include "core/errors.h"
 #include "core/file_names.h"
-#include "core/screen.h"
 #include "trees/huge_sort.h"
 #include "trees/tree_output.h"
 

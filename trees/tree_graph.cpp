@@ -13,7 +13,7 @@
 #endif
 
 #include "core/helper_thread.h"
-#include "core/screen.h"
+#include "core/reporter.h"
 #include "index/xref_map.h"
 #include "trees/tree_input.h"
 #include "trees/tree_line.h"
@@ -38,7 +38,7 @@ using namespace stirpex;
 class TreeGraph::Builder {
  public:
   Builder(TreeGraph& graph, Part& part, TreeInput& input, const TreeGraphListing& listing,
-          GedStatusBox* status, const std::atomic<bool>* stop)
+          stirpex::core::Reporter* status, const std::atomic<bool>* stop)
       : g_(graph), part_(part), map_(graph.map_), input_(input), listing_(listing), status_(status),
         stop_(stop), next_(part.first) {}
 
@@ -113,7 +113,6 @@ class TreeGraph::Builder {
   void tick() {
     if (!status_) return;
     status_->progress(next_, 0);
-    status_->tick();
   }
 
   // At a level-0 line that starts at at: the next record of the map begins here, or no record
@@ -191,7 +190,7 @@ class TreeGraph::Builder {
   const GedXrefMap& map_;
   TreeInput& input_;
   const TreeGraphListing& listing_;
-  GedStatusBox* status_;         // null on a thread of its own
+  stirpex::core::Reporter* status_;         // null on a thread of its own
   const std::atomic<bool>* stop_;  // set when the part is to stop, or null
   char line_[TREE_LINE_SIZE + 16] = {};  // room for hasAtSign's last look
   char key_[TREE_LINE_SIZE] = {};  // of the record being read
@@ -258,7 +257,7 @@ bool TreeGraph::splitInto(size_t count) {
   return true;
 }
 
-bool TreeGraph::build(const std::vector<TreeGraphPart>& parts, GedStatusBox* status) {
+bool TreeGraph::build(const std::vector<TreeGraphPart>& parts, stirpex::core::Reporter* status) {
   clear();
   // Duplicated or erased xrefs have records the walk reads in its own way.
   if (parts.empty() || map_.ordinals() == 0 || map_.size() != map_.ordinals() || !map_.superseded().empty())
@@ -279,7 +278,7 @@ bool TreeGraph::build(const std::vector<TreeGraphPart>& parts, GedStatusBox* sta
 
 // Reads each part on a thread of its own; this thread turns the status box meanwhile, and
 // when that ends the job, stops the parts and waits for them before it goes on.
-bool TreeGraph::buildOnThreads(const std::vector<TreeGraphPart>& parts, GedStatusBox* status) {
+bool TreeGraph::buildOnThreads(const std::vector<TreeGraphPart>& parts, stirpex::core::Reporter* status) {
   std::atomic<bool> stop{false};
   std::mutex mutex;
   std::condition_variable ended;
@@ -344,7 +343,7 @@ void TreeGraph::addBackLink(uint32_t from, uint32_t to) {
 }
 
 void TreeGraph::walk(int32_t generations, const std::function<void(int32_t, uint32_t)>& started,
-                     const std::function<void(uint64_t)>& missing, GedStatusBox* status,
+                     const std::function<void(uint64_t)>& missing, stirpex::core::Reporter* status,
                      const std::function<void(uint32_t, uint32_t)>& crossed) {
   std::vector<int32_t>().swap(trees_);
   fewTrees_.assign(records_, 0);
@@ -412,7 +411,6 @@ void TreeGraph::walk(int32_t generations, const std::function<void(int32_t, uint
       enter(target);
       if (status && ++followed % kTickEvery == 0) {
         status->progress(followed, 0);
-        status->tick();
       }
     }
   }

@@ -22,7 +22,9 @@
 #include <unordered_map>
 #include <vector>
 
-class GedStatusBox;
+namespace stirpex::core {
+class Reporter;
+}
 class GedXrefMap;
 class TreeInput;
 
@@ -59,7 +61,7 @@ class TreeGraph {
   // more each on a thread of its own while the calling thread keeps the status box turning
   // (where the user may stop the job). False (the graph left empty) when the file is not one
   // the graph can stand for.
-  bool build(const std::vector<TreeGraphPart>& parts, GedStatusBox* status);
+  bool build(const std::vector<TreeGraphPart>& parts, stirpex::core::Reporter* status);
   // Marks the trees as the tree report's scan and walk mark them: each individual that no
   // earlier tree reached starts the next tree, in file order, and a tree takes every record it
   // reaches depth-first through the pointer lines in their order while fewer than
@@ -69,7 +71,7 @@ class TreeGraph {
   // crossed(source, target), when given, is told each family link to a record of a tree
   // marked before.
   void walk(int32_t generations, const std::function<void(int32_t, uint32_t)>& started,
-            const std::function<void(uint64_t)>& missing, GedStatusBox* status,
+            const std::function<void(uint64_t)>& missing, stirpex::core::Reporter* status,
             const std::function<void(uint32_t, uint32_t)>& crossed = nullptr);
   // A family link back from the record of ordinal from to that of to, which walk() follows
   // after from's own pointer lines (see TreeBackLinks).
@@ -107,7 +109,7 @@ class TreeGraph {
   // Takes more bytes of the budget; false, nothing taken, when they do not fit.
   bool take(size_t more);
   bool splitInto(size_t parts);
-  bool buildOnThreads(const std::vector<TreeGraphPart>& parts, GedStatusBox* status);
+  bool buildOnThreads(const std::vector<TreeGraphPart>& parts, stirpex::core::Reporter* status);
   const Part& partOf(uint32_t ordinal) const;
   void clear();
 

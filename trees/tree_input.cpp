@@ -11,8 +11,8 @@
 #include <new>
 #include <filesystem>
 
+#include "core/errors.h"
 #include "core/line_scan.h"
-#include "core/screen.h"
 #include "core/short_copy.h"
 #include "core/text.h"
 #include "index/file_ops.h"

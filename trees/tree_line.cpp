@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "core/errors.h"
 #include "core/pointer.h"
-#include "core/screen.h"
 #include "core/text.h"
 
 namespace stirpex {

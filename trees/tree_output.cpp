@@ -12,7 +12,6 @@
 #include "core/cleanup.h"
 #include "core/errors.h"
 #include "core/file_names.h"
-#include "core/screen.h"
 
 namespace {
 

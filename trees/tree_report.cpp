@@ -15,8 +15,8 @@
 
 #include "core/charset.h"
 #include "core/cleanup.h"
-#include "core/operation.h"
-#include "core/screen.h"
+#include "core/errors.h"
+#include "core/reporter.h"
 #include "index/file_ops.h"
 #include "index/ged_file.h"
 #include "index/volumes.h"
@@ -50,7 +50,7 @@ std::string recordName(TreeInput& input, char* line) {
 // Appends the lines of sorted records to the report, each CR LF turned into LF.
 class SortedLines {
  public:
-  explicit SortedLines(FILE* report) : report_(report) {}
+  SortedLines(FILE* report, core::Reporter& reporter) : report_(report), reporter_(reporter) {}
   void add(const char* records, size_t count) {
     out_.clear();
     for (size_t r = 0; r < count; ++r) {
@@ -69,7 +69,7 @@ class SortedLines {
       }
     }
     treeWrite(report_, out_);
-    ged_status_tick();
+    reporter_.tick();
   }
   // After the last record: a CR that no LF followed.
   void finish() {
@@ -78,6 +78,7 @@ class SortedLines {
 
  private:
   FILE* report_;
+  core::Reporter& reporter_;
   std::string out_;
   bool pendingCr_ = false;
 };
@@ -85,8 +86,9 @@ class SortedLines {
 // The report's records, given to the sort as the records are listed.
 class ReportLines {
  public:
-  ReportLines(const char* reportFileName, const SortOptions& sort)
-      : sorter_(reportFileName, REPORT_SORT_RECORD_SIZE, sortCompareReportRecords, sortKeyReportRecord, sort) {}
+  ReportLines(const char* reportFileName, const SortOptions& sort, core::Reporter& reporter)
+      : sorter_(reportFileName, REPORT_SORT_RECORD_SIZE, sortCompareReportRecords, sortKeyReportRecord, sort,
+                &reporter) {}
   void add(int32_t tree, const char* key, uint64_t place, const char* name) {
     char number[16];
     *std::to_chars(number, number + sizeof number - 1, tree).ptr = '\0';
@@ -95,9 +97,9 @@ class ReportLines {
     sorter_.add(record);
   }
   // Writes the heading, then the lines of the records in sorted order.
-  void writeSorted(FILE* report) {
+  void writeSorted(FILE* report, core::Reporter& reporter) {
     treeWrite(report, reportHeading());
-    SortedLines lines(report);
+    SortedLines lines(report, reporter);
     sorter_.finish([&](const char* records, size_t count) { lines.add(records, count); });
     lines.finish();
   }
@@ -182,12 +184,13 @@ std::vector<ScanPlace> duplicatePlaces(const GedXrefMap& map) {
 }
 
 // Lists the records of the set that no walk listed: read again at their indexed places.
-void listUnclaimed(TreeInput& input, TreeVisitedSet* visited, const stirpex::index::XrefIndex* index, ReportLines& lines) {
+void listUnclaimed(TreeInput& input, TreeVisitedSet* visited, const stirpex::index::XrefIndex* index, ReportLines& lines,
+                   core::Reporter& reporter) {
   char line[TREE_LINE_SIZE];
   uint32_t listed = 0;
   const uint32_t total = visited->size();
   visited->forEach([&](const char* key, int32_t tree, uint64_t offset, bool claimed) {
-    if (++listed % kListTickLines == 0) ged_status_progress(listed, total);
+    if (++listed % kListTickLines == 0) reporter.progress(listed, total);
     // A record that the walk read from its indexed line was listed then.
     if (claimed) return;
     if (offset == TREE_NO_PLACE) offset = indexOffset(index, key);
@@ -205,7 +208,7 @@ struct TreeScan {
   TreeInput& input;
   TreeWalk& walk;
   FILE* list;
-  GedStatusBox& status;
+  core::Reporter& status;
   int32_t tree = 0;
   char line[TREE_LINE_SIZE] = {};
   char key[TREE_LINE_SIZE] = {};
@@ -296,7 +299,7 @@ int16_t familyLinkKind(TreeInput& reader, uint64_t place, std::string_view targe
 // each tree's start written to list as the scan and the walk over the file would, the walk
 // done again with the links back of the family links it found into earlier trees (added to
 // links too); false, nothing listed or written, where the file must be walked.
-bool treesOverGraph(TreeInput& input, TreeWalk& walk, FILE* list, ReportLines& lines, GedStatusBox& status,
+bool treesOverGraph(TreeInput& input, TreeWalk& walk, FILE* list, ReportLines& lines, core::Reporter& status,
                     const trees::ReportRequest& request, TreeBackLinks& links) {
   const char* reportFileName = request.report.c_str();
   if (request.graphBudget == 0 || !walk.index->allMapped()) return false;
@@ -419,9 +422,9 @@ void checkReportNames(const char* gedFileName, const char* reportFileName) {
     throw stirpex::core::Error(refusal, stirpex::core::Error::Kind::Refusal);
 }
 
-bool createTreeReport(const GedFile& gedFile, const ReportRequest& request, GedFileHandle* treeList,
-                      TreeBackLinks* backLinks) {
-  GedOperation operation;  // each warning of the report once
+bool createTreeReport(const GedFile& gedFile, const ReportRequest& request, core::Reporter& reporter,
+                      GedFileHandle* treeList, TreeBackLinks* backLinks) {
+  core::Reporter::Operation operation(reporter);  // each warning of the report once
   const char* gedFileName = gedFile.source().path().c_str();
   const char* reportFileName = request.report.c_str();
   checkReportNames(gedFileName, reportFileName);
@@ -438,8 +441,8 @@ bool createTreeReport(const GedFile& gedFile, const ReportRequest& request, GedF
   // The sort needs twice its file beside it: known before the walk, from the index.
   const stirpex::index::XrefIndex* index = &gedFile.index();
   sortCheckDiskSpace(reportFileName, static_cast<long long>(index->size()) * REPORT_SORT_RECORD_SIZE,
-                     request.sort);
-  auto status = ged_screen().openStatus(TREE_REPORT_STATUS_TEXT, "Status");
+                     request.sort, &reporter);
+  core::Reporter::Status status(reporter, TREE_REPORT_STATUS_TEXT, "Status");
   TreeBackLinks ownLinks;
   TreeBackLinks& links = backLinks ? *backLinks : ownLinks;
   std::unique_ptr<ReportLines> lines;
@@ -451,7 +454,7 @@ bool createTreeReport(const GedFile& gedFile, const ReportRequest& request, GedF
       list = std::make_unique<TreeOutput>();  // the list of the pass before is discarded
       if (!list->open(SPLITALL_IN_NAME)) return false;
     }
-    lines = std::make_unique<ReportLines>(reportFileName, request.sort);
+    lines = std::make_unique<ReportLines>(reportFileName, request.sort, reporter);
     input.seek(0);
     TreeVisitedSet visited(index);
     std::vector<std::tuple<std::string, std::string, int16_t>> crossed;
@@ -459,7 +462,7 @@ bool createTreeReport(const GedFile& gedFile, const ReportRequest& request, GedF
     walk->input = &input;
     walk->index = index;
     walk->visited = &visited;
-    walk->status = status.get();
+    walk->reporter = &reporter;
     walk->direction = Direction::All;
     // A tree is every record connected to its first individual, however deep.
     walk->generations = GENERATIONS_ALL;
@@ -473,19 +476,21 @@ bool createTreeReport(const GedFile& gedFile, const ReportRequest& request, GedF
       crossed.emplace_back(source, target, kind);
     };
     missing.clear();
-    walk->missing = [&](const char* key) { missing = key; };
-    if (treesOverGraph(input, *walk, list->stream(), *lines, *status, request, links)) break;
-    TreeScan scan{input, *walk, list->stream(), *status};
+    walk->missing = [&](const char* key) {
+      if (missing.empty()) missing = key;
+    };
+    if (treesOverGraph(input, *walk, list->stream(), *lines, reporter, request, links)) break;
+    TreeScan scan{input, *walk, list->stream(), reporter};
     if (index->allMapped())
       scan.overIndex(*index->map());
     else
       scan.overFile();
-    listUnclaimed(input, &visited, index, *lines);
+    listUnclaimed(input, &visited, index, *lines, reporter);
     if (crossed.empty() || pass == kMarkingPasses) break;
     for (const auto& [source, target, kind] : crossed) links.addBack(source, target, kind);
   }
-  if (!missing.empty()) ged_screen().notice(missingRecordText(missing.c_str(), gedFile.source().path()).c_str());
-  lines->writeSorted(report.stream());
+  if (!missing.empty()) reporter.notice(missingRecordText(missing.c_str(), gedFile.source().path()));
+  lines->writeSorted(report.stream(), reporter);
   if (treeList) treeList->reset(list->reader());
   // Both are complete before either takes its name.
   report.finish();

@@ -21,6 +21,10 @@ inline constexpr char TREE_REPORT_DEFAULT_NAME[] = "tree.out";
 inline constexpr char TREE_REPORT_STATUS_TEXT[] = "Please wait...creating tree report";
 inline constexpr char TREE_REPORT_NAMES_TEMP_NAME[] = "tempname";
 
+namespace stirpex::core {
+class Reporter;
+}
+
 namespace stirpex::trees {
 
 // Refuses the report (stirpex::core::Error, a refusal with its warning) when it has no name or
@@ -32,9 +36,9 @@ void checkReportNames(const char* gedFileName, const char* reportFileName);
 // made. treeList, when given, receives a stream that reads the tree list this run wrote,
 // whatever later becomes of the name splitall.in. A family link counts from either side:
 // backLinks, when given, receives the links back of those the file states from one side
-// only, for split all to follow as the report did.
-bool createTreeReport(const GedFile& gedFile, const ReportRequest& request, GedFileHandle* treeList = nullptr,
-                      TreeBackLinks* backLinks = nullptr);
+// only, for split all to follow as the report did. One operation of reporter.
+bool createTreeReport(const GedFile& gedFile, const ReportRequest& request, core::Reporter& reporter,
+                      GedFileHandle* treeList = nullptr, TreeBackLinks* backLinks = nullptr);
 
 }  // namespace stirpex::trees
 

@@ -22,8 +22,10 @@
 namespace stirpex::index {
 class XrefIndex;
 }
-class GedStatusBox;
 class TreeInput;
+namespace stirpex::core {
+class Reporter;
+}
 
 namespace stirpex {
 
@@ -49,18 +51,18 @@ struct TreeWalk {
   const stirpex::index::XrefIndex* index = nullptr;  // xref key -> record offset
   TreeVisitedSet* visited = nullptr;
   int32_t visitValue = 0;
-  GedStatusBox* status = nullptr;
+  stirpex::core::Reporter* reporter = nullptr;  // what the walk says and ticks; null: quiet
   int32_t generations = 0;  // stirpex::trees::GENERATIONS_ALL or more: every generation
   int32_t depth = 0;        // family links on the current path
   stirpex::trees::Direction direction = stirpex::trees::Direction::All;
   stirpex::trees::Spouses spouses = stirpex::trees::Spouses::All;
   std::string sourceName;       // the GEDCOM file as the user named it, for messages
-  bool danglingWarned = false;  // the missing-record warning was shown this operation
   TreeListing listing;          // the tree report's: records as they are walked, or empty
-  // People (INDI and FAM records) the walk leaves alone, their pointer lines dropped (split
-  // all: those of the trees written before), or null; but for those of value ownPeople.
+  // The records of the trees walked before (split all: written), each with its tree's number,
+  // or null. The walk leaves the people (INDI and FAM records) among them alone, their pointer
+  // lines dropped, and enters each record it takes with ownTree, its own tree's number.
   TreeVisitedSet* excluded = nullptr;
-  int32_t ownPeople = -1;
+  int32_t ownTree = -1;
   // Told the key of each INDI (true) or FAM (false) record the walk enters, with its ordinal
   // in the index's xref map when known (TREE_ORDINAL_UNKNOWN when not), or empty.
   std::function<void(const char*, uint32_t, bool)> metPerson;
@@ -70,7 +72,7 @@ struct TreeWalk {
   // Told each family link (source key, target key, kind) to a record already visited with
   // another visit value (the tree report: a record of a tree marked before), or empty.
   std::function<void(const char*, const char*, int16_t)> crossLink;
-  // Told the key of the missing record in place of the warning (once per walk), or empty.
+  // Told the key of each missing record met, in place of the warning, or empty.
   std::function<void(const char*)> missing;
 };
 
@@ -80,7 +82,7 @@ namespace stirpex {
 // ends at the level-0 line after the record. parentXref: "@X@" of the entering record.
 void storeXrefs(TreeWalk& walk, const char* parentXref);
 // Place of the record of xref (see treePlace) or TREE_NO_PLACE; positions the input there
-// when found, else shows the missing-record warning (once per walk) and leaves it.
+// when found, else shows the missing-record warning (once per operation) and leaves it.
 uint64_t jumpRecord(TreeWalk& walk, const char* xref);
 // Place of the record with this key, in the volume the index gives, or TREE_NO_PLACE.
 uint64_t indexOffset(const stirpex::index::XrefIndex* index, const char* key);
@@ -98,7 +100,7 @@ bool isVisited(const char* xref, TreeVisitedSet* set);
 // when it is not new.
 void markVisited(const char* xref, TreeVisitedSet* set, int32_t value,
                  uint64_t offset = UINT64_MAX);
-// Shows the missing-record warning for key unless this walk has shown it already.
+// Shows the missing-record warning for key unless the running operation has shown it already.
 void warnMissingRecord(TreeWalk& walk, const char* key);
 
 }  // namespace stirpex

@@ -98,6 +98,19 @@ int32_t TreeVisitedSet::find(const char* key, uint32_t known) {
   return n >= 0 ? entries_[n].value : -1;
 }
 
+void TreeVisitedSet::denseFromStart() {
+  if (!map_ || !dense_.empty() || !sparse_.empty()) return;
+  dense_.assign(map_->ordinals(), -1);
+  denseClaimed_.assign(map_->ordinals(), false);
+}
+
+bool TreeVisitedSet::insertMappedSlowly(uint32_t ordinal, int32_t value) {
+  if (!map_ || ordinal >= map_->ordinals() || value < 0 || mappedValue(ordinal) >= 0) return false;
+  addMapped(ordinal, value);
+  ++count_;
+  return true;
+}
+
 bool TreeVisitedSet::insert(const char* key, int32_t value, uint64_t offset, uint32_t known) {
   size_t length = std::strlen(key);
   uint32_t ordinal = ordinalOf(key, length, known);

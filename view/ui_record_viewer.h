@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "core/operation.h"
 #include "toolkit/TGedWindow.h"
+#include "toolkit/ged_screen_ui.h"
 
 namespace stirpex::grammar {
 class Grammar;
@@ -61,7 +61,8 @@ class RecordViewer final {
   const TRecordWindow* frontWindow() const;
 
   GedFile& document_;
-  GedOperation viewing_;                                 // each warning once while the file is viewed
+  // Each warning once while the file is viewed.
+  stirpex::core::Reporter::Operation viewing_{stirpex::toolkit::programReporter()};
   std::unique_ptr<stirpex::grammar::Grammar> grammar_;   // RECORD.GRM, when it could be opened
   std::unique_ptr<TRecordViewDialog> recordView_;        // the Record View dialog while there is a grammar
   std::vector<TRecordWindow*> windows_;                  // the record windows now open

@@ -4,10 +4,9 @@
 #include <cstring>
 
 #include "core/charset.h"
-#include "core/operation.h"
 #include "core/pointer.h"
-#include "core/screen.h"
 #include "index/ged_file.h"
+#include "toolkit/ged_screen_ui.h"
 #include "toolkit/TGedDesktop.h"
 #include "toolkit/screen_text.h"
 #include "toolkit/commands.h"
@@ -77,7 +76,7 @@ void TRecordScroller::renderTrigger() {
   if (line.empty()) return;
   {
     // A box opened in the middle of a drawing would not show: its warnings wait for the end.
-    GedWarningHold hold;
+    stirpex::toolkit::ProgramReporter::Hold hold(stirpex::toolkit::programReporter());
     bool rendered = false;
     gedDesktop()->guard([this, &line, &rendered] { rendered = viewer_->renderRecord(line); });
     if (!rendered) return;
@@ -132,7 +131,7 @@ void TRecordScroller::onTimer(finalcut::FTimerEvent* ev) {
   warningTimer_ = 0;
   std::vector<std::string> warnings;
   warnings.swap(heldWarnings_);
-  for (const std::string& text : warnings) ged_screen().errorMessage(text.c_str(), true);
+  for (const std::string& text : warnings) stirpex::toolkit::programReporter().error(text);
 }
 
 void TRecordScroller::jump() {

@@ -43,10 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // threads) or over the file: the same outputs.
     stirpex::trees::ReportRequest request;
     request.graphParts = 3;
-    stirpex::trees::createTreeReport(*file, request);
+    stirpex::trees::createTreeReport(*file, request, fuzz_reporter());
     std::string report = fuzz_read_file("tree.out"), list = fuzz_read_file("splitall.in");
     request.graphBudget = 0;
-    bool walked = stirpex::trees::createTreeReport(*file, request);
+    bool walked = stirpex::trees::createTreeReport(*file, request, fuzz_reporter());
     if (walked && (fuzz_read_file("tree.out") != report || fuzz_read_file("splitall.in") != list)) __builtin_trap();
 
     using namespace stirpex::trees;
@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     split.walk.spouses = static_cast<Spouses>((options >> 2) & 1);
     split.walk.generations = generations;
     split.walk.living = static_cast<Living>((options >> 5) % 3);
-    splitTree(*file, split);
+    splitTree(*file, split, fuzz_reporter());
 
     PersonIndex people("input.ged", 256);  // runs of a few people, merged
     size_t found = 0;
@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       SplitAllRequest all;
       all.walk = split.walk;
       all.walk.generations = GENERATIONS_DEFAULT;
-      splitAllTrees(*file, all);
+      splitAllTrees(*file, all, fuzz_reporter());
     }
   } catch (const stirpex::core::Error& error) {
     fuzz_caught(error);

@@ -12,26 +12,20 @@
 
 #include "core/cleanup.h"
 #include "core/errors.h"
-#include "core/screen.h"
+#include "core/reporter.h"
 
 namespace {
 
 bool fatalSeen = false;  // a fatal condition unwound the current input
 
-class FuzzScreen : public GedScreen {
+class SilentReporter : public stirpex::core::Reporter {
  public:
-  void errorMessage(const char*, bool) override {}
-  void notice(const char*) override {}
-  std::unique_ptr<GedStatusBox> openStatus(const char*, const char*) override {
-    struct Silent : GedStatusBox {
-      void tick() override {}
-    };
-    return std::make_unique<Silent>();
-  }
+  void notice(const std::string&) override {}
+  void error(const std::string&) override {}
+
+ protected:
+  std::unique_ptr<stirpex::core::StatusBox> openStatus(const char*, const char*) override { return nullptr; }
 };
-
-FuzzScreen screen;
-
 
 // Moves the process into a fresh private directory, once.
 void enterWorkDirectory() {
@@ -52,9 +46,13 @@ void enterWorkDirectory() {
 
 }  // namespace
 
+stirpex::core::Reporter& fuzz_reporter() {
+  static SilentReporter reporter;
+  return reporter;
+}
+
 FuzzRun::FuzzRun() {
   enterWorkDirectory();
-  ged_set_screen(&screen);
   fatalSeen = false;
 }
 

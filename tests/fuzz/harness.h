@@ -11,11 +11,18 @@
 
 #include "core/errors.h"
 
+namespace stirpex::core {
+class Reporter;
+}
+
 // Caught where the program would show the error; for a fatal one the program would end with
 // exit status 255, so the tracked temporary files are removed by fuzz_check_directory.
 void fuzz_caught(const stirpex::core::Error& error);
 
-// Installed for the length of one input: the quiet screen.
+// A reporter that says nothing and never stops a job.
+stirpex::core::Reporter& fuzz_reporter();
+
+// Installed for the length of one input: the working directory.
 class FuzzRun {
  public:
   FuzzRun();

@@ -11,19 +11,19 @@
 #include <vector>
 
 #include "core/errors.h"
-#include "core/screen.h"
+#include "core/reporter.h"
 
-std::vector<int16_t>& raisedCodes() {
+namespace {
+
+std::vector<int16_t>& codesNoted() {
   static std::vector<int16_t> codes;
   return codes;
 }
 
-std::vector<std::string>& raisedTexts() {
+std::vector<std::string>& textsNoted() {
   static std::vector<std::string> texts;
   return texts;
 }
-
-namespace {
 
 // The code whose message text begins with (up to a reason on the next line), or 0.
 int16_t codeOfText(const std::string& text) {
@@ -35,35 +35,36 @@ int16_t codeOfText(const std::string& text) {
   return 0;
 }
 
-// Notes the code of each numbered warning it shows; the warnings of an operation are held
-// until it ends, and noted as often as they were raised.
-class RecordingScreen : public GedScreen {
+// Notes the code of every numbered warning raised, each time it is raised.
+class RecordingReporter : public stirpex::core::Reporter {
  public:
-  void errorMessage(const char* text, bool) override { heldWarning(text, 1); }
-  bool holdsWarnings() const override { return true; }
-  void heldWarning(const char* text, uint32_t count) override {
-    int16_t code = codeOfText(text);
-    for (uint32_t i = 0; i < count; ++i) {
-      if (code)
-        raisedCodes().push_back(code);
-      else
-        raisedTexts().push_back(text);
-    }
+  void warning(const std::string& text) override {
+    if (int16_t code = codeOfText(text))
+      codesNoted().push_back(code);
+    else
+      textsNoted().push_back(text);
   }
-  void notice(const char* text) override { raisedTexts().push_back(text); }
-  std::unique_ptr<GedStatusBox> openStatus(const char*, const char*) override {
-    struct Silent : GedStatusBox {
-      void tick() override {}
-    };
-    return std::make_unique<Silent>();
-  }
+  void error(const std::string& text) override { warning(text); }
+  void notice(const std::string& text) override { textsNoted().push_back(text); }
+
+ protected:
+  std::unique_ptr<stirpex::core::StatusBox> openStatus(const char*, const char*) override { return nullptr; }
 };
 
-RecordingScreen recordingScreen;
+RecordingReporter recordingReporter;
+// The operation the warnings are raised in while recording is on.
+std::unique_ptr<stirpex::core::Reporter::Operation> recording;
 
 }  // namespace
 
-void recordRaisedCodes(bool on) { ged_set_screen(on ? &recordingScreen : nullptr); }
+std::vector<int16_t>& raisedCodes() { return codesNoted(); }
+
+std::vector<std::string>& raisedTexts() { return textsNoted(); }
+
+void recordRaisedCodes(bool on) {
+  if (on && !recording) recording = std::make_unique<stirpex::core::Reporter::Operation>(recordingReporter);
+  if (!on) recording.reset();
+}
 
 int16_t raisedBy(const std::function<void()>& action) {
   try {

@@ -13,9 +13,9 @@
 // Codes of the numbered warnings shown while recordRaisedCodes is on, and of the errors
 // caught by raisedBy.
 std::vector<int16_t>& raisedCodes();
-// Installs (on) a screen that notes the code of every numbered warning it is shown (the
-// texts of the others are kept in raisedTexts()), or (off) the plain one again. The
-// warnings of an operation are noted when it ends, each as often as it was raised.
+// Runs (on) an operation of a reporter that notes the code of every numbered warning raised
+// on this thread (the texts of the others are kept in raisedTexts()), each as often as it
+// was raised, or (off) ends it.
 void recordRaisedCodes(bool on);
 // Texts shown as warnings while recordRaisedCodes is on that are no numbered error's.
 std::vector<std::string>& raisedTexts();

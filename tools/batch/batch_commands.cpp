@@ -10,10 +10,10 @@
 #include "core/charset.h"
 #include "core/errors.h"
 #include "core/file_names.h"
-#include "core/screen.h"
 #include "core/text.h"
 #include "index/ged_file.h"
 #include "index/index_builder.h"
+#include "tools/batch/batch_screen.h"
 #include "trees/living_filter.h"
 #include "trees/person_index.h"
 #include "trees/requests.h"
@@ -25,6 +25,8 @@
 using namespace stirpex::trees;
 
 namespace {
+
+stirpex::batch::BatchReporter& reporter() { return stirpex::batch::batchReporter(); }
 
 
 const char kUsage[] =
@@ -102,9 +104,9 @@ const char* parseOptions(int argc, char** argv, int first, SplitOptions& options
 // when all pass, the generations then in options.walk.
 bool splitOptionsOk(const std::string& start, SplitOptions& options) {
   std::optional<int32_t> generations = parseGenerations(options.generations);
-  if (start.empty()) ged_screen().notice(BAD_XREF_TEXT);
-  if (!generations) ged_screen().notice(badGenerationsText(options.generations).c_str());
-  if (options.output.empty()) ged_screen().notice(MISSING_FILE_NAME_TEXT);
+  if (start.empty()) reporter().notice(BAD_XREF_TEXT);
+  if (!generations) reporter().notice(badGenerationsText(options.generations));
+  if (options.output.empty()) reporter().notice(MISSING_FILE_NAME_TEXT);
   if (start.empty() || !generations || options.output.empty()) return false;
   options.walk.generations = *generations;
   return true;
@@ -123,11 +125,11 @@ std::string cleanField(const std::string& field) { return charset_decode(field.c
 // that is not there is nothing done, not a failure of the run.
 bool batchSourceReadable(const char* path) {
   if (int missing = ged_read_problem(path); missing == ENOENT || missing == ENOTDIR) {
-    ged_screen().errorMessage(ged_open_failed_text("opening", path, missing).c_str(), true);
+    reporter().error(ged_open_failed_text("opening", path, missing));
     return false;
   }
   std::string problem = ged_source_problem(path);
-  if (!problem.empty()) ged_screen().errorMessage(problem.c_str(), true);
+  if (!problem.empty()) reporter().error(problem);
   return problem.empty();
 }
 
@@ -137,9 +139,9 @@ const char* batchUsage() { return kUsage; }
 
 std::unique_ptr<GedFile> batchOpenGedFile(const char* path) {
   if (!batchSourceReadable(path)) return nullptr;
-  auto file = std::make_unique<GedFile>(path, stirpex::index::xrefBudgetFromEnvironment());
+  auto file = std::make_unique<GedFile>(path, stirpex::index::xrefBudgetFromEnvironment(), &reporter());
   if (file->problem().empty()) return file;
-  ged_screen().errorMessage(file->problem().c_str(), true);
+  reporter().error(file->problem());
   return nullptr;
 }
 
@@ -149,7 +151,7 @@ int batchTrees(int argc, char** argv) {
   if (argc > 1) request.report = argv[1];
   request.sort = stirpex::sortOptionsFromEnvironment();
   std::unique_ptr<GedFile> file = batchOpenGedFile(argv[0]);
-  if (!file || !createTreeReport(*file, request)) return BATCH_NOTHING_DONE;
+  if (!file || !createTreeReport(*file, request, reporter())) return BATCH_NOTHING_DONE;
   return BATCH_OK;
 }
 
@@ -161,7 +163,7 @@ int batchSplit(int argc, char** argv) {
   SplitRequest request{argv[1], options.output, options.walk};
   std::unique_ptr<GedFile> file = batchOpenGedFile(argv[0]);
   TreeLivingCounts counts;
-  if (!file || !splitTree(*file, request, &counts)) return BATCH_NOTHING_DONE;
+  if (!file || !splitTree(*file, request, reporter(), &counts)) return BATCH_NOTHING_DONE;
   reportLiving(request.walk.living, counts);
   return BATCH_OK;
 }
@@ -181,10 +183,10 @@ int batchSplitAll(int argc, char** argv) {
   std::unique_ptr<GedFile> file = batchOpenGedFile(argv[0]);
   GedFileHandle treeList;  // this run's own list, whatever another run makes of the name
   TreeBackLinks backLinks;
-  if (!file || !createTreeReport(*file, report, &treeList, &backLinks)) return BATCH_NOTHING_DONE;
+  if (!file || !createTreeReport(*file, report, reporter(), &treeList, &backLinks)) return BATCH_NOTHING_DONE;
   TreeLivingCounts counts;
   SplitAllLeftOut leftOut;
-  splitAllTrees(*file, request, treeList.get(), &counts, &leftOut, &backLinks);
+  splitAllTrees(*file, request, reporter(), treeList.get(), &counts, &leftOut, &backLinks);
   std::fputs(
       "All trees split into separated GEDCOM files Splitall.out shows the names of these "
       "files.\n",
@@ -200,7 +202,7 @@ int batchFind(int argc, char** argv) {
   if (!batchSourceReadable(argv[0])) return BATCH_NOTHING_DONE;
   GedSource source(argv[0]);
   if (!source.ok()) {
-    ged_screen().errorMessage(source.problem().c_str(), true);
+    reporter().error(source.problem());
     return BATCH_NOTHING_DONE;
   }
   PersonIndex people(source.readPath().c_str());

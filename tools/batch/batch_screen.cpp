@@ -31,7 +31,7 @@ void blankStatusLine() {
 
 // Writes text as stored, with a line feed after it unless it ends with one; the bell a box
 // rings stays out of a log.
-void writeMessage(const char* text) {
+void writeMessage(const std::string& text) {
   if (statusWidth) std::fprintf(stderr, "\r%*s\r", static_cast<int>(statusWidth), "");
   std::string line = text;
   std::erase(line, '\a');
@@ -41,7 +41,7 @@ void writeMessage(const char* text) {
 }
 
 // Spinner on one terminal line with how far the job is, redrawn at most every 50 ms.
-class TerminalStatus : public GedStatusBox {
+class TerminalStatus : public stirpex::core::StatusBox {
  public:
   explicit TerminalStatus(const char* text) : text_(text) {
     statusWidth = text_.size() + 2 + kProgressWidth;
@@ -62,7 +62,7 @@ class TerminalStatus : public GedStatusBox {
     if (now - lastDraw_ < std::chrono::milliseconds(50)) return;
     draw();
   }
-  void progress(uint64_t done, uint64_t total) override { progress_ = ged_progress_text(done, total); }
+  void progress(uint64_t done, uint64_t total) override { progress_ = stirpex::core::progressText(done, total); }
 
  private:
   // Columns kept for the progress text.
@@ -80,35 +80,41 @@ class TerminalStatus : public GedStatusBox {
   std::chrono::steady_clock::time_point lastDraw_{};
 };
 
-struct SilentStatus : GedStatusBox {
+struct SilentStatus : stirpex::core::StatusBox {
   void tick() override { ged_stop_check(); }
 };
 
-BatchScreen batchScreen;
-
 }  // namespace
 
-void BatchScreen::errorMessage(const char* text, bool) { writeMessage(text); }
+namespace stirpex::batch {
 
-void BatchScreen::notice(const char* text) { writeMessage(text); }
+void BatchReporter::error(const std::string& text) { writeMessage(text); }
 
-void BatchScreen::heldWarning(const char* text, uint32_t count) {
+void BatchReporter::notice(const std::string& text) { writeMessage(text); }
+
+void BatchReporter::showWarning(const std::string& text, uint32_t count) {
   std::string line = text;
   bool lineFeed = !line.empty() && line.back() == '\n';
   if (lineFeed) line.pop_back();
   if (count > 1) line += " (" + std::to_string(count) + " times)";
-  writeMessage(line.c_str());
+  writeMessage(line);
 }
 
-std::unique_ptr<GedStatusBox> BatchScreen::openStatus(const char* text, const char*) {
+std::unique_ptr<core::StatusBox> BatchReporter::openStatus(const char* text, const char*) {
   if (isatty(STDERR_FILENO)) return std::make_unique<TerminalStatus>(text);
   return std::make_unique<SilentStatus>();
 }
+
+BatchReporter& batchReporter() {
+  static BatchReporter reporter;
+  return reporter;
+}
+
+}  // namespace stirpex::batch
 
 void batchInstallScreen() {
   ged_install_memory_handler();
   ged_install_signal_cleanup();
   ged_set_interrupt_stops_jobs(true);
   ged_set_terminal_restore(blankStatusLine);
-  ged_set_screen(&batchScreen);
 }

@@ -6,7 +6,6 @@
 
 #include "core/cleanup.h"
 #include "core/errors.h"
-#include "core/screen.h"
 
 #include "tools/batch/batch_commands.h"
 #include "tools/batch/batch_screen.h"
@@ -28,7 +27,7 @@ int checkedOutput(int status) {
 // Says what ended the job, on standard error; the status of a job that did nothing, or after
 // a fatal error the clean-up and its status.
 int failed(const stirpex::core::Error& error) {
-  stirpex::core::showError(error);
+  stirpex::core::showError(stirpex::batch::batchReporter(), error);
   if (!error.fatal()) return BATCH_NOTHING_DONE;
   stirpex::core::cleanUpForFatalEnd();
   return BATCH_FATAL;

@@ -12,11 +12,12 @@
 #include "core/errors.h"
 #include "core/file_names.h"
 #include "core/node.h"
-#include "core/operation.h"
+#include "core/arena.h"
+#include "core/reporter.h"
 #include "core/reader.h"
-#include "core/screen.h"
 #include "index/ged_file.h"
 #include "tools/batch/batch_commands.h"
+#include "tools/batch/batch_screen.h"
 #include "grammar/grammar.h"
 #include "grammar/grammar_actions.h"
 #include "grammar/grammar_file.h"
@@ -105,7 +106,7 @@ int batchShow(int argc, char** argv) {
     Grammar grammar(grammarStream, standardActions());
     GrammarGrid grid;
     {
-      GedOperation rendering;  // each warning once
+      stirpex::core::Reporter::Operation rendering(stirpex::batch::batchReporter());  // each warning once
       RenderContext context(grammar, &file, &grid, file.charset());
       renderRecord(context, line.c_str());
     }

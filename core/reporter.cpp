@@ -1,0 +1,86 @@
+#include "core/reporter.h"
+
+#include <algorithm>
+
+#include <cstdio>
+
+#include "core/cleanup.h"
+#include "core/process_state.h"
+
+namespace stirpex::core {
+
+std::string progressText(uint64_t done, uint64_t total) {
+  if (total == 0) return std::to_string(done) + (done == 1 ? " record" : " records");
+  uint64_t percent = done >= total ? 100 : done * 100 / total;
+  return std::to_string(percent) + "%";
+}
+
+void Reporter::warning(const std::string& text) {
+  if (operations_.empty()) return showWarning(text, 1);
+  std::vector<Seen>& seen = operations_.back().seen;
+  for (Seen& s : seen)
+    if (s.text == text) return void(++s.count);
+  seen.push_back({text, 1});
+  if (!holdsWarnings()) showWarning(text, 1);
+}
+
+bool Reporter::firstTime(std::string_view kind) {
+  if (operations_.empty()) return true;
+  std::vector<std::string>& kinds = operations_.back().kinds;
+  if (std::find(kinds.begin(), kinds.end(), kind) != kinds.end()) return false;
+  kinds.emplace_back(kind);
+  return true;
+}
+
+void Reporter::showHeld(Running& operation) {
+  if (!holdsWarnings()) return;
+  for (; operation.shown < operation.seen.size(); ++operation.shown)
+    showWarning(operation.seen[operation.shown].text, operation.seen[operation.shown].count);
+}
+
+void Reporter::tick() {
+  if (!boxes_.empty() && boxes_.back()) boxes_.back()->tick();
+}
+
+void Reporter::progress(uint64_t done, uint64_t total) {
+  if (boxes_.empty() || !boxes_.back()) return;
+  boxes_.back()->progress(done, total);
+  boxes_.back()->tick();
+}
+
+Reporter::Operation::Operation(Reporter& reporter) : reporter_(reporter), outer_(process::operationReporter) {
+  reporter_.operations_.emplace_back();
+  process::operationReporter = &reporter_;
+}
+
+Reporter::Operation::~Operation() {
+  process::operationReporter = outer_;
+  reporter_.showHeld(reporter_.operations_.back());
+  reporter_.operations_.pop_back();
+}
+
+Reporter::Status::Status(Reporter& reporter, const char* text, const char* title) : reporter_(reporter) {
+  std::unique_ptr<StatusBox> box = reporter_.openStatus(text, title);
+  box_ = box.get();
+  reporter_.boxes_.push_back(std::move(box));
+  ged_job_begin();
+}
+
+Reporter::Status::~Status() {
+  ged_job_end();
+  auto& boxes = reporter_.boxes_;
+  // Statuses end in the reverse order of their making; a null one is any null entry.
+  for (size_t i = boxes.size(); i-- > 0;)
+    if (boxes[i].get() == box_) {
+      boxes.erase(boxes.begin() + static_cast<long>(i));
+      return;
+    }
+}
+
+void reportWarning(const std::string& text) {
+  if (Reporter* reporter = process::operationReporter) return reporter->warning(text);
+  std::fputs(text.c_str(), stderr);
+  std::fputc('\n', stderr);
+}
+
+}  // namespace stirpex::core
