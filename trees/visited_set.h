@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <unordered_map>
@@ -99,6 +100,6 @@ class TreeVisitedSet {
   std::vector<int32_t> dense_;
   std::vector<bool> denseClaimed_;
   std::string keys_;
-  std::vector<Entry> entries_;
+  std::deque<Entry> entries_;  // grows without moving what it holds
   std::vector<Slot> slots_;
 };
