@@ -47,7 +47,7 @@ CreateGedField splitMayGoAhead(GedFile& file, const CreateGedData& data) {
 
 bool reportMayBeWritten(const std::string& gedPath, const std::string& report) {
   if (!passes([&] { stirpex::trees::checkReportNames(gedPath.c_str(), report.c_str()); })) return false;
-  return outputCanBeMade(SPLITALL_IN_NAME) && outputMayBeWritten(report);
+  return outputCanBeMade(SPLITALL_IN_NAME) && treeListMayBeWritten(report);
 }
 
 void makeTreeList(VFileWindow* window) {
@@ -72,6 +72,11 @@ void runTreesCommand() {
   if (!stirpex::trees::createTreeReport(file, request, stirpex::toolkit::programReporter())) return;
   outputWritten(report);
   gedReportWritten(report, gedPath);
+  // The window open on the report shows the new list: it comes to the front.
+  if (VFileWindow* shown = gedReportWindow(report)) {
+    gedInsertWindow(shown);
+    return;
+  }
   // Shown even when unreadable: the viewer's message is followed by an empty window.
   auto* window = new VFileWindow{report.c_str(), gedPath, VFileKind::TreeList};
   makeTreeList(window);

@@ -63,11 +63,18 @@ struct ReportRequest {
   SortOptions sort;
 };
 
+// The walk that takes every relative in every generation: a whole tree.
+inline WalkChoice wholeTreeWalk() {
+  WalkChoice walk;
+  walk.generations = GENERATIONS_ALL;
+  return walk;
+}
+
 // Every tree of the list into a file of its own, named from a template; each tree whole
 // unless the walk is narrowed.
 struct SplitAllRequest {
   std::string nameTemplate = "Computer Generated";
-  WalkChoice walk = {Direction::All, Spouses::All, GENERATIONS_ALL};
+  WalkChoice walk = wholeTreeWalk();
 };
 
 }  // namespace stirpex::trees

@@ -178,7 +178,7 @@ bool splitTreeTo(const GedFile& gedFile, const std::string& startXref, const Wal
   walk->sourceName = gedFile.source().path();
   if (people) {
     walk->excluded = people->excluded;
-    walk->ownPeople = people->own;
+    walk->ownTree = people->tree;
     walk->metPerson = people->met;
     walk->backLinks = people->backLinks && !people->backLinks->empty() ? people->backLinks : nullptr;
   }

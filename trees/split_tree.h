@@ -29,12 +29,12 @@ inline constexpr char SPLIT_STATUS_TITLE[] = "Status";
 // record's tag.
 std::string notPersonStartText(const char* key, const std::string& tag);
 
-// What split all adds to the walk of one tree: the people (INDI and FAM records) of the
-// trees it wrote before, left alone, where each person the walk takes is told, and the links
-// back of one-sided family links.
+// What split all adds to the walk of one tree: the records of the trees it wrote before, whose
+// people the walk leaves alone (see TreeWalk::excluded), where each person the walk takes is
+// told (or nowhere), and the links back of one-sided family links.
 struct SplitPeople {
   TreeVisitedSet* excluded = nullptr;
-  int32_t own = -1;  // the value of the excluded set's entries that are this tree's
+  int32_t tree = -1;  // the number of this tree
   std::function<void(const char*, uint32_t, bool)> met;  // key, ordinal (see TreeWalk), INDI or not
   const TreeBackLinks* backLinks = nullptr;              // the tree report's, followed as it did
 };
