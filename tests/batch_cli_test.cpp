@@ -336,6 +336,19 @@ std::map<std::string, std::string> tree() {
 // list, and sources called like a list the run writes, under any spelling of their name,
 // through a symbolic or a hard link: refused with the message and status 1, and nothing
 // written anywhere.
+// A split started from a record that is no person is refused on standard error, naming the
+// record and its type, with exit status 1 and no file.
+TEST_F(BatchCli, StartThatIsNoPersonIsRefused) {
+  writeFile("family.ged", readFile(fixture("family.ged")));
+  for (const char* start : {"N1", "@S1@"}) {
+    BatchRun r = batch(std::string("split family.ged ") + start);
+    EXPECT_EQ(r.status, 1) << start;
+    EXPECT_EQ(r.err, std::string(start[0] == 'N' ? "N1 is a NOTE" : "S1 is a SOUR") +
+                         " record: a split starts from an individual (or a family).\n");
+    EXPECT_EQ(files(), std::vector<std::string>{"family.ged"}) << start;
+  }
+}
+
 TEST_F(BatchCli, OutputsOverTheSourceOrItsListsAreRefused) {
   std::string text = readFile(fixture("family.ged"));
   writeFile("family.ged", text);
