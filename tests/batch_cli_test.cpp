@@ -281,6 +281,41 @@ TEST_F(BatchCli, AWorkingFolderTooLongToNameGivesTheSystemsReason) {
   }
 }
 
+// A note whose continuation lines repeat its xref, as Family Tree Maker for Mac writes them:
+// only its level-0 line defines it, so a split copies the note whole after its own level-0
+// line, and the repeats are said once with their count.
+TEST_F(BatchCli, OnlyLevelZeroLinesDefineRecords) {
+  const std::vector<std::string> note = {"0 @N1@ NOTE First line", "1 @N1@ CONT second line",
+                                         "1 @N1@ CONT third line"};
+  std::vector<std::string> text = {"0 HEAD", "0 @I1@ INDI", "1 NAME Ann /Note/", "1 NOTE @N1@", "0 @I2@ INDI",
+                                   "1 NAME Bob /Other/"};
+  text.insert(text.end(), note.begin(), note.end());
+  text.push_back("0 TRLR");
+  writeFile("notes.ged", lines(text));
+  BatchRun r = batch("split notes.ged I1 --output ann.ged");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "A line below level 0 begins with a cross-reference: it defines no record and is read by its tag and "
+            "value. (2 times)\n");
+  EXPECT_EQ(readFile("ann.ged"), lines({"0 HEAD", "0 @I1@ INDI", "1 NAME Ann /Note/", "1 NOTE @N1@", note[0], note[1],
+                                        note[2], "0 TRLR"}));
+  // Bob's tree is his alone: the repeats are no records of another tree.
+  EXPECT_EQ(batch("trees notes.ged").status, 0);
+  EXPECT_EQ(readFile("splitall.in").find("N1"), readFile("splitall.in").rfind("N1"));
+}
+
+// A NAME continued on a CONC line is one name to show and to find.
+TEST_F(BatchCli, NameContinuedOnConcIsShownAndFoundWhole) {
+  // The piece ends inside the two bytes of "ü": joined before it is decoded.
+  writeFile("conc.ged", lines({"0 HEAD", "1 CHAR UTF-8", "0 @I1@ INDI", "1 NAME Hans /Gr\xC3", "2 CONC \xBCnwald/",
+                               "0 TRLR"}));
+  BatchRun found = batch("find conc.ged grunwald");
+  EXPECT_EQ(found.status, 0) << found.err;
+  EXPECT_EQ(found.out, "I1\tHans Grünwald\t\t\n");
+  BatchRun shown = batch("show conc.ged I1 --grammar " + std::string(STIRPEX_TEST_FIXTURES) + "/../../data/RECORD.GRM");
+  EXPECT_NE(shown.out.find("Name:    Hans /Grünwald/\n"), std::string::npos) << shown.out;
+}
+
 TEST_F(BatchCli, LivingOptionMakesPeoplePrivateOrLeavesThemOut) {
   // Dates far from the 110-year line, so the result does not depend on the day the test runs.
   writeFile("two.ged", lines({"0 HEAD", "0 @I1@ INDI", "1 NAME Old /One/", "1 BIRT", "2 DATE 1700", "1 FAMS @F1@",
