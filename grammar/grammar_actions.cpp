@@ -9,6 +9,7 @@
 #include "core/node.h"
 #include "core/arena.h"
 #include "core/errors.h"
+#include "core/text.h"
 #include "grammar/grammar.h"
 #include "grammar/grammar_fetch.h"
 #include "grammar/grammar_list.h"
@@ -48,6 +49,17 @@ GedNode* otherSpouse(GedNode* family, const char* tag, const char* ownXref) {
   return line;
 }
 
+// The value of a line as shown: a NAME with the pieces of its CONC lines joined on.
+std::string shownValue(GedNode* node) {
+  const char* value = ged_value(node);
+  std::string text = value != nullptr ? value : "";
+  char name[] = "NAME", piece[] = "CONC";
+  if (ged_word_cmp(ged_text(node), name) != 0) return text;
+  for (GedNode* child = ged_first_child(node); child != nullptr; child = child->next_sibling)
+    if (ged_word_cmp(ged_text(child), piece) == 0 && ged_value(child) != nullptr) text += ged_value(child);
+  return text;
+}
+
 }  // namespace
 
 ViewArgs parseViewArgs(GedNode* node, const char* args) {
@@ -63,7 +75,7 @@ ViewArgs parseViewArgs(GedNode* node, const char* args) {
   v.color = letterNumber<uint8_t>(a, 'o', v.color);
   const char* t = std::strchr(a, 't');
   if (std::strchr(a, 'v') != nullptr)
-    v.text = ged_value(node) != nullptr ? ged_value(node) : "";
+    v.text = shownValue(node);
   else if (t != nullptr)
     v.text = t + 1;
   if (v.text.size() > GRAMMAR_TEXT_MAX) v.text.resize(GRAMMAR_TEXT_MAX);

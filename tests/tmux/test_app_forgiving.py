@@ -198,6 +198,7 @@ class SplitDialogComesBack(unittest.TestCase):
             # The fields typed, the warning, the key typed afterwards and where it must land.
             cases = (
                 ("I99", "Tree.ged", "50", "Seek error in jumpRecord", r"Cross Ref:\s+I99Q"),
+                ("N1", "Tree.ged", "50", "N1 is a NOTE record", r"Cross Ref:\s+N1Q"),
                 ("I7", "SAMPLE.GED", "50", "The new GEDCOM file must not be the open GEDCOM file",
                  r"SAMPLE\.GEDQ"),
                 ("I7", "Tree.ged", "0", 'Bad "Number of Generations" Field: 0', r"Generations:\s+0Q"),

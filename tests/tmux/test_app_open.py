@@ -196,6 +196,7 @@ class SplitTest(unittest.TestCase):
             screen = s.text()
             self.assertIn("All", screen)
             self.assertIn("Computer Generated", screen)
+            self.assertRegex(screen, r"Generations:\s+All\b")  # each tree whole
             s.keys("Enter")
             s.wait_for("All trees split into separated GEDCOM files")
             screen = s.screen()
