@@ -73,7 +73,8 @@ bool splitTreeTo(const GedFile& gedFile, const std::string& start, const WalkCho
 
 namespace stirpex {
 
-// Copies the header (and a SUBM record right behind it); returns that SUBM's key or "".
+// Copies the header (and a SUBM record right behind it) to output, when given; returns that
+// SUBM's key or "".
 std::string copyHeader(FILE* output, TreeInput& input);
 // Writes every collected record (but headerSubm), in the order of the file, with the omitted
 // pointer parts dropped; with a filter, only the records and lines it keeps.
