@@ -49,7 +49,31 @@ GedNode* otherSpouse(GedNode* family, const char* tag, const char* ownXref) {
   return line;
 }
 
-// The value of a line as shown: a NAME with the pieces of its CONC lines joined on.
+}  // namespace
+
+namespace {
+
+// A name without its empty surname ("John //" shows as "John"): the blanks around it go too.
+std::string withoutEmptySurname(std::string name) {
+  for (size_t at = name.find("//"); at != std::string::npos; at = name.find("//", at)) {
+    const size_t end = at + 2;
+    if ((at > 0 && name[at - 1] != ' ') || (end < name.size() && name[end] != ' ')) {
+      at = end;
+      continue;
+    }
+    size_t from = at;
+    while (from > 0 && name[from - 1] == ' ') --from;
+    size_t to = end;
+    while (to < name.size() && name[to] == ' ') ++to;
+    const bool between = from > 0 && to < name.size();
+    name.replace(from, to - from, between ? " " : "");
+    at = from;
+  }
+  return name;
+}
+
+}  // namespace
+
 std::string shownValue(GedNode* node) {
   const char* value = ged_value(node);
   std::string text = value != nullptr ? value : "";
@@ -57,10 +81,8 @@ std::string shownValue(GedNode* node) {
   if (ged_word_cmp(ged_text(node), name) != 0) return text;
   for (GedNode* child = ged_first_child(node); child != nullptr; child = child->next_sibling)
     if (ged_word_cmp(ged_text(child), piece) == 0 && ged_value(child) != nullptr) text += ged_value(child);
-  return text;
+  return withoutEmptySurname(text);
 }
-
-}  // namespace
 
 ViewArgs parseViewArgs(GedNode* node, const char* args) {
   ViewArgs v;

@@ -194,6 +194,54 @@ class ReportReplacedTest(unittest.TestCase):
                     self.assertNotIn("Overwrite", s.text())
 
 
+# Home and End as terminals send them: xterm, the Linux console and tmux, rxvt.
+HOME_END_FORMS = (("\x1b[H", "\x1b[F"), ("\x1b[1~", "\x1b[4~"), ("\x1b[7~", "\x1b[8~"))
+
+
+class HomeEndTest(unittest.TestCase):
+    """Under TERM=xterm-256color inside tmux (as every session runs), with a key typed right
+    after each in the same write."""
+
+    def test_every_form_of_home_and_end_and_the_key_after_it(self):
+        with Session(copy=[SAMPLE]) as s:
+            open_view(s, "SAMPLE.GED")
+            s.wait_for("│0 HEAD", row=5)
+            for home, end in HOME_END_FORMS:
+                with self.subTest(home=repr(home)):
+                    s.type(end)  # the last line of the record window, on its last row
+                    s.wait_for("│0 TRLR", row=16)
+                    s.type(home + "\x1b[B")  # Home, then Down: the second line at the top
+                    s.wait_for("│1 SOUR STIRPEX", row=5)
+                    s.type("\x1b[A")
+                    s.wait_for("│0 HEAD", row=5)
+            s.keys("M-g")  # in an input line: the key after Home lands at its start
+            s.wait_for("Create GEDCOM file")
+            s.keys("M-f")
+            for n, (home, end) in enumerate(HOME_END_FORMS):
+                with self.subTest(home=repr(home)):
+                    s.type(home + str(n))
+                    s.type(end + str(n))
+                    s.wait_for(re.compile(r"│ +" + "".join(str(k) for k in range(n, -1, -1)) + r"Tree\.ged" +
+                                          "".join(str(k) for k in range(n + 1)) + r" +▼"))
+
+
+NO_SURNAME = ("0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME John //\n1 SEX M\n1 FAMS @F1@\n"
+              "0 @I2@ INDI\n1 NAME Mary /Roe/\n1 FAMS @F1@\n0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n0 TRLR\n")
+
+
+class NoSurnameTest(unittest.TestCase):
+    def test_a_name_without_surname_shows_the_given_name_alone_and_the_report_keeps_it(self):
+        with Session(files={"N.GED": NO_SURNAME}) as s:
+            list_trees(s, "N.GED")
+            s.wait_for(re.compile(r"I1 +John //"))  # the report: the NAME value as it stands
+            find(s, "o")
+            s.wait_for(re.compile(r"Find Person: o \(2 found\)"))
+            s.wait_for(re.compile(r"│ │I1 +John *$", re.M))  # the given name alone on its row
+            s.keys("Enter")  # the record window and the Record View of John
+            s.wait_for("0 @I1@ INDI")
+            s.wait_for(re.compile(r"│Name: +John +│"))
+
+
 class HelpTextTest(unittest.TestCase):
     def test_the_living_people_topic_ends_its_sentences(self):
         with Session(copy=[SAMPLE]) as s:
