@@ -144,6 +144,7 @@ void splitAllTrees(const GedFile& gedFile, const SplitAllRequest& request, core:
                    TreeLivingCounts* counts, SplitAllLeftOut* leftOut, const TreeBackLinks* backLinks) {
   core::Reporter::Operation operation(reporter);  // each warning once for all the trees
   checkSplitAllSource(gedFile.source().path().c_str());
+  gedFile.source().checkUnchanged();
   GedFileHandle opened;
   if (!treeList) {
     opened.reset(gedhash_fopen(SPLITALL_IN_NAME, "rb"));
@@ -186,6 +187,7 @@ void splitAllTrees(const GedFile& gedFile, const SplitAllRequest& request, core:
         left.trees.emplace_back(numberText(numberLine), n);
       }
     }
+    gedFile.source().checkUnchanged();  // each file holds records of the file as it was
     // The name is taken only now, never over a file that came meanwhile (another run's).
     std::string name = tree.commitFree(nameOf, &next, kNameCount);
     if (name.empty()) throw stirpex::core::Error("Error unique gedcom file");
@@ -198,6 +200,7 @@ void splitAllTrees(const GedFile& gedFile, const SplitAllRequest& request, core:
   }
   if (left.people > 0) writeLeftOut(out.stream(), left);
   if (leftOut) *leftOut = left;
+  gedFile.source().checkUnchanged();
   out.commit();
 }
 

@@ -433,6 +433,7 @@ bool createTreeReport(const GedFile& gedFile, const ReportRequest& request, core
   const char* gedFileName = gedFile.source().path().c_str();
   const char* reportFileName = request.report.c_str();
   checkReportNames(gedFileName, reportFileName);
+  gedFile.source().checkUnchanged();
   TreeInput input(gedFile.source().readPath().c_str());
   if (!input.ok()) return false;
   if (!hasIndividual(input, &gedFile.index())) {
@@ -499,9 +500,10 @@ bool createTreeReport(const GedFile& gedFile, const ReportRequest& request, core
   if (!missing.empty()) reporter.notice(missingRecordText(missing.c_str(), gedFile.source().path()));
   lines->writeSorted(report.stream(), reporter);
   if (treeList) treeList->reset(list->reader());
-  // Both are complete before either takes its name.
+  // Both are complete, and of the file as it was, before either takes its name.
   report.finish();
   list->finish();
+  gedFile.source().checkUnchanged();
   report.commit();
   list->commit();
   return true;
