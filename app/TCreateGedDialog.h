@@ -23,10 +23,13 @@ class TCreateGedDialog final : public TGedWindow {
   void getData(CreateGedData& data) const;
   // A split of all trees: getData forces "All Trees" and "Computer Generated".
   void setSplitAll() { splitAll_ = true; }
+  // Names the GEDCOM file the dialog is for, on its top row.
+  void setGedFile(const std::string& gedPath);
   // Puts the focus on a field (None: the first control).
   void focusField(CreateGedField field);
 
  private:
+  finalcut::FLabel* file_;
   finalcut::FLineEdit* xref_;
   TRadioCluster* direction_;
   TRadioCluster* spouses_;

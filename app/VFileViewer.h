@@ -62,9 +62,13 @@ class VFileWindow final : public TGedWindow {
   VFileViewer* viewer() { return viewer_.get(); }
   // Whether the window may be shown: the viewer read the file (the library's validView check).
   bool valid() const override { return viewer_->valid(); }
-  // Titles the window after its file and the GEDCOM file it lists; stale adds that the file is gone.
-  void retitle(const std::string& gedPath, bool stale = false);
+  // What the title adds to the names: nothing, that the file is gone, or that something other
+  // than this run wrote it (so it may list another GEDCOM file).
+  enum class Note { None, Gone, Rewritten };
+  // Titles the window after its file and the GEDCOM file it lists, with the note.
+  void retitle(const std::string& gedPath, Note note = Note::None);
   const std::string& gedPath() const { return gedPath_; }
+  Note note() const { return note_; }
 
  protected:
   void adjustSize() override;
@@ -72,6 +76,7 @@ class VFileWindow final : public TGedWindow {
  private:
   std::unique_ptr<VFileViewer> viewer_;
   std::string gedPath_;
+  Note note_{Note::None};
 };
 
 // Number the next file window gets (the first has 0, which shows none).
@@ -87,6 +92,7 @@ constexpr GedRect GED_SPLIT_LIST_RECT{0, 15, 75, 23};
 void gedPlaceReport(finalcut::FWidget* window, GedRect classic);
 // A run wrote the report file anew from the GEDCOM file: windows open on it show the new
 // content under the new title.
+// A window whose file something else wrote shows it too, its title saying so.
 void gedReportWritten(const std::string& report, const std::string& gedPath);
 // A line of the list of trees as drawn: its fields, right-aligned by bytes in the file, aligned
 // by display columns (a character cut short at a field's end left out); other lines as they are.
