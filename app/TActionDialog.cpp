@@ -21,7 +21,7 @@ TActionDialog::TActionDialog() : TGedWindow{"Action For GEDCOM File"} {
   ok_ = gedButton(this, GedRect{8, 17, 16, 19}, "O~k~", cmOK, true);
   gedButton(this, GedRect{21, 17, 33, 19}, "~C~ancel", cmCancel, false);
   options_ = gedStaticText(this, GedRect{16, 7, 24, 8}, "OPTIONS:");
-  nameLine1_ = gedStaticText(this, GedRect{7, 11, 30, 12}, "Name of File Containing");
+  nameLine1_ = gedLabel(this, GedRect{7, 11, 30, 12}, "~N~ame of File Containing", reportName_);
   nameLine2_ = gedStaticText(this, GedRect{7, 12, 32, 13}, "The List of Family Trees:");
   file_ = gedStaticText(this, GedRect{2, 1, 38, 2}, "");
   action_->onChange = [this] { actionChanged(); };

@@ -22,7 +22,7 @@ TCreateGedDialog::TCreateGedDialog() : TGedWindow{"Create GEDCOM file"} {
   helpCtx = hcCreateGed;  // its buttons; each field has a topic of its own
   gedPlace(this, GedRect{31, 0, 77, 22});
   xref_ = gedInputLine(this, GedRect{29, 2, 39, 3}, kXrefField, hcCrossRef);
-  gedHistory(this, xref_, GedRect{39, 2, 42, 3}, 67);
+  xrefHistory_ = gedHistory(this, xref_, GedRect{39, 2, 42, 3}, 67);
   gedLabel(this, GedRect{4, 2, 28, 3}, "Individual's Cross ~R~ef:", xref_);
   direction_ = new TRadioCluster{
       this, GedRect{4, 4, 26, 7}, {"Only ~A~ncestors", "Only ~D~escendants", "A~l~l"}, hcDirection};
@@ -31,7 +31,7 @@ TCreateGedDialog::TCreateGedDialog() : TGedWindow{"Create GEDCOM file"} {
       new TRadioCluster{this, GedRect{4, 8, 29, 10}, {"Direct Line ~S~pouses", "All S~p~ouses"}, hcSpouses};
   spouses_->setValue(static_cast<int>(stirpex::trees::Spouses::All));
   fileName_ = gedInputLine(this, GedRect{4, 12, 39, 13}, kFileNameField, hcNewFileName);
-  gedHistory(this, fileName_, GedRect{39, 12, 42, 13}, 31);
+  fileNameHistory_ = gedHistory(this, fileName_, GedRect{39, 12, 42, 13}, 31);
   gedLabel(this, GedRect{4, 11, 27, 12}, "New GEDCOM ~F~ile Name: ", fileName_);
   generations_ = gedInputLine(this, GedRect{28, 14, 37, 15}, kGenerationsField, hcGenerations);
   gedLabel(this, GedRect{4, 14, 28, 15}, "~N~umber of Generations: ", generations_);
@@ -50,6 +50,15 @@ TCreateGedDialog::TCreateGedDialog() : TGedWindow{"Create GEDCOM file"} {
 void TCreateGedDialog::setGedFile(const std::string& gedPath) {
   file_->setText(gedScreenText(dialogFileLine(gedPath)).replace(L"&", L"&&"));
   if (isShown()) redraw();
+}
+
+void TCreateGedDialog::setSplitAll() {
+  splitAll_ = true;
+  for (finalcut::FWidget* w : {static_cast<finalcut::FWidget*>(xref_), static_cast<finalcut::FWidget*>(xrefHistory_),
+                               static_cast<finalcut::FWidget*>(fileName_),
+                               static_cast<finalcut::FWidget*>(fileNameHistory_)})
+    w->setDisable();
+  focusField(CreateGedField::None);
 }
 
 void TCreateGedDialog::setData(const CreateGedData& data) {
@@ -76,12 +85,15 @@ void TCreateGedDialog::getData(CreateGedData& data) const {
 }
 
 void TCreateGedDialog::focusField(CreateGedField field) {
+  finalcut::FWidget* target = xref_;
   switch (field) {
-    case CreateGedField::Xref: focusControl(xref_); break;
-    case CreateGedField::Generations: focusControl(generations_); break;
-    case CreateGedField::FileName: focusControl(fileName_); break;
-    case CreateGedField::None: focusControl(xref_); break;
+    case CreateGedField::Generations: target = generations_; break;
+    case CreateGedField::FileName: target = fileName_; break;
+    case CreateGedField::Xref:
+    case CreateGedField::None: break;
   }
+  // A split of all trees cannot be typed into the fields it forces: its first choice instead.
+  focusControl(target->isEnabled() ? target : direction_->chosenButton());
 }
 
 std::unique_ptr<TCreateGedDialog> makeCreateGedDialog() {

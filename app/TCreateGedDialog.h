@@ -21,8 +21,9 @@ class TCreateGedDialog final : public TGedWindow {
   void setData(const CreateGedData& data);
   // The controls' values; for a split of all trees with the start and the name template forced.
   void getData(CreateGedData& data) const;
-  // A split of all trees: getData forces "All Trees" and "Computer Generated".
-  void setSplitAll() { splitAll_ = true; }
+  // A split of all trees: getData forces "All Trees" and "Computer Generated", and the two
+  // fields that hold them cannot be typed into.
+  void setSplitAll();
   // Names the GEDCOM file the dialog is for, on its top row.
   void setGedFile(const std::string& gedPath);
   // Puts the focus on a field (None: the first control).
@@ -31,9 +32,11 @@ class TCreateGedDialog final : public TGedWindow {
  private:
   finalcut::FLabel* file_;
   finalcut::FLineEdit* xref_;
+  finalcut::FButton* xrefHistory_;
   TRadioCluster* direction_;
   TRadioCluster* spouses_;
   finalcut::FLineEdit* fileName_;
+  finalcut::FButton* fileNameHistory_;
   finalcut::FLineEdit* generations_;
   finalcut::FLineEdit* comments_;
   TRadioCluster* living_;

@@ -9,6 +9,7 @@
 #include "app/file_commands.h"
 #include "app/find_person.h"
 #include "app/help_window.h"
+#include "app/window_list.h"
 #include "core/cleanup.h"
 #include "core/file_names.h"
 #include "index/ged_file.h"
@@ -126,7 +127,11 @@ struct TGedApp::Menu {
   MenuItem exit{"E&xit  Alt-X", &file};
   TGedMenu window{"&Window", &bar, hcWindowMenu};
   MenuItem next{"&Next", &window};
+  MenuItem prev{"&Previous  Shift-F6", &window};
+  MenuItem close{"&Close  Alt-F3", &window};
   MenuItem zoom{"&Zoom", &window};
+  MenuItem windowLine{&window};
+  MenuItem list{"Window &List  Alt-0", &window};
   TGedMenu help{"&Help", &bar, hcHelpMenu};
   MenuItem contents{"&Contents", &help};
   MenuItem about{"&About", &help};
@@ -140,11 +145,16 @@ void TGedApp::buildMenu() {
   bindItem(menu_->exit, FKey::None, cmQuit);
   bindItem(menu_->next, FKey::F6, cmNext);
   bindItem(menu_->zoom, FKey::F5, cmZoom);
+  bindItem(menu_->prev, FKey::None, cmPrev);
+  bindItem(menu_->close, FKey::None, cmClose);
+  menu_->windowLine.setSeparator();
+  bindItem(menu_->list, FKey::None, cmWindowList);
   menu_->file.setItemCtx(&menu_->open, hcOpen);
   menu_->file.setItemCtx(&menu_->find, hcFindText);
   menu_->file.setItemCtx(&menu_->exit, hcExit);
   menu_->window.setItemCtx(&menu_->next, hcNoContext);
   menu_->window.setItemCtx(&menu_->zoom, hcZoom);
+  menu_->window.setItemCtx(&menu_->list, hcWindowList);
   bindItem(menu_->contents, FKey::None, cmHelpContents);
   bindItem(menu_->about, FKey::None, cmAbout);
   menu_->help.setItemCtx(&menu_->contents, hcHelpContents);
@@ -181,7 +191,9 @@ void TGedApp::handleAppCommand(int command) {
     case cmFindPerson: runFindPersonCommand(); break;
     case cmQuit: finalcut::FApplication::exit(0); break;
     case cmClose: closeWindow(); break;
-    case cmNext: nextWindow(); break;
+    case cmNext: nextWindow(1); break;
+    case cmPrev: nextWindow(-1); break;
+    case cmWindowList: runWindowList(); break;
     case cmZoom: zoomWindow(); break;
     case cmHelpContents: showHelpContents(); break;
     case cmAbout: showAboutBox(); break;
@@ -241,7 +253,7 @@ void TGedApp::zoomWindow() {
   }
 }
 
-void TGedApp::nextWindow() {
+void TGedApp::nextWindow(int step) {
   auto* list = getDialogList();
   if (!list || list->empty()) return;
   std::vector<finalcut::FDialog*> windows;
@@ -251,6 +263,7 @@ void TGedApp::nextWindow() {
   size_t at = 0;
   for (size_t i = 0; i < windows.size(); ++i)
     if (windows[i] == getActiveWindow()) at = i;
-  finalcut::FDialog* next = windows[(at + 1) % windows.size()];
+  const size_t n = windows.size();
+  finalcut::FDialog* next = windows[(at + (step > 0 ? 1 : n - 1)) % n];
   gedInsertWindow(next);
 }

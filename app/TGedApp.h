@@ -77,7 +77,8 @@ class TGedApp final : public TGedDesktop {
   void adoptFile(const std::string& path, std::unique_ptr<GedFile> file);
   // Loads the help file and shows it as show does (its message when there is none).
   void runHelp(const std::function<void(const HelpFile&)>& show);
-  void nextWindow();
+  // Brings the next window (step 1) or the one before (-1) to the front, in the order they were made.
+  void nextWindow(int step);
   void zoomWindow();
   void closeWindow();
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "app/TGedApp.h"
+#include "app/file_commands.h"
 #include "core/charset.h"
 #include "index/ged_file.h"
 #include "toolkit/commands.h"
@@ -113,6 +114,8 @@ void VFileViewer::lineChosen(uint32_t index) {
   if (onChoose) onChoose(line);
 }
 
+std::string VFileViewer::markedText() { return lines_->at(static_cast<uint32_t>(markedLine())); }
+
 std::string VFileViewer::lineText(uint32_t index) {
   const std::string raw = lines_->at(index);
   return kind_ == VFileKind::TreeList ? gedTreeListLine(raw, charset_) : charset_decode(raw.data(), raw.size(), charset_);
@@ -141,7 +144,7 @@ void VFileViewer::onTimer(finalcut::FTimerEvent* ev) {
 }
 
 VFileWindow::VFileWindow(const char* fileName, const std::string& gedPath, VFileKind kind)
-    : TGedWindow{finalcut::FString{}} {
+    : TGedWindow{finalcut::FString{}}, kind_{kind} {
   number = nextFileWindowNumber++;
   helpCtx = hcNoContext;
   setResizeable();
@@ -162,6 +165,12 @@ void VFileWindow::retitle(const std::string& gedPath, Note note) {
   if (note == Note::Rewritten) title += " (written by another program)";
   setText(gedScreenText(title));
   if (isShown()) redraw();
+}
+
+bool VFileWindow::handleCommand(int command) {
+  if (!answers(command)) return false;
+  splitFromTreeList(this, stirpex::reportLineXref(viewer_->markedText()));
+  return true;
 }
 
 void VFileWindow::adjustSize() {
@@ -185,6 +194,16 @@ std::string gedReportTitle(const std::string& report, const std::string& gedPath
   const size_t slash = gedPath.rfind('/');
   const std::string gedName = slash == std::string::npos ? gedPath : gedPath.substr(slash + 1);
   return report + (gedScreenShows(U'\u2014') ? " \u2014 " : " - ") + gedName;
+}
+
+VFileWindow* gedReportWindow(const std::string& report) {
+  auto* list = finalcut::FVTerm::getWindowList();
+  if (!list) return nullptr;
+  const std::string wanted = canonical(report);
+  for (auto* widget : *list)
+    if (auto* window = dynamic_cast<VFileWindow*>(widget); window && canonical(window->viewer()->fileName()) == wanted)
+      return window;
+  return nullptr;
 }
 
 void gedReportWritten(const std::string& report, const std::string& gedPath) {

@@ -22,6 +22,7 @@
 #include "core/charset.h"
 #include "toolkit/TFileScroller.h"
 #include "toolkit/TGedWindow.h"
+#include "toolkit/commands.h"
 
 // What a file window shows: a list of trees is aligned by its columns, other text as it stands.
 enum class VFileKind { Text, TreeList };
@@ -39,6 +40,8 @@ class VFileViewer final : public TFileScroller {
   void followOpenFile();
   // With marking on (setMarking), called with the raw text of the line chosen.
   std::function<void(const std::string&)> onChoose;
+  // The raw text of the marked line.
+  std::string markedText();
 
  protected:
   std::string lineText(uint32_t index) override;
@@ -69,6 +72,9 @@ class VFileWindow final : public TGedWindow {
   void retitle(const std::string& gedPath, Note note = Note::None);
   const std::string& gedPath() const { return gedPath_; }
   Note note() const { return note_; }
+  // A list of trees answers Alt-G with a split from its marked row.
+  bool handleCommand(int command) override;
+  bool answers(int command) const override { return command == cmSplitGed && kind_ == VFileKind::TreeList; }
 
  protected:
   void adjustSize() override;
@@ -77,6 +83,7 @@ class VFileWindow final : public TGedWindow {
   std::unique_ptr<VFileViewer> viewer_;
   std::string gedPath_;
   Note note_{Note::None};
+  VFileKind kind_;
 };
 
 // Number the next file window gets (the first has 0, which shows none).
@@ -94,6 +101,8 @@ void gedPlaceReport(finalcut::FWidget* window, GedRect classic);
 // content under the new title.
 // A window whose file something else wrote shows it too, its title saying so.
 void gedReportWritten(const std::string& report, const std::string& gedPath);
+// The window open on the report file (by its place on disk), or null.
+VFileWindow* gedReportWindow(const std::string& report);
 // A line of the list of trees as drawn: its fields, right-aligned by bytes in the file, aligned
 // by display columns (a character cut short at a field's end left out); other lines as they are.
 std::string gedTreeListLine(const std::string& raw, GedCharset set);

@@ -49,7 +49,7 @@ CreateGedField splitMayGoAhead(GedFile& file, const CreateGedData& data) {
 
 bool reportMayBeWritten(const std::string& gedPath, const std::string& report) {
   if (!passes([&] { stirpex::trees::checkReportNames(gedPath.c_str(), report.c_str()); })) return false;
-  return outputCanBeMade(SPLITALL_IN_NAME) && outputMayBeWritten(report);
+  return outputCanBeMade(SPLITALL_IN_NAME) && treeListMayBeWritten(report);
 }
 
 namespace {
@@ -80,7 +80,7 @@ bool openListsFile(const std::string& listed) {
 
 void splitFromTreeList(VFileWindow* window, const std::string& xref) {
   TGedApp* app = gedApp();
-  if (app == nullptr || xref.empty()) return;
+  if (app == nullptr) return;
   if (window->note() != VFileWindow::Note::None) {
     // Its lines may be of any file: only a list this run made is split from.
     messageBox(window->viewer()->fileName() + " was not written by this run of the program: make the list "
@@ -98,7 +98,10 @@ void makeTreeList(VFileWindow* window) {
   VFileViewer* viewer = window->viewer();
   viewer->setMarking(true);
   viewer->markLine(1);  // the first line below the heading
-  viewer->onChoose = [window](const std::string& line) { splitFromTreeList(window, stirpex::reportLineXref(line)); };
+  viewer->onChoose = [window](const std::string& line) {
+    std::string xref = stirpex::reportLineXref(line);
+    if (!xref.empty()) splitFromTreeList(window, xref);
+  };
 }
 
 void runTreesCommand() {
@@ -113,6 +116,11 @@ void runTreesCommand() {
   if (!stirpex::trees::createTreeReport(file, request, stirpex::toolkit::programReporter())) return;
   outputWritten(report);
   gedReportWritten(report, gedPath);
+  // The window open on the report shows the new list: it comes to the front.
+  if (VFileWindow* shown = gedReportWindow(report)) {
+    gedInsertWindow(shown);
+    return;
+  }
   // Shown even when unreadable: the viewer's message is followed by an empty window.
   auto* window = new VFileWindow{report.c_str(), gedPath, VFileKind::TreeList};
   makeTreeList(window);

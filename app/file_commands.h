@@ -19,7 +19,7 @@ void runTreesCommand();
 void runSplitGedCommand(const std::string& start = "");
 // Makes the window over a tree report a list to choose a tree's start from.
 void makeTreeList(VFileWindow* window);
-// Splits from the person xref of the list of trees in window, on the file the list was made
+// Splits from the person xref (none: the dialog's own default) of the list of trees in window, on the file the list was made
 // from: while another is open, after the user agreed to open that one instead. A list that
 // this run did not write is refused.
 void splitFromTreeList(VFileWindow* window, const std::string& xref);

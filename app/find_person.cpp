@@ -84,20 +84,37 @@ void TPersonList::lineChosen(uint32_t) {
   if (!xref.empty() && gedApp()) gedApp()->openRecord(xref);
 }
 
+std::string personListTitle(const std::string& text, size_t found) {
+  return std::string(FIND_DIALOG_TITLE) + ": " + text + " (" + std::to_string(found) + " found)";
+}
+
 TPersonListWindow::TPersonListWindow(const std::string& text, const PersonIndex& people,
                                      std::vector<uint64_t> places)
-    : TGedWindow{finalcut::FString{std::string(FIND_DIALOG_TITLE) + ": " + text}} {
+    : TGedWindow{finalcut::FString{}}, people_{people} {
   number = nextFileWindowNumber++;
   helpCtx = hcPersonList;
   setResizeable();
-  gedPlace(this, GedRect{2, 1, 78, 19}, 0);
+  gedPlace(this, gedScaled(GedRect{2, 1, 78, 19}), 0);
+  heading_ = std::make_unique<TGedLabel>(gedLiteral(personRow("XREF", "NAME", "BORN", "DIED").c_str()), this);
+  personLists().push_back(this);
+  showFound(text, std::move(places));
+}
+
+void TPersonListWindow::showFound(const std::string& text, std::vector<uint64_t> places) {
+  setText(finalcut::FString{personListTitle(text, places.size())});
+  // The bars go with the list they scroll: a new list starts at its top with bars of its own.
+  list_.reset();
   auto* v = standardScrollBar(finalcut::Orientation::Vertical);
   auto* h = standardScrollBar(finalcut::Orientation::Horizontal);
-  heading_ = std::make_unique<TGedLabel>(gedLiteral(personRow("XREF", "NAME", "BORN", "DIED").c_str()), this);
-  list_ = std::make_unique<TPersonList>(this, h, v, people, std::move(places));
-  placeInterior();
+  list_ = std::make_unique<TPersonList>(this, h, v, people_, std::move(places));
   setHelpCtx(list_.get(), hcPersonList);
-  personLists().push_back(this);
+  placeInterior();
+  if (!isShown()) return;
+  // Controls made after their window was shown are shown by hand.
+  for (finalcut::FWidget* w : {static_cast<finalcut::FWidget*>(v), static_cast<finalcut::FWidget*>(h),
+                               static_cast<finalcut::FWidget*>(list_.get())})
+    w->show();
+  redraw();
 }
 
 TPersonListWindow::~TPersonListWindow() {
@@ -148,7 +165,11 @@ void runFindPersonCommand() {
       if (places.empty()) messageBox(FIND_NONE, mfOKButton);
     }
   }
-  auto* window = new TPersonListWindow{text, *people, std::move(places)};
+  TPersonListWindow* window = personLists().empty() ? nullptr : personLists().front();
+  if (window)
+    window->showFound(text, std::move(places));
+  else
+    window = new TPersonListWindow{text, *people, std::move(places)};
   gedInsertWindow(window);
-  window->list()->setFocus();
+  gedFocus(window->list());
 }

@@ -43,6 +43,8 @@ class TPersonListWindow final : public TGedWindow {
  public:
   TPersonListWindow(const std::string& text, const PersonIndex& people, std::vector<uint64_t> places);
   ~TPersonListWindow() override;
+  // Shows the people of another search in place of those shown, titled with its text and count.
+  void showFound(const std::string& text, std::vector<uint64_t> places);
   TPersonList* list() { return list_.get(); }
   // Alt-G splits from the marked person.
   bool handleCommand(int command) override;
@@ -54,12 +56,16 @@ class TPersonListWindow final : public TGedWindow {
   void placeInterior();
   std::unique_ptr<TGedLabel> heading_;  // the columns' names above the rows
   std::unique_ptr<TPersonList> list_;
+  const PersonIndex& people_;
 };
 
 // One row: xref, name, birth and death years in their columns (also the heading's layout).
 std::string personRow(const std::string& xref, const std::string& name, const std::string& birth,
                       const std::string& death);
-// Runs the command on the open file (a notice while none is open).
+// Title of the list of a search: its text and how many people it found.
+std::string personListTitle(const std::string& text, size_t found);
+// Runs the command on the open file (a notice while none is open); a list open already shows
+// the people of the new search.
 void runFindPersonCommand();
 // Closes every list of people found (their file is being closed).
 void closePersonLists();

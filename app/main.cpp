@@ -12,6 +12,7 @@
 #include "core/low_memory.h"
 #include "core/reader.h"
 #include "toolkit/ged_screen_ui.h"
+#include "toolkit/key_forms.h"
 
 int main(int argc, char** argv) {
   std::string startFile;
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
   if (!startFile.empty()) app.openAtStart(ged_absolute_path(startFile));
   gedInstallScreen();
   app.show();
+  gedReadEveryHomeEndForm();  // the terminal description is read by now
   // FINAL CUT 0.8.0 puts its own signal handlers in while the first widget is shown.
   gedInstallSignalCleanup();
   try {

@@ -50,6 +50,10 @@ std::string chooseGedFile() {
 // a list of trees is a list to choose a split's start from.
 void showReport(const char* name, const std::string& path, VFileKind kind, GedRect classic) {
   gedReportWritten(name, path);
+  if (VFileWindow* shown = gedReportWindow(name)) {
+    gedInsertWindow(shown);
+    return;
+  }
   auto* file = new VFileWindow{name, path, kind};
   if (kind == VFileKind::TreeList) makeTreeList(file);
   TGedWindow* window = gedApp()->validView(file);

@@ -3,12 +3,14 @@
 #include <sys/stat.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <set>
 
 #include "core/errors.h"
 #include "core/file_names.h"
 #include "toolkit/message_box.h"
+#include "trees/report_format.h"
 
 namespace {
 
@@ -43,6 +45,25 @@ bool outputCanBeMade(const std::string& path) {
 bool outputMayBeWritten(const std::string& path) {
   if (!outputCanBeMade(path)) return false;
   if (!exists(path) || outputWrittenByThisRun(path)) return true;
+  return confirmBox("Overwrite " + path + "?");
+}
+
+bool isTreeList(const std::string& path) {
+  std::string heading = stirpex::reportHeading();
+  while (!heading.empty() && (heading.back() == '\n' || heading.back() == '\r')) heading.pop_back();
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  std::string start(heading.size() + 2, '\0');
+  start.resize(std::fread(start.data(), 1, start.size(), f));
+  std::fclose(f);
+  if (start.compare(0, heading.size(), heading) != 0 || start.size() == heading.size()) return false;
+  const std::string end = start.substr(heading.size());
+  return end == "\r\n" || end[0] == '\n';
+}
+
+bool treeListMayBeWritten(const std::string& path) {
+  if (!outputCanBeMade(path)) return false;
+  if (!exists(path) || outputWrittenByThisRun(path) || isTreeList(path)) return true;
   return confirmBox("Overwrite " + path + "?");
 }
 

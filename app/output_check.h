@@ -10,6 +10,11 @@
 // the name and the system's reason when it cannot be made there, or when the user answers
 // No to "Overwrite NAME?" for an existing file that this run did not write.
 bool outputMayBeWritten(const std::string& path);
+// As outputMayBeWritten for the list of trees: an existing file that is a list of trees (it
+// begins with the list's heading, as an earlier run wrote it) is replaced without asking.
+bool treeListMayBeWritten(const std::string& path);
+// True when the file at path begins with the heading line of a list of trees.
+bool isTreeList(const std::string& path);
 // True when a file can be made at path; else false after "Could Not Open A File." (no question).
 bool outputCanBeMade(const std::string& path);
 // Notes that this run wrote path: it is replaced without asking from now on.

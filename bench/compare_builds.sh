@@ -4,10 +4,12 @@
 # time and the most peak memory of each, their ratio, and whether the two wrote the
 # same bytes. Shows what a change did to speed, memory and output at once.
 #
-#   bench/compare_builds.sh -a BUILD_A -b BUILD_B [-s "SIZES"] [-k]
+#   bench/compare_builds.sh -a BUILD_A -b BUILD_B [-s "SIZES"] [-m MOST] [-k]
 #
 #   -a, -b  build folders holding stirpex-batch (B's stirpex-gen makes the files)
-#   -s      individuals of the files (default "30000 200000 1000000")
+#   -s      individuals of the files (default "30000 200000 1000000"; --trees 20 up to 30,000,
+#           80 from 10,000,000, else 40)
+#   -m      split-all on files of at most MOST individuals (default 200000)
 #   -k      keep the generated files (they go to a fresh folder under /tmp)
 #   RUNS=N  runs of each job and build (default 5)
 #
@@ -16,17 +18,18 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
-a="" b="" sizes="30000 200000 1000000" keep=0
-while getopts "a:b:s:k" opt; do
+a="" b="" sizes="30000 200000 1000000" keep=0 split_all_most=200000
+while getopts "a:b:s:m:k" opt; do
   case $opt in
     a) a=$(cd "$OPTARG" && pwd) ;;
     b) b=$(cd "$OPTARG" && pwd) ;;
     s) sizes=$OPTARG ;;
+    m) split_all_most=$OPTARG ;;
     k) keep=1 ;;
-    *) sed -n '2,16p' "$0"; exit 2 ;;
+    *) sed -n '2,19p' "$0"; exit 2 ;;
   esac
 done
-[ -n "$a" ] && [ -n "$b" ] || { sed -n '2,16p' "$0"; exit 2; }
+[ -n "$a" ] && [ -n "$b" ] || { sed -n '2,19p' "$0"; exit 2; }
 [ -x /usr/bin/time ] || { echo "needs /usr/bin/time (Debian package time)" >&2; exit 2; }
 RUNS=${RUNS:-5}
 grammar=$here/data/RECORD.GRM
@@ -69,6 +72,7 @@ for n in $sizes; do
   ged=$work/gen-$n.ged
   trees=40
   [ "$n" -le 30000 ] && trees=20
+  [ "$n" -ge 10000000 ] && trees=80
   "$b/stirpex-gen" --individuals "$n" --trees "$trees" -o "$ged"
   once "$b" "$work/probe" trees "$ged" >/dev/null
   tree=$(awk 'NR > 1 { c[$1]++ } END { for (t in c) if (c[t] > m) { m = c[t]; p = t }; print p }' "$work/probe/tree.out")
@@ -76,7 +80,7 @@ for n in $sizes; do
     "$work/probe/splitall.in")
   pair "$n/trees" trees "$ged"
   pair "$n/split" split "$ged" "$start" --generations 2000 --output largest.ged
-  [ "$n" -le 200000 ] && pair "$n/split-all" split-all "$ged"
+  [ "$n" -le "$split_all_most" ] && pair "$n/split-all" split-all "$ged"
   pair "$n/show" show "$ged" I1 --grammar "$grammar"
   pair "$n/find" find "$ged" son
   [ "$keep" = 1 ] || rm -f "$ged"

@@ -3,11 +3,15 @@
 # Python yardstick on the same files, made by our generator and, when ../shared
 # is there, by its gen_gedcom.py too, with --trees 20 / 40 / 40.
 #
-#   bench/scale_compare.sh [-b BUILD_DIR] [-s "SIZES"] [-i "INDEX_RECORDS"] [-k]
+#   bench/scale_compare.sh [-b BUILD_DIR] [-s "SIZES"] [-i "INDEX_RECORDS"] [-a MOST] [-U] [-k]
 #
 #   -b  the build folder holding stirpex-batch and stirpex-gen (default: build)
-#   -s  individuals of the files (default "30000 200000 1000000")
+#   -s  individuals of the files (default "30000 200000 1000000"); --trees 20 up to 30,000,
+#       80 from 10,000,000, else 40. The growth to 10M and its peak memory:
+#       bench/scale_compare.sh -s "1000000 10000000" -i "" -U   (2.7 GB a file, made and removed)
 #   -i  records of the index-only files for the index build (default "100000 1000000 10000000")
+#   -a  split-all on files of at most MOST individuals (default 200000)
+#   -U  leave out the program in tmux
 #   -k  keep the generated files (they go to a fresh folder under /tmp)
 #   RUNS=N in the environment: runs of each job (default 3; the least time counts)
 #
@@ -15,12 +19,15 @@
 #   trees      stirpex-batch trees FILE, and yardstick_trees.py --brief FILE
 #   split      one split of the file's largest tree, --generations 2000
 #   split-all  stirpex-batch split-all FILE (the tree report, then every tree)
+#   show       stirpex-batch show FILE I1: the index build and one record
+#   find       stirpex-batch find FILE son: the people whose names hold a common name part
 #   index      stirpex-batch show FILE I1: the index build of a file of N records and one lookup
 #   ui-list    the program in tmux (bench/ui_timing.py): Enter in the Action dialog to the list of
 #              trees drawn, on the files of our generator
 #   ui-view    the same to the record window of View, on the largest file of our generator
 # Then the ratios the targets name: yardstick / trees, split / yardstick, split-all / trees,
-# and the growth of trees and of the index build from the smaller sizes to the larger.
+# the growth of every job and of the index build from the smaller sizes to the larger, and the
+# peak memory of every job on the largest files.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -28,13 +35,17 @@ build=$here/build
 sizes="30000 200000 1000000"
 index_sizes="100000 1000000 10000000"
 keep=0
-while getopts "b:s:i:k" opt; do
+split_all_most=200000
+no_ui=0
+while getopts "b:s:i:a:Uk" opt; do
   case $opt in
     b) build=$(cd "$OPTARG" && pwd) ;;
     s) sizes=$OPTARG ;;
     i) index_sizes=$OPTARG ;;
+    a) split_all_most=$OPTARG ;;
+    U) no_ui=1 ;;
     k) keep=1 ;;
-    *) sed -n '2,19p' "$0"; exit 2 ;;
+    *) sed -n '2,28p' "$0"; exit 2 ;;
   esac
 done
 batch=$build/stirpex-batch
@@ -83,7 +94,7 @@ measure() {
 
 # ui KEY --list|--view FILE: the program's time in tmux, the least of RUNS runs, and its peak memory.
 have_ui=0
-if [ -x "$build/stirpex" ] && command -v tmux >/dev/null; then have_ui=1; else echo "SKIP: the program in tmux: no tmux or no $build/stirpex"; fi
+if [ "$no_ui" = 1 ]; then echo "SKIP: the program in tmux (-U)"; elif [ -x "$build/stirpex" ] && command -v tmux >/dev/null; then have_ui=1; else echo "SKIP: the program in tmux: no tmux or no $build/stirpex"; fi
 ui() {
   local key=$1 secs kb
   read -r secs kb < <(python3 "$here/bench/ui_timing.py" -b "$build" --runs "$RUNS" "$2" "$3" | awk '{ print $3, $4 }')
@@ -92,7 +103,7 @@ ui() {
 }
 
 trees_of() {  # gen n: the --trees of a size
-  case $1 in 30000) echo 20 ;; *) echo 40 ;; esac
+  if [ "$1" -le 30000 ]; then echo 20; elif [ "$1" -ge 10000000 ]; then echo 80; else echo 40; fi
 }
 
 # The first individual of the file's largest tree, from the report and tree list left in run/.
@@ -119,7 +130,9 @@ for maker in stirpex-gen gen_gedcom.py; do
     start=$(largest_start)
     [ "$have_shared" = 1 ] && measure "$maker/$n/yardstick" python3 "$yardstick" --brief "$ged"
     measure "$maker/$n/split" "$batch" split "$ged" "$start" --generations 2000 --output largest.ged
-    [ "$n" -le 200000 ] && measure "$maker/$n/split-all" "$batch" split-all "$ged"
+    [ "$n" -le "$split_all_most" ] && measure "$maker/$n/split-all" "$batch" split-all "$ged"
+    measure "$maker/$n/show" "$batch" show "$ged" I1 --grammar "$grammar"
+    measure "$maker/$n/find" "$batch" find "$ged" son
     if [ "$maker" = stirpex-gen ] && [ "$have_ui" = 1 ]; then
       ui "$maker/$n/ui-list" --list "$ged"
       [ "$n" = "${sizes##* }" ] && ui "$maker/$n/ui-view" --view "$ged"
@@ -151,12 +164,15 @@ for maker in stirpex-gen gen_gedcom.py; do
   for n in $sizes; do
     ratio "$maker $n: yardstick / trees (target >= 10)" "$maker/$n/yardstick" "$maker/$n/trees"
     ratio "$maker $n: split of the largest tree / yardstick (<= 0.2)" "$maker/$n/split" "$maker/$n/yardstick"
-    ratio "$maker $n: split-all / trees (<= 3)" "$maker/$n/split-all" "$maker/$n/trees"
+    ratio "$maker $n: split-all / trees (<= 2)" "$maker/$n/split-all" "$maker/$n/trees"
+    ratio "$maker $n: find / trees (<= 1)" "$maker/$n/find" "$maker/$n/trees"
     ratio "$maker $n: the program's list / trees (<= 2)" "$maker/$n/ui-list" "$maker/$n/trees"
   done
   set -- $sizes
   while [ $# -ge 2 ]; do
-    ratio "$maker: trees $2 / trees $1" "$maker/$2/trees" "$maker/$1/trees"
+    for job in trees split split-all show find; do
+      ratio "$maker: $job $2 / $job $1 (<= 12 for 10x)" "$maker/$2/$job" "$maker/$1/$job"
+    done
     shift
   done
 done
@@ -167,6 +183,6 @@ while [ $# -ge 2 ]; do
 done
 echo
 echo "peak memory of every job on the largest files (target <= 65536 KB):"
-awk '{ print $1, $3 " KB" }' "$results" | grep -E "/${sizes##* }/|index/${index_sizes##* }" || true
+awk '{ print $1, $3 " KB" }' "$results" | grep -E "/${sizes##* }/${index_sizes:+|index/${index_sizes##* }}" || true
 [ "$keep" = 1 ] && echo "files kept in $work"
 exit 0

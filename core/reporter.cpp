@@ -49,14 +49,18 @@ void Reporter::progress(uint64_t done, uint64_t total) {
 }
 
 Reporter::Operation::Operation(Reporter& reporter) : reporter_(reporter), outer_(process::operationReporter) {
-  reporter_.operations_.emplace_back();
+  reporter_.operations_.push_back(Running{this, {}, 0, {}});
   process::operationReporter = &reporter_;
 }
 
 Reporter::Operation::~Operation() {
-  process::operationReporter = outer_;
-  reporter_.showHeld(reporter_.operations_.back());
-  reporter_.operations_.pop_back();
+  // Operations end in the reverse order of their start but for one an object owns (the
+  // viewing of a file), which may end while an operation started after it still runs.
+  auto& operations = reporter_.operations_;
+  auto own = std::find_if(operations.begin(), operations.end(), [this](const Running& r) { return r.owner == this; });
+  if (own + 1 == operations.end()) process::operationReporter = outer_;
+  reporter_.showHeld(*own);
+  operations.erase(own);
 }
 
 Reporter::Status::Status(Reporter& reporter, const char* text, const char* title) : reporter_(reporter) {

@@ -109,6 +109,7 @@ class Reporter {
     uint32_t count;
   };
   struct Running {
+    const Operation* owner;
     std::vector<Seen> seen;  // in the order first raised
     size_t shown = 0;        // seen[0, shown) were shown as held warnings
     std::vector<std::string> kinds;

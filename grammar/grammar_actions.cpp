@@ -9,6 +9,7 @@
 #include "core/node.h"
 #include "core/arena.h"
 #include "core/errors.h"
+#include "core/text.h"
 #include "grammar/grammar.h"
 #include "grammar/grammar_fetch.h"
 #include "grammar/grammar_list.h"
@@ -50,6 +51,39 @@ GedNode* otherSpouse(GedNode* family, const char* tag, const char* ownXref) {
 
 }  // namespace
 
+namespace {
+
+// A name without its empty surname ("John //" shows as "John"): the blanks around it go too.
+std::string withoutEmptySurname(std::string name) {
+  for (size_t at = name.find("//"); at != std::string::npos; at = name.find("//", at)) {
+    const size_t end = at + 2;
+    if ((at > 0 && name[at - 1] != ' ') || (end < name.size() && name[end] != ' ')) {
+      at = end;
+      continue;
+    }
+    size_t from = at;
+    while (from > 0 && name[from - 1] == ' ') --from;
+    size_t to = end;
+    while (to < name.size() && name[to] == ' ') ++to;
+    const bool between = from > 0 && to < name.size();
+    name.replace(from, to - from, between ? " " : "");
+    at = from;
+  }
+  return name;
+}
+
+}  // namespace
+
+std::string shownValue(GedNode* node) {
+  const char* value = ged_value(node);
+  std::string text = value != nullptr ? value : "";
+  char name[] = "NAME", piece[] = "CONC";
+  if (ged_word_cmp(ged_text(node), name) != 0) return text;
+  for (GedNode* child = ged_first_child(node); child != nullptr; child = child->next_sibling)
+    if (ged_word_cmp(ged_text(child), piece) == 0 && ged_value(child) != nullptr) text += ged_value(child);
+  return withoutEmptySurname(text);
+}
+
 ViewArgs parseViewArgs(GedNode* node, const char* args) {
   ViewArgs v;
   const char* blank = args != nullptr ? std::strchr(args, ' ') : nullptr;
@@ -63,7 +97,7 @@ ViewArgs parseViewArgs(GedNode* node, const char* args) {
   v.color = letterNumber<uint8_t>(a, 'o', v.color);
   const char* t = std::strchr(a, 't');
   if (std::strchr(a, 'v') != nullptr)
-    v.text = ged_value(node) != nullptr ? ged_value(node) : "";
+    v.text = shownValue(node);
   else if (t != nullptr)
     v.text = t + 1;
   if (v.text.size() > GRAMMAR_TEXT_MAX) v.text.resize(GRAMMAR_TEXT_MAX);

@@ -39,6 +39,9 @@ struct ViewArgs {
 
 // Parses the letters a, b, c, d, o, v and t of an action line's value for the data node.
 ViewArgs parseViewArgs(GedNode* node, const char* args);
+// The value of a line as the Record View shows it: a NAME with its CONC pieces joined on and
+// without an empty surname ("John //" as "John").
+std::string shownValue(GedNode* node);
 
 Next field(RenderContext& context, GedNode* node, char* args);
 Next label(RenderContext& context, GedNode* node, char* args);

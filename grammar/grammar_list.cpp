@@ -71,12 +71,12 @@ Next list(RenderContext& context, GedNode* node, char* args) {
 }
 
 Next append(RenderContext& context, GedNode* node, char* args) {
-  const char* value = ged_value(node);
-  if (value == nullptr || *value == '\0') return Next::GoOn;
+  const std::string value = shownValue(node);
+  if (value.empty()) return Next::GoOn;
   const char* separator = ged_next_word(args);
   std::string sep = separator != nullptr ? separator : "";
   while (!sep.empty() && ged_is_space(static_cast<unsigned char>(sep.back()))) sep.pop_back();
-  std::string text = charset_decode(value, context.charset());
+  std::string text = charset_decode(value.c_str(), context.charset());
   while (!text.empty() && text.back() == ' ') text.pop_back();
   context.lists().append(sep, text);
   return Next::GoOn;

@@ -28,12 +28,12 @@
 
 struct GedNode;
 
-// The document: an open GEDCOM file, its character set and its index. Once made it is only
-// read: a lookup or a fetch changes nothing, so any number of readers may share it.
 namespace stirpex::core {
 class Reporter;
 }
 
+// The document: an open GEDCOM file, its character set and its index. Once made it is only
+// read: a lookup or a fetch changes nothing, so any number of readers may share it.
 class GedFile final {
  public:
   // Opens path as a GedSource (a UTF-16 file is transcoded) and builds the index of what it

@@ -43,6 +43,11 @@ constexpr char kTrailer[] = "TRLR";
 // A build stopped by a read error would leave an incomplete index: the program ends instead.
 constexpr char kGedReadFailed[] = "Could not read the GEDCOM file.";
 inline constexpr char kStatusText[] = "Please wait...indexing GEDCOM file";
+// Only a level-0 line defines a record: one deeper that begins with an xref (a program that
+// writes a note's xref again on its continuation lines) is said once per build.
+constexpr char kDeeperXref[] =
+    "A line below level 0 begins with a cross-reference: it defines no record and is read by "
+    "its tag and value.";
 
 enum State { kSeekLevel, kAfterLevel, kInXref, kRestTag, kRestXref, kTrailerTag };
 
@@ -148,13 +153,15 @@ class IndexBuilder {
       }
       line_offset_ = base_ + uint64_t(level);
       line_volume_ = volume_;
+      level_zero_ = p[level] == '0' && (level + 1 == n || !stirpex::core::isLevelDigit(p[level + 1]));
+      level_end_ = base_ + uint64_t(level) + 1;
       if (!plain || end == n) {
         state_ = kAfterLevel;
         return level + 1;
       }
       if (close > field + 1) {
         xref_.assign(p + field + 1, static_cast<size_t>(close - field - 1));
-        enterXref();
+        enterRecordXref();
       }
       from = end + 1;
     }
@@ -173,9 +180,11 @@ class IndexBuilder {
     return from;
   }
 
-  // Index of the first "@" or letter in chunk_[from, n), or n.
-  long fieldRun(long from, long n) const {
+  // Index of the first "@" or letter in chunk_[from, n), or n; a digit just after the level's
+  // first makes it no level 0.
+  long fieldRun(long from, long n) {
     const char* p = chunk_.data();
+    if (from < n && base_ + uint64_t(from) == level_end_ && stirpex::core::isLevelDigit(p[from])) level_zero_ = false;
     while (from < n && !isFieldStart(static_cast<unsigned char>(p[from]))) ++from;
     return from;
   }
@@ -230,6 +239,14 @@ class IndexBuilder {
     p.hash = hash;
   }
 
+  // Enters the xref read when its line is of level 0; a deeper line's is only said.
+  void enterRecordXref() {
+    if (level_zero_) return enterXref();
+    xref_.clear();
+    enterPending();
+    if (status_) status_->warning(kDeeperXref);
+  }
+
   // Enters the oldest xref not yet entered.
   void enterOne() {
     Pending& p = pending_[pendingFirst_];
@@ -257,6 +274,8 @@ class IndexBuilder {
         if (stirpex::core::isLevelDigit(c)) {
           line_offset_ = pos;
           line_volume_ = volume_;
+          level_zero_ = c == '0';
+          level_end_ = pos + 1;
           state_ = kAfterLevel;
         }
         break;
@@ -271,7 +290,7 @@ class IndexBuilder {
         break;
       case kInXref:
         if (c == stirpex::core::XREF_MARK) {
-          enterXref();
+          enterRecordXref();
           state_ = kRestXref;
           break;
         }
@@ -323,6 +342,8 @@ class IndexBuilder {
   uint32_t pendingCount_ = 0;
   uint64_t line_offset_ = 0;
   int16_t line_volume_ = -1;  // volume in which the line's level digit stands
+  bool level_zero_ = false;   // the line's level is 0
+  uint64_t level_end_ = 0;    // offset just past the level's digits read so far
 };
 
 }  // namespace

@@ -80,7 +80,8 @@ TEST_F(BatchCli, CommandLineErrorsGiveUsageAndStatusTwo) {
        {"", "frobnicate x.ged", "split x.ged", "trees", "trees a b c",
         "split x.ged I1 --direction sideways", "split x.ged I1 --spouses",
         "split-all x.ged --output y.ged",
-        "split x.ged I1 --living hidden", "split-all x.ged --living", "find x.ged", "find x.ged a b"}) {
+        "split x.ged I1 --living hidden", "split-all x.ged --living", "split x.ged I1 --details some",
+        "split-all x.ged --details", "find x.ged", "find x.ged a b"}) {
     BatchRun r = batch(args);
     EXPECT_EQ(r.status, 2) << args;
     EXPECT_NE(r.err.find(kUsageStart), std::string::npos) << args;
@@ -281,6 +282,41 @@ TEST_F(BatchCli, AWorkingFolderTooLongToNameGivesTheSystemsReason) {
   }
 }
 
+// A note whose continuation lines repeat its xref, as Family Tree Maker for Mac writes them:
+// only its level-0 line defines it, so a split copies the note whole after its own level-0
+// line, and the repeats are said once with their count.
+TEST_F(BatchCli, OnlyLevelZeroLinesDefineRecords) {
+  const std::vector<std::string> note = {"0 @N1@ NOTE First line", "1 @N1@ CONT second line",
+                                         "1 @N1@ CONT third line"};
+  std::vector<std::string> text = {"0 HEAD", "0 @I1@ INDI", "1 NAME Ann /Note/", "1 NOTE @N1@", "0 @I2@ INDI",
+                                   "1 NAME Bob /Other/"};
+  text.insert(text.end(), note.begin(), note.end());
+  text.push_back("0 TRLR");
+  writeFile("notes.ged", lines(text));
+  BatchRun r = batch("split notes.ged I1 --output ann.ged");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "A line below level 0 begins with a cross-reference: it defines no record and is read by its tag and "
+            "value. (2 times)\n");
+  EXPECT_EQ(readFile("ann.ged"), lines({"0 HEAD", "0 @I1@ INDI", "1 NAME Ann /Note/", "1 NOTE @N1@", note[0], note[1],
+                                        note[2], "0 TRLR"}));
+  // Bob's tree is his alone: the repeats are no records of another tree.
+  EXPECT_EQ(batch("trees notes.ged").status, 0);
+  EXPECT_EQ(readFile("splitall.in").find("N1"), readFile("splitall.in").rfind("N1"));
+}
+
+// A NAME continued on a CONC line is one name to show and to find.
+TEST_F(BatchCli, NameContinuedOnConcIsShownAndFoundWhole) {
+  // The piece ends inside the two bytes of "ü": joined before it is decoded.
+  writeFile("conc.ged", lines({"0 HEAD", "1 CHAR UTF-8", "0 @I1@ INDI", "1 NAME Hans /Gr\xC3", "2 CONC \xBCnwald/",
+                               "0 TRLR"}));
+  BatchRun found = batch("find conc.ged grunwald");
+  EXPECT_EQ(found.status, 0) << found.err;
+  EXPECT_EQ(found.out, "I1\tHans Grünwald\t\t\n");
+  BatchRun shown = batch("show conc.ged I1 --grammar " + std::string(STIRPEX_TEST_FIXTURES) + "/../../data/RECORD.GRM");
+  EXPECT_NE(shown.out.find("Name:    Hans /Grünwald/\n"), std::string::npos) << shown.out;
+}
+
 TEST_F(BatchCli, LivingOptionMakesPeoplePrivateOrLeavesThemOut) {
   // Dates far from the 110-year line, so the result does not depend on the day the test runs.
   writeFile("two.ged", lines({"0 HEAD", "0 @I1@ INDI", "1 NAME Old /One/", "1 BIRT", "2 DATE 1700", "1 FAMS @F1@",
@@ -302,6 +338,13 @@ TEST_F(BatchCli, LivingOptionMakesPeoplePrivateOrLeavesThemOut) {
   EXPECT_EQ(r.err, "");
   r = batch("split two.ged I1 --output d.ged");
   EXPECT_EQ(readFile("k.ged"), readFile("d.ged"));
+  r = batch("split two.ged I1 --details all --output a.ged");
+  EXPECT_EQ(readFile("a.ged"), readFile("d.ged"));
+  // Minimal details with living people private: the private person as private splits have it.
+  r = batch("split two.ged I1 --details minimal --living private --output m.ged");
+  EXPECT_EQ(r.err, "1 living person was made private.\n");
+  EXPECT_EQ(recordMap(readFile("m.ged"))["I2"], "0 @I2@ INDI\r\n1 NAME Living //\r\n1 FAMC @F1@\r\n");
+  EXPECT_EQ(recordMap(readFile("m.ged"))["I1"], "0 @I1@ INDI\r\n1 NAME Old /One/\r\n1 BIRT\r\n2 DATE 1700\r\n1 FAMS @F1@\r\n");
 }
 
 TEST_F(BatchCli, MissingStartWarnsAndWritesNothing) {
@@ -336,6 +379,19 @@ std::map<std::string, std::string> tree() {
 // list, and sources called like a list the run writes, under any spelling of their name,
 // through a symbolic or a hard link: refused with the message and status 1, and nothing
 // written anywhere.
+// A split started from a record that is no person is refused on standard error, naming the
+// record and its type, with exit status 1 and no file.
+TEST_F(BatchCli, StartThatIsNoPersonIsRefused) {
+  writeFile("family.ged", readFile(fixture("family.ged")));
+  for (const char* start : {"N1", "@S1@"}) {
+    BatchRun r = batch(std::string("split family.ged ") + start);
+    EXPECT_EQ(r.status, 1) << start;
+    EXPECT_EQ(r.err, std::string(start[0] == 'N' ? "N1 is a NOTE" : "S1 is a SOUR") +
+                         " record: a split starts from an individual (or a family).\n");
+    EXPECT_EQ(files(), std::vector<std::string>{"family.ged"}) << start;
+  }
+}
+
 TEST_F(BatchCli, OutputsOverTheSourceOrItsListsAreRefused) {
   std::string text = readFile(fixture("family.ged"));
   writeFile("family.ged", text);
@@ -529,9 +585,9 @@ void expectEachIndividualInTheFileOfItsTree(BatchCli& cli, const std::string& so
   std::filesystem::remove_all("prop");
 }
 
-// The property of split all over every fixture (the UTF-16 ones as their UTF-8 transcoding)
-// and over generated files of every kind.
-TEST_F(BatchCli, SplitAllPutsEachIndividualInTheFileOfItsTree) {
+// Every GEDCOM fixture but the one without individuals, the UTF-16 ones as their UTF-8
+// transcoding (made in the current directory).
+std::vector<std::string> fixtureSources() {
   std::vector<std::string> sources;
   for (const auto& e : std::filesystem::recursive_directory_iterator(STIRPEX_TEST_FIXTURES)) {
     std::string path = e.path().string(), name = e.path().filename().string();
@@ -541,11 +597,18 @@ TEST_F(BatchCli, SplitAllPutsEachIndividualInTheFileOfItsTree) {
     if (name.find("utf16") != std::string::npos || e.path().parent_path().filename().string().find("utf16") == 0) {
       std::string copy = std::filesystem::absolute("utf8_" + std::to_string(sources.size()) + ".ged").string();
       std::string order = readFile(path).substr(0, 2) == "\xFE\xFF" ? "UTF-16BE" : "UTF-16LE";
-      ASSERT_EQ(std::system(("iconv -f " + order + " -t UTF-8 " + path + " > " + copy).c_str()), 0) << path;
+      EXPECT_EQ(std::system(("iconv -f " + order + " -t UTF-8 " + path + " > " + copy).c_str()), 0) << path;
       path = copy;
     }
     sources.push_back(path);
   }
+  return sources;
+}
+
+// The property of split all over every fixture (the UTF-16 ones as their UTF-8 transcoding)
+// and over generated files of every kind.
+TEST_F(BatchCli, SplitAllPutsEachIndividualInTheFileOfItsTree) {
+  std::vector<std::string> sources = fixtureSources();
   const char* generated[] = {"--individuals 3000 --trees 6 --seed 4", "--individuals 900 --tree-weights 1,5 --eol lf",
                              "--individuals 500 --trees 3 --eol cr --xref-style long"};
   for (const char* options : generated) {
@@ -555,6 +618,85 @@ TEST_F(BatchCli, SplitAllPutsEachIndividualInTheFileOfItsTree) {
   }
   ASSERT_GE(sources.size(), 40u);
   for (const std::string& source : sources) expectEachIndividualInTheFileOfItsTree(*this, source);
+}
+
+// What a file of minimal details may hold, line by line: the header, one submitter,
+// individuals and families with the lines minimal details keep; a text naming the first
+// line that breaks that, or "".
+std::string minimalDetailsBreach(const std::string& path) {
+  static const std::set<std::string> person = {"NAME", "SEX", "BIRT", "CHR", "DEAT", "BURI", "FAMS", "FAMC"};
+  static const std::set<std::string> family = {"HUSB", "WIFE", "CHIL", "MARR"};
+  static const std::set<std::string> events = {"BIRT", "CHR", "DEAT", "BURI", "MARR"};
+  TreeInput input(path.c_str());
+  char line[TREE_LINE_SIZE];
+  std::string record, parent, tag;
+  int names = 0, submitters = 0;
+  while (input.readLine(line) > 0) {
+    if (input.piece()) continue;
+    int level = treeLineLevel(line);
+    TreeLineFields f = treeLineFields(line);
+    tag = f.hasText ? std::string(f.tag, f.tagLen) : "";
+    std::string where = path + ": " + std::string(line, std::strcspn(line, "\r\n"));
+    if (level == 0) {
+      record = tag, names = 0;
+      if (tag == "SUBM" && ++submitters > 1) return where + " (a second submitter)";
+      if (tag != "HEAD" && tag != "TRLR" && tag != "INDI" && tag != "FAM" && tag != "SUBM") return where;
+      continue;
+    }
+    if (record != "INDI" && record != "FAM") continue;
+    bool continued = tag == "CONC" || tag == "CONT";
+    if (level == 1) {
+      parent = tag;
+      if (!(record == "INDI" ? person : family).count(tag)) return where;
+      if (tag == "NAME" && ++names > 1) return where + " (a second NAME)";
+    } else if (level == 2 && !continued) {
+      bool kept = parent == "NAME" ? (tag == "GIVN" || tag == "SURN") : events.count(parent) && (tag == "DATE" || tag == "PLAC");
+      if (!kept) return where;
+    } else if (!continued) {
+      return where;
+    }
+  }
+  return "";
+}
+
+// Split all with minimal details over every fixture and a generated file, alone and with
+// living people made private or left out: each file holds only what minimal details keep and
+// every pointer names a record of it; with living people kept every individual is written once.
+TEST_F(BatchCli, MinimalSplitAllKeepsNamesDatesAndPlacesAndEveryPointerResolves) {
+  std::vector<std::string> sources = fixtureSources();
+  std::string generated = std::filesystem::absolute("gen.ged").string();
+  ASSERT_TRUE(generateGedcom("--individuals 1200 --trees 3 --seed 7", generated));
+  sources.push_back(generated);
+  for (const std::string& source : sources) {
+    for (const char* living : {"keep", "private", "omit"}) {
+      SCOPED_TRACE(source + " --living " + living);
+      std::filesystem::create_directory("min");
+      std::filesystem::current_path("min");
+      BatchRun r = batch("split-all " + source + " --details minimal --living " + living);
+      if (r.status == 1 && r.err.find("is not a GEDCOM file") != std::string::npos) {  // refused whole
+        std::filesystem::current_path("..");
+        std::filesystem::remove_all("min");
+        break;
+      }
+      EXPECT_EQ(r.status, 0) << r.err;
+      std::multiset<std::string> written;
+      for (const auto& e : std::filesystem::directory_iterator(".")) {
+        std::string file = e.path().filename().string();
+        if (file.rfind("Comp", 0) != 0) continue;
+        EXPECT_EQ(minimalDetailsBreach(file), "");
+        Pointers p = scan(file);
+        for (const std::string& key : p.pointers) EXPECT_TRUE(p.records.count(key)) << file << ": @" << key << "@";
+        for (const std::string& key : individualsOf(file)) written.insert(key);
+      }
+      if (std::string(living) == "keep") {
+        std::multiset<std::string> people = individualsOf(source);
+        std::set<std::string> distinct(people.begin(), people.end());
+        EXPECT_EQ(written, std::multiset<std::string>(distinct.begin(), distinct.end()));
+      }
+      std::filesystem::current_path("..");
+      std::filesystem::remove_all("min");
+    }
+  }
 }
 
 // Generated files of our own in every line end, and the fixtures of real exports' special

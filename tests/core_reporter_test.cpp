@@ -53,6 +53,22 @@ TEST(Reporter, AKindIsFirstOncePerOperationAndAlwaysOutsideOne) {
   EXPECT_TRUE(reporter.firstTime("missing"));
 }
 
+// The viewing of a file is an operation an object owns: it may end while one started after it
+// runs, which goes on counting on its own and still receives the warnings of its thread.
+TEST(Reporter, AnOperationMayEndBeforeOneStartedAfterIt) {
+  BoxesReporter reporter;
+  auto viewing = std::make_unique<Reporter::Operation>(reporter);
+  {
+    Reporter::Operation split(reporter);
+    EXPECT_TRUE(reporter.firstTime("missing"));
+    viewing.reset();
+    EXPECT_FALSE(reporter.firstTime("missing")) << "the split still runs";
+    stirpex::core::reportWarning("w");
+    stirpex::core::reportWarning("w");
+  }
+  EXPECT_EQ(reporter.shown, std::vector<std::string>{"error w"});
+}
+
 TEST(Reporter, ProgressGoesToTheInnermostOpenStatus) {
   BoxesReporter reporter;
   reporter.tick();

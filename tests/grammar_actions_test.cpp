@@ -62,6 +62,11 @@ TEST(GrammarArgs, LettersDefaultsAndTexts) {
       {"label a2 b4 c20 d5 o5 tX", "", 2, 4, 20, 5, 5, "X"},
       {"label a2 b4 c20 d5 tBorn", "", 2, 4, 20, 5, 0, "Born"},  // the o inside Born
       {"field a10 b1 c40 d2 v", "John /Smith/", 10, 1, 40, 2, 6, "John /Smith/"},
+      // A name without a surname shows the given name alone; slashes of other kinds stay.
+      {"field a10 b1 c40 d2 v", "John //", 10, 1, 40, 2, 6, "John"},
+      {"field a10 b1 c40 d2 v", "John // Jr", 10, 1, 40, 2, 6, "John Jr"},
+      {"field a10 b1 c40 d2 v", "//", 10, 1, 40, 2, 6, ""},
+      {"field a10 b1 c40 d2 v", "A/B// x", 10, 1, 40, 2, 6, "A/B// x"},
       {"label a 7 b-2 c+4 dx", "", 7, -2, 4, 0, 6, " "},      // white space, signs, no digits
       {"label a1 tRiver", "Val", 1, 1, 3, 2, 6, "Val"},        // a v anywhere shows the value
       {"label b3 tab", "", 0, 3, 3, 2, 6, "ab"},              // a letter only inside the text

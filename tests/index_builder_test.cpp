@@ -73,13 +73,13 @@ TEST_F(BuilderTest, IndexesXrefLinesUpToTheTrailer) {
   GedFile t(kFixtures + "basic.ged");
   using E = std::pair<int64_t, int16_t>;
   EXPECT_EQ(entry(t, "I1"), E(212, -1));  // defined twice: the last one counts
-  EXPECT_EQ(entry(t, "N3"), E(34, -1));   // level 1
+  EXPECT_EQ(entry(t, "N3"), E(-1, 0));    // level 1: no record
   EXPECT_EQ(entry(t, "F12"), E(118, -1)); // after CR LF lines
   EXPECT_EQ(entry(t, "I2"), E(178, -1));  // blanks before the level are not the line's start
   EXPECT_EQ(entry(t, "ABCDEFGHIJKL"), E(190, -1));
   EXPECT_EQ(entry(t, "X9"), E(-1, 0));    // the tag came first
   EXPECT_EQ(entry(t, "I99"), E(-1, 0));   // behind "1 TRLR"
-  EXPECT_EQ(t.index().size(), 5u);         // the empty xref is not entered
+  EXPECT_EQ(t.index().size(), 4u);         // the empty xref is not entered
   EXPECT_EQ(count(406), 1);
   EXPECT_EQ(count(405), 1);
   EXPECT_EQ(reported.size(), 2u);
@@ -319,8 +319,10 @@ TEST_F(BuilderTest, LinesCutByTheEndOfAReadGiveTheSameIndex) {
       {"0 @I1\n@ INDI\n", {{"I1\n", 0}}, {}},
       {"0 TIME 1\n0 @A1@ X\n", {{"A1", 9}}, {}},
       {"0\n@A2@ X\n", {{"A2", 0}}, {}},
-      {"x 7 @A3@ X\r\n", {{"A3", 2}}, {}},
-      {"12 @A4@ X\r\r\n", {{"A4", 0}}, {}},
+      {"x 0 @A3@ X\r\n", {{"A3", 2}}, {}},
+      {"x 7 @A7@ X\r\n", {}, {}},
+      {"12 @A4@ X\r\r\n", {}, {}},
+      {"1 @A8@ CONT x\n", {}, {}},
       {"0 @@ X\n0 @A5@ Y\n", {{"A5", 7}}, {}},
       {"0 @A6@ X\n0 @A6@ Y\n", {{"A6", 9}}, {406}},
       {"1 NAME A\r\n", {}, {}},

@@ -1,7 +1,7 @@
 // Real sizes, made at test time: an index of three million records that finds
-// every key (its first records in the xref map, the rest on disk), and a file
-// past 4 GiB whose record beyond the mark is indexed and listed. Labelled
-// "large": a few seconds each.
+// every key (its first records in the xref map, the rest on disk), a file
+// past 4 GiB whose record beyond the mark is indexed and listed, and a report
+// many times the sort's memory. Labelled "large": a few seconds each.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -83,6 +83,31 @@ TEST_F(LargeScale, RecordPastFourGibIsIndexedAndListed) {
   EXPECT_NE(report.find("       1                   I1                         Past /Mark/\n"), std::string::npos)
       << report;
   EXPECT_EQ(readFile("splitall.in"), "1\r\n@I1@ INDI\r\n");
+  EXPECT_TRUE(screen.errors.empty());
+}
+
+// A report of 200,000 individuals (about 13 MB) through blocks of 256 KB merged four at a time
+// (several passes) is the report sorted in one block in memory, byte for byte, and leaves no
+// file of the sort behind.
+TEST_F(LargeScale, ReportPastTheSortsMemoryIsTheReportSortedInMemory) {
+  const std::string ged = generatedGedcomFile("--individuals 200000 --trees 40", "report.ged");
+  ASSERT_FALSE(ged.empty());
+  GedFile file(ged.c_str());
+  stirpex::trees::ReportRequest whole;
+  whole.report = "whole.out";
+  whole.sort.blockLimit = 64u << 20;
+  ASSERT_TRUE(stirpex::trees::createTreeReport(file, whole, screen));
+  const std::string list = readFile("splitall.in");
+  stirpex::trees::ReportRequest blocks;
+  blocks.report = "blocks.out";
+  blocks.sort.blockLimit = 256u << 10;
+  blocks.sort.fanIn = 4;
+  ASSERT_TRUE(stirpex::trees::createTreeReport(file, blocks, screen));
+  const std::string report = readFile("blocks.out");
+  EXPECT_GT(report.size(), 40 * size_t(blocks.sort.blockLimit));
+  EXPECT_TRUE(report == readFile("whole.out"));
+  EXPECT_TRUE(list == readFile("splitall.in"));
+  EXPECT_EQ(files(), (std::vector<std::string>{"blocks.out", "splitall.in", "whole.out"}));
   EXPECT_TRUE(screen.errors.empty());
 }
 

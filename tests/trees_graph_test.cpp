@@ -89,7 +89,7 @@ TEST_F(TreeGraphTest, MadeOnlyWhereEachXrefBeginsALevelZeroLineOnce) {
       {"dangling pointers", with(family(), 7, {"1 FAMC @F9@", "1 NOTE @@", "1 OBJE @VOID@"}), true},
       {"records after the trailer", lines(family()) + lines({"0 @I9@ INDI", "1 FAMS @F1@"}), true},
       {"a duplicated xref", with(family(), 22, {"0 @I1@ INDI"}), false},
-      {"an xref defined on a level-1 line", with(family(), 21, {"1 @X1@ NOTE"}), false},
+      {"an xref leading a level-1 line, which defines no record", with(family(), 21, {"1 @X1@ NOTE"}), true},
       {"a record line led by blanks", with(family(), 22, {"  0 @X1@ NOTE"}), false},
       {"a line longer than the line buffer", with(family(), 6, {"1 NOTE " + std::string(400, 'x')}), false},
       {"no records", lines({"0 HEAD", "0 TRLR"}), false},

@@ -49,7 +49,7 @@ TEST(StatusLine, KeysBindOnlyWhereTheirDefinitionListsThem) {
                  Case{0, GedKey::F1, cmHelp}, Case{0, GedKey::AltG, 0}, Case{0, GedKey::AltT, 0},
                  Case{0, GedKey::AltR, 0}, Case{0, GedKey::F6, 0}, Case{30, GedKey::AltG, cmSplitGed},
                  Case{30, GedKey::AltT, cmTrees}, Case{35, GedKey::AltR, cmJump}, Case{41, GedKey::F6, cmNext},
-                 Case{41, GedKey::F10, 0}, Case{41, GedKey::AltG, 0}, Case{41, GedKey::AltF3, 0},
+                 Case{41, GedKey::F10, cmMenu}, Case{41, GedKey::AltG, 0}, Case{41, GedKey::AltF3, 0},
                  // Find Person: shown where there is room, a hidden binding on the full line of 30 to 40.
                  Case{0, GedKey::F7, cmFindPerson}, Case{30, GedKey::F7, cmFindPerson},
                  Case{41, GedKey::F7, cmFindPerson}, Case{hcPersonList, GedKey::AltG, cmSplitGed},

@@ -85,6 +85,8 @@ int TGedWindow::execModal() {
   if (previous == this) previous = gedWindowAfter(this, activeWhenMade);
   result_ = cmCancel;
   setModal();
+  if (!centred_) gedCentre(this);  // once: a dialog shown again after a refusal stays where it was
+  centred_ = true;
   gedKeepInside(this);  // on a short desktop its controls move together
   ResultCode rc = exec();
   if (rc == ResultCode::Reject && result_ != cmCancel) result_ = cmCancel;
@@ -362,6 +364,13 @@ void gedPlaceChild(finalcut::FWidget* child, GedRect r) {
 
 void gedMoveTo(finalcut::FWidget* window, int x, int y) {
   window->setPos(FPoint{x + 1, y + 1});
+  gedKeepInside(window);
+}
+
+void gedCentre(finalcut::FWidget* window) {
+  const int x = 1 + std::max(0, (gedDesktopWidth() - static_cast<int>(window->getWidth())) / 2);
+  const int y = 1 + std::max(0, (gedDesktopHeight() - static_cast<int>(window->getHeight())) / 2);
+  window->setPos(FPoint{x, y});
   gedKeepInside(window);
 }
 

@@ -140,6 +140,7 @@ class TGedWindow : private TActiveWhenMade, public TLeftButtonOnly<finalcut::FDi
   finalcut::FWidget* showFocus_{nullptr};  // the control to focus when the window is shown
   std::unordered_map<const finalcut::FWidget*, int> placedRows_;  // the controls' rows as placed
   bool rowsDropped_{false};
+  bool centred_{false};  // a modal run centred the window once
   int result_{0};
   finalcut::FWidget* modalPrevious_{nullptr};  // the window to give the front back to after a modal run
   unsigned long modalEndedAt_{0};             // windows put in front when that run ended
@@ -167,6 +168,8 @@ void gedPlace(finalcut::FWidget* window, GedRect r, int extraRows = 0);
 void gedPlaceChild(finalcut::FWidget* child, GedRect r);
 // Moves a window to desktop column x, row y (classic coordinates), keeping it inside the desktop.
 void gedMoveTo(finalcut::FWidget* window, int x, int y);
+// Moves a window to the middle of the desktop.
+void gedCentre(finalcut::FWidget* window);
 // Width and height of the classic desktop that the classic rectangles are made for.
 constexpr int GED_CLASSIC_WIDTH = 80;
 constexpr int GED_CLASSIC_HEIGHT = 23;

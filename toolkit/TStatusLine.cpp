@@ -11,21 +11,34 @@ using finalcut::FPoint;
 
 namespace {
 
-constexpr GedKey kAllKeys[] = {GedKey::F1,   GedKey::F3,   GedKey::F5,    GedKey::F6,   GedKey::F7,   GedKey::F10,
-                               GedKey::AltX, GedKey::AltF3, GedKey::AltR, GedKey::AltT, GedKey::AltG, GedKey::Esc};
+constexpr GedKey kAllKeys[] = {GedKey::F1,   GedKey::F3,    GedKey::F5,   GedKey::F6,   GedKey::ShiftF6,
+                               GedKey::F7,   GedKey::F10,   GedKey::AltX, GedKey::AltF3, GedKey::AltR,
+                               GedKey::AltT, GedKey::AltG,  GedKey::Alt0, GedKey::Esc};
 
 // True when the item's command would do something where the user is now.
 bool enabled(const StatusItem& item) { return !gedDesktop() || gedDesktop()->commandEnabled(item.command); }
 
-// Walks the shown items of a definition: fn(item, first column, width) for each.
+// Walks the shown items of a definition: fn(item, first column, width) for each. Items go in
+// their order while they fit; the help item keeps its room on a narrow line, the others before
+// it giving way.
 template <typename Fn>
 void forEachShown(const StatusDef* def, int width, Fn fn) {
+  auto columns = [](const StatusItem& item) { return gedHotTextWidth(item.text) + 2; };
+  auto shown = [](const StatusItem& item) { return item.text && enabled(item); };
+  int helpRoom = 0;  // columns of the help items not yet drawn
+  for (size_t i = 0; def && i < def->count; ++i)
+    if (shown(def->items[i]) && def->items[i].command == cmHelp) helpRoom += columns(def->items[i]);
   int x = 0;
   for (size_t i = 0; def && i < def->count; ++i) {
     const StatusItem& item = def->items[i];
-    if (!item.text || !enabled(item)) continue;
-    int w = gedHotTextWidth(item.text) + 2;
-    if (x + w > width) break;
+    if (!shown(item)) continue;
+    const int w = columns(item);
+    const bool help = item.command == cmHelp;
+    if (help) helpRoom -= w;
+    if (x + w + helpRoom > width) {
+      if (help) break;
+      continue;
+    }
     fn(item, x, w);
     x += w;
   }
@@ -45,6 +58,7 @@ finalcut::FKey gedKeyCode(GedKey key) {
     case GedKey::F3: return FKey::F3;
     case GedKey::F5: return FKey::F5;
     case GedKey::F6: return FKey::F6;
+    case GedKey::ShiftF6: return FKey::F18;  // terminals of the xterm kind number Shift-F6 so
     case GedKey::F7: return FKey::F7;
     case GedKey::F10: return FKey::F10;
     case GedKey::AltX: return FKey::Meta_x;
@@ -52,6 +66,7 @@ finalcut::FKey gedKeyCode(GedKey key) {
     case GedKey::AltR: return FKey::Meta_r;
     case GedKey::AltT: return FKey::Meta_t;
     case GedKey::AltG: return FKey::Meta_g;
+    case GedKey::Alt0: return FKey::Meta_0;
     case GedKey::Esc: return FKey::Escape;
   }
   return FKey::None;

@@ -32,6 +32,8 @@ class TRadioCluster final : public finalcut::FObject {
   std::function<void()> onChange;
   // Focuses the chosen button (the cluster as one stop of the Tab order).
   void focusValue();
+  // The chosen button, the control that takes the cluster's focus.
+  finalcut::FWidget* chosenButton() const { return buttons_[static_cast<size_t>(value())]; }
   // Moves the choice (and the focus) by that many buttons, round the cluster.
   void step(int by);
   // Shows the buttons' states again.

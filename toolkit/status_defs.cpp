@@ -12,6 +12,9 @@ const StatusItem kGeneralItems[] = {
     {"~Alt-F3~ Close", GedKey::AltF3, cmClose},
     {"~F7~ Find Person", GedKey::F7, cmFindPerson},
     {"~F1~ Help", GedKey::F1, cmHelp},
+    // The Window menu's keys, which the line has no room to name.
+    {nullptr, GedKey::Alt0, cmWindowList},
+    {nullptr, GedKey::ShiftF6, cmPrev},
 };
 
 const StatusItem kFileItems[] = {
@@ -24,13 +27,18 @@ const StatusItem kFileItems[] = {
     {"~F1~ Help", GedKey::F1, cmHelp},
     // The line has no room left for its text: the key works all the same.
     {nullptr, GedKey::F7, cmFindPerson},
+    {nullptr, GedKey::Alt0, cmWindowList},
+    {nullptr, GedKey::ShiftF6, cmPrev},
 };
 
 const StatusItem kRecordViewItems[] = {
+    {nullptr, GedKey::F10, cmMenu},
     {"~Alt-X~ Exit", GedKey::AltX, cmQuit},
     {"~F6~ Switch Windows", GedKey::F6, cmNext},
     {"~F7~ Find Person", GedKey::F7, cmFindPerson},
     {"~F1~ Help", GedKey::F1, cmHelp},
+    {nullptr, GedKey::Alt0, cmWindowList},
+    {nullptr, GedKey::ShiftF6, cmPrev},
 };
 
 const StatusItem kPersonListItems[] = {
@@ -40,6 +48,8 @@ const StatusItem kPersonListItems[] = {
     {"~F7~ Find Person", GedKey::F7, cmFindPerson},
     {"~Alt-F3~ Close", GedKey::AltF3, cmClose},
     {"~F1~ Help", GedKey::F1, cmHelp},
+    {nullptr, GedKey::Alt0, cmWindowList},
+    {nullptr, GedKey::ShiftF6, cmPrev},
 };
 
 // Inside a modal dialog only help and the dialog's own keys work: the file commands, the

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <initializer_list>
 
 #include "trees/tree_input.h"
 #include "trees/tree_line.h"
@@ -71,7 +72,19 @@ void forRecordLines(TreeInput& input, uint64_t place, const std::function<void(c
 
 }  // namespace
 
+using stirpex::trees::Details;
 using stirpex::trees::Living;
+
+namespace {
+
+// True when the tag is one of tags.
+bool tagAmong(const TreeLineFields& f, std::initializer_list<const char*> tags) {
+  for (const char* tag : tags)
+    if (tagIs(f, tag)) return true;
+  return false;
+}
+
+}  // namespace
 
 GedDay livingToday() {
   std::time_t now = std::time(nullptr);
@@ -94,9 +107,9 @@ std::string livingSummary(Living mode, const TreeLivingCounts& counts) {
   return text;
 }
 
-TreeLivingFilter::TreeLivingFilter(Living mode, const GedDay& today, TreeInput& input,
+TreeLivingFilter::TreeLivingFilter(Living mode, Details details, const GedDay& today, TreeInput& input,
                                    const stirpex::index::XrefIndex* index, const TreePlaceSet* omit)
-    : mode_(mode), input_(input), index_(index), omit_(omit) {
+    : mode_(mode), details_(details), input_(input), index_(index), omit_(omit) {
   cutoff_ = gedDayYearsBefore(today, LIVING_YEARS);
 }
 
@@ -151,7 +164,7 @@ uint8_t TreeLivingFilter::classify(const char* key, uint64_t place) {
         // Noted before its families are read: a FAMS line that names a person (this one, say)
         // finds it known and no family.
         setState(key, static_cast<uint8_t>(value | (known & COLLECTED)));
-        if (living(place)) value |= LIVING;
+        if (mode_ != Living::Keep && living(place)) value |= LIVING;
       } else if (tagIs(f, "FAM")) {
         value = KNOWN | KIND_FAM;
         bool old = false;
@@ -198,12 +211,36 @@ void TreeLivingFilter::decideFamily(const char* key, uint64_t place) {
 void TreeLivingFilter::prepare(TreeVisitedSet& visited, const std::vector<std::string>& roots) {
   classifyCollected(visited);
   // Families, once every person's fate is known.
-  visited.forEach([&](const char* key, int32_t, uint64_t place, bool) {
-    if ((state(key) & KIND_MASK) != KIND_FAM) return;
-    if (place == TREE_NO_PLACE) place = indexOffset(index_, key);
-    if (place != TREE_NO_PLACE) decideFamily(key, place);
+  if (mode_ != Living::Keep)
+    visited.forEach([&](const char* key, int32_t, uint64_t place, bool) {
+      if ((state(key) & KIND_MASK) != KIND_FAM) return;
+      if (place == TREE_NO_PLACE) place = indexOffset(index_, key);
+      if (place != TREE_NO_PLACE) decideFamily(key, place);
+    });
+  if (details_ == Details::Minimal) keepMinimalRecords(visited, roots);
+  else keepReachedDependents(visited, roots);
+}
+
+void TreeLivingFilter::keepMinimalRecords(TreeVisitedSet& visited, const std::vector<std::string>& roots) {
+  std::vector<std::string> submitters;  // the header's, when the walk collected them
+  forRecordLines(input_, 0, [&](const char* line, uint64_t) {
+    if (treeLineLevel(line) != 1 || !tagIs(treeLineFields(line), "SUBM")) return;
+    std::string target = pointerKey(line);
+    if (!target.empty() && (state(target.c_str()) & COLLECTED)) submitters.push_back(target);
   });
-  keepReachedDependents(visited, roots);
+  visited.forEach([&](const char* key, int32_t, uint64_t, bool) {
+    uint8_t value = state(key);
+    uint8_t kind = value & KIND_MASK;
+    if (kind != KIND_INDI && kind != KIND_FAM) setState(key, value | DROP);
+  });
+  // A root that is no person or family is the submitter written with the header.
+  for (const std::string& root : roots) {
+    if (root.empty()) continue;
+    uint8_t kind = classify(root.c_str(), TREE_NO_PLACE) & KIND_MASK;
+    if (kind != KIND_INDI && kind != KIND_FAM) submitters.push_back(root);
+  }
+  for (const std::string& key : submitters)
+    setState(key.c_str(), static_cast<uint8_t>((classify(key.c_str(), TREE_NO_PLACE) | COLLECTED) & ~DROP));
 }
 
 void TreeLivingFilter::classifyCollected(TreeVisitedSet& visited) {
@@ -266,16 +303,45 @@ void TreeLivingFilter::keepReachedDependents(TreeVisitedSet& visited, const std:
 
 bool TreeLivingFilter::writes(const char* key) { return !(state(key) & DROP); }
 
-int TreeLivingFilter::fate(uint8_t recordState, const char* line, bool* nameDone, std::string* text) {
+bool TreeLivingFilter::written(const char* key) { return (state(key) & (COLLECTED | DROP)) == COLLECTED; }
+
+int TreeLivingFilter::minimalFate(uint8_t recordState, const char* line, RecordLines* record) {
+  uint8_t kind = recordState & KIND_MASK;
+  if (kind != KIND_INDI && kind != KIND_FAM) return KEEP;  // the header and its submitter
+  TreeLineFields f = treeLineFields(line);
+  int level = treeLineLevel(line);
+  if (level == 1) {
+    record->parent = f.hasText ? std::string(f.tag, f.tagLen) : "";
+    if (kind == KIND_FAM) return tagAmong(f, {"HUSB", "WIFE", "CHIL", "MARR"}) ? KEEP : DROP_LINE;
+    if (tagIs(f, "NAME")) {
+      if (record->firstNameMet) return DROP_LINE;
+      record->firstNameMet = true;
+      return KEEP;
+    }
+    return tagAmong(f, {"SEX", "BIRT", "CHR", "DEAT", "BURI", "FAMS", "FAMC"}) ? KEEP : DROP_LINE;
+  }
+  // A line met below level 1 belongs to kept lines: a dropped line goes with its own.
+  if (tagIs(f, "CONC") || tagIs(f, "CONT")) return KEEP;
+  if (level != 2) return DROP_LINE;
+  if (record->parent == "NAME") return tagAmong(f, {"GIVN", "SURN"}) ? KEEP : DROP_LINE;
+  bool event = record->parent == "BIRT" || record->parent == "CHR" || record->parent == "DEAT" ||
+               record->parent == "BURI" || record->parent == "MARR";
+  return event && tagAmong(f, {"DATE", "PLAC"}) ? KEEP : DROP_LINE;
+}
+
+int TreeLivingFilter::fate(uint8_t recordState, const char* line, RecordLines* record, std::string* text) {
   std::string target = pointerKey(line);
-  if (!target.empty() && (state(target.c_str()) & DROP)) return DROP_LINE;
+  bool minimal = details_ == Details::Minimal;
+  if (!target.empty() && (minimal ? !written(target.c_str()) : (state(target.c_str()) & DROP) != 0))
+    return DROP_LINE;
+  if (minimal && minimalFate(recordState, line, record) == DROP_LINE) return DROP_LINE;
   int level = treeLineLevel(line);
   TreeLineFields f = treeLineFields(line);
   if ((recordState & (KIND_MASK | LIVING)) == (KIND_INDI | LIVING)) {
     if (level != 1) return DROP_LINE;
     if (tagIs(f, "SEX") || tagIs(f, "FAMS") || tagIs(f, "FAMC")) return KEEP;
-    if (!tagIs(f, "NAME") || *nameDone) return DROP_LINE;
-    *nameDone = true;
+    if (!tagIs(f, "NAME") || record->nameDone) return DROP_LINE;
+    record->nameDone = true;
     std::string prefix(line, static_cast<size_t>(f.tag + f.tagLen - line));
     *text = prefix + " " + LIVING_NAME;
     return REPLACE;
@@ -295,7 +361,7 @@ void TreeLivingFilter::forKeptLines(const char* key, uint64_t place,
   size_t length = input_.readLine(line);
   if (length == 0) return;
   keep(line, length);
-  bool nameDone = false;
+  RecordLines record;
   for (;;) {
     while (omitsLine(omit_, input_.tell())) input_.skipRecordPart();
     uint64_t at = input_.tell();
@@ -310,7 +376,7 @@ void TreeLivingFilter::forKeptLines(const char* key, uint64_t place,
       return;
     }
     std::string text;
-    int what = fate(recordState, line, &nameDone, &text);
+    int what = fate(recordState, line, &record, &text);
     if (what == KEEP) keep(line, length);
     if (what == REPLACE) {
       // The new line ends as the physical line it replaces, whose rest is passed over.

@@ -1,7 +1,8 @@
-// Private splits: what a new GEDCOM file keeps of living people, for files
-// that are shared. A person counts as living unless the record has a DEAT,
-// BURI or CREM line, or a date in the record, or in a family it is a spouse
-// of, lies more than LIVING_YEARS years before today.
+// What a split leaves out of the records it writes: living people, for files
+// that are shared, and details, for files of names, dates and places alone
+// (DNA sites). A person counts as living unless the record has a DEAT, BURI
+// or CREM line, or a date in the record, or in a family it is a spouse of,
+// lies more than LIVING_YEARS years before today.
 //   Private: a living person keeps the level-0 line, SEX, FAMS and FAMC, and
 //   its first NAME becomes "NAME Living //"; a family whose spouses are all
 //   living keeps only HUSB, WIFE and CHIL.
@@ -9,10 +10,18 @@
 //   it; a family left without HUSB, WIFE or CHIL goes too (and the lines that
 //   point to it). Its families are reduced as for Private.
 // In both, sources, notes, media and repositories that no line still written
-// points to are not written. Lines are dropped with their subordinate lines.
+// points to are not written.
+//   Minimal details: an individual keeps its level-0 line, its first NAME
+//   (with GIVN and SURN), SEX, BIRT, CHR, DEAT and BURI (with DATE and PLAC),
+//   FAMS and FAMC; a family HUSB, WIFE, CHIL and MARR (with DATE and PLAC);
+//   the header and its submitter stay whole; no other record is written, nor
+//   any line that points to a record not written. CONC and CONT go with the
+//   line they continue. It combines with Private or Leave out, whose people
+//   and families are reduced further.
+// Lines are dropped with their subordinate lines.
 //
 // The split writer asks the filter, record by record:
-//   TreeLivingFilter filter(mode, input, index, omit);
+//   TreeLivingFilter filter(mode, details, today, input, index, omit);
 //   filter.prepare(visited, roots);
 //   if (filter.writes(key)) filter.forKeptLines(key, offset, write);
 #pragma once
@@ -53,10 +62,9 @@ std::string livingSummary(stirpex::trees::Living mode, const TreeLivingCounts& c
 
 class TreeLivingFilter {
  public:
-  // mode Private or Omit, people judged living on today; input is the split's, omit its
-  // pointer lines to drop.
-  TreeLivingFilter(stirpex::trees::Living mode, const GedDay& today, TreeInput& input,
-                   const stirpex::index::XrefIndex* index, const TreePlaceSet* omit);
+  // People judged living on today; input is the split's, omit its pointer lines to drop.
+  TreeLivingFilter(stirpex::trees::Living mode, stirpex::trees::Details details, const GedDay& today,
+                   TreeInput& input, const stirpex::index::XrefIndex* index, const TreePlaceSet* omit);
   ~TreeLivingFilter();
   TreeLivingFilter(const TreeLivingFilter&) = delete;
   TreeLivingFilter& operator=(const TreeLivingFilter&) = delete;
@@ -67,7 +75,7 @@ class TreeLivingFilter {
   // True when the collected record with this key is written.
   bool writes(const char* key);
   // Calls keep(text, length) for every line of the record at place that the new file
-  // keeps, level-0 line first; leaves the input after the record.
+  // keeps, level-0 line first; leaves the input after the record. The key "" is the header's.
   void forKeptLines(const char* key, uint64_t place, const std::function<void(const char*, size_t)>& keep);
   // People made private or left out so far.
   const TreeLivingCounts& counts() const { return counts_; }
@@ -84,8 +92,21 @@ class TreeLivingFilter {
   bool familyHasOldDate(const char* key);
   // True when the line's date lies more than LIVING_YEARS before today.
   bool oldDate(const char* line);
+  // What is known of the lines of a record read so far.
+  struct RecordLines {
+    bool nameDone = false;      // a NAME was made private
+    bool firstNameMet = false;  // a NAME was kept under minimal details
+    std::string parent;         // the tag of the level-1 line the line read belongs to
+  };
   // Fate of a line of the record whose state is given: 0 keep, 1 drop, 2 write *text instead.
-  int fate(uint8_t recordState, const char* line, bool* nameDone, std::string* text);
+  int fate(uint8_t recordState, const char* line, RecordLines* record, std::string* text);
+  // Fate of a line under minimal details (keep or drop), its pointer aside.
+  int minimalFate(uint8_t recordState, const char* line, RecordLines* record);
+  // True when the record of key is written (collected and not dropped).
+  bool written(const char* key);
+  // Under minimal details: drops every collected record but individuals, families and the
+  // header's submitters (roots and what the header's SUBM lines name).
+  void keepMinimalRecords(TreeVisitedSet& visited, const std::vector<std::string>& roots);
   // Reduces a collected family whose spouses are all living, and in omit mode leaves out
   // one that no member written is left in.
   void decideFamily(const char* key, uint64_t place);
@@ -95,6 +116,7 @@ class TreeLivingFilter {
   void keepReachedDependents(TreeVisitedSet& visited, const std::vector<std::string>& roots);
 
   stirpex::trees::Living mode_;
+  stirpex::trees::Details details_;
   TreeInput& input_;
   const stirpex::index::XrefIndex* index_;
   const TreePlaceSet* omit_;

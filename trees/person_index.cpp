@@ -120,6 +120,8 @@ struct PersonScan {
   bool active = false;
   std::string xref;
   std::vector<std::string> names;
+  std::string rawName;  // the last NAME's bytes, its CONC pieces joined on
+  bool inName = false;  // the last level-1 line was a NAME
   std::string birth, death;
   enum { NONE, BIRTH, DEATH } event = NONE;
 };
@@ -186,12 +188,17 @@ namespace {
 void notePersonLine(PersonScan& person, const char* line, int level, const stirpex::core::CharsetDecoder& names) {
   if (level == 1) {
     person.event = PersonScan::NONE;
-    if (isTagInLine(line, "NAME")) {
-      std::string value = trimmedValue(line);
-      person.names.push_back(names.decode(value.data(), value.size()));
+    person.inName = isTagInLine(line, "NAME");
+    if (person.inName) {
+      person.rawName = trimmedValue(line);
+      person.names.push_back(names.decode(person.rawName.data(), person.rawName.size()));
     }
     if (isTagInLine(line, "BIRT")) person.event = PersonScan::BIRTH;
     if (isTagInLine(line, "DEAT")) person.event = PersonScan::DEATH;
+  } else if (level == 2 && person.inName && isTagInLine(line, "CONC")) {
+    // Joined before decoding: a piece may end inside a character.
+    person.rawName += trimmedValue(line);
+    person.names.back() = names.decode(person.rawName.data(), person.rawName.size());
   } else if (level == 2 && person.event != PersonScan::NONE && isTagInLine(line, "DATE")) {
     std::string& year = person.event == PersonScan::BIRTH ? person.birth : person.death;
     if (year.empty()) year = gedDateYear(trimmedValue(line));

@@ -21,6 +21,8 @@ enum class Direction : uint16_t { Ancestors = 0, Descendants = 1, All = 2 };
 enum class Spouses : uint16_t { Direct = 0, All = 1 };
 // What a new file makes of living people.
 enum class Living : uint16_t { Keep = 0, Private = 1, Omit = 2 };
+// What a new file keeps of each record: everything, or names, dates and places alone.
+enum class Details : uint16_t { All = 0, Minimal = 1 };
 
 // Generations from which on a walk follows every generation.
 constexpr int32_t GENERATIONS_ALL = 16384;
@@ -39,13 +41,14 @@ std::string badGenerationsText(std::string_view text);
 inline constexpr char BAD_XREF_TEXT[] = "Bad Cross Reference Field";
 inline constexpr char MISSING_FILE_NAME_TEXT[] = "Missing FileName";
 
-// How a walk goes from its start, and what its new file keeps of living people.
+// How a walk goes from its start, and what its new file keeps of living people and of details.
 struct WalkChoice {
   Direction direction = Direction::All;
   Spouses spouses = Spouses::All;
   int32_t generations = GENERATIONS_DEFAULT;  // GENERATIONS_ALL or more: every generation
   Living living = Living::Keep;
-  std::optional<GedDay> today;  // the day people are judged living by; none: the system's date
+  std::optional<GedDay> today{};  // the day people are judged living by; none: the system's date
+  Details details = Details::All;
 };
 
 // One tree into a new file.
@@ -63,11 +66,18 @@ struct ReportRequest {
   SortOptions sort;
 };
 
+// The walk that takes every relative in every generation: a whole tree.
+inline WalkChoice wholeTreeWalk() {
+  WalkChoice walk;
+  walk.generations = GENERATIONS_ALL;
+  return walk;
+}
+
 // Every tree of the list into a file of its own, named from a template; each tree whole
 // unless the walk is narrowed.
 struct SplitAllRequest {
   std::string nameTemplate = "Computer Generated";
-  WalkChoice walk = {Direction::All, Spouses::All, GENERATIONS_ALL};
+  WalkChoice walk = wholeTreeWalk();
 };
 
 }  // namespace stirpex::trees

@@ -48,17 +48,15 @@ bool takesWholeTrees(const WalkChoice& walk) {
   return walk.direction == Direction::All && walk.generations >= GENERATIONS_ALL;
 }
 
-// Where a walk of tree number tree tells its people: each goes into claimed with the tree's
-// number, and each individual adds one to *individuals.
-std::function<void(const char*, uint32_t, bool)> claimInto(TreeVisitedSet& claimed, int32_t tree, long* individuals) {
-  return [&claimed, tree, individuals](const char* key, uint32_t ordinal, bool individual) {
-    claimed.insert(key, tree, UINT64_MAX, ordinal);  // a second time changes nothing
+// Where a walk tells its people: each individual adds one to *individuals.
+std::function<void(const char*, uint32_t, bool)> countInto(long* individuals) {
+  return [individuals](const char*, uint32_t, bool individual) {
     if (individual) ++*individuals;
   };
 }
 
 // Counts the individuals of start's tree (number tree) that a walk of every relative in every
-// generation reaches, outside the people of other trees in claimed, and claims them.
+// generation reaches, outside the people of other trees in claimed, and claims its records.
 long countWholeTree(const GedFile& gedFile, TreeInput& input, const std::string& startLine, TreeVisitedSet& claimed,
                     int32_t tree, const TreeBackLinks* backLinks, stirpex::core::Reporter& reporter) {
   char key[TREE_LINE_SIZE];
@@ -79,9 +77,9 @@ long countWholeTree(const GedFile& gedFile, TreeInput& input, const std::string&
   walk.sourceName = gedFile.source().path();
   walk.missing = [](const char*) {};  // the split of the tree has warned already
   walk.excluded = &claimed;
-  walk.ownPeople = tree;
+  walk.ownTree = tree;
   long individuals = 0;
-  walk.metPerson = claimInto(claimed, tree, &individuals);
+  walk.metPerson = countInto(&individuals);
   walk.backLinks = backLinks && !backLinks->empty() ? backLinks : nullptr;
   markVisited(key, &visited, 0, offset);
   input.seek(offset);
@@ -163,15 +161,16 @@ void splitAllTrees(const GedFile& gedFile, const SplitAllRequest& request, core:
   long next = 0;
   bool first = true;
   const bool whole = takesWholeTrees(request.walk);
-  // The people of the files written so far, each with the number of its tree in the list.
+  // The records of the files written so far, each with the number of its tree in the list.
   TreeVisitedSet claimed(&gedFile.index());
+  claimed.denseFromStart();  // every tree's records come into it
   SplitAllLeftOut left;
   int32_t number = 0;
   while (splitallReadEntry(treeList, &numberLine, &startLine)) {
     ++number;
     TreeOutput tree;
-    long taken = 0;
-    SplitPeople people{&claimed, number, claimInto(claimed, number, &taken), backLinks};
+    long taken = 0;  // individuals, counted where the walk is narrowed
+    SplitPeople people{&claimed, number, whole ? nullptr : countInto(&taken), backLinks};
     bool written = splitTreeTo(gedFile, startLine, request.walk, [&]() -> TreeOutput* {
       std::string name = firstFreeName(stem, &next);
       if (name.empty()) throw stirpex::core::Error("Error unique gedcom file");

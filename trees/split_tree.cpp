@@ -105,7 +105,7 @@ std::string copyHeader(FILE* output, TreeInput& input) {
         subm = key;
       }
     }
-    copyLine(output, line, length, input);
+    if (output) copyLine(output, line, length, input);
   }
   return subm;
 }
@@ -178,17 +178,24 @@ bool splitTreeTo(const GedFile& gedFile, const std::string& startXref, const Wal
   walk->sourceName = gedFile.source().path();
   if (people) {
     walk->excluded = people->excluded;
-    walk->ownPeople = people->own;
+    walk->ownTree = people->tree;
     walk->metPerson = people->met;
     walk->backLinks = people->backLinks && !people->backLinks->empty() ? people->backLinks : nullptr;
   }
   collectTree(*walk, start);
-  std::string headerSubm = copyHeader(output, input);
+  bool minimal = choice.details == Details::Minimal;
+  // Under minimal details the header goes through the filter, once it knows what is written.
+  std::string headerSubm = copyHeader(minimal ? nullptr : output, input);
   std::unique_ptr<TreeLivingFilter> filter;
-  if (choice.living != Living::Keep) {
-    filter = std::make_unique<TreeLivingFilter>(choice.living, choice.today.value_or(livingToday()), input, index,
-                                                walk->omit);
+  if (choice.living != Living::Keep || minimal) {
+    filter = std::make_unique<TreeLivingFilter>(choice.living, choice.details,
+                                                choice.today.value_or(livingToday()), input, index, walk->omit);
     filter->prepare(*walk->visited, {start, headerSubm});
+  }
+  if (minimal) {
+    auto write = [&](const char* text, size_t length) { copyLine(output, text, length, input); };
+    filter->forKeptLines("", 0, write);
+    if (!headerSubm.empty()) filter->forKeptLines(headerSubm.c_str(), input.tell(), write);
   }
   writeTreeRecords(index, walk->visited, input, output, &reporter, walk->omit, headerSubm, filter.get());
   if (filter && counts) {

@@ -29,12 +29,12 @@ inline constexpr char SPLIT_STATUS_TITLE[] = "Status";
 // record's tag.
 std::string notPersonStartText(const char* key, const std::string& tag);
 
-// What split all adds to the walk of one tree: the people (INDI and FAM records) of the
-// trees it wrote before, left alone, where each person the walk takes is told, and the links
-// back of one-sided family links.
+// What split all adds to the walk of one tree: the records of the trees it wrote before, whose
+// people the walk leaves alone (see TreeWalk::excluded), where each person the walk takes is
+// told (or nowhere), and the links back of one-sided family links.
 struct SplitPeople {
   TreeVisitedSet* excluded = nullptr;
-  int32_t own = -1;  // the value of the excluded set's entries that are this tree's
+  int32_t tree = -1;  // the number of this tree
   std::function<void(const char*, uint32_t, bool)> met;  // key, ordinal (see TreeWalk), INDI or not
   const TreeBackLinks* backLinks = nullptr;              // the tree report's, followed as it did
 };
@@ -73,7 +73,8 @@ bool splitTreeTo(const GedFile& gedFile, const std::string& start, const WalkCho
 
 namespace stirpex {
 
-// Copies the header (and a SUBM record right behind it); returns that SUBM's key or "".
+// Copies the header (and a SUBM record right behind it) to output, when given; returns that
+// SUBM's key or "".
 std::string copyHeader(FILE* output, TreeInput& input);
 // Writes every collected record (but headerSubm), in the order of the file, with the omitted
 // pointer parts dropped; with a filter, only the records and lines it keeps.

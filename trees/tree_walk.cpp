@@ -175,11 +175,39 @@ void omitLine(TreeWalk& walk, uint64_t lineStart) {
   if (walk.omit && lineStart != TREE_NO_PLACE) walk.omit->insert(lineStart);
 }
 
-// True when the walk leaves the record of key alone (see TreeWalk::excluded).
-bool excludes(const TreeWalk& walk, const char* key, uint32_t ordinal) {
-  bool mapped = ordinal != GED_XREF_NONE && ordinal != TREE_ORDINAL_UNKNOWN;
-  int32_t value = mapped ? walk.excluded->findMapped(ordinal) : walk.excluded->find(key, ordinal);
-  return value >= 0 && value != walk.ownPeople;
+// True when the ordinal is one of the index's xref map.
+bool knownOrdinal(uint32_t ordinal) { return ordinal != GED_XREF_NONE && ordinal != TREE_ORDINAL_UNKNOWN; }
+
+// True when the record whose level-0 line is at place is an INDI or FAM record; the input
+// stays where it was.
+bool personAt(TreeInput& input, uint64_t place) {
+  uint64_t at = input.tell();
+  char line[TREE_LINE_SIZE];
+  input.seek(place);
+  bool person = false;
+  if (input.readLine(line) > 0) {
+    TreeLineFields fields = treeLineFields(line);
+    person = isTag(fields, "INDI") || isTag(fields, "FAM");
+  }
+  input.seek(at);
+  return person;
+}
+
+// True when the walk leaves the record of key at place alone (see TreeWalk::excluded): a
+// person of another tree.
+bool excludes(const TreeWalk& walk, const char* key, uint32_t ordinal, uint64_t place) {
+  int32_t value = knownOrdinal(ordinal) ? walk.excluded->findMapped(ordinal) : walk.excluded->find(key, ordinal);
+  return value >= 0 && value != walk.ownTree && personAt(*walk.input, place);
+}
+
+// Enters the record whose level-0 line is line into the walk's excluded set with its tree.
+void claimRecord(TreeWalk& walk, const char* line, uint32_t ordinal) {
+  if (knownOrdinal(ordinal)) {
+    walk.excluded->insertMapped(ordinal, walk.ownTree);
+    return;
+  }
+  char key[TREE_LINE_SIZE];
+  if (recordKey(line, key)) walk.excluded->insert(key, walk.ownTree, UINT64_MAX, ordinal);
 }
 
 // What the walk does with a pointer line: follow it (offset of the target), or not.
@@ -210,7 +238,7 @@ LinkStep judgeLink(TreeWalk& walk, const char* link, int16_t kind, const char* p
       walk.crossLink(source.c_str(), key, kind);
     return LinkStep::Stay;
   }
-  if (walk.excluded && *target != TREE_NO_PLACE && excludes(walk, key, ordinal)) {
+  if (walk.excluded && *target != TREE_NO_PLACE && excludes(walk, key, ordinal, *target)) {
     omitLine(walk, lineStart);
     return LinkStep::Omit;
   }
@@ -271,40 +299,47 @@ void storeXrefs(TreeWalk& walk, const char* parentXref) {
     // A piece of a long physical line is copied with it but is no line of its own.
     bool piece = input.piece();
     bool ended = length == 0 || (path[top].lineCount > 0 && !piece && levelZeroLine(walk.line));
+    const char* link = nullptr;
+    int16_t kind = TREE_LINK_OTHER;
+    uint64_t linkLine = lineStart;  // where the pointer line begins (TREE_NO_PLACE: a link back)
+    uint64_t resume = 0;            // where the record goes on after the link
     if (ended) {
       input.seek(lineStart);
       // Its links back, each as a pointer line after its own; the line that ended it is read
       // again after each.
       WalkFrame& frame = path[top];
-      if (frame.back && frame.backNext < frame.back->size()) {
-        const TreeBackLinks::Link& back = (*frame.back)[frame.backNext++];
-        if (follow(walk, path, back.target.c_str(), back.kind, parentXref, TREE_NO_PLACE, lineStart)) tickWalk(walk);
+      if (!frame.back || frame.backNext == frame.back->size()) {
+        endListing(walk, path.back());
+        path.pop_back();
+        if (path.empty()) break;
+        if (path.back().familyLink) --walk.depth;
+        input.seek(path.back().afterLine);
         continue;
       }
-      endListing(walk, path.back());
-      path.pop_back();
-      if (path.empty()) break;
-      if (path.back().familyLink) --walk.depth;
-      input.seek(path.back().afterLine);
-      continue;
+      const TreeBackLinks::Link& back = (*frame.back)[frame.backNext++];
+      link = back.target.c_str();
+      kind = back.kind;
+      linkLine = TREE_NO_PLACE;
+      resume = lineStart;
+    } else {
+      if (path[top].lineCount == 0 && !piece && levelZeroLine(walk.line)) {
+        setOwnXref(path[top], walk.line);
+        noteOwnKey(walk, path[top], walk.line);
+        beginListing(walk, path[top], walk.line, lineStart);
+        if (walk.excluded) claimRecord(walk, walk.line, path[top].ordinal);
+        if (walk.metPerson) tellPerson(walk, walk.line, path[top].ordinal);
+      } else if (path[top].listed && !piece) {
+        noteName(path[top], walk.line);
+      }
+      resume = input.tell();
+      ++path[top].lineCount;
+      if (piece) continue;
+      // A pointer line has an "@"; most lines have none and need no further look.
+      if (!std::memchr(walk.line, '@', length)) continue;
+      link = xrefLineKind(walk.line, &kind);
+      if (!link) continue;
     }
-    if (path[top].lineCount == 0 && !piece && levelZeroLine(walk.line)) {
-      setOwnXref(path[top], walk.line);
-      noteOwnKey(walk, path[top], walk.line);
-      beginListing(walk, path[top], walk.line, lineStart);
-      if (walk.metPerson) tellPerson(walk, walk.line, path[top].ordinal);
-    } else if (path[top].listed && !piece) {
-      noteName(path[top], walk.line);
-    }
-    uint64_t afterLine = input.tell();
-    ++path[top].lineCount;
-    if (piece) continue;
-    // A pointer line has an "@"; most lines have none and need no further look.
-    if (!std::memchr(walk.line, '@', length)) continue;
-    int16_t kind = TREE_LINK_OTHER;
-    const char* link = xrefLineKind(walk.line, &kind);
-    if (!link) continue;
-    if (follow(walk, path, link, kind, parentXref, lineStart, afterLine)) tickWalk(walk);
+    if (follow(walk, path, link, kind, parentXref, linkLine, resume)) tickWalk(walk);
   }
 }
 

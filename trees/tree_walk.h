@@ -58,10 +58,11 @@ struct TreeWalk {
   stirpex::trees::Spouses spouses = stirpex::trees::Spouses::All;
   std::string sourceName;       // the GEDCOM file as the user named it, for messages
   TreeListing listing;          // the tree report's: records as they are walked, or empty
-  // People (INDI and FAM records) the walk leaves alone, their pointer lines dropped (split
-  // all: those of the trees written before), or null; but for those of value ownPeople.
+  // The records of the trees walked before (split all: written), each with its tree's number,
+  // or null. The walk leaves the people (INDI and FAM records) among them alone, their pointer
+  // lines dropped, and enters each record it takes with ownTree, its own tree's number.
   TreeVisitedSet* excluded = nullptr;
-  int32_t ownPeople = -1;
+  int32_t ownTree = -1;
   // Told the key of each INDI (true) or FAM (false) record the walk enters, with its ordinal
   // in the index's xref map when known (TREE_ORDINAL_UNKNOWN when not), or empty.
   std::function<void(const char*, uint32_t, bool)> metPerson;

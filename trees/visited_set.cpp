@@ -98,6 +98,19 @@ int32_t TreeVisitedSet::find(const char* key, uint32_t known) {
   return n >= 0 ? entries_[n].value : -1;
 }
 
+void TreeVisitedSet::denseFromStart() {
+  if (!map_ || !dense_.empty() || !sparse_.empty()) return;
+  dense_.assign(map_->ordinals(), -1);
+  denseClaimed_.assign(map_->ordinals(), false);
+}
+
+bool TreeVisitedSet::insertMappedSlowly(uint32_t ordinal, int32_t value) {
+  if (!map_ || ordinal >= map_->ordinals() || value < 0 || mappedValue(ordinal) >= 0) return false;
+  addMapped(ordinal, value);
+  ++count_;
+  return true;
+}
+
 bool TreeVisitedSet::insert(const char* key, int32_t value, uint64_t offset, uint32_t known) {
   size_t length = std::strlen(key);
   uint32_t ordinal = ordinalOf(key, length, known);
@@ -109,7 +122,7 @@ bool TreeVisitedSet::insert(const char* key, int32_t value, uint64_t offset, uin
   }
   uint32_t hash = keyHash(key, length);
   if (lookup(key, hash, length) >= 0) return false;
-  if (2 * (entries_.size() + 1) > slots_.size()) grow();
+  if (4 * (entries_.size() + 1) > 3 * slots_.size()) grow();
   entries_.push_back(Entry{static_cast<uint32_t>(keys_.size()), static_cast<uint32_t>(length), value,
                            false, offset});
   keys_.append(key, length + 1);
@@ -141,18 +154,15 @@ int32_t TreeVisitedSet::claim(const char* key, uint64_t offset, uint32_t expecte
 }
 
 void TreeVisitedSet::forEach(const std::function<void(const char*, int32_t, uint64_t, bool)>& visit) {
-  // Entries outside the xref map, by offset.
-  struct Other {
-    uint64_t offset;
-    uint32_t keyAt;
-    int32_t value;
-    bool claimed;
-  };
-  std::vector<Other> others;
-  for (const Entry& e : entries_) others.push_back({e.offset, e.keyAt, e.value, e.claimed});
+  // Entries outside the xref map, by offset: their numbers sorted, not copies of them.
+  std::vector<uint32_t> others(entries_.size());
+  for (uint32_t n = 0; n < others.size(); ++n) others[n] = n;
   std::stable_sort(others.begin(), others.end(),
-                   [](const Other& a, const Other& b) { return a.offset < b.offset; });
-  auto keyText = [&](uint32_t at) { return keys_.data() + at; };
+                   [&](uint32_t a, uint32_t b) { return entries_[a].offset < entries_[b].offset; });
+  auto visitOther = [&](uint32_t n) {
+    const Entry& e = entries_[n];
+    visit(keys_.data() + e.keyAt, e.value, e.offset, e.claimed);
+  };
   size_t next = 0;
   std::string key;
   // The map's entries by ordinal, which is the order of the file: all ordinals in turn once
@@ -170,11 +180,9 @@ void TreeVisitedSet::forEach(const std::function<void(const char*, int32_t, uint
     int32_t value = mappedValue(ordinal, &claimed);
     if (value < 0) continue;
     uint64_t place = map_->place(ordinal);
-    for (; next < others.size() && others[next].offset < place; ++next)
-      visit(keyText(others[next].keyAt), others[next].value, others[next].offset, others[next].claimed);
+    for (; next < others.size() && entries_[others[next]].offset < place; ++next) visitOther(others[next]);
     key.assign(map_->key(ordinal));
     visit(key.c_str(), value, place, claimed);
   }
-  for (; next < others.size(); ++next)
-    visit(keyText(others[next].keyAt), others[next].value, others[next].offset, others[next].claimed);
+  for (; next < others.size(); ++next) visitOther(others[next]);
 }

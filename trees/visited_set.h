@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <unordered_map>
@@ -41,8 +42,18 @@ class TreeVisitedSet {
   bool insert(const char* key, int32_t value, uint64_t offset,
               uint32_t ordinal = TREE_ORDINAL_UNKNOWN);
   uint32_t size() const { return count_; }
-  // find() of a key by its ordinal in the index's xref map (one that is there).
+  // find() and insert() of a key by its ordinal in the index's xref map (one that is there).
   int32_t findMapped(uint32_t ordinal) const { return mappedValue(ordinal); }
+  bool insertMapped(uint32_t ordinal, int32_t value) {
+    if (dense_.empty() || ordinal >= dense_.size() || value < 0) return insertMappedSlowly(ordinal, value);
+    if (dense_[ordinal] >= 0) return false;
+    dense_[ordinal] = value;
+    ++count_;
+    return true;
+  }
+  // Keeps the entries of the xref map's keys in the array of one for each record from the
+  // start: for a set that comes to hold most records of the file.
+  void denseFromStart();
   // Claims key's entry when its offset is offset and it was not claimed before: its value;
   // -1 when absent, another copy of a duplicated xref, or claimed already.
   // ordinal: of the key the walk expects there, when known (it is checked against key).
@@ -84,10 +95,11 @@ class TreeVisitedSet {
   // Sets ordinal's entry claimed.
   void claimMapped(uint32_t ordinal);
   void addMapped(uint32_t ordinal, int32_t value);
+  bool insertMappedSlowly(uint32_t ordinal, int32_t value);
   std::unordered_map<uint32_t, MappedEntry> sparse_;
   std::vector<int32_t> dense_;
   std::vector<bool> denseClaimed_;
   std::string keys_;
-  std::vector<Entry> entries_;
+  std::deque<Entry> entries_;  // grows without moving what it holds
   std::vector<Slot> slots_;
 };

@@ -50,6 +50,7 @@ class CommandTest(unittest.TestCase):
             list_trees(s)
             s.keys("M-g")
             s.wait_for("Create GEDCOM file")
+            s.keys("BSpace", "BSpace")  # the marked row's I1
             s.type("I7")
             s.keys("Enter")
             dismiss(s, "Family Tree Split Completed")
@@ -71,8 +72,11 @@ class CommandTest(unittest.TestCase):
             list_trees(s)
             title = s.screen()[1]
             self.assertEqual(title.split(), ["-", "tree.out", "—", "SAMPLE.GED", "▲"])
-            s.keys("M-t")
-            s.wait_until(lambda: s.screen()[1].split()[4:5] == ["1"], what="window number 1")
+            s.keys("F7")
+            s.wait_for("Name contains:")
+            s.type("Weber")
+            s.keys("Enter")
+            s.wait_for(re.compile(r"Find Person: Weber \(4 found\) +1 +▲"))
 
 
 if __name__ == "__main__":

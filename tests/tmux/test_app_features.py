@@ -154,6 +154,7 @@ class LivingPeopleTest(unittest.TestCase):
             list_trees(s)
             s.keys("M-g")
             s.wait_for("(•) Keep")
+            s.keys("BSpace", "BSpace")  # the marked row's I1
             s.type("I10")
             s.keys("M-i")  # Private
             s.wait_for("(•) Private")

@@ -40,11 +40,13 @@ def set_report_name(s, name):
 
 
 def split_dialog(s, xref="", file_name=None):
-    """Alt-G, then the start and (when given) the new file's name typed into the dialog."""
+    """Alt-G, then the start (in place of the marked row's) and (when given) the new file's
+    name typed into the dialog."""
     s.keys("M-g")
     s.wait_for("Create GEDCOM file")
     s.settle(quiet=0.2)
     if xref:
+        s.keys(*["BSpace"] * 8)
         s.type(xref)
     if file_name is not None:
         s.keys("M-f", *["BSpace"] * 12)
@@ -196,6 +198,7 @@ class SplitDialogComesBack(unittest.TestCase):
             # The fields typed, the warning, the key typed afterwards and where it must land.
             cases = (
                 ("I99", "Tree.ged", "50", "Seek error in jumpRecord", r"Cross Ref:\s+I99Q"),
+                ("N1", "Tree.ged", "50", "N1 is a NOTE record", r"Cross Ref:\s+N1Q"),
                 ("I7", "SAMPLE.GED", "50", "The new GEDCOM file must not be the open GEDCOM file",
                  r"SAMPLE\.GEDQ"),
                 ("I7", "Tree.ged", "0", 'Bad "Number of Generations" Field: 0', r"Generations:\s+0Q"),
@@ -234,8 +237,10 @@ class OverwriteQuestion(unittest.TestCase):
             s.wait_for("Overwrite tree.out?")
             s.keys("Left", "Enter")  # Yes
             s.wait_for("TREE NO")
+            written = os.stat(s.path("tree.out")).st_mtime_ns
             s.keys("M-t")  # written by this run: replaced without a question
-            s.wait_until(lambda: re.search(r"SAMPLE\.GED\s+1\s", s.row(1)), what="a second list window")
+            s.wait_until(lambda: os.stat(s.path("tree.out")).st_mtime_ns != written, what="the list written again")
+            s.settle(quiet=0.2)
             self.assertNotIn("Overwrite", s.text())
             split_dialog(s, "I7", "OLD.GED")
             s.keys("Enter")
@@ -433,6 +438,7 @@ class HelpForEveryPlace(unittest.TestCase):
                 s.keys("Escape")
                 s.wait_gone("Create GEDCOM file")
             split_dialog(s)
+            s.keys("BSpace", "BSpace")  # the marked row's I1
             s.keys("Enter")
             s.wait_for("Bad Cross Reference Field")
             s.keys("F1")  # the topic of the dialog whose value it refuses

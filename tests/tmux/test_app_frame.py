@@ -52,7 +52,7 @@ class FrameTest(unittest.TestCase):
     def test_help_in_the_menus_follows_the_chosen_item(self):
         with Session() as s:
             s.wait_for("About")
-            for menu, moves, topic in (("M-f", (), "Open shows the file dialog"), ("M-w", ("Down",), "Zoom (F5) makes")):
+            for menu, moves, topic in (("M-f", (), "Open shows the file dialog"), ("M-w", ("Down",) * 3, "Zoom (F5) makes")):
                 s.keys(menu)
                 s.wait_for("Open" if menu == "M-f" else "Zoom")
                 s.keys(*moves)

@@ -126,9 +126,12 @@ class TreeListTest(unittest.TestCase):
 
 class SplitTest(unittest.TestCase):
     def open_split_dialog(self, s):
+        """The dialog of Alt-G in the list of trees, its start field emptied."""
         list_trees(s)
         s.keys("M-g")
-        s.wait_for("Create GEDCOM file")
+        s.wait_for(re.compile(r"Cross Ref:\s+I1 "))  # the marked row's person
+        s.keys("BSpace", "BSpace")
+        s.wait_for(re.compile(r"Cross Ref:\s+▼"))
 
     def test_split_one_tree_with_the_defaults(self):
         with Session(copy=[SAMPLE]) as s:
@@ -193,6 +196,7 @@ class SplitTest(unittest.TestCase):
             screen = s.text()
             self.assertIn("All", screen)
             self.assertIn("Computer Generated", screen)
+            self.assertRegex(screen, r"Generations:\s+All\b")  # each tree whole
             s.keys("Enter")
             s.wait_for("All trees split into separated GEDCOM files")
             screen = s.screen()

@@ -1,5 +1,5 @@
 """Windows on the desktop: their order through a second open flow, titles and numbers, the menu's
-key texts and where F10 opens the menu."""
+key texts and F10 opening the menu."""
 
 import re
 import unittest
@@ -256,7 +256,7 @@ class MenuKeyTest(unittest.TestCase):
             screen = s.wait_for(re.compile(r"Next +F6"))
             self.assertRegex(screen, r"Zoom +F5")
             s.keys("Escape")
-            s.wait_gone("Next  F6")
+            s.wait_until(lambda: not re.search(r"Next +F6", s.text()), what="the Window menu closed")
             s.keys("M-f")
             screen = s.wait_for(MENU_OPEN)
             self.assertIn("Exit  Alt-X", screen)
@@ -267,24 +267,28 @@ class MenuKeyTest(unittest.TestCase):
             s.keys("M-x")
             self.assertEqual(s.wait_exit(), 0)
 
-    def test_f10_opens_the_menu_except_in_the_record_view(self):
+    def test_f10_opens_the_menu_in_every_window_the_record_view_included(self):
         with Session(copy=[SAMPLE]) as s:
             open_view(s, "SAMPLE.GED")
-            press_f10(s)
-            s.keys("Down")
-            s.wait_for(MENU_OPEN)
-            s.keys("Escape")  # one at a time: two in a row read as Alt-Escape
-            s.wait_until(lambda: not MENU_OPEN.search(s.text()), what="menu closed")
+            for window in ("a record window", "the Record View"):
+                if window == "the Record View":
+                    focus_record_view(s)
+                press_f10(s)
+                s.keys("Down")
+                s.wait_for(MENU_OPEN)
+                s.keys("Escape")  # one at a time: two in a row read as Alt-Escape
+                s.wait_until(lambda: not MENU_OPEN.search(s.text()), what="menu closed")
+                s.settle(quiet=0.15)
+                s.keys("Escape")
+                s.settle(quiet=0.15)
+            self.assertIn("F6 Switch Windows", s.row(24))  # still in the Record View
+            press_f10(s)  # the Window menu from there too
+            s.keys("Right")
             s.settle(quiet=0.15)
-            s.keys("Escape")
-            focus_record_view(s)
-            press_f10(s)
             s.keys("Down")
-            s.settle(quiet=0.3)
-            self.assertNotRegex(s.text(), MENU_OPEN)
-            s.keys("M-f")  # the menu's own Alt-letter keys still work there
-            s.wait_for(MENU_OPEN)
-
+            s.wait_for(re.compile(r"Next +F6"))
+            s.keys("M-x")
+            self.assertEqual(s.wait_exit(), 0)
 
 if __name__ == "__main__":
     main()

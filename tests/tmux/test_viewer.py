@@ -134,13 +134,10 @@ class RewrittenReportTest(unittest.TestCase):
             s.wait_for("tree.out — SAMPLE.GED", row=1)
             open_file(s, "wide.ged")
             s.keys("Enter")
-            numbered = re.compile(r"tree\.out — wide\.ged\s+1\b")
-            s.wait_for(numbered, row=1)  # the new window's frame may come a moment after its lines
-            s.keys("M-F3")  # the older window, behind, lists the new run too
-            s.wait_until(lambda: not numbered.search(s.text()), what="the front window closed")
-            s.wait_for("tree.out — wide.ged", row=1)
+            s.wait_for("tree.out — wide.ged", row=1)  # the window on the report lists the new run
             s.wait_for("Karl /Weber/")
             self.assertNotIn("Johann /Weber/", s.text())
+            self.assertEqual(s.text().count("tree.out"), 1, s.text())  # in the one window
             # Written by someone else: the window shows it within a moment.
             with open(s.path("tree.out"), "w") as f:
                 f.write(" TREE NO                 XREF                                NAME\n"

@@ -33,9 +33,10 @@ const char kUsage[] =
     "usage: stirpex-batch trees FILE [REPORT]\n"
     "       stirpex-batch split FILE XREF [--direction ancestors|descendants|all]\n"
     "                     [--spouses direct|all] [--generations N] [--output NEWFILE]\n"
-    "                     [--living keep|private|omit]\n"
+    "                     [--living keep|private|omit] [--details all|minimal]\n"
     "       stirpex-batch split-all FILE [--direction ancestors|descendants|all]\n"
     "                     [--spouses direct|all] [--generations N] [--living keep|private|omit]\n"
+    "                     [--details all|minimal]\n"
     "       stirpex-batch show FILE XREF [--grammar GRAMMAR]\n"
     "       stirpex-batch find FILE TEXT\n"
     "       stirpex-batch --help\n";
@@ -85,6 +86,9 @@ const char* parseOptions(int argc, char** argv, int first, SplitOptions& options
       if (!pickChoice<Living>(value, {{"keep", Living::Keep}, {"private", Living::Private}, {"omit", Living::Omit}},
                               &walk.living))
         return "--living takes keep, private or omit";
+    } else if (option == "--details") {
+      if (!pickChoice<Details>(value, {{"all", Details::All}, {"minimal", Details::Minimal}}, &walk.details))
+        return "--details takes all or minimal";
     } else if (option == "--generations") {
       options.generations = value;
     } else if (option == "--output" && allowOutput) {
