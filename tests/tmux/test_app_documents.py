@@ -123,14 +123,6 @@ class RecordViewFollowsTheTop(unittest.TestCase):
 
 
 class ListsKnowTheirFile(unittest.TestCase):
-    def split_dialog_names(self, s, name):
-        """Alt-G: the Create GEDCOM file dialog names the file open now; then Esc."""
-        s.keys("M-g")
-        s.wait_for("Create GEDCOM file")
-        s.wait_for("File: " + name)
-        s.keys("Escape")
-        s.wait_gone("Create GEDCOM file")
-
     def test_a_list_of_trees_splits_only_from_the_file_it_was_made_from(self):
         for width, height in SIZES:
             with self.subTest(size=f"{width}x{height}"), \
@@ -159,7 +151,10 @@ class ListsKnowTheirFile(unittest.TestCase):
                 s.wait_gone(question)
                 s.settle(quiet=0.2)
                 self.assertNotIn("Create GEDCOM file", s.text())
-                self.split_dialog_names(s, "OTHER.GED")  # still the open file
+                s.keys("M-g")  # Alt-G in the list asks the same
+                s.wait_for(question)
+                s.keys("Escape")
+                s.wait_gone(question)
                 s.click(col + 1, row + 1)
                 s.wait_for(question)
                 s.keys("Enter")  # Yes: SAMPLE.GED is opened in its place and the split is of it
@@ -172,11 +167,9 @@ class ListsKnowTheirFile(unittest.TestCase):
                     split = f.read()
                 self.assertIn("Karl /Weber/", split)
                 self.assertNotIn("Other /Person/", split)
-                self.split_dialog_names(s, "SAMPLE.GED")  # open in the other's place
-                # The list of the file open now splits at once, its dialog naming that file.
+                # The list is of the file open now: it splits at once, its dialog naming that file.
                 s.settle(quiet=0.2)
-                row, col = find_row(s, karl)
-                s.click(col + 1, row + 1)
+                s.keys("M-g")
                 s.wait_for("Create GEDCOM file")
                 s.wait_for("File: SAMPLE.GED")
                 self.assertNotIn(question, s.text())
