@@ -25,6 +25,8 @@ class Error : public std::exception {
   enum class Kind {
     Refusal,  // a notice (an OK button only): the job was refused; the program goes on
     Failure,  // an error box: the job failed; the program goes on
+    Unsound,  // an error box: what the job read changed under it; the program goes on, the
+              // batch companion ends with exit status 255
     Fatal,    // an error box, then the program ends with exit status 255
   };
   // An error shown as text (its number code where the text shows one, else 0).

@@ -56,6 +56,7 @@ GedSource::GedSource(const std::string& path) : path_(path), readPath_(path) {
   // A file that cannot be read is read as it is: its own open reports why.
   if (readHead(path, &head)) form_ = ged_text_form(bytesOf(head), head.size());
   if (form_.utf16 != GedUtf16::None) transcode();
+  identity_ = stirpex::core::fileIdentity(readPath_);
 }
 
 GedSource::~GedSource() {

@@ -10,8 +10,10 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
+#include "core/file_identity.h"
 #include "core/text_form.h"
 
 // Why the file cannot be opened as GEDCOM, as a message naming it: it does not begin with
@@ -40,6 +42,9 @@ class GedSource final {
   // the source's byte order into out and closes out with itself (null, out closed, when no
   // such stream can be had).
   FILE* encodeOutput(FILE* out) const;
+  // Throws (core/file_identity.h) when what the engine reads is no longer the file it was
+  // when opened: a job calls it when it starts and before it puts its outputs in place.
+  void checkUnchanged() const { stirpex::core::checkUnchanged(readPath_, identity_); }
 
  private:
   void transcode();
@@ -51,4 +56,5 @@ class GedSource final {
   std::string temp_;  // the transcoding, while there is one
   std::string problem_;
   GedTextForm form_;
+  std::optional<stirpex::core::FileIdentity> identity_;  // of readPath_ when opened
 };

@@ -1,13 +1,15 @@
 // Real sizes, made at test time: an index of three million records that finds
 // every key (its first records in the xref map, the rest on disk), a file
-// past 4 GiB whose record beyond the mark is indexed and listed, and a report
-// many times the sort's memory. Labelled "large": a few seconds each.
+// past 4 GiB whose record beyond the mark is indexed and listed, a report many
+// times the sort's memory, and a file whose xrefs pass the map's budget.
+// Labelled "large": a few seconds each.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "core/errors.h"
@@ -15,6 +17,8 @@
 #include "index/index_builder.h"
 #include "index/xref_disk.h"
 #include "index/xref_map.h"
+#include "trees/split_all.h"
+#include "trees/tree_back_links.h"
 #include "trees/tree_report.h"
 #include "trees_test_support.h"
 
@@ -108,6 +112,51 @@ TEST_F(LargeScale, ReportPastTheSortsMemoryIsTheReportSortedInMemory) {
   EXPECT_TRUE(report == readFile("whole.out"));
   EXPECT_TRUE(list == readFile("splitall.in"));
   EXPECT_EQ(files(), (std::vector<std::string>{"blocks.out", "splitall.in", "whole.out"}));
+  EXPECT_TRUE(screen.errors.empty());
+}
+
+// Every file of the folder by name, with its bytes.
+std::map<std::string, std::string> folderFiles(const fs::path& folder) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : fs::directory_iterator(folder)) out[e.path().filename().string()] = readFile(e.path().string());
+  return out;
+}
+
+// The tree report and split-all of a file of 50,000 individuals are the same, file for file
+// and byte for byte, whether its xrefs all fit the xref map, pass a small map's budget (the
+// rest on disk) or are all on disk.
+TEST_F(LargeScale, XrefsPastTheMapGiveTheSameTreesAndFiles) {
+  const std::string ged = generatedGedcomFile("--individuals 50000 --trees 20", "past.ged");
+  ASSERT_FALSE(ged.empty());
+  struct Budget {
+    const char* folder;
+    size_t bytes;
+    bool allMapped;
+  };
+  const Budget budgets[] = {{"whole", size_t(1) << 30, true}, {"small", 256u << 10, false}, {"none", 0, false}};
+  std::map<std::string, std::string> expected;
+  for (const Budget& b : budgets) {
+    SCOPED_TRACE(b.folder);
+    fs::create_directory(b.folder);
+    fs::current_path(b.folder);
+    {
+      GedFile file(ged.c_str(), b.bytes);
+      EXPECT_EQ(file.index().allMapped(), b.allMapped);
+      TreeBackLinks links;
+      GedFileHandle treeList;
+      ASSERT_TRUE(stirpex::trees::createTreeReport(file, {}, screen, &treeList, &links));
+      stirpex::trees::splitAllTrees(file, {}, screen, treeList.get(), nullptr, nullptr, &links);
+    }
+    fs::current_path("..");
+    std::map<std::string, std::string> written = folderFiles(b.folder);
+    EXPECT_GT(written.size(), 20u);
+    if (expected.empty()) {
+      expected = written;
+      continue;
+    }
+    ASSERT_EQ(written.size(), expected.size());
+    for (const auto& [name, bytes] : expected) EXPECT_TRUE(written[name] == bytes) << name;
+  }
   EXPECT_TRUE(screen.errors.empty());
 }
 

@@ -179,8 +179,11 @@ class StoppedJob : public TreesTest {
       stopping.stopAt = 0;
       job(file);
       complete = snapshot();
-      for (const auto& name : files()) fs::remove(name);
-      for (const auto& [name, bytes] : before) writeFile(name, bytes);
+      // The open file stays itself: a file put in its place would be another source.
+      for (const auto& name : files())
+        if (name != "big.ged") fs::remove(name);
+      for (const auto& [name, bytes] : before)
+        if (name != "big.ged") writeFile(name, bytes);
       sweepOn(file, job, finished);
     }
     for (const auto& name : files()) EXPECT_NE(name.rfind("GDH", 0), 0u) << "left " << name;

@@ -144,6 +144,7 @@ void splitAllTrees(const GedFile& gedFile, const SplitAllRequest& request, core:
                    TreeLivingCounts* counts, SplitAllLeftOut* leftOut, const TreeBackLinks* backLinks) {
   core::Reporter::Operation operation(reporter);  // each warning once for all the trees
   checkSplitAllSource(gedFile.source().path().c_str());
+  gedFile.source().checkUnchanged();
   GedFileHandle opened;
   if (!treeList) {
     opened.reset(gedhash_fopen(SPLITALL_IN_NAME, "rb"));
@@ -161,16 +162,18 @@ void splitAllTrees(const GedFile& gedFile, const SplitAllRequest& request, core:
   long next = 0;
   bool first = true;
   const bool whole = takesWholeTrees(request.walk);
+  // Whole trees that touch nowhere cannot reach each other's people: no walk is kept apart.
+  const bool apart = whole && backLinks && !backLinks->treesTouch();
   // The records of the files written so far, each with the number of its tree in the list.
   TreeVisitedSet claimed(&gedFile.index());
-  claimed.denseFromStart();  // every tree's records come into it
+  if (!apart) claimed.denseFromStart();  // every tree's records come into it
   SplitAllLeftOut left;
   int32_t number = 0;
   while (splitallReadEntry(treeList, &numberLine, &startLine)) {
     ++number;
     TreeOutput tree;
     long taken = 0;  // individuals, counted where the walk is narrowed
-    SplitPeople people{&claimed, number, whole ? nullptr : countInto(&taken), backLinks};
+    SplitPeople people{apart ? nullptr : &claimed, number, whole ? nullptr : countInto(&taken), backLinks};
     bool written = splitTreeTo(gedFile, startLine, request.walk, [&]() -> TreeOutput* {
       std::string name = firstFreeName(stem, &next);
       if (name.empty()) throw stirpex::core::Error("Error unique gedcom file");
@@ -184,6 +187,7 @@ void splitAllTrees(const GedFile& gedFile, const SplitAllRequest& request, core:
         left.trees.emplace_back(numberText(numberLine), n);
       }
     }
+    gedFile.source().checkUnchanged();  // each file holds records of the file as it was
     // The name is taken only now, never over a file that came meanwhile (another run's).
     std::string name = tree.commitFree(nameOf, &next, kNameCount);
     if (name.empty()) throw stirpex::core::Error("Error unique gedcom file");
@@ -196,6 +200,7 @@ void splitAllTrees(const GedFile& gedFile, const SplitAllRequest& request, core:
   }
   if (left.people > 0) writeLeftOut(out.stream(), left);
   if (leftOut) *leftOut = left;
+  gedFile.source().checkUnchanged();
   out.commit();
 }
 

@@ -233,14 +233,17 @@ void checkSplitOutput(const GedFile& gedFile, const std::string& output) {
 bool splitTree(const GedFile& gedFile, const SplitRequest& request, core::Reporter& reporter,
                TreeLivingCounts* counts) {
   core::Reporter::Operation operation(reporter);  // each warning of the split once
+  gedFile.source().checkUnchanged();
   checkSplitStart(gedFile, request.start);
   checkSplitOutput(gedFile, request.output);
   TreeOutput output;
   bool written = splitTreeTo(gedFile, request.start, request.walk, [&]() -> TreeOutput* {
     return output.open(request.output) ? &output : nullptr;
   }, reporter, counts);
-  if (written) output.commit();
-  return written;
+  if (!written) return false;
+  gedFile.source().checkUnchanged();  // the new file holds the records of the file as it was
+  output.commit();
+  return true;
 }
 
 }  // namespace stirpex::trees

@@ -27,12 +27,17 @@ class TreeBackLinks {
   // The links back from the record of key, in the order they were added; null for none.
   const std::vector<Link>* of(const std::string& key) const;
   bool empty() const { return links_.empty(); }
+  // Whether a pointer of some tree leads to a record of a tree marked before it (a source both
+  // cite, say): only then must split all keep one tree's walk from another's people.
+  bool treesTouch() const { return touch_; }
+  void setTreesTouch(bool touch) { touch_ = touch; }
   // Links back, over all records.
   size_t size() const { return count_; }
 
  private:
   std::unordered_map<std::string, std::vector<Link>> links_;
   size_t count_ = 0;
+  bool touch_ = true;  // until a list of trees says otherwise
 };
 
 namespace stirpex {

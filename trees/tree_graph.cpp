@@ -344,7 +344,7 @@ void TreeGraph::addBackLink(uint32_t from, uint32_t to) {
 
 void TreeGraph::walk(int32_t generations, const std::function<void(int32_t, uint32_t)>& started,
                      const std::function<void(uint64_t)>& missing, stirpex::core::Reporter* status,
-                     const std::function<void(uint32_t, uint32_t)>& crossed) {
+                     const std::function<void(uint32_t, uint32_t, bool)>& crossed) {
   std::vector<int32_t>().swap(trees_);
   fewTrees_.assign(records_, 0);
   struct Frame {
@@ -401,7 +401,7 @@ void TreeGraph::walk(int32_t generations, const std::function<void(int32_t, uint
       }
       uint32_t target = e & kTargetMask;
       if (int32_t seen = tree(target); seen != 0) {
-        if (crossed && family && seen != number) crossed(frame.ordinal, target);
+        if (crossed && seen != number) crossed(frame.ordinal, target, family);
         continue;
       }
       if (!within) continue;

@@ -68,11 +68,11 @@ class TreeGraph {
   // 2 x generations family links lie on the path (any number from GENERATIONS_ALL
   // generations on). started(tree, ordinal) is told each tree as
   // it starts; missing(place) the line of the first pointer, within the limit, to no record.
-  // crossed(source, target), when given, is told each family link to a record of a tree
-  // marked before.
+  // crossed(source, target, family), when given, is told each pointer to a record of a tree
+  // marked before, and whether it is a family link.
   void walk(int32_t generations, const std::function<void(int32_t, uint32_t)>& started,
             const std::function<void(uint64_t)>& missing, stirpex::core::Reporter* status,
-            const std::function<void(uint32_t, uint32_t)>& crossed = nullptr);
+            const std::function<void(uint32_t, uint32_t, bool)>& crossed = nullptr);
   // A family link back from the record of ordinal from to that of to, which walk() follows
   // after from's own pointer lines (see TreeBackLinks).
   void addBackLink(uint32_t from, uint32_t to);

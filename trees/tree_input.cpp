@@ -87,6 +87,7 @@ TreeInput::TreeInput(const char* path, size_t pages)
     : basePath_(path), pages_(std::max(pages, TREE_INPUT_READ_PAGES)) {
   file_ = gedhash_fopen(path, "rb");
   if (file_) fd_ = fileno(file_);
+  opened_ = stirpex::core::fileIdentity(fd_);
   bytes_ = treeLargeBuffer(pages_.size() * kPageSize);
 }
 
@@ -160,6 +161,12 @@ const TreeInput::Page* TreeInput::pageAt(uint64_t offset) {
     treeFail("Error reading file\n", "reading", volume < 0 ? basePath_ : gedhash_volume_path(basePath_, volume), err);
   }
   size_t length = static_cast<size_t>(got);
+  // The base file ends where it ended when opened, or it was cut or grown under the job.
+  bool cut = length < run * kPageSize && start + length != opened_->size;
+  if (opened_ && treePlaceVolume(start) < 0 && (cut || start + length > opened_->size)) {
+    if (!quiet_) throw stirpex::core::sourceChangedError(basePath_);
+    failed_ = true;
+  }
   page->number = number;
   page->length = std::min<size_t>(length, kPageSize);
   // A following page is kept only when read whole; its slot's bytes are new either way.
@@ -182,6 +189,8 @@ int TreeInput::peek() {
 }
 
 bool TreeInput::atEnd() { return peek() < 0; }
+
+void TreeInput::checkUnchanged() const { stirpex::core::checkUnchanged(basePath_, opened_); }
 
 uint64_t TreeInput::lineStart(uint64_t place) {
   while (treePlaceOffset(place) > 0) {

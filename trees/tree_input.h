@@ -9,9 +9,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/file_identity.h"
 #include "index/index_entry.h"
 #include "trees/large_buffer.h"
 
@@ -71,6 +73,10 @@ class TreeInput {
   // The start of the physical line whose level digit is at place: place less the blanks
   // before it.
   uint64_t lineStart(uint64_t place);
+  // Throws (core/file_identity.h) when the base file is no longer the one opened, of the
+  // size it had then: for a job before it puts its outputs in place. A read that meets the
+  // file's end elsewhere than at that size throws the same at once.
+  void checkUnchanged() const;
 
  private:
   struct Page {
@@ -96,6 +102,7 @@ class TreeInput {
 
   FILE* file_ = nullptr;
   int fd_ = -1;
+  std::optional<stirpex::core::FileIdentity> opened_;  // of the base file when opened
   std::string basePath_;
   std::vector<FILE*> volumes_;  // volume v at v; null until opened
   std::vector<int32_t> after_;  // at v + 1: the volume after v, INT16_MIN none, INT32_MIN unknown

@@ -331,9 +331,14 @@ bool treesOverGraph(TreeInput& input, TreeWalk& walk, FILE* list, ReportLines& l
     std::vector<std::pair<uint32_t, uint32_t>> crossed;
     starts.clear();
     missingPlace = TREE_NO_PLACE;
+    bool touch = false;
     graph.walk(walk.generations, [&](int32_t, uint32_t ordinal) { starts.push_back(ordinal); },
                [&](uint64_t place) { missingPlace = place; }, &status,
-               [&](uint32_t source, uint32_t target) { crossed.emplace_back(source, target); });
+               [&](uint32_t source, uint32_t target, bool family) {
+                 touch = true;
+                 if (family) crossed.emplace_back(source, target);
+               });
+    links.setTreesTouch(touch);
     if (crossed.empty() || pass == kMarkingPasses) break;
     for (const auto& [source, target] : crossed) {
       graph.addBackLink(target, source);
@@ -428,6 +433,7 @@ bool createTreeReport(const GedFile& gedFile, const ReportRequest& request, core
   const char* gedFileName = gedFile.source().path().c_str();
   const char* reportFileName = request.report.c_str();
   checkReportNames(gedFileName, reportFileName);
+  gedFile.source().checkUnchanged();
   TreeInput input(gedFile.source().readPath().c_str());
   if (!input.ok()) return false;
   if (!hasIndividual(input, &gedFile.index())) {
@@ -472,8 +478,10 @@ bool createTreeReport(const GedFile& gedFile, const ReportRequest& request, core
       if (!family) lines->add(tree, key, place, name.c_str());
     };
     walk->backLinks = links.empty() ? nullptr : &links;
+    links.setTreesTouch(false);
     walk->crossLink = [&](const char* source, const char* target, int16_t kind) {
-      crossed.emplace_back(source, target, kind);
+      links.setTreesTouch(true);
+      if (kind != TREE_LINK_OTHER && *source) crossed.emplace_back(source, target, kind);
     };
     missing.clear();
     walk->missing = [&](const char* key) {
@@ -492,9 +500,10 @@ bool createTreeReport(const GedFile& gedFile, const ReportRequest& request, core
   if (!missing.empty()) reporter.notice(missingRecordText(missing.c_str(), gedFile.source().path()));
   lines->writeSorted(report.stream(), reporter);
   if (treeList) treeList->reset(list->reader());
-  // Both are complete before either takes its name.
+  // Both are complete, and of the file as it was, before either takes its name.
   report.finish();
   list->finish();
+  gedFile.source().checkUnchanged();
   report.commit();
   list->commit();
   return true;

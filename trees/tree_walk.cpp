@@ -90,9 +90,9 @@ struct WalkFrame {
   uint64_t place = 0;       // of its level-0 line
   int32_t value = 0;        // its visit value
   uint32_t ordinal = TREE_ORDINAL_UNKNOWN;  // of the key the walk jumped to, when known
-  std::string key;
+  std::string key;          // its key, kept when it is listed, or the walk has back links or
+                            // tells cross links
   std::string name;         // value of the first NAME line after the level-0 line, trimmed
-  std::string ownKey;       // its key, kept when the walk has back links or tells cross links
   const std::vector<TreeBackLinks::Link>* back = nullptr;  // its links back, or null
   size_t backNext = 0;      // the next of them to follow
 };
@@ -166,8 +166,8 @@ void noteOwnKey(TreeWalk& walk, WalkFrame& frame, const char* line) {
   if (!walk.backLinks && !walk.crossLink) return;
   char key[TREE_LINE_SIZE];
   if (!recordKey(line, key)) return;
-  frame.ownKey = key;
-  if (walk.backLinks) frame.back = walk.backLinks->of(frame.ownKey);
+  frame.key = key;
+  if (walk.backLinks) frame.back = walk.backLinks->of(frame.key);
 }
 
 // Adds the pointer line at lineStart to the omit set (TREE_NO_PLACE: a link back, no line).
@@ -234,8 +234,7 @@ LinkStep judgeLink(TreeWalk& walk, const char* link, int16_t kind, const char* p
     return LinkStep::Omit;
   }
   if (int32_t seen = walk.visited->find(key, ordinal); seen >= 0) {
-    if (walk.crossLink && kind != TREE_LINK_OTHER && seen != walk.visitValue && !source.empty())
-      walk.crossLink(source.c_str(), key, kind);
+    if (walk.crossLink && seen != walk.visitValue) walk.crossLink(source.c_str(), key, kind);
     return LinkStep::Stay;
   }
   if (walk.excluded && *target != TREE_NO_PLACE && excludes(walk, key, ordinal, *target)) {
@@ -273,7 +272,7 @@ bool follow(TreeWalk& walk, std::vector<WalkFrame>& path, const char* link, int1
   bool familyLink = false;
   uint64_t target = 0;
   uint32_t ordinal = GED_XREF_NONE;
-  if (judgeLink(walk, link, kind, parent, lineStart, path[top].ownKey, &familyLink, &target, &ordinal) !=
+  if (judgeLink(walk, link, kind, parent, lineStart, path[top].key, &familyLink, &target, &ordinal) !=
       LinkStep::Follow)
     return false;
   path[top].afterLine = afterLine;
@@ -324,7 +323,7 @@ void storeXrefs(TreeWalk& walk, const char* parentXref) {
     } else {
       if (path[top].lineCount == 0 && !piece && levelZeroLine(walk.line)) {
         setOwnXref(path[top], walk.line);
-        noteOwnKey(walk, path[top], walk.line);
+        if (walk.backLinks || walk.crossLink) noteOwnKey(walk, path[top], walk.line);
         beginListing(walk, path[top], walk.line, lineStart);
         if (walk.excluded) claimRecord(walk, walk.line, path[top].ordinal);
         if (walk.metPerson) tellPerson(walk, walk.line, path[top].ordinal);

@@ -69,8 +69,9 @@ struct TreeWalk {
   // Links each record has back from the other side of a one-sided family link, followed
   // after its own pointer lines, or null.
   const TreeBackLinks* backLinks = nullptr;
-  // Told each family link (source key, target key, kind) to a record already visited with
-  // another visit value (the tree report: a record of a tree marked before), or empty.
+  // Told each link (source key, "" where the walk keeps none, target key, kind) to a record
+  // already visited with another visit value (the tree report: a record of a tree marked
+  // before), or empty.
   std::function<void(const char*, const char*, int16_t)> crossLink;
   // Told the key of each missing record met, in place of the warning, or empty.
   std::function<void(const char*)> missing;

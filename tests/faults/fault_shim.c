@@ -10,6 +10,12 @@
  *   STIRPEX_FAULT_WRITE_ERRNO=E     errno of a failing write (default ENOSPC)
  *   STIRPEX_FAULT_READ=GLOB         reads of matching files fail with EIO ...
  *   STIRPEX_FAULT_READ_AFTER=N      ... once N bytes were read from them (default 0)
+ *   STIRPEX_FAULT_CUT=GLOB          a matching file is cut short while it is read, as
+ *                                   another program may do: ...
+ *   STIRPEX_FAULT_CUT_AFTER=N       ... once N bytes were read from it (all its opens) ...
+ *   STIRPEX_FAULT_CUT_TO=M          ... to its first M bytes (default 0), once in a run
+ *   STIRPEX_FAULT_CUT_ON_OPEN=GLOB  ... or, in place of CUT_AFTER, once a matching file is
+ *                                   opened after it
  *   STIRPEX_FAULT_OPEN=GLOB         opening a matching file fails with EACCES
  *   STIRPEX_FAULT_OPEN_MODE=M       "read", "write" or "any" (default): which opens fail
  *   STIRPEX_FAULT_CLOSE=GLOB        closing a matching file reports EIO (it is closed)
@@ -51,12 +57,19 @@ typedef struct {
   int read_fault;
   int close_fault;
   int slow;
+  int cut;
   char path[PATH_MAX];
 } FdInfo;
 
 static FdInfo fds[MAX_FDS];
 static long long bytes_written; /* to files under the write fault */
 static long long bytes_read;    /* from files under the read fault */
+static long long bytes_before_cut; /* read from files under the cut */
+static int cut_done;
+static char cut_path[PATH_MAX]; /* the file under the cut, once opened */
+
+/* Cuts the file under the cut to its first CUT_TO bytes, once. */
+static void cut_now(void);
 
 typedef struct {
   FILE* stream;
@@ -226,13 +239,16 @@ static void track(int fd, const char* path) {
   info->read_fault = matches("STIRPEX_FAULT_READ", info->path);
   info->close_fault = matches("STIRPEX_FAULT_CLOSE", info->path);
   info->slow = matches("STIRPEX_FAULT_SLOW", info->path);
+  info->cut = matches("STIRPEX_FAULT_CUT", info->path);
+  if (info->cut) snprintf(cut_path, sizeof cut_path, "%s", info->path);
+  if (cut_path[0] && matches("STIRPEX_FAULT_CUT_ON_OPEN", info->path)) cut_now();
   if (info->slow) log_fault("slow", info->path, 0);
 }
 
 static FdInfo* watched(int fd) {
   if (fd < 0 || fd >= MAX_FDS || !fds[fd].used) return NULL;
   FdInfo* info = &fds[fd];
-  return info->write_fault || info->read_fault || info->close_fault || info->slow ? info : NULL;
+  return info->write_fault || info->read_fault || info->close_fault || info->slow || info->cut ? info : NULL;
 }
 
 /* How many of count bytes may still be written to fd; -1 with errno when none. */
@@ -274,6 +290,16 @@ static void count_written(int fd, ssize_t n) {
 static void count_read(int fd, ssize_t n) {
   FdInfo* info = watched(fd);
   if (info && info->read_fault && n > 0) bytes_read += n;
+  if (!info || !info->cut || n <= 0 || env("STIRPEX_FAULT_CUT_ON_OPEN")) return;
+  bytes_before_cut += n;
+  if (bytes_before_cut >= env_number("STIRPEX_FAULT_CUT_AFTER", 0)) cut_now();
+}
+
+static void cut_now(void) {
+  if (cut_done) return;
+  cut_done = 1;
+  int failed = truncate(cut_path, (off_t)env_number("STIRPEX_FAULT_CUT_TO", 0));
+  log_fault("cut", cut_path, failed ? errno : 0);
 }
 
 /* ---- descriptors ---- */

@@ -286,7 +286,8 @@ class Case:
             shutil.rmtree(copy, ignore_errors=True)
 
     def run(self, args, faults=None, outputs=(), status=None, says="", injected=None,
-            repeats=None, refuse=False, expected=None, finished=(), memory_kb=None):
+            repeats=None, refuse=False, expected=None, finished=(), memory_kb=None,
+            source_cut=False):
         """Runs the program with the given fault settings and checks the result.
 
         outputs: globs (base names, or paths relative to the case root) of files the
@@ -303,7 +304,8 @@ class Case:
         finished: globs of outputs that a job of the command finishes before the fault
           comes (split-all's report): a failed run leaves them as a run without faults
           writes them; every other output stays as it was;
-        memory_kb: the program's address space is limited to so many KiB (ulimit -v)."""
+        memory_kb: the program's address space is limited to so many KiB (ulimit -v);
+        source_cut: the fault itself cuts the source short (it is not checked to stay)."""
         batch = self._program()
         env = self._env(faults)
         if expected is None and (status is None or finished) and not refuse:
@@ -357,7 +359,7 @@ class Case:
                 self.problems.append(f"one message repeated {worst} times (at most {repeats})")
         if not os.path.exists(self.source):
             self.problems.append("the source GEDCOM file is gone")
-        elif digest(self.source) != source_digest:
+        elif digest(self.source) != source_digest and not source_cut:
             self.problems.append("the source GEDCOM file changed")
         if rc != 0:
             self._check_outputs_kept(before, after, outputs, finished, expected)
@@ -468,6 +470,9 @@ class Case:
 
 # Outputs of each command (base-name globs).
 TREES_OUT = ("tree.out", "splitall.in")
+# Reads of the source, in file sizes, by which split-all has made its list of trees and
+# begun its splits (the index, the list's graph and its check for an individual).
+SPLIT_PHASE_READ = 8
 SPLIT_ALL_OUT = ("tree.out", "splitall.in", "splitall.out", "Comp??.???")
 
 # Earlier outputs every case starts with, in its folder and in the other one.
@@ -692,6 +697,42 @@ def split_all_disk_full(c):
     c.run(["split-all", GED], faults={"WRITE": "Comp*", "WRITE_AFTER": 300},
           outputs=SPLIT_ALL_OUT, finished=TREES_OUT, says=message(why(MSG_CLOSE, "writing CompAA\\.AAA", FULL)),
           injected="write")
+
+
+def source_cut(c, args, outputs, when, finished=()):
+    """Runs args while the source is cut to half its size, when (of the file's size) the
+    shim's settings of the moment: the job stops and says so, naming the file."""
+    size = os.path.getsize(c.source)
+    c.run(args, faults={"CUT": GED, "CUT_TO": size // 2, **when(size)}, outputs=outputs,
+          finished=finished, status=255, says=message(plain(f"{GED} changed while it was read.\n")), injected="cut",
+          source_cut=True)
+
+
+def after_the_index(size):
+    """At the first read after the index's, which reads the file whole."""
+    return {"CUT_AFTER": size + 1}
+
+
+@case
+def source_cut_during_trees(c):
+    c.gedcom()
+    source_cut(c, ["trees", GED], TREES_OUT, after_the_index)
+
+
+@case
+def source_cut_during_split(c):
+    c.gedcom()
+    source_cut(c, ["split", GED, "I1", "--output", "new.ged"], ("new.ged",), after_the_index)
+
+
+@case
+def source_cut_during_split_all(c):
+    """Cut while the list of trees is made, and later while the trees are split: the list
+    then stays as written, no new file stays."""
+    c.gedcom(SMALL)
+    source_cut(c, ["split-all", GED], SPLIT_ALL_OUT, after_the_index)
+    c.gedcom(SMALL)
+    source_cut(c, ["split-all", GED], SPLIT_ALL_OUT, lambda size: {"CUT_ON_OPEN": "Comp*"}, finished=TREES_OUT)
 
 
 @case

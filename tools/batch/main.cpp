@@ -28,6 +28,7 @@ int checkedOutput(int status) {
 // a fatal error the clean-up and its status.
 int failed(const stirpex::core::Error& error) {
   stirpex::core::showError(stirpex::batch::batchReporter(), error);
+  if (error.kind() == stirpex::core::Error::Kind::Unsound) return BATCH_FATAL;
   if (!error.fatal()) return BATCH_NOTHING_DONE;
   stirpex::core::cleanUpForFatalEnd();
   return BATCH_FATAL;
