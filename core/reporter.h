@@ -66,8 +66,7 @@ class Reporter {
   // Shows how far the job is on the innermost status, if one is open, and turns its spinner.
   void progress(uint64_t done, uint64_t total);
 
-  // Each warning of what is reported while it lives once. While it lives it is the operation of
-  // its thread: the numbered warnings raised there go to its reporter (reportWarning).
+  // Each warning of what is reported while it lives once.
   class Operation {
    public:
     explicit Operation(Reporter& reporter);
@@ -78,7 +77,6 @@ class Reporter {
 
    private:
     Reporter& reporter_;
-    Reporter* outer_;  // the reporter of the operation this one is inside on the thread, or null
   };
 
   // The status box of a long job, open while it lives; inside a run, the run's box.
@@ -146,10 +144,5 @@ class Reporter {
   };
   std::unique_ptr<Tally> run_;  // while a run is open
 };
-
-// A warning raised where no reporter is handed (a numbered error deep in the index, the record
-// reader or the grammar): to the reporter of the innermost operation running on this thread,
-// or without one on standard error.
-void reportWarning(const std::string& text);
 
 }  // namespace stirpex::core
