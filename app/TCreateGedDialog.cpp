@@ -19,7 +19,7 @@ constexpr int kCommentsField = 100;
 
 TCreateGedDialog::TCreateGedDialog() : TGedWindow{"Create GEDCOM file"} {
   helpCtx = hcCreateGed;  // its buttons; each field has a topic of its own
-  gedPlace(this, GedRect{31, 0, 77, 22});
+  gedPlace(this, GedRect{4, 0, 77, 22});  // the details in a column of their own, right
   xref_ = gedInputLine(this, GedRect{29, 2, 39, 3}, kXrefField, hcCrossRef);
   xrefHistory_ = gedHistory(this, xref_, GedRect{39, 2, 42, 3}, 67);
   gedLabel(this, GedRect{4, 2, 28, 3}, "Individual's Cross ~R~ef:", xref_);
@@ -41,6 +41,10 @@ TCreateGedDialog::TCreateGedDialog() : TGedWindow{"Create GEDCOM file"} {
   gedStaticText(this, GedRect{4, 18, 20, 19}, "Living people:");
   living_ = new TRadioCluster{this, GedRect{4, 19, 42, 20}, {"K~e~ep", "Pr~i~vate", "Leave ~o~ut"}, hcLiving};
   living_->setValue(static_cast<int>(stirpex::trees::Living::Keep));
+  gedStaticText(this, GedRect{45, 17, 54, 18}, "Details:");
+  details_ = new TRadioCluster{
+      this, GedRect{45, 18, 72, 20}, {"E~v~erything", "Names, da~t~es and places"}, hcDetails};
+  details_->setValue(static_cast<int>(stirpex::trees::Details::All));
   gedButton(this, GedRect{33, 6, 39, 8}, "O~K~", cmOK, true);
   gedButton(this, GedRect{33, 8, 43, 10}, "~C~ancel", cmCancel, false);
 }
@@ -62,6 +66,7 @@ void TCreateGedDialog::setData(const CreateGedData& data) {
   gedSetText(generations_, data.generations.c_str());
   gedSetText(comments_, data.comments.c_str());
   living_->setValue(static_cast<int>(data.living));
+  details_->setValue(static_cast<int>(data.details));
   if (isShown()) redraw();
 }
 
@@ -74,6 +79,7 @@ void TCreateGedDialog::getData(CreateGedData& data) const {
   data.generations = gedText(generations_);
   data.comments = gedText(comments_);
   data.living = static_cast<Living>(living_->value());
+  data.details = static_cast<Details>(details_->value());
   if (splitAll_) createGedForceSplitAll(data);
 }
 

@@ -37,10 +37,11 @@ class TCreateGedDialog final : public TGedWindow {
   finalcut::FLineEdit* generations_;
   finalcut::FLineEdit* comments_;
   TRadioCluster* living_;
+  TRadioCluster* details_;
   bool splitAll_{false};
 };
 
-// A new dialog with its controls (radio values All, All Spouses and Keep).
+// A new dialog with its controls (radio values All, All Spouses, Keep and Everything).
 std::unique_ptr<TCreateGedDialog> makeCreateGedDialog();
 // Runs the dialog (filled by the caller) until its values pass the record's checks and then
 // the caller's check, which shows its own message and names the field at fault (None: go

@@ -14,6 +14,7 @@ void showChoice(CreateGedData& data, const WalkChoice& walk) {
   data.spouses = walk.spouses;
   data.generations = walk.generations >= GENERATIONS_ALL ? GENERATIONS_ALL_TEXT : std::to_string(walk.generations);
   data.living = walk.living;
+  data.details = walk.details;
   data.comments = CREATE_GED_COMMENTS;
 }
 
@@ -24,6 +25,7 @@ WalkChoice choiceOf(const CreateGedData& data) {
   walk.spouses = data.spouses;
   walk.generations = parseGenerations(data.generations).value_or(GENERATIONS_DEFAULT);
   walk.living = data.living;
+  walk.details = data.details;
   return walk;
 }
 

@@ -17,6 +17,7 @@ struct CreateGedData {
   std::string generations;  // number of generations as typed
   std::string comments;     // free text; written nowhere
   stirpex::trees::Living living = stirpex::trees::Living::Keep;
+  stirpex::trees::Details details = stirpex::trees::Details::All;
 };
 
 // Text the comments field is set to before and after every dialog round.

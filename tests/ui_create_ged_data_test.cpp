@@ -21,6 +21,7 @@ TEST_F(CreateGed, DefaultsOfBothCommands) {
   EXPECT_EQ(data.generations, "50");
   EXPECT_EQ(data.comments, "Not included yet");
   EXPECT_EQ(data.living, Living::Keep);
+  EXPECT_EQ(data.details, stirpex::trees::Details::All);
   data = createGedSplitAllDefaults();
   EXPECT_EQ(data.xref, "All");
   EXPECT_EQ(data.fileName, "Computer Generated");
@@ -98,6 +99,7 @@ TEST_F(CreateGed, RequestsCarryEveryFieldWhole) {
   data.direction = Direction::Ancestors;
   data.spouses = Spouses::Direct;
   data.living = Living::Omit;
+  data.details = stirpex::trees::Details::Minimal;
   SplitRequest split = splitRequestOf(data);
   EXPECT_EQ(split.start, data.xref);
   EXPECT_EQ(split.output, data.fileName);
@@ -105,11 +107,13 @@ TEST_F(CreateGed, RequestsCarryEveryFieldWhole) {
   EXPECT_EQ(split.walk.direction, Direction::Ancestors);
   EXPECT_EQ(split.walk.spouses, Spouses::Direct);
   EXPECT_EQ(split.walk.living, Living::Omit);
+  EXPECT_EQ(split.walk.details, stirpex::trees::Details::Minimal);
   EXPECT_EQ(createGedDataOf(split).generations, "All");  // every generation, as the field reads it
   SplitAllRequest all = splitAllRequestOf(data);
   EXPECT_EQ(all.nameTemplate, "Computer Generated");
   EXPECT_EQ(all.walk.generations, 16384);
   EXPECT_EQ(all.walk.living, Living::Omit);
+  EXPECT_EQ(all.walk.details, stirpex::trees::Details::Minimal);
 }
 
 }  // namespace

@@ -32,10 +32,10 @@ TEST(StatusLine, DefinitionByContext) {
   // 31 (the jump dialog's line) falls in 30 to 40 and gets the file commands' line.
   for (Case c : {Case{0, &general}, Case{4, &general}, Case{29, &general}, Case{30, &file}, Case{31, &file},
                  Case{34, &file}, Case{40, &file}, Case{41, &recordView}, Case{hcLiving, &file},
-                 Case{hcFindText, &general}, Case{hcPersonList, &people}}) {
+                 Case{hcFindText, &general}, Case{hcPersonList, &people}, Case{hcDetails, &file}}) {
     EXPECT_EQ(shownTexts(c.ctx), *c.texts) << "context " << c.ctx;
   }
-  EXPECT_EQ(statusDefFor(hcPersonList + 1), nullptr);
+  EXPECT_EQ(statusDefFor(hcDetails + 1), nullptr);
   EXPECT_EQ(statusDefFor(-1), nullptr);
 }
 

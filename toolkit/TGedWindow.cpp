@@ -336,11 +336,13 @@ std::unordered_set<const finalcut::FWidget*>& shadowless() {
   return windows;
 }
 
-// Windows made smaller than they were placed because the desktop was: the size they
-// were placed with, and the size they were given.
+// Windows made smaller, or moved, because the desktop was smaller than their place: the size
+// and place they had, and those they were given.
 struct Shrunk {
   FSize wanted;
   FSize given;
+  FPoint wantedPos;
+  FPoint givenPos;
 };
 std::unordered_map<const finalcut::FWidget*, Shrunk>& shrunkWindows() {
   static std::unordered_map<const finalcut::FWidget*, Shrunk> windows;
@@ -394,21 +396,24 @@ void gedKeepInside(finalcut::FWidget* window) {
   if (deskW < 1 || deskH < 1) return;
   auto* asWindow = dynamic_cast<finalcut::FWindow*>(window);
   if (asWindow && asWindow->isZoomed()) return;  // a zoomed window covers the desktop (TGedWindow::fitZoomed)
-  // A window made smaller for a smaller desktop, and left so, grows back as far as there is room.
+  // A window made smaller or moved for a smaller desktop, and left so, grows back and returns
+  // to its place as far as there is room.
   FSize size = window->getSize();
+  FPoint pos = window->getPos();
   auto& shrunk = shrunkWindows();
   if (auto it = shrunk.find(window); it != shrunk.end()) {
     if (it->second.given == size) size = it->second.wanted;
+    if (it->second.givenPos == pos) pos = it->second.wantedPos;
     shrunk.erase(it);
   }
   const FSize fitted{std::min(size.getWidth(), static_cast<size_t>(deskW)),
                      std::min(size.getHeight(), static_cast<size_t>(deskH))};
-  if (fitted != size) shrunk[window] = Shrunk{size, fitted};
   if (fitted != window->getSize()) window->setSize(fitted);
   if (auto* dialog = dynamic_cast<TGedWindow*>(window)) dialog->fitRows(static_cast<int>(size.getHeight()));
-  const int x = std::clamp(window->getX(), 1, deskW - static_cast<int>(window->getWidth()) + 1);
-  const int y = std::clamp(window->getY(), 1, deskH - static_cast<int>(window->getHeight()) + 1);
-  if (x != window->getX() || y != window->getY()) window->setPos(FPoint{x, y});
+  const FPoint inside{std::clamp(pos.getX(), 1, deskW - static_cast<int>(window->getWidth()) + 1),
+                      std::clamp(pos.getY(), 1, deskH - static_cast<int>(window->getHeight()) + 1)};
+  if (inside != window->getPos()) window->setPos(inside);
+  if (fitted != size || inside != pos) shrunk[window] = Shrunk{size, fitted, pos, inside};
   gedFitShadow(window);
 }
 

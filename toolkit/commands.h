@@ -58,5 +58,6 @@ enum GedHelpCtx : int {
   hcLiving = 42,
   hcFindText = 43,
   hcPersonList = 44,
+  hcDetails = 45,
   hcLastContext = 0x7fff,  // the highest number a context may have
 };

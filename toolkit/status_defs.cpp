@@ -80,6 +80,7 @@ const StatusDef kDefs[] = {
     def(hcLiving, hcLiving, kFileItems),
     def(hcFindText, hcFindText, kGeneralItems),
     def(hcPersonList, hcPersonList, kPersonListItems),
+    def(hcDetails, hcDetails, kFileItems),
 };
 
 const StatusDef kModalDefs[] = {

@@ -1,7 +1,7 @@
 """What genealogists asked for next, driven for real: a split started from the
 list of trees with a click or Enter, Find Person (F7) with accented and plain
 queries, Alt-G from a record window and from the list of people, the Record
-View's lists, and the Living people choice of the Create GEDCOM file dialog."""
+View's lists, and the Living people and Details choices of the Create GEDCOM file dialog."""
 
 import os
 import re
@@ -9,7 +9,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmuxlib import SAMPLE, Session, dismiss, jump, list_trees, main, open_view  # noqa: E402
+from tmuxlib import SAMPLE, Session, dismiss, jump, list_trees, main, open_file, open_view  # noqa: E402
 
 XREF_FIELD = re.compile(r"Individual's Cross Ref:\s+(\S*)")
 
@@ -170,6 +170,57 @@ class LivingPeopleTest(unittest.TestCase):
             with open(s.path("Tree.ged"), "rb") as f:
                 written = f.read()
             self.assertIn(b"0 @I10@ INDI\r\n1 NAME Living //\r\n1 SEX M\r\n0 TRLR", written)
+
+
+class DetailsTest(unittest.TestCase):
+    def test_names_dates_and_places_with_living_people_private(self):
+        with Session(copy=[SAMPLE]) as s:
+            list_trees(s)
+            s.keys("M-g")
+            s.wait_for("(•) Everything")
+            s.keys("BSpace", "BSpace")  # the marked row's I1
+            s.type("I9")
+            s.keys("M-t")  # Names, dates and places
+            s.wait_for("(•) Names, dates and places")
+            s.keys("F1")
+            s.wait_for("what DNA-matching sites take")
+            s.keys("Escape")
+            s.wait_gone("what DNA-matching sites take")
+            s.keys("M-i")  # Private
+            s.wait_for("(•) Private")
+            s.keys("Enter")
+            s.wait_for("1 living person was made private.")
+            s.keys("Enter")
+            s.wait_gone("Family Tree Split Completed")
+            with open(s.path("Tree.ged"), "rb") as f:
+                written = f.read()
+            self.assertIn(b"0 @I9@ INDI\r\n1 NAME Living //\r\n1 SEX M\r\n1 FAMC @F3@\r\n0 @F3@ FAM", written)
+            self.assertIn(b"0 @I7@ INDI\r\n1 NAME Pierre /Dubois/\r\n1 SEX M\r\n1 BIRT\r\n2 DATE 1 APR 1890\r\n"
+                          b"2 PLAC Lyon\r\n1 FAMS @F3@\r\n", written)
+            self.assertNotIn(b"SOUR", written.split(b"0 @U1@ SUBM")[1])  # the header's own SOUR stays
+
+    def test_split_all_with_names_dates_and_places(self):
+        with Session(copy=[SAMPLE]) as s:
+            open_file(s, "SAMPLE.GED")
+            s.keys("Tab", "Space")  # tick "Auto Split All Trees"
+            s.keys("Enter")
+            s.wait_for("(•) Everything")
+            s.keys("M-t")
+            s.wait_for("(•) Names, dates and places")
+            s.keys("Enter")
+            s.wait_for("All trees split into separated GEDCOM files")
+            s.keys("Enter")
+            s.wait_gone("All trees split into")
+            made = sorted(n for n in os.listdir(s.dir) if n.startswith("CompAA"))
+            self.assertEqual(made, ["CompAA.AAA", "CompAA.AAB", "CompAA.AAC"])
+            text = b""
+            for name in made:
+                with open(s.path(name), "rb") as f:
+                    text += f.read()
+            for person in (b"Johann /Weber/", b"Marcel /Dubois/", b"Thomas /Brown/"):
+                self.assertIn(person, text)
+            for gone in (b" NOTE", b"OCCU", b"@S1@", b"@N1@"):
+                self.assertNotIn(gone, text)
 
 
 if __name__ == "__main__":

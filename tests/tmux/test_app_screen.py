@@ -75,6 +75,19 @@ class NarrowScreenTest(unittest.TestCase):
             s.wait_for("Record and report windows")
 
 
+    def test_windows_moved_for_a_small_terminal_go_back_to_their_places(self):
+        with Session(copy=[SAMPLE]) as s:
+            open_view(s, "SAMPLE.GED")
+            self.assertEqual(s.row(2)[39], "┌", s.text())  # the Record View, right of the record window
+            tmux("resize-window", "-t", s.name, "-x", "60", "-y", "18")
+            s.wait_for("F1 Help", row=17)
+            s.wait_for(re.compile(r"^┌"), row=2)  # moved to the left edge to stay inside
+            tmux("resize-window", "-t", s.name, "-x", "80", "-y", "25")
+            s.wait_for("F1 Help", row=24)
+            s.wait_until(lambda: s.row(2)[39:40] == "┌", what="the Record View back at column 39")
+            s.wait_for("SAMPLE.GED     1", row=3)  # the record window where it stood
+
+
 class WindowMenuTest(unittest.TestCase):
     def test_window_menu_offers_previous_close_and_a_list_of_the_windows(self):
         with Session(copy=[SAMPLE]) as s:

@@ -205,7 +205,8 @@ ACTION_CONTROLS = ["Choose One:", "View GEDCOM file", "Create List Of Trees", "O
                    "Name of File Containing", "The List of Family Trees:", "tree.out", "Ok  ▄"]
 SPLIT_CONTROLS = ["Individual's Cross Ref:", "Only Ancestors", "Only Descendants", "All Spouses",
                   "New GEDCOM File Name:", "Tree.ged", "Number of Generations:", "Comments:",
-                  "Not included yet", "Living people:", "( ) Private  ( ) Leave out"]
+                  "Not included yet", "Living people:", "( ) Private  ( ) Leave out",
+                  "Names, dates and places"]
 
 
 class ShortTerminalDialogTest(unittest.TestCase):
