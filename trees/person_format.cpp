@@ -31,11 +31,36 @@ bool personDecode(const char* body, size_t length, PersonRecord* record) {
 
 uint32_t personBodyLength(const unsigned char head[PERSON_ENTRY_HEAD]) { return ged_get32(head); }
 
-bool personBefore(const PersonRecord& a, const PersonRecord& b) {
-  if (int c = a.field[PERSON_SURNAME].compare(b.field[PERSON_SURNAME])) return c < 0;
-  if (int c = a.field[PERSON_GIVEN].compare(b.field[PERSON_GIVEN])) return c < 0;
-  const std::string& x = a.field[PERSON_XREF];
-  const std::string& y = b.field[PERSON_XREF];
-  if (x.size() != y.size()) return x.size() < y.size();
-  return x < y;
+bool personBodyField(const char* body, size_t length, PersonField field, std::string_view* text) {
+  size_t at = 0;
+  for (int i = 0;; ++i) {
+    if (length - at < PERSON_FIELD_HEAD) return false;
+    size_t size = ged_get16(reinterpret_cast<const uint8_t*>(body + at));
+    at += PERSON_FIELD_HEAD;
+    if (length - at < size) return false;
+    if (i == field) {
+      *text = std::string_view(body + at, size);
+      return true;
+    }
+    at += size;
+  }
 }
+
+PersonKey personKey(const PersonRecord& record) {
+  return {record.field[PERSON_SURNAME], record.field[PERSON_GIVEN], record.field[PERSON_XREF]};
+}
+
+bool personBodyKey(const char* body, size_t length, PersonKey* key) {
+  return personBodyField(body, length, PERSON_SURNAME, &key->surname) &&
+         personBodyField(body, length, PERSON_GIVEN, &key->given) &&
+         personBodyField(body, length, PERSON_XREF, &key->xref);
+}
+
+bool personBefore(const PersonKey& a, const PersonKey& b) {
+  if (int c = a.surname.compare(b.surname)) return c < 0;
+  if (int c = a.given.compare(b.given)) return c < 0;
+  if (a.xref.size() != b.xref.size()) return a.xref.size() < b.xref.size();
+  return a.xref < b.xref;
+}
+
+bool personBefore(const PersonRecord& a, const PersonRecord& b) { return personBefore(personKey(a), personKey(b)); }
