@@ -56,11 +56,20 @@ bool personBodyKey(const char* body, size_t length, PersonKey* key) {
          personBodyField(body, length, PERSON_XREF, &key->xref);
 }
 
-bool personBefore(const PersonKey& a, const PersonKey& b) {
-  if (int c = a.surname.compare(b.surname)) return c < 0;
-  if (int c = a.given.compare(b.given)) return c < 0;
-  if (a.xref.size() != b.xref.size()) return a.xref.size() < b.xref.size();
-  return a.xref < b.xref;
+int personCompare(const PersonKey& a, const PersonKey& b) {
+  if (int c = a.surname.compare(b.surname)) return c;
+  if (int c = a.given.compare(b.given)) return c;
+  if (a.xref.size() != b.xref.size()) return a.xref.size() < b.xref.size() ? -1 : 1;
+  return a.xref.compare(b.xref);
+}
+
+bool personBefore(const PersonKey& a, const PersonKey& b) { return personCompare(a, b) < 0; }
+
+uint64_t personSurnamePrefix(std::string_view surname) {
+  uint64_t prefix = 0;
+  for (size_t i = 0; i < sizeof prefix; ++i)
+    prefix = prefix << 8 | (i < surname.size() ? static_cast<unsigned char>(surname[i]) : 0);
+  return prefix;
 }
 
 bool personBefore(const PersonRecord& a, const PersonRecord& b) { return personBefore(personKey(a), personKey(b)); }

@@ -48,5 +48,10 @@ PersonKey personKey(const PersonRecord& record);
 // The key of an entry's body, in place; false when the body is malformed.
 bool personBodyKey(const char* body, size_t length, PersonKey* key);
 // List order: surname, given names, then xref (a shorter key first, then by bytes).
+// personCompare: below 0 when a goes first, 0 for equal keys, above 0 when b does.
+int personCompare(const PersonKey& a, const PersonKey& b);
 bool personBefore(const PersonKey& a, const PersonKey& b);
+// The first bytes of a surname as a number: a smaller number goes first in list order, equal
+// numbers leave it to personCompare. (Folded texts hold no zero byte.)
+uint64_t personSurnamePrefix(std::string_view surname);
 bool personBefore(const PersonRecord& a, const PersonRecord& b);

@@ -175,14 +175,24 @@ PersonIndex::~PersonIndex() {
 }
 
 void PersonIndex::writeRun(std::vector<PersonRecord>& batch, int fd, uint64_t* end) {
-  // Sorted by number, not moved: a record is seven strings; its key's views are taken once.
+  // Sorted by number, not moved: a record is seven strings. Most pairs differ in the first
+  // bytes of the surname, compared as one number; the rest compare their keys in full.
   std::vector<PersonKey> keys(batch.size());
-  for (size_t i = 0; i < batch.size(); ++i) keys[i] = personKey(batch[i]);
-  std::vector<uint32_t> order(batch.size());
-  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return personBefore(keys[a], keys[b]); });
+  struct Item {
+    uint64_t prefix;
+    uint32_t index;
+  };
+  std::vector<Item> order(batch.size());
+  for (uint32_t i = 0; i < order.size(); ++i) {
+    keys[i] = personKey(batch[i]);
+    order[i] = {personSurnamePrefix(keys[i].surname), i};
+  }
+  std::stable_sort(order.begin(), order.end(), [&](const Item& a, const Item& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    return personBefore(keys[a.index], keys[b.index]);
+  });
   std::string bytes;
-  for (uint32_t i : order) bytes += personEncode(batch[i]);
+  for (const Item& item : order) bytes += personEncode(batch[item.index]);
   writeAll(fd, bytes, end);
   batch.clear();
 }
@@ -276,9 +286,8 @@ void PersonIndex::merge(int runFd) {
   std::vector<PersonKey> head(readers.size());
   // Ties go to the earlier run, so entries of equal keys keep the order of the file.
   auto later = [&](size_t a, size_t b) {
-    if (personBefore(head[b], head[a])) return true;
-    if (personBefore(head[a], head[b])) return false;
-    return a > b;
+    int c = personCompare(head[a], head[b]);
+    return c != 0 ? c > 0 : a > b;
   };
   auto advance = [&](size_t run) {
     uint64_t place = 0;
