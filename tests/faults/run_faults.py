@@ -1007,6 +1007,69 @@ def concurrent_split_all_in_one_folder(c):
         c.problems.append("splitall.out does not list one run's trees in order")
 
 
+def start_slowed(c, args, slow, micros=20000):
+    """Starts args with each write to a file matching slow slowed by micros; the process, once
+    such a file was opened."""
+    proc = subprocess.Popen([c._program()] + args, cwd=c.cwd, env=c._env({"SLOW": slow, "SLOW_US": micros}),
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    deadline = time.time() + TIMEOUT
+    while time.time() < deadline and proc.poll() is None:
+        if os.path.exists(c.log) and "slow " in open(c.log).read():
+            break
+        time.sleep(0.01)
+    time.sleep(0.2)
+    return proc
+
+
+def new_files(c, before):
+    return sorted(set(os.listdir(c.cwd)) - before)
+
+
+@case
+def killed_runs_leftovers_removed_by_the_next(c):
+    """A run killed outright leaves its temporary files; the next run in the folder removes
+    them (their run is over), and no file of the user's that only looks like one."""
+    c.gedcom()
+    before = set(os.listdir(c.cwd))
+    earlier = []
+    for _ in range(2):
+        proc = start_slowed(c, ["trees", GED], "tree.out.*", micros=2000000)
+        proc.kill()
+        proc.wait()
+        left = new_files(c, before)
+        if not any(re.fullmatch(r"tree\.out\." + RANDOM, n) for n in left):
+            c.problems.append(f"a killed run left no report to remove: {left}")
+        if set(earlier) & set(left):
+            c.problems.append(f"the second run kept what the first left: {sorted(set(earlier) & set(left))}")
+        earlier = left
+    status, out = run_together(c, (["trees", GED],))[0]
+    if status != 0 or out:
+        c.problems.append(f"the next run ended {status}, saying {out[:200]!r}")
+    if new_files(c, before):
+        c.problems.append(f"left behind after the next run: {new_files(c, before)}")
+    for n in ("out", "tempsort", "temptree", "tempname", "GDH000000", "notes.txt"):
+        if not os.path.exists(os.path.join(c.cwd, n)):
+            c.problems.append(f"the user's file {n} is gone")
+
+
+@case
+def running_runs_temporary_files_stay(c):
+    """A run that starts while another runs in the folder leaves the other's files alone:
+    that run ends as it would alone."""
+    c.gedcom(SMALL, trees=6)
+    expected = reference_in(c, c.source, ["split-all", GED], ("Comp??.???",))
+    slow = start_slowed(c, ["split-all", GED], "Comp*")
+    status, out = run_together(c, (["find", GED, "nobody at all"],))[0]
+    if status != 1:
+        c.problems.append(f"the second run ended {status}, saying {out[:200]!r}")
+    out = wait_output(c, slow, "hang of the slowed run")
+    if slow.returncode != 0 or out != MSG_SPLIT_ALL:
+        c.problems.append(f"the run under way ended {slow.returncode}, saying {out[:200]!r}")
+    got = [read(c, n) for n in os.listdir(c.cwd) if fnmatch.fnmatchcase(n, "Comp??.???")]
+    if sorted(got) != sorted(expected.values()):
+        c.problems.append("the run under way did not write its trees whole")
+
+
 @case
 def low_memory(c):
     """Under ulimit -v 8192 and 16384 each command does its work or takes the memory-error
