@@ -984,6 +984,30 @@ def concurrent_reports_in_one_folder(c):
 
 
 @case
+def three_runs_in_one_folder_write_one_runs_pair(c):
+    """Two lists of trees and a split of all trees of three files at once in one folder, again
+    and again: tree.out and splitall.in always come from one run."""
+    c.gedcom(SMALL, trees=4)
+    sources = [GED, "second.ged", "third.ged"]
+    write_gedcom(os.path.join(c.cwd, sources[1]), SMALL, trees=7)
+    write_gedcom(os.path.join(c.cwd, sources[2]), SMALL, trees=5)
+    pairs = []
+    for name in sources:
+        alone = reference_in(c, os.path.join(c.cwd, name), ["trees", name], TREES_OUT)
+        pairs.append((alone["tree.out"], alone["splitall.in"]))
+    for _ in range(10):
+        results = run_together(c, (["trees", sources[0]], ["trees", sources[1]], ["split-all", sources[2]]))
+        if any(status != 0 for status, _ in results):
+            c.problems.append(f"a run failed: {[(s, o[:100]) for s, o in results]}")
+        if (read(c, "tree.out"), read(c, "splitall.in")) not in pairs:
+            c.problems.append("tree.out and splitall.in come from two runs")
+            break
+        for name in os.listdir(c.cwd):
+            if fnmatch.fnmatchcase(name, "Comp??.???"):
+                os.remove(os.path.join(c.cwd, name))
+
+
+@case
 def concurrent_split_all_in_one_folder(c):
     """Two splits of all trees of different files at once in one folder: each reads the tree
     list of its own report, no new file replaces another, and splitall.out is one run's whole
