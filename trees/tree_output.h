@@ -36,6 +36,9 @@ class TreeOutput {
   FILE* stream() const { return stream_; }
   // The name the output is to have.
   const std::string& path() const { return path_; }
+  // Names the output in its messages as name rather than by its path (a file that is given
+  // its own name later, with others).
+  void showAs(const std::string& name);
   // Puts an encoding stream in front of the file: encode is given the file's stream, which
   // it closes with its own, and returns the stream to write (the one given when there is
   // nothing to encode), or null, the file's stream closed, when it cannot. False then, and
@@ -59,7 +62,11 @@ class TreeOutput {
   // Removes the temporary file, if any.
   void discard();
 
+  // The name of the messages.
+  const std::string& shown() const { return shown_.empty() ? path_ : shown_; }
+
   std::string path_;  // the name the output is to have
+  std::string shown_;  // the name of the messages, when not path_
   std::string temp_;  // absolute path of the temporary file; empty when written directly
   FILE* stream_ = nullptr;
   // The buffers of the file's stream and of an encoding stream in front of it; they outlive
@@ -86,6 +93,9 @@ void treeClose(FILE* file);
 // tree.out: No space left on device"); a message that ends with a line feed keeps one at
 // the end.
 [[noreturn]] void treeFail(const char* message, const char* verb, const std::string& what, int err);
+// Gives the file from the name to, which must not exist, never replacing anything; false with
+// errno set (EEXIST when taken).
+bool treePlaceExclusive(const std::string& from, const std::string& to);
 // The message of a rename that fails.
 inline constexpr char TREE_MSG_RENAME[] = "Fatal Error.  Could not rename temporary file";
 // Names the stream in the messages of treeWrite and treeClose (until treeClose).

@@ -205,6 +205,8 @@ def snapshot(dirs):
             p = os.path.join(d, name)
             if os.path.isfile(p):
                 files[p] = digest(p)
+            elif os.path.isdir(p):
+                files[p] = "folder"  # a folder left behind is a leftover too
     return files
 
 
@@ -404,8 +406,8 @@ class Case:
 
     def _check_outputs_kept(self, before, after, outputs, finished=(), expected=None):
         """After a failed or stopped run: every output that existed is as it was, and no new
-        file stands under an output's name but a whole split-all file (the trees split before
-        the failure keep theirs) and the finished outputs, as a run without faults writes them."""
+        file stands under an output's name but the finished outputs, as a run without faults
+        writes them (a split of all trees places none of its files unless it places them all)."""
         for p in sorted(after):
             if not self._allowed(p, outputs):
                 continue
@@ -416,10 +418,8 @@ class Case:
             elif p in before:
                 if after[p] != before[p]:
                     self.problems.append(f"an earlier output changed by a failed run: {rel}")
-            elif not fnmatch.fnmatchcase(os.path.basename(p), "Comp??.???"):
+            else:
                 self.problems.append(f"an output left by a failed run: {rel}")
-            elif not open(p, "rb").read().endswith(b"0 TRLR\r\n"):
-                self.problems.append(f"a split-all file left without its trailer: {rel}")
 
     def _allowed(self, path, outputs):
         """True when path matches an output glob and no "!"-glob (a file to spare)."""
@@ -861,7 +861,7 @@ INTERRUPTS = [
 def interrupted_at_every_stage(c):
     """Ctrl-C (a stop at the job's next step), SIGTERM and SIGHUP at each stage of each job:
     the end by that signal, no temporary file left, every earlier output as it was; a split
-    of all trees keeps the whole files of the trees split before."""
+    of all trees leaves none of its files, not even those of the trees split before."""
     c.seams = {**INDEX_ON_DISK, **SMALL_SORT_BLOCKS}  # an index file and a sort to slow down
     c.gedcom(SMALL, trees=6)
     big = os.path.join(c.root, "big.ged")
