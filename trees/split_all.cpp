@@ -245,7 +245,8 @@ void checkSplitAllSource(const char* gedFileName) {
 }
 
 void splitAllTrees(const GedFile& gedFile, const SplitAllRequest& request, core::Reporter& reporter, FILE* treeList,
-                   TreeLivingCounts* counts, SplitAllLeftOut* leftOut, const TreeBackLinks* backLinks) {
+                   TreeLivingCounts* counts, SplitAllLeftOut* leftOut, const TreeBackLinks* backLinks,
+                   HeldOutputs* held) {
   core::Reporter::Operation operation(reporter);  // each warning once for all the trees
   checkSplitAllSource(gedFile.source().path().c_str());
   gedFile.source().checkUnchanged();
@@ -314,6 +315,8 @@ void splitAllTrees(const GedFile& gedFile, const SplitAllRequest& request, core:
       throw stirpex::core::Error("Error unique gedcom file");
     }
     try {
+      if (held)
+        for (auto& output : *held) output->commit();
       out.commit();
     } catch (...) {
       pending.takeBack(names, pending.count());

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class TreeOutput {
  public:
@@ -77,6 +78,10 @@ class TreeOutput {
   bool encoded_ = false;   // an encoding stream stands in front of the file
   bool finished_ = false;  // flushed and closed whole
 };
+
+// Outputs written whole that wait to be given their names together with the later outputs
+// of one run (commit each, in order).
+using HeldOutputs = std::vector<std::unique_ptr<TreeOutput>>;
 
 // Writes length bytes; "fwrite error in efwrite\n" and what failed (fatal) when fewer are stored.
 void treeWrite(FILE* file, const void* bytes, size_t length);
