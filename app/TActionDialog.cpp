@@ -4,6 +4,7 @@
 
 #include "toolkit/commands.h"
 #include "toolkit/dialog_controls.h"
+#include "toolkit/screen_text.h"
 #include "trees/tree_report.h"
 
 TActionDialog::TActionDialog() : TGedWindow{"Action For GEDCOM File"} {
@@ -22,7 +23,13 @@ TActionDialog::TActionDialog() : TGedWindow{"Action For GEDCOM File"} {
   options_ = gedStaticText(this, GedRect{16, 7, 24, 8}, "OPTIONS:");
   nameLine1_ = gedLabel(this, GedRect{7, 11, 30, 12}, "~N~ame of File Containing", reportName_);
   nameLine2_ = gedStaticText(this, GedRect{7, 12, 32, 13}, "The List of Family Trees:");
+  file_ = gedStaticText(this, GedRect{2, 1, 38, 2}, "");
   action_->onChange = [this] { actionChanged(); };
+}
+
+void TActionDialog::setGedFile(const std::string& gedPath) {
+  file_->setText(gedScreenText(dialogFileLine(gedPath)).replace(L"&", L"&&"));
+  if (isShown()) redraw();
 }
 
 void TActionDialog::focusAction() { action_->focusValue(); }
@@ -60,8 +67,10 @@ bool runActionDialog(ActionData& data) {
   return runActionDialog(data, [](TActionDialog&, const ActionData&) { return true; });
 }
 
-bool runActionDialog(ActionData& data, const std::function<bool(TActionDialog&, const ActionData&)>& check) {
+bool runActionDialog(ActionData& data, const std::function<bool(TActionDialog&, const ActionData&)>& check,
+                     const std::string& gedPath) {
   std::unique_ptr<TActionDialog> dialog = makeActionDialog();
+  if (!gedPath.empty()) dialog->setGedFile(gedPath);
   // F1 in a box that refuses the report name shows that line's topic.
   TGedDesktop::HelpFor help{gedDesktop(), hcReportName};
   while (dialog->execModal() != cmCancel) {

@@ -19,6 +19,8 @@ class TActionDialog final : public TGedWindow {
   void focusAction();
   // Puts the focus on the report-name line (its name was refused).
   void focusReportName();
+  // Names the GEDCOM file the dialog is for, on its top row.
+  void setGedFile(const std::string& gedPath);
   // The controls' values (hidden ones included).
   ActionFields fields() const;
   void getData(ActionData& data) const { actionStore(data, fields()); }
@@ -36,6 +38,7 @@ class TActionDialog final : public TGedWindow {
   finalcut::FLabel* options_;
   finalcut::FLabel* nameLine1_;
   finalcut::FLabel* nameLine2_;
+  finalcut::FLabel* file_;
 };
 
 // A new Action dialog with its defaults.
@@ -44,4 +47,6 @@ std::unique_ptr<TActionDialog> makeActionDialog();
 bool runActionDialog(ActionData& data);
 // As runActionDialog, but the dialog comes back (its values kept, the focus on the field at
 // fault) while check(values) refuses them; check shows why.
-bool runActionDialog(ActionData& data, const std::function<bool(TActionDialog&, const ActionData&)>& check);
+// gedPath names the file it is for (none when empty).
+bool runActionDialog(ActionData& data, const std::function<bool(TActionDialog&, const ActionData&)>& check,
+                     const std::string& gedPath = {});

@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "toolkit/commands.h"
+#include "toolkit/screen_text.h"
 #include "toolkit/ged_screen_ui.h"
 #include "toolkit/dialog_controls.h"
 
@@ -47,6 +48,12 @@ TCreateGedDialog::TCreateGedDialog() : TGedWindow{"Create GEDCOM file"} {
   details_->setValue(static_cast<int>(stirpex::trees::Details::All));
   gedButton(this, GedRect{33, 6, 39, 8}, "O~K~", cmOK, true);
   gedButton(this, GedRect{33, 8, 43, 10}, "~C~ancel", cmCancel, false);
+  file_ = gedStaticText(this, GedRect{4, 1, 44, 2}, "");
+}
+
+void TCreateGedDialog::setGedFile(const std::string& gedPath) {
+  file_->setText(gedScreenText(dialogFileLine(gedPath)).replace(L"&", L"&&"));
+  if (isShown()) redraw();
 }
 
 void TCreateGedDialog::setSplitAll() {

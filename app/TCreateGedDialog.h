@@ -24,10 +24,13 @@ class TCreateGedDialog final : public TGedWindow {
   // A split of all trees: getData forces "All Trees" and "Computer Generated", and the two
   // fields that hold them cannot be typed into.
   void setSplitAll();
+  // Names the GEDCOM file the dialog is for, on its top row.
+  void setGedFile(const std::string& gedPath);
   // Puts the focus on a field (None: the first control).
   void focusField(CreateGedField field);
 
  private:
+  finalcut::FLabel* file_;
   finalcut::FLineEdit* xref_;
   finalcut::FButton* xrefHistory_;
   TRadioCluster* direction_;

@@ -55,6 +55,9 @@ class TGedApp final : public TGedDesktop {
   void openAtStart(const std::string& path) { startFile_ = path; }
   // Closes the record view and the GEDCOM file, if any.
   void closeFile();
+  // Opens the GEDCOM file at path in place of the one open now; false (the open one stays)
+  // when it cannot be opened, after its message.
+  bool openDocument(const std::string& path);
   // Opens a record window at the record of xref, starting the record viewer when none runs.
   void openRecord(const std::string& xref);
   // Find Person's list of the open file, made by its scan when first asked for, so that
@@ -68,6 +71,10 @@ class TGedApp final : public TGedDesktop {
 
  private:
   void buildMenu();
+  // Opens the GEDCOM file at path beside the one open now; null after the message when it fails.
+  std::unique_ptr<GedFile> openBeside(const std::string& path);
+  // Closes the file open now and puts file, opened from path, in its place.
+  void adoptFile(const std::string& path, std::unique_ptr<GedFile> file);
   // Loads the help file and shows it as show does (its message when there is none).
   void runHelp(const std::function<void(const HelpFile&)>& show);
   // Brings the next window (step 1) or the one before (-1) to the front, in the order they were made.

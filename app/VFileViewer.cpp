@@ -135,10 +135,11 @@ void VFileViewer::onTimer(finalcut::FTimerEvent* ev) {
   if (ev->getTimerId() != checkTimer_) return TFileScroller::onTimer(ev);
   if (!lines_ || !lines_->changedOnDisk()) return;
   auto* window = dynamic_cast<VFileWindow*>(getParentWidget());
+  // This run tells its windows at once when it writes their file: here something else did.
   if (reload()) {
-    if (window) window->retitle(window->gedPath());
+    if (window) window->retitle(window->gedPath(), VFileWindow::Note::Rewritten);
   } else if (window) {
-    window->retitle(window->gedPath(), true);
+    window->retitle(window->gedPath(), VFileWindow::Note::Gone);
   }
 }
 
@@ -155,17 +156,20 @@ VFileWindow::VFileWindow(const char* fileName, const std::string& gedPath, VFile
   retitle(gedPath);
 }
 
-void VFileWindow::retitle(const std::string& gedPath, bool stale) {
+void VFileWindow::retitle(const std::string& gedPath, Note note) {
   gedPath_ = gedPath;
-  std::string title = gedReportTitle(viewer_->fileName(), gedPath);
-  if (stale) title += " (gone)";
+  note_ = note;
+  // A file that something else wrote may list another GEDCOM file: the title names none then.
+  std::string title = gedReportTitle(viewer_->fileName(), note == Note::Rewritten ? std::string() : gedPath);
+  if (note == Note::Gone) title += " (gone)";
+  if (note == Note::Rewritten) title += " (written by another program)";
   setText(gedScreenText(title));
   if (isShown()) redraw();
 }
 
 bool VFileWindow::handleCommand(int command) {
   if (!answers(command)) return false;
-  runSplitGedCommand(stirpex::reportLineXref(viewer_->markedText()));
+  splitFromTreeList(this, stirpex::reportLineXref(viewer_->markedText()));
   return true;
 }
 

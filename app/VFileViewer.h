@@ -65,9 +65,13 @@ class VFileWindow final : public TGedWindow {
   VFileViewer* viewer() { return viewer_.get(); }
   // Whether the window may be shown: the viewer read the file (the library's validView check).
   bool valid() const override { return viewer_->valid(); }
-  // Titles the window after its file and the GEDCOM file it lists; stale adds that the file is gone.
-  void retitle(const std::string& gedPath, bool stale = false);
+  // What the title adds to the names: nothing, that the file is gone, or that something other
+  // than this run wrote it (so it may list another GEDCOM file).
+  enum class Note { None, Gone, Rewritten };
+  // Titles the window after its file and the GEDCOM file it lists, with the note.
+  void retitle(const std::string& gedPath, Note note = Note::None);
   const std::string& gedPath() const { return gedPath_; }
+  Note note() const { return note_; }
   // A list of trees answers Alt-G with a split from its marked row.
   bool handleCommand(int command) override;
   bool answers(int command) const override { return command == cmSplitGed && kind_ == VFileKind::TreeList; }
@@ -78,6 +82,7 @@ class VFileWindow final : public TGedWindow {
  private:
   std::unique_ptr<VFileViewer> viewer_;
   std::string gedPath_;
+  Note note_{Note::None};
   VFileKind kind_;
 };
 
@@ -94,6 +99,7 @@ constexpr GedRect GED_SPLIT_LIST_RECT{0, 15, 75, 23};
 void gedPlaceReport(finalcut::FWidget* window, GedRect classic);
 // A run wrote the report file anew from the GEDCOM file: windows open on it show the new
 // content under the new title.
+// A window whose file something else wrote shows it too, its title saying so.
 void gedReportWritten(const std::string& report, const std::string& gedPath);
 // The window open on the report file (by its place on disk), or null.
 VFileWindow* gedReportWindow(const std::string& report);

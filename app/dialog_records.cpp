@@ -12,3 +12,8 @@ stirpex::trees::ReportRequest reportRequestOf(const ActionData& data) {
   request.sort = stirpex::sortOptionsFromEnvironment();
   return request;
 }
+
+std::string dialogFileLine(const std::string& gedPath) {
+  const size_t slash = gedPath.rfind('/');
+  return "File: " + (slash == std::string::npos ? gedPath : gedPath.substr(slash + 1));
+}

@@ -28,3 +28,6 @@ struct ActionFields {
 void actionStore(ActionData& data, const ActionFields& fields);
 // The list of trees the record asks for, with the sort's seams of the environment.
 stirpex::trees::ReportRequest reportRequestOf(const ActionData& data);
+// The line a dialog shows to name the GEDCOM file it is for: "File: " and the file's name
+// without its folder.
+std::string dialogFileLine(const std::string& gedPath);

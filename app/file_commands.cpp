@@ -1,5 +1,7 @@
 #include "app/file_commands.h"
 
+#include <climits>
+#include <cstdlib>
 #include <functional>
 
 #include "app/TCreateGedDialog.h"
@@ -50,13 +52,55 @@ bool reportMayBeWritten(const std::string& gedPath, const std::string& report) {
   return outputCanBeMade(SPLITALL_IN_NAME) && treeListMayBeWritten(report);
 }
 
+namespace {
+
+// The file's canonical path, or the name as given when it cannot be resolved.
+std::string canonicalPath(const std::string& name) {
+  char resolved[PATH_MAX];
+  return ::realpath(name.c_str(), resolved) ? std::string(resolved) : name;
+}
+
+std::string nameWithoutFolder(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Opens the GEDCOM file a list was made from in place of the one open now, when the user
+// agrees; true when it is the open file then.
+bool openListsFile(const std::string& listed) {
+  TGedApp* app = gedApp();
+  std::string question = "This list of trees is of " + nameWithoutFolder(listed);
+  if (app->gedFile) question += ", not of " + nameWithoutFolder(app->gedFile->source().path());
+  question += ".\nOpen " + nameWithoutFolder(listed) + " to split from it?";
+  if (messageBox(question, mfConfirmation | mfYesButton | mfNoButton) != cmYes) return false;
+  return app->openDocument(listed);
+}
+
+}  // namespace
+
+void splitFromTreeList(VFileWindow* window, const std::string& xref) {
+  TGedApp* app = gedApp();
+  if (app == nullptr) return;
+  if (window->note() != VFileWindow::Note::None) {
+    // Its lines may be of any file: only a list this run made is split from.
+    messageBox(window->viewer()->fileName() + " was not written by this run of the program: make the list "
+                   "again (Alt-T) to split from it.",
+               mfError | mfOKButton);
+    return;
+  }
+  const std::string listed = window->gedPath();
+  const bool own = app->gedFile && canonicalPath(app->gedFile->source().path()) == canonicalPath(listed);
+  if (!own && (listed.empty() || !openListsFile(listed))) return;
+  runSplitGedCommand(xref);
+}
+
 void makeTreeList(VFileWindow* window) {
   VFileViewer* viewer = window->viewer();
   viewer->setMarking(true);
   viewer->markLine(1);  // the first line below the heading
-  viewer->onChoose = [](const std::string& line) {
+  viewer->onChoose = [window](const std::string& line) {
     std::string xref = stirpex::reportLineXref(line);
-    if (!xref.empty()) runSplitGedCommand(xref);
+    if (!xref.empty()) splitFromTreeList(window, xref);
   };
 }
 
@@ -90,6 +134,7 @@ void runSplitGedCommand(const std::string& start) {
   GedFile& file = *app->gedFile;
   std::string gedPath = file.source().path();
   std::unique_ptr<TCreateGedDialog> dialog = makeCreateGedDialog();
+  dialog->setGedFile(gedPath);
   stirpex::trees::SplitRequest defaults;
   defaults.start = start;
   CreateGedData data = createGedDataOf(defaults);

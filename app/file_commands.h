@@ -19,6 +19,10 @@ void runTreesCommand();
 void runSplitGedCommand(const std::string& start = "");
 // Makes the window over a tree report a list to choose a tree's start from.
 void makeTreeList(VFileWindow* window);
+// Splits from the person xref (none: the dialog's own default) of the list of trees in window, on the file the list was made
+// from: while another is open, after the user agreed to open that one instead. A list that
+// this run did not write is refused.
+void splitFromTreeList(VFileWindow* window, const std::string& xref);
 // True when the list of trees of gedPath may be written to report (and the tree list
 // beside it); else false after the message that says why, or the user's No to replacing it.
 bool reportMayBeWritten(const std::string& gedPath, const std::string& report);

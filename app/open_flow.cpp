@@ -78,6 +78,7 @@ void splitAll(GedFile& file, const std::string& path, FILE* treeList, const Tree
   stirpex::trees::checkSplitAllSource(path.c_str());
   std::unique_ptr<TCreateGedDialog> dialog = makeCreateGedDialog();
   dialog->setSplitAll();
+  dialog->setGedFile(path);
   CreateGedData data = createGedSplitAllDefaults();
   dialog->setData(data);
   if (!runCreateGedDialog(*dialog, data, [](const CreateGedData&) { return splitAllMayGoAhead(); })) return;
@@ -103,6 +104,27 @@ void TGedApp::closeFile() {
   gedFile.reset();
 }
 
+std::unique_ptr<GedFile> TGedApp::openBeside(const std::string& path) {
+  auto opened =
+      std::make_unique<GedFile>(path, stirpex::index::xrefBudgetFromEnvironment(), &stirpex::toolkit::programReporter());
+  if (opened->problem().empty()) return opened;
+  messageBox(opened->problem().c_str(), mfError | mfOKButton);
+  return nullptr;
+}
+
+void TGedApp::adoptFile(const std::string& path, std::unique_ptr<GedFile> file) {
+  closeFile();
+  gedFileName = path;
+  gedFile = std::move(file);
+}
+
+bool TGedApp::openDocument(const std::string& path) {
+  std::unique_ptr<GedFile> opened = openBeside(path);
+  if (!opened) return false;
+  adoptFile(path, std::move(opened));
+  return true;
+}
+
 PersonIndex* TGedApp::personIndex() {
   if (!gedFile) return nullptr;
   if (!people) {
@@ -126,19 +148,15 @@ void TGedApp::openGed() {
     if (reportMayBeWritten(path, data.reportName)) return true;
     dialog.focusReportName();
     return false;
-  });
+  }, path);
   if (front) gedRestoreActive(front);
   if (!chosen) return;
-  closeFile();
-  gedFileName = path;
-  gedFile = std::make_unique<GedFile>(gedFileName, stirpex::index::xrefBudgetFromEnvironment(),
-                                      &stirpex::toolkit::programReporter());
-  if (!gedFile->problem().empty()) {
-    messageBox(gedFile->problem().c_str(), mfError | mfOKButton);
-    closeFile();
-    return;
-  }
+  // The new file is opened, and its trees listed, beside the one open now: a job stopped or
+  // refused on the way keeps that file and its windows.
+  std::unique_ptr<GedFile> opened = openBeside(path);
+  if (!opened) return;
   if (actionData.action == ACTION_VIEW) {
+    adoptFile(path, std::move(opened));
     recordView = std::make_unique<RecordViewer>(*gedFile);
     return;
   }
@@ -146,15 +164,11 @@ void TGedApp::openGed() {
   const std::string& report = request.report;
   GedFileHandle treeList;
   TreeBackLinks backLinks;
-  try {
-    // A report refused, or a file without individuals, has had its message and shows nothing.
-    if (!stirpex::trees::createTreeReport(*gedFile, request, stirpex::toolkit::programReporter(), &treeList,
-                                          &backLinks))
-      return;
-  } catch (const GedJobStopped&) {
-    closeFile();  // a flow stopped before anything was shown leaves nothing open
-    throw;
-  }
+  // A report refused, or a file without individuals, has had its message and shows nothing.
+  if (!stirpex::trees::createTreeReport(*opened, request, stirpex::toolkit::programReporter(), &treeList,
+                                        &backLinks))
+    return;
+  adoptFile(path, std::move(opened));
   outputWritten(report);
   showReport(report.c_str(), gedFileName, VFileKind::TreeList, GED_TREE_LIST_RECT);
   helpCtx = hcRecordWindow;  // also when the split of all trees is stopped: the list is shown

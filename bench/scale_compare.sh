@@ -14,6 +14,9 @@
 #   -U  leave out the program in tmux
 #   -k  keep the generated files (they go to a fresh folder under /tmp)
 #   RUNS=N in the environment: runs of each job (default 3; the least time counts)
+#   MAP_BYTES=N in the environment: trees once more with an xref map of N bytes (the test seam
+#       STIRPEX_INDEX_MEMORY; 4000000000 holds every xref of 10M people), the walk past the map
+#       beside the graph over a whole map
 #
 # Jobs, each with wall seconds and peak resident memory (/usr/bin/time):
 #   trees      stirpex-batch trees FILE, and yardstick_trees.py --brief FILE
@@ -127,6 +130,7 @@ for maker in stirpex-gen gen_gedcom.py; do
     sync
     echo "== $maker, $n individuals, $(( $(stat -c %s "$ged") / 1048576 )) MB"
     measure "$maker/$n/trees" "$batch" trees "$ged"
+    [ -n "${MAP_BYTES:-}" ] && measure "$maker/$n/trees-map" env STIRPEX_INDEX_MEMORY="$MAP_BYTES" "$batch" trees "$ged"
     start=$(largest_start)
     [ "$have_shared" = 1 ] && measure "$maker/$n/yardstick" python3 "$yardstick" --brief "$ged"
     measure "$maker/$n/split" "$batch" split "$ged" "$start" --generations 2000 --output largest.ged
@@ -166,12 +170,14 @@ for maker in stirpex-gen gen_gedcom.py; do
     ratio "$maker $n: split of the largest tree / yardstick (<= 0.2)" "$maker/$n/split" "$maker/$n/yardstick"
     ratio "$maker $n: split-all / trees (<= 2)" "$maker/$n/split-all" "$maker/$n/trees"
     ratio "$maker $n: find / trees (<= 1)" "$maker/$n/find" "$maker/$n/trees"
+    ratio "$maker $n: trees / trees with a map of MAP_BYTES" "$maker/$n/trees" "$maker/$n/trees-map"
     ratio "$maker $n: the program's list / trees (<= 2)" "$maker/$n/ui-list" "$maker/$n/trees"
   done
   set -- $sizes
   while [ $# -ge 2 ]; do
+    grow=$(awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3g", b / a }')
     for job in trees split split-all show find; do
-      ratio "$maker: $job $2 / $job $1 (<= 12 for 10x)" "$maker/$2/$job" "$maker/$1/$job"
+      ratio "$maker: $job $2 / $job $1 (people x$grow; <= 12 for 10x)" "$maker/$2/$job" "$maker/$1/$job"
     done
     shift
   done

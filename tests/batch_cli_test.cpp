@@ -221,6 +221,33 @@ TEST_F(BatchCli, FindListsMatchesAsTabSeparatedRowsInNameOrder) {
   EXPECT_EQ(batch("find " + exports + "not_gedcom.ged a").status, 1);
 }
 
+// find's TSV is its rows under a heading; its JSON, parsed back by Python's own reader, holds
+// the same rows, quotes, backslashes and every letter as they were.
+TEST_F(BatchCli, FindFormatsHoldTheRowsOfItsText) {
+  writeFile("people.ged", lines({"0 HEAD", "1 CHAR UTF-8", "0 @I1@ INDI", "1 NAME Jürgen \"Jo\" /Müller/", "1 BIRT",
+                                 "2 DATE ABT 1801", "0 @I2@ INDI", "1 NAME Anna C:\\back /Muller/", "1 DEAT",
+                                 "2 DATE 1870", "0 @I3@ INDI", "1 NAME 王 /Müller/", "0 TRLR"}));
+  BatchRun text = batch("find people.ged muller");
+  ASSERT_EQ(text.status, 0) << text.err;
+  BatchRun tsv = batch("find people.ged muller --format tsv");
+  EXPECT_EQ(tsv.status, 0);
+  EXPECT_EQ(tsv.out, "XREF\tNAME\tBIRTH\tDEATH\n" + text.out);
+  EXPECT_EQ(batch("find people.ged muller --format text").out, text.out);
+  BatchRun json = batch("find people.ged muller --format json");
+  EXPECT_EQ(json.status, 0);
+  writeFile("found.json", json.out);
+  ASSERT_EQ(std::system("python3 -c \"import json; d = json.load(open('found.json', encoding='utf-8')); "
+                        "print(d['file']); [print(p['xref'], p['name'], p['birth'], p['death'], sep='\\t') "
+                        "for p in d['people']]\" > parsed.txt"),
+            0);
+  EXPECT_EQ(readFile("parsed.txt"), "people.ged\n" + text.out);
+  BatchRun none = batch("find people.ged nobody --format json");
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.out, "{\"file\": \"people.ged\", \"people\": []}\n");
+  EXPECT_EQ(batch("find people.ged muller --format xml").status, 2);
+  EXPECT_EQ(batch("find people.ged muller --output x").status, 2);
+}
+
 // True when text holds a byte a terminal acts on (a control other than tab and line feed).
 bool holdsControl(const std::string& text) {
   for (unsigned char c : text)

@@ -32,23 +32,32 @@ finalcut::FPoint classicOrigin(const finalcut::FWidget* window) {
 
 RecordViewer::RecordViewer(GedFile& document) : document_(document) {
   loadGrammar();
-  if (grammar_) {
-    recordView_ = recordViewDialog();
-    recordView_->onResized = [this] { forgetRendered(); };
-    gedInsertWindow(recordView_.get());
-  }
+  openRecordView();
   if (gedDesktop() != nullptr) gedDesktop()->helpCtx = hcRecordWindow;
   addWindow(gedScaled(kFirstWindowRect), nullptr);
 }
 
 RecordViewer::~RecordViewer() {
-  // Each window takes itself out of the list as it goes.
+  // Each window takes itself out of the list as it goes; none hands the Record View on.
+  closing_ = true;
   while (!windows_.empty()) windows_.back()->closeNow();
-  if (recordView_) {
-    recordView_->clearFields();
-    recordView_.reset();
-  }
+  closeRecordView();
   grammar_.reset();
+}
+
+void RecordViewer::openRecordView() {
+  if (!grammar_ || recordView_) return;
+  recordView_ = recordViewDialog();
+  recordView_->onResized = [this] { forgetRendered(); };
+  gedInsertWindow(recordView_.get());
+  forgetRendered();
+}
+
+void RecordViewer::closeRecordView() {
+  if (!recordView_) return;
+  recordView_->clearFields();
+  recordView_.reset();
+  forgetRendered();
 }
 
 void RecordViewer::loadGrammar() {
@@ -59,22 +68,32 @@ void RecordViewer::loadGrammar() {
     messageBox("Note: Could not open RECORD.GRM  The program can still operate.", mfOKButton);
     return;
   }
-  grammar_ = std::make_unique<stirpex::grammar::Grammar>(stream.get(), stirpex::grammar::standardActions());
+  grammar_ = std::make_unique<stirpex::grammar::Grammar>(stream.get(), stirpex::grammar::standardActions(),
+                                                         stirpex::toolkit::programReporter());
 }
 
 bool RecordViewer::renderRecord(const std::string& line) {
-  if (!grammar_) return false;
+  if (!grammar_ || !recordView_) return false;
   std::string xref = recordLineXref(line);
   if (xref == lastXref_) return false;
   lastXref_ = xref;
-  stirpex::grammar::RenderContext context(*grammar_, &document_, recordView_.get(), document_.charset());
+  stirpex::grammar::RenderContext context(*grammar_, &document_, recordView_.get(), document_.charset(),
+                                          stirpex::toolkit::programReporter());
   stirpex::grammar::renderRecord(context, line.c_str());
   return true;
 }
 
-void RecordViewer::windowGone(TRecordWindow* window) {
+void RecordViewer::windowGone(TRecordWindow* window, bool shown) {
   windows_.erase(std::remove(windows_.begin(), windows_.end(), window), windows_.end());
   --windowCount_;
+  if (windows_.empty()) {
+    closeRecordView();
+    return;
+  }
+  if (!shown || !recordView_ || closing_) return;
+  recordView_->clearFields();
+  forgetRendered();
+  if (TRecordWindow* front = frontWindow()) front->scroller()->showInRecordView();
 }
 
 std::string RecordViewer::windowTitle() const {
@@ -84,6 +103,8 @@ std::string RecordViewer::windowTitle() const {
 }
 
 void RecordViewer::addWindow(GedRect bounds, const char* xref) {
+  // Made before the window, so that the window comes in front of it.
+  openRecordView();
   ++windowCount_;
   auto* window = new TRecordWindow(*this, bounds, windowTitle(), windowCount_, xref);
   if (!window->valid()) {
@@ -94,7 +115,7 @@ void RecordViewer::addWindow(GedRect bounds, const char* xref) {
   gedInsertWindow(window);
 }
 
-const TRecordWindow* RecordViewer::frontWindow() const {
+TRecordWindow* RecordViewer::frontWindow() const {
   auto* list = finalcut::FVTerm::getWindowList();
   if (!list) return nullptr;
   for (auto it = list->rbegin(); it != list->rend(); ++it)

@@ -43,22 +43,28 @@ class RecordViewer final {
   bool renderRecord(const std::string& line);
   // The next rendering lays its record out again (the Record View changed its size).
   void forgetRendered() { lastXref_.clear(); }
-  // The Record View dialog, or null when there is no grammar.
+  // The Record View dialog, or null when there is no grammar or no record window.
   TRecordViewDialog* recordView() const { return recordView_.get(); }
   // The record windows now open, in the order they were made.
   const std::vector<TRecordWindow*>& windows() const { return windows_; }
-  // Takes a closing window out of the list and the count (the window calls it once).
-  void windowGone(TRecordWindow* window);
+  // Takes a closing window out of the list and the count (the window calls it once). A window
+  // that was shown hands the Record View to the front one of the others; with none left the
+  // Record View closes until a record window opens again.
+  void windowGone(TRecordWindow* window, bool shown);
   // Title of a record window: the GEDCOM file's name without its folder.
   std::string windowTitle() const;
 
  private:
   void loadGrammar();
+  // Opens the Record View dialog, when there is a grammar and none is open.
+  void openRecordView();
+  // Closes the Record View dialog, if open.
+  void closeRecordView();
   // Makes a record window at the record of xref (null: the file's first line) and shows it,
   // or closes it again when the record was not found.
   void addWindow(GedRect bounds, const char* xref);
   // The record window in front of the others, or null.
-  const TRecordWindow* frontWindow() const;
+  TRecordWindow* frontWindow() const;
 
   GedFile& document_;
   // Each warning once while the file is viewed.
@@ -67,5 +73,6 @@ class RecordViewer final {
   std::unique_ptr<TRecordViewDialog> recordView_;        // the Record View dialog while there is a grammar
   std::vector<TRecordWindow*> windows_;                  // the record windows now open
   int16_t windowCount_{0};                               // numbers the windows
+  bool closing_{false};   // the viewer is closing its windows
   std::string lastXref_;  // the xref (between its "@" signs, whole) of the record shown last
 };

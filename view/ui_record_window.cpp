@@ -58,16 +58,47 @@ TRecordScroller::~TRecordScroller() {
 
 std::string TRecordScroller::lineText(uint32_t index) { return charset_decode(lines_->at(index).c_str(), charset_); }
 
-std::string TRecordScroller::topRecordLine() {
-  if (!lines_) return "";
+namespace {
+
+// Lines looked back through for the start of the record holding the top line; a record
+// longer than that is named by the first record in view.
+constexpr uint32_t kRecordSearchLines = 20000;
+
+bool isRecordLine(const std::string& line) {
+  return !line.empty() && line[0] == '0' && line.find('@') != std::string::npos;
+}
+
+}  // namespace
+
+std::string TRecordScroller::recordLineHolding(uint32_t index) {
+  const uint32_t stop = index > kRecordSearchLines ? index - kRecordSearchLines : 0;
+  for (uint32_t i = index + 1; i-- > stop;) {
+    if (!lines_->has(i)) continue;
+    const std::string line = lines_->at(i);
+    if (line.empty() || line[0] != '0') continue;
+    return isRecordLine(line) ? line : std::string();  // a copy: the store may reload its block
+  }
+  return "";
+}
+
+std::string TRecordScroller::firstRecordLineInView() {
   for (int row = 0; row < rows(); ++row) {
     uint32_t index = static_cast<uint32_t>(row + deltaY());
     if (!lines_->has(index)) break;
-    const std::string line = lines_->at(index);
-    if (line.empty() || line[0] != '0' || line.find('@') == std::string::npos) continue;
-    return line;  // a copy: the line store may reload its block while the caller works
+    std::string line = lines_->at(index);
+    if (isRecordLine(line)) return line;
   }
   return "";
+}
+
+std::string TRecordScroller::topRecordLine() {
+  if (!lines_) return "";
+  if (openedDelta_ < 0 && rows() > 0) openedDelta_ = deltaY();
+  // Near the file's end the window cannot bring its record to the top: it still shows it.
+  const bool asOpened = openedDelta_ == deltaY() && static_cast<int>(topLine_) >= deltaY() &&
+                        static_cast<int>(topLine_) < deltaY() + rows();
+  std::string line = recordLineHolding(asOpened ? topLine_ : static_cast<uint32_t>(deltaY()));
+  return line.empty() ? firstRecordLineInView() : line;
 }
 
 void TRecordScroller::renderTrigger() {
@@ -182,8 +213,7 @@ void TRecordWindow::retire() {
   viewer_ = nullptr;
   if (scroller_) scroller_->leaveViewer();
   // A window whose record was not found never showed: the Record View keeps what it shows.
-  if (valid_ && viewer->recordView() != nullptr) viewer->recordView()->clearFields();
-  viewer->windowGone(this);
+  viewer->windowGone(this, valid_);
 }
 
 void TRecordWindow::closeNow() {
@@ -194,8 +224,10 @@ void TRecordWindow::closeNow() {
 void TRecordWindow::onClose(finalcut::FCloseEvent* ev) {
   // The front one of the other windows comes forward, as the classic desktop selects the next
   // window (not the record window made last, which may lie behind others).
+  // Out of the viewer first: with its last window the Record View goes, and is not the one
+  // that takes over.
+  retire();
   TGedWindow::onClose(ev);
-  if (ev->isAccepted()) retire();
 }
 
 void TRecordWindow::placeInterior() {

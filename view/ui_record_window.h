@@ -33,9 +33,12 @@ class TRecordScroller final : public TFileScroller {
   uint32_t topLine() const { return topLine_; }
   // Asks for a cross-reference in the jump dialog and opens a window at it.
   void jump();
-  // The first level-0 line with a cross-reference among the visible lines (the record the
-  // Record View shows), or "".
+  // The first line of the record the Record View shows: while the window stands where it
+  // opened, the record it opened at; else the record holding the top line (the first record
+  // in view when that line is in none, as the file's header is); "" when no record is in view.
   std::string topRecordLine();
+  // Lays the record in view out in the Record View, if it is not shown there already.
+  void showInRecordView() { renderTrigger(); }
   // The window is closing: it no longer acts on its viewer.
   void leaveViewer() { viewer_ = nullptr; }
 
@@ -49,8 +52,12 @@ class TRecordScroller final : public TFileScroller {
   void onTimer(finalcut::FTimerEvent* ev) override;
 
  private:
-  // Renders the record of the first level-0 line with an xref among the visible lines, if it changed.
+  // Renders the record topRecordLine names, if it changed.
   void renderTrigger();
+  // The level-0 line with an xref that begins the record holding line index, or "".
+  std::string recordLineHolding(uint32_t index);
+  // The first level-0 line with an xref among the visible lines, or "".
+  std::string firstRecordLineInView();
 
   RecordViewer* viewer_;                   // null once the window is closing
   GedCharset charset_;                     // the set the file's lines are shown in
@@ -60,6 +67,7 @@ class TRecordScroller final : public TFileScroller {
   bool valid_{true};
   std::string fileName_;
   uint32_t topLine_{0};
+  int openedDelta_{-1};  // the top line where the window opened, once known (-1: not yet)
 };
 
 class TRecordWindow final : public TGedWindow {

@@ -179,7 +179,9 @@ class DebianPackageTest(unittest.TestCase):
             (["stirpex-batch", "show", "F.GED", "I1", "--"], ["--grammar"]),
             # Options go after the command's own words: none offered in place of XREF.
             (["stirpex-batch", "split", "F.GED", "--"], []),
-            (["stirpex-batch", "find", "F.GED", "Weber", "--"], []),
+            (["stirpex-batch", "find", "F.GED", "Weber", "--"], ["--format"]),
+            (["stirpex-batch", "find", "F.GED", "Weber", "--format", "t"], ["text", "tsv"]),
+            (["stirpex-batch", "find", "F.GED", "--"], []),
         ]
         for words, expected in cases:
             with self.subTest(words=words):

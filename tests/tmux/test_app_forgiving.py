@@ -316,7 +316,11 @@ class FrontWindowStaysInFront(unittest.TestCase):
             s.wait_for("1 SOUR", row=FIRST_LINE_ROW)
             s.keys("M-F3")
             s.wait_until(lambda: not re.search(r"SAMPLE\.GED\s+1", s.text()), what="window 1 closed")
-            self.assertIn("Record View", s.text())
+            # With the last record window the Record View goes too: nothing is left to describe.
+            s.wait_for("Alt-T Trees", row=STATUS_ROW)
+            s.settle(quiet=0.2)
+            self.assertNotIn("Record View", s.text())
+            self.assertNotIn("Alt-R Jump", s.row(STATUS_ROW))
 
 
 class JumpWindowBesideTheRecordView(unittest.TestCase):

@@ -124,6 +124,18 @@ class WindowMenuTest(unittest.TestCase):
             self.assertEqual(s.wait_exit(), 0)
 
 
+    def test_shift_f6_goes_back_the_way_f6_goes(self):
+        with Session(copy=[SAMPLE]) as s:
+            list_trees(s)
+            find(s, "Weber")
+            s.wait_for(re.compile(r"Find Person: Weber \(4 found\) +1"), row=2)
+            # The list of trees in front offers Alt-T; the About box covers its title.
+            for key, front, row in (("S-F6", "Alt-T Trees", 24), ("S-F6", "About", 1),
+                                    ("F6", "tree.out — SAMPLE.GED", 1), ("F6", "Find Person: Weber", 2)):
+                s.keys(key)
+                s.wait_for(front, row=row)
+
+
 class ReusedWindowTest(unittest.TestCase):
     def test_alt_t_and_f7_again_reuse_their_windows(self):
         with Session(copy=[SAMPLE]) as s:

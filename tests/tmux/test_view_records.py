@@ -187,7 +187,7 @@ class JumpAndClose(unittest.TestCase):
             s.settle(quiet=0.3)
             self.assertNotRegex(s.text(), title("family.ged", 2))
 
-    def test_closing_a_record_window_empties_the_record_view(self):
+    def test_closing_a_record_window_shows_the_record_of_the_one_left(self):
         with Session(copy=[FAMILY]) as s:
             open_view(s, "family.ged")
             row, col = find_row(s, "0 @I1@ INDI")
@@ -197,8 +197,8 @@ class JumpAndClose(unittest.TestCase):
             s.keys("M-F3")
             self.wait_no_title(s, "family.ged", 2)
             s.settle(quiet=0.3)
-            self.assertEqual([r for r in record_view(s) if r], [])
-            self.assertIn("0 HEAD", s.text())  # the first window stays
+            self.assertIn("0 HEAD", s.text())  # the first window stays, and the Record View shows its record
+            self.assertEqual(record_view(s)[0], "Name:    John /Smith/")
 
     def test_opening_another_file_closes_every_record_window(self):
         with Session(copy=[FAMILY, ANSEL]) as s:

@@ -14,6 +14,7 @@
 #include "index/ged_file.h"
 #include "index/index_builder.h"
 #include "tools/batch/batch_screen.h"
+#include "tools/batch/output_format.h"
 #include "trees/living_filter.h"
 #include "trees/person_index.h"
 #include "trees/requests.h"
@@ -38,7 +39,7 @@ const char kUsage[] =
     "                     [--spouses direct|all] [--generations N] [--living keep|private|omit]\n"
     "                     [--details all|minimal]\n"
     "       stirpex-batch show FILE XREF [--grammar GRAMMAR]\n"
-    "       stirpex-batch find FILE TEXT\n"
+    "       stirpex-batch find FILE TEXT [--format text|tsv|json]\n"
     "       stirpex-batch --help\n";
 
 int usageError(const char* why) {
@@ -199,7 +200,11 @@ int batchSplitAll(int argc, char** argv) {
 }
 
 int batchFind(int argc, char** argv) {
-  if (argc != 2) return usageError("find takes FILE and TEXT");
+  using stirpex::batch::OutputFormat;
+  if (argc != 2 && !(argc == 4 && !std::strcmp(argv[2], "--format")))
+    return usageError("find takes FILE, TEXT and an optional --format");
+  std::optional<OutputFormat> format = argc == 4 ? stirpex::batch::parseOutputFormat(argv[3]) : OutputFormat::Text;
+  if (!format) return usageError("--format takes text, tsv or json");
   // The names are read from the file itself: no index is needed.
   if (!batchSourceReadable(argv[0])) return BATCH_NOTHING_DONE;
   GedSource source(argv[0]);
@@ -209,10 +214,23 @@ int batchFind(int argc, char** argv) {
   }
   PersonIndex people(source.readPath().c_str());
   bool any = false;
+  if (*format == OutputFormat::Tsv) std::fputs("XREF\tNAME\tBIRTH\tDEATH\n", stdout);
+  if (*format == OutputFormat::Json) std::printf("{\"file\": %s, \"people\": [", stirpex::batch::jsonString(argv[0]).c_str());
   people.find(argv[1], [&](uint64_t, const PersonRecord& p) {
+    std::string xref = cleanField(p.field[PERSON_XREF]), name = cleanField(p.field[PERSON_NAME]);
+    std::string birth = cleanField(p.field[PERSON_BIRTH]), death = cleanField(p.field[PERSON_DEATH]);
+    if (*format == OutputFormat::Text) {
+      std::printf("%s\t%s\t%s\t%s\n", xref.c_str(), name.c_str(), birth.c_str(), death.c_str());
+    } else if (*format == OutputFormat::Tsv) {
+      std::fputs(stirpex::batch::tsvRow({xref, name, birth, death}).c_str(), stdout);
+    } else {
+      using stirpex::batch::jsonString;
+      std::printf("%s\n  {\"xref\": %s, \"name\": %s, \"birth\": %s, \"death\": %s}", any ? "," : "",
+                  jsonString(xref).c_str(), jsonString(name).c_str(), jsonString(birth).c_str(),
+                  jsonString(death).c_str());
+    }
     any = true;
-    std::printf("%s\t%s\t%s\t%s\n", cleanField(p.field[PERSON_XREF]).c_str(), cleanField(p.field[PERSON_NAME]).c_str(),
-                cleanField(p.field[PERSON_BIRTH]).c_str(), cleanField(p.field[PERSON_DEATH]).c_str());
   });
+  if (*format == OutputFormat::Json) std::fputs(any ? "\n]}\n" : "]}\n", stdout);
   return any ? BATCH_OK : BATCH_NOTHING_DONE;
 }
