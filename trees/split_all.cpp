@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "core/cleanup.h"
@@ -315,6 +316,9 @@ void splitAllTrees(const GedFile& gedFile, const SplitAllRequest& request, core:
       throw stirpex::core::Error("Error unique gedcom file");
     }
     try {
+      // The tree list and its report as one run's, as the report alone commits them.
+      std::unique_ptr<TreeFolderLock> together;
+      if (held && !held->empty()) together = std::make_unique<TreeFolderLock>(".");
       if (held)
         for (auto& output : *held) output->commit();
       out.commit();

@@ -509,6 +509,7 @@ bool createTreeReport(const GedFile& gedFile, const ReportRequest& request, core
     held->push_back(std::move(list));
     return true;
   }
+  TreeFolderLock together(".");  // the folder of the tree list, which every run writes
   report->commit();
   list->commit();
   return true;
