@@ -311,14 +311,13 @@ void splitAllTrees(const GedFile& gedFile, const SplitAllRequest& request, core:
     if (left.people > 0) treeWrite(out.stream(), leftOutText(left));
     out.finish();
     GedSignalsBlocked blocked;  // an ending signal comes once every file has its name
+    // The files, the list and the outputs held (the tree list and its report) as one run's.
+    TreeFolderLock together(".");
     if (!pending.place(names)) {
       if (attempt + 1 < kPlaceAttempts) continue;
       throw stirpex::core::Error("Error unique gedcom file");
     }
     try {
-      // The tree list and its report as one run's, as the report alone commits them.
-      std::unique_ptr<TreeFolderLock> together;
-      if (held && !held->empty()) together = std::make_unique<TreeFolderLock>(".");
       if (held)
         for (auto& output : *held) output->commit();
       out.commit();
