@@ -70,7 +70,9 @@ long countWholeTree(const GedFile& gedFile, TreeInput& input, const std::string&
   const stirpex::index::XrefIndex* index = &gedFile.index();
   uint64_t offset = indexOffset(index, key);
   if (offset == TREE_NO_PLACE) return 0;
-  stirpex::core::Reporter::Status status(reporter, SPLIT_STATUS_TEXT, SPLIT_STATUS_TITLE);
+  // Its records were counted as its split wrote them.
+  stirpex::core::Reporter::Status status(reporter, SPLIT_STATUS_TEXT, SPLIT_STATUS_TITLE,
+                                         stirpex::core::Reporter::Status::Count::None);
   TreeVisitedSet visited(index);
   TreeWalk walk;
   walk.input = &input;
@@ -257,6 +259,7 @@ void splitAllTrees(const GedFile& gedFile, const SplitAllRequest& request, core:
     if (!opened) return;
     treeList = opened.get();
   }
+  core::Reporter::Run run(reporter, SPLIT_STATUS_TEXT, SPLIT_STATUS_TITLE);  // one box and count for all the trees
   std::string stem = splitAllStem(request.nameTemplate.c_str());
   auto nameOf = [&stem](long number) { return splitAllName(stem, number); };
   // One input for every tree: what one split read stays in its cache for the next.

@@ -246,7 +246,7 @@ class Case:
     def _program(self):
         batch = os.environ.get("STIRPEX_BATCH")
         if not batch or not os.path.exists(batch):
-            print("STIRPEX_BATCH is not set to the program")
+            print("skipped: STIRPEX_BATCH is not set to the program")
             sys.exit(SKIP)
         return os.path.abspath(batch)
 
@@ -258,7 +258,7 @@ class Case:
         if faults is not None:
             shim = os.environ.get("STIRPEX_FAULT_SHIM")
             if not shim or not os.path.exists(shim):
-                print("STIRPEX_FAULT_SHIM is not set to the shim")
+                print("skipped: STIRPEX_FAULT_SHIM is not set to the shim")
                 sys.exit(SKIP)
             env["LD_PRELOAD"] = os.path.abspath(shim)
             env["STIRPEX_FAULT_LOG"] = self.log
@@ -1392,7 +1392,7 @@ def shim_selftest(c):
     probe = os.environ.get("STIRPEX_FAULT_PROBE")
     shim = os.environ.get("STIRPEX_FAULT_SHIM")
     if not probe or not shim:
-        print("STIRPEX_FAULT_PROBE or STIRPEX_FAULT_SHIM not set")
+        print("skipped: STIRPEX_FAULT_PROBE or STIRPEX_FAULT_SHIM not set")
         sys.exit(SKIP)
     with open(os.path.join(c.cwd, "in.dat"), "wb") as f:
         f.write(b"y" * 3000)
