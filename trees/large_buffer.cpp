@@ -10,18 +10,6 @@ namespace {
 
 constexpr size_t kHugePage = size_t(2) << 20;
 
-// The last large buffer given back.
-struct Spare {
-  char* bytes = nullptr;
-  size_t size = 0;
-  ~Spare() {
-    std::free(bytes);
-    bytes = nullptr;
-    size = 0;
-  }
-};
-Spare spare;
-
 }  // namespace
 
 TreeLargeBuffer::TreeLargeBuffer(TreeLargeBuffer&& other) noexcept
@@ -38,12 +26,6 @@ TreeLargeBuffer& TreeLargeBuffer::operator=(TreeLargeBuffer&& other) noexcept {
 
 void TreeLargeBuffer::reset() {
   if (!bytes_) return;
-  if (size_ >= kHugePage && size_ > spare.size) {
-    std::free(spare.bytes);
-    spare.bytes = std::exchange(bytes_, nullptr);
-    spare.size = std::exchange(size_, 0);
-    return;
-  }
   if (size_ >= kHugePage)
     std::free(std::exchange(bytes_, nullptr));
   else
@@ -59,11 +41,6 @@ TreeLargeBuffer treeLargeBuffer(size_t bytes) {
     return buffer;
   }
   size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-  if (spare.bytes && spare.size >= rounded) {
-    buffer.bytes_ = std::exchange(spare.bytes, nullptr);
-    buffer.size_ = std::exchange(spare.size, 0);
-    return buffer;
-  }
   // As operator new does: the program's handler of no memory is asked (it ends the program,
   // or throws std::bad_alloc where the caller has its own way round), and the request tried
   // again.

@@ -1,8 +1,6 @@
 // Large working buffers of the engine (the input's page cache, the sort's
 // blocks): uninitialised, and in huge pages where the system lends them, so
-// that filling one costs a few page faults instead of one per 4 KiB. The last
-// one given back is kept for the next (split all makes the same buffers one
-// split after another), so that a job of many small steps zeroes no pages again.
+// that filling one costs a few page faults instead of one per 4 KiB.
 #pragma once
 
 #include <cstddef>
