@@ -94,6 +94,30 @@ TEST_F(Output, FolderOfTheNameIsRefusedWithWhy) {
   EXPECT_EQ(files(), std::vector<std::string>{"tree.out"});
 }
 
+// A failed write or close names the output as its messages show it, also when it was shown
+// under another name after its stream was taken.
+TEST_F(Output, FailureNamesTheOutputAsShown) {
+  struct Case {
+    const char* shownAs;  // null: by its path
+    size_t bytes;         // past the stream's buffer the write fails, else the close
+    const char* says;
+  };
+  for (Case c : {Case{nullptr, 200000, "fwrite error in efwrite\nwriting /dev/full: No space left on device\n"},
+                 Case{"CompAA.AAA", 200000, "fwrite error in efwrite\nwriting CompAA.AAA: No space left on device\n"},
+                 Case{"CompAA.AAA", 10, "Fatal error closing a file\nwriting CompAA.AAA: No space left on device"}}) {
+    TreeOutput out;
+    ASSERT_TRUE(out.open("/dev/full"));
+    TreeStream stream = out.stream();
+    if (c.shownAs) out.showAs(c.shownAs);
+    EXPECT_EQ(thrownText([&] {
+                treeWrite(stream, std::string(c.bytes, 'x'));
+                out.finish();
+              }),
+              c.says)
+        << (c.shownAs ? c.shownAs : "its path") << " " << c.bytes;
+  }
+}
+
 TEST_F(Output, DeviceIsWrittenInPlace) {
   write("/dev/null", "gone\n");
   EXPECT_TRUE(fs::is_character_file("/dev/null"));

@@ -71,7 +71,7 @@ constexpr uint32_t kMergeTickRecords = 4096;
 // Bytes of sorted records handed on at once.
 constexpr size_t kPieceBytes = 64u << 10;
 
-void efwrite(FILE* file, const void* bytes, size_t size) { treeWrite(file, bytes, size); }
+void efwrite(TreeStream out, const void* bytes, size_t size) { treeWrite(out, bytes, size); }
 
 // The first bytes of a key as big-endian words: keys compare as their prefixes, then as
 // the bytes after them.
@@ -407,7 +407,7 @@ void finalSort(std::vector<SortRun>& runs, TreeTempFile& runFile, const std::str
   // Progress counts every record once sorted in its block and once in each pass.
   MergeProgress progress{recordCount, recordCount * (1 + passes), reporter};
   while (true) {
-    FILE* sorted = runFile.stream("r+b");
+    FILE* sorted = runFile.stream("r+b").file;
     if (std::fflush(sorted) != 0) treeFail("fwrite error in efwrite\n", "writing", runFile.path(), errno);
     if (runs.size() <= fanIn) {
       RecordPieces out(order.size, sink);
@@ -416,7 +416,7 @@ void finalSort(std::vector<SortRun>& runs, TreeTempFile& runFile, const std::str
       break;
     }
     TreeTempFile outFile(sortPath, "out");
-    FILE* out = outFile.stream("wb");
+    TreeStream out = outFile.stream("wb");
     SortSink write = [&](const char* records, size_t count) { efwrite(out, records, count * order.size); };
     std::vector<SortRun> next;
     uint64_t written = 0;
@@ -522,7 +522,7 @@ class HugeSorter::Runs {
   uint64_t held_ = 0;     // records in the block
   uint64_t records_ = 0;  // records given
   std::unique_ptr<TreeTempFile> runFile_;
-  FILE* runs_ = nullptr;
+  TreeStream runs_;
   std::vector<SortRun> runTable_;
   uint64_t written_ = 0;  // bytes of the run file
 };
@@ -608,7 +608,7 @@ void hugeSort(const char* fileName, uint16_t recordSize, SortCompare compare, So
   SortInput input{openSortInput(fileName, recordSize, recordCount, options, reporter)};
   if (recordCount < 2) return;
   TreeTempFile sorted(fileName, "out");
-  FILE* out = sorted.stream("wb");
+  TreeStream out = sorted.stream("wb");
   sortOpenInput(input, recordCount, fileName, SortOrder{recordSize, compare, keyOf}, options, reporter,
                 [&](const char* records, size_t count) { efwrite(out, records, count * recordSize); });
   // The sorted file replaces the input in one rename.

@@ -52,13 +52,13 @@ namespace {
 
 // Byte values with the letters A to Z folded to lower case.
 struct FoldTable {
-  unsigned char fold[256];
-  FoldTable() {
+  unsigned char fold[256] = {};
+  constexpr FoldTable() {
     for (int i = 0; i < 256; ++i)
       fold[i] = static_cast<unsigned char>(i >= 'A' && i <= 'Z' ? i + 32 : i);
   }
 };
-const FoldTable foldTable;
+constexpr FoldTable foldTable;
 
 // Sixteen bytes at a time, with A to Z as lower case.
 using FoldBytes = unsigned char __attribute__((vector_size(16)));

@@ -20,11 +20,11 @@ using namespace stirpex;
 
 namespace {
 
-void writeLine(FILE* output, const char* line, size_t length) { treeWrite(output, line, length); }
+void writeLine(TreeStream output, const char* line, size_t length) { treeWrite(output, line, length); }
 
 // Writes a line; the last line of a file that lacks its ending gets CR LF, so that
 // nothing that follows it in the new file runs on in the same line.
-void copyLine(FILE* output, const char* line, size_t length, TreeInput& input) {
+void copyLine(TreeStream output, const char* line, size_t length, TreeInput& input) {
   writeLine(output, line, length);
   char last = line[length - 1];
   if (last != '\n' && last != '\r' && input.atEnd()) writeLine(output, "\r\n", 2);
@@ -89,7 +89,7 @@ std::string startKey(const GedFile& gedFile, const std::string& xref, TreeInput&
 
 namespace stirpex {
 
-std::string copyHeader(FILE* output, TreeInput& input) {
+std::string copyHeader(TreeStream output, TreeInput& input) {
   char line[TREE_LINE_SIZE];
   std::string subm;
   int levelZero = 0;
@@ -110,7 +110,7 @@ std::string copyHeader(FILE* output, TreeInput& input) {
   return subm;
 }
 
-void writeTreeRecords(const stirpex::index::XrefIndex* index, TreeVisitedSet* visited, TreeInput& input, FILE* output,
+void writeTreeRecords(const stirpex::index::XrefIndex* index, TreeVisitedSet* visited, TreeInput& input, TreeStream output,
                       core::Reporter* reporter, const TreePlaceSet* omit, const std::string& headerSubm,
                       TreeLivingFilter* filter) {
   char line[TREE_LINE_SIZE];
@@ -159,7 +159,7 @@ bool splitTreeTo(const GedFile& gedFile, const std::string& startXref, const Wal
   TreeOutput* made = openOutput();
   // A UTF-16 source gets its split back in UTF-16.
   if (!made || !made->encodeWith([&](FILE* out) { return gedFile.source().encodeOutput(out); })) return false;
-  FILE* output = made->stream();
+  TreeStream output = made->stream();
   core::Reporter::Status status(reporter, SPLIT_STATUS_TEXT, SPLIT_STATUS_TITLE);
   reporter.tick();
   TreePlaceSet omit;
@@ -185,7 +185,7 @@ bool splitTreeTo(const GedFile& gedFile, const std::string& startXref, const Wal
   collectTree(*walk, start);
   bool minimal = choice.details == Details::Minimal;
   // Under minimal details the header goes through the filter, once it knows what is written.
-  std::string headerSubm = copyHeader(minimal ? nullptr : output, input);
+  std::string headerSubm = copyHeader(minimal ? TreeStream{} : output, input);
   std::unique_ptr<TreeLivingFilter> filter;
   if (choice.living != Living::Keep || minimal) {
     filter = std::make_unique<TreeLivingFilter>(choice.living, choice.details,

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "trees/requests.h"
+#include "trees/tree_output.h"
 
 class GedFile;
 namespace stirpex::index {
@@ -75,10 +76,10 @@ namespace stirpex {
 
 // Copies the header (and a SUBM record right behind it) to output, when given; returns that
 // SUBM's key or "".
-std::string copyHeader(FILE* output, TreeInput& input);
+std::string copyHeader(TreeStream output, TreeInput& input);
 // Writes every collected record (but headerSubm), in the order of the file, with the omitted
 // pointer parts dropped; with a filter, only the records and lines it keeps.
-void writeTreeRecords(const stirpex::index::XrefIndex* index, TreeVisitedSet* visited, TreeInput& input, FILE* output,
+void writeTreeRecords(const stirpex::index::XrefIndex* index, TreeVisitedSet* visited, TreeInput& input, TreeStream output,
                       core::Reporter* reporter, const TreePlaceSet* omit, const std::string& headerSubm,
                       TreeLivingFilter* filter = nullptr);
 

@@ -4,7 +4,7 @@
 
 #include "trees/tree_output.h"
 
-void splitallWriteEntry(FILE* out, long tree, const char* startLine) {
+void splitallWriteEntry(TreeStream out, long tree, const char* startLine) {
   treeWrite(out, std::to_string(tree) + "\r\n");
   treeWrite(out, startLine, std::strlen(startLine));
 }

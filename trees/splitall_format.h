@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <string>
 
+#include "trees/tree_output.h"
+
 inline constexpr char SPLITALL_IN_NAME[] = "splitall.in";
 inline constexpr char SPLITALL_OUT_NAME[] = "splitall.out";
 inline constexpr char SPLITALL_OUT_TITLE[] =
@@ -24,7 +26,7 @@ inline constexpr char SPLITALL_HEAD_TREE[] = "TREE";
 inline constexpr char SPLITALL_HEAD_FILE[] = "GEDCOM FILE";
 
 // Appends one entry: the number line and the start line as given.
-void splitallWriteEntry(FILE* out, long tree, const char* startLine);
+void splitallWriteEntry(TreeStream out, long tree, const char* startLine);
 // Reads one entry, each line whole; false at the end of the file.
 bool splitallReadEntry(FILE* in, std::string* numberLine, std::string* startLine);
 // One line of splitall.out for the tree number text and file name.

@@ -36,20 +36,19 @@ TreeTempFile::~TreeTempFile() {
   ged_temp_untrack(path_);
 }
 
-FILE* TreeTempFile::stream(const char* mode) {
-  if (stream_) return stream_;
+TreeStream TreeTempFile::stream(const char* mode) {
+  if (stream_) return {stream_, &path_};
   stream_ = ::fdopen(fd_, mode);
   if (!stream_) throw stirpex::core::Error("Error opening " + path_.substr(0, 182));
   fd_ = -1;
-  treeNameStream(stream_, path_);
-  return stream_;
+  return {stream_, &path_};
 }
 
 void TreeTempFile::close() {
   if (stream_) {
     FILE* file = stream_;
     stream_ = nullptr;
-    treeClose(file);
+    treeClose({file, &path_});
   }
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;

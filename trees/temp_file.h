@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <string>
 
+#include "trees/tree_output.h"
+
 class TreeTempFile {
  public:
   // Creates the temporary file named like name beside path, open for reading and writing;
@@ -22,8 +24,9 @@ class TreeTempFile {
   const std::string& path() const { return path_; }
   // The descriptor, or -1 once it was handed to stream() or closed.
   int descriptor() const { return fd_; }
-  // A stream on the file in the given mode, made on first call (fatal when it cannot be).
-  FILE* stream(const char* mode);
+  // A stream on the file in the given mode, named by its path, made on first call (fatal when
+  // it cannot be).
+  TreeStream stream(const char* mode);
   // Closes the stream ("Fatal error closing a file", fatal, when a write or the close failed)
   // or the descriptor; the file stays until the object goes.
   void close();

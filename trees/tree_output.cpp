@@ -7,8 +7,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <utility>
-#include <vector>
 
 #include "core/cleanup.h"
 #include "core/errors.h"
@@ -21,26 +19,8 @@ constexpr size_t kBufferBytes = 1 << 16;
 constexpr char kMsgWrite[] = "fwrite error in efwrite\n";
 constexpr char kMsgClose[] = "Fatal error closing a file";
 
-// The names of the streams being written, for the messages.
-std::vector<std::pair<FILE*, std::string>>& streamNames() {
-  static std::vector<std::pair<FILE*, std::string>> names;
-  return names;
-}
-
-std::string nameOf(FILE* file) {
-  for (const auto& [stream, name] : streamNames())
-    if (stream == file) return name;
-  return "a file";
-}
-
-void forget(FILE* file) {
-  auto& names = streamNames();
-  for (auto it = names.begin(); it != names.end(); ++it) {
-    if (it->first != file) continue;
-    names.erase(it);
-    return;
-  }
-}
+// The name of the stream in its messages.
+std::string nameOf(TreeStream out) { return out.name ? *out.name : "a file"; }
 
 }  // namespace
 
@@ -80,16 +60,11 @@ void treeFail(const char* message, const char* verb, const std::string& what, in
   throw stirpex::core::Error(text);
 }
 
-void treeNameStream(FILE* file, const std::string& name) {
-  forget(file);
-  streamNames().emplace_back(file, name);
-}
-
-void treeWrite(FILE* file, const void* bytes, size_t length) {
+void treeWrite(TreeStream out, const void* bytes, size_t length) {
   // A stream is written by one thread only: its lock is not taken for every line.
-  if (length == 0 || ::fwrite_unlocked(bytes, 1, length, file) == length) return;
+  if (length == 0 || ::fwrite_unlocked(bytes, 1, length, out.file) == length) return;
   int err = errno;
-  treeFail(kMsgWrite, "writing", nameOf(file), err);
+  treeFail(kMsgWrite, "writing", nameOf(out), err);
 }
 
 size_t treeReadAt(int fd, void* buffer, size_t size, uint64_t offset, const char* message, const std::string& name) {
@@ -104,9 +79,8 @@ size_t treeReadAt(int fd, void* buffer, size_t size, uint64_t offset, const char
   return got;
 }
 
-void treeClose(FILE* file) {
-  std::string name = nameOf(file);
-  forget(file);
+void treeClose(TreeStream out) {
+  FILE* file = out.file;
   bool failed = std::ferror(file) != 0;
   int err = EIO;
   const char* verb = "writing";
@@ -119,7 +93,7 @@ void treeClose(FILE* file) {
     err = errno;
     verb = "closing";
   }
-  if (failed) treeFail(kMsgClose, verb, name, err);
+  if (failed) treeFail(kMsgClose, verb, nameOf(out), err);
 }
 
 TreeOutput::~TreeOutput() { discard(); }
@@ -127,7 +101,7 @@ TreeOutput::~TreeOutput() { discard(); }
 bool TreeOutput::open(const std::string& path) {
   discard();
   path_ = path;
-  shown_.clear();
+  shown_ = path;
   direct_ = false;
   encoded_ = false;
   finished_ = false;
@@ -156,7 +130,6 @@ bool TreeOutput::open(const std::string& path) {
   // pieces of the file system's block size.
   if (!fileBuffer_) fileBuffer_.reset(new char[kBufferBytes]);
   std::setvbuf(stream_, fileBuffer_.get(), _IOFBF, kBufferBytes);
-  treeNameStream(stream_, path);
   return true;
 }
 
@@ -165,7 +138,6 @@ bool TreeOutput::encodeWith(const std::function<FILE*(FILE*)>& encode) {
   FILE* file = stream_;
   FILE* encoder = encode(file);
   if (encoder == file) return true;
-  forget(file);
   stream_ = encoder;
   if (!encoder) {
     discard();
@@ -175,14 +147,10 @@ bool TreeOutput::encodeWith(const std::function<FILE*(FILE*)>& encode) {
   syncFd_ = temp_.empty() ? -1 : ::open(temp_.c_str(), O_RDONLY | O_CLOEXEC);
   if (!encoderBuffer_) encoderBuffer_.reset(new char[kBufferBytes]);
   std::setvbuf(encoder, encoderBuffer_.get(), _IOFBF, kBufferBytes);
-  treeNameStream(encoder, shown());
   return true;
 }
 
-void TreeOutput::showAs(const std::string& name) {
-  shown_ = name;
-  if (stream_) treeNameStream(stream_, name);
-}
+void TreeOutput::showAs(const std::string& name) { shown_ = name; }
 
 FILE* TreeOutput::reader() {
   if (!stream_ || direct_ || temp_.empty()) return nullptr;
@@ -209,7 +177,6 @@ void TreeOutput::finish() {
     err = errno;
   else if (!direct_ && !encoded_ && ::fsync(fileno(file)) != 0 && errno != EINVAL)
     err = errno;
-  forget(file);
   if (std::fclose(file) != 0 && err == 0) {
     err = errno ? errno : EIO;
     verb = encoded_ ? "writing" : "closing";  // an encoder's close writes what it holds
@@ -218,7 +185,7 @@ void TreeOutput::finish() {
   if (syncFd_ >= 0 && err == 0 && ::fsync(syncFd_) != 0 && errno != EINVAL) err = errno;
   if (syncFd_ >= 0) ::close(syncFd_);
   syncFd_ = -1;
-  if (err != 0) treeFail(kMsgClose, verb, shown(), err);
+  if (err != 0) treeFail(kMsgClose, verb, shown_, err);
   finished_ = true;
 }
 
@@ -257,7 +224,6 @@ std::string TreeOutput::commitFree(const std::function<std::string(long)>& nameO
 
 void TreeOutput::discard() {
   if (stream_) {
-    forget(stream_);
     std::fclose(stream_);
     stream_ = nullptr;
   }

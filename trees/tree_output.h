@@ -36,6 +36,14 @@ class TreeFolderLock {
   int fd_;
 };
 
+// A stream being written and the name its failures give ("writing NAME: ..."); its owner (a
+// TreeOutput or a TreeTempFile) keeps both alive while it is written.
+struct TreeStream {
+  FILE* file = nullptr;
+  const std::string* name = nullptr;  // null: "a file"
+  explicit operator bool() const { return file != nullptr; }
+};
+
 class TreeOutput {
  public:
   TreeOutput() = default;
@@ -47,8 +55,8 @@ class TreeOutput {
   // Starts the output that is to be named path. False after error 410 with what failed
   // ("creating tree.out: Permission denied") when its file cannot be made.
   bool open(const std::string& path);
-  // The stream to write (binary, fully buffered); null before open.
-  FILE* stream() const { return stream_; }
+  // The stream to write (binary, fully buffered), named as the output; null before open.
+  TreeStream stream() const { return {stream_, &shown_}; }
   // The name the output is to have.
   const std::string& path() const { return path_; }
   // Names the output in its messages as name rather than by its path (a file that is given
@@ -77,11 +85,8 @@ class TreeOutput {
   // Removes the temporary file, if any.
   void discard();
 
-  // The name of the messages.
-  const std::string& shown() const { return shown_.empty() ? path_ : shown_; }
-
   std::string path_;  // the name the output is to have
-  std::string shown_;  // the name of the messages, when not path_
+  std::string shown_;  // the name of the messages: path_ unless shown as another
   std::string temp_;  // absolute path of the temporary file; empty when written directly
   FILE* stream_ = nullptr;
   // The buffers of the file's stream and of an encoding stream in front of it; they outlive
@@ -98,16 +103,14 @@ class TreeOutput {
 using HeldOutputs = std::vector<std::unique_ptr<TreeOutput>>;
 
 // Writes length bytes; "fwrite error in efwrite\n" and what failed (fatal) when fewer are stored.
-void treeWrite(FILE* file, const void* bytes, size_t length);
-inline void treeWrite(FILE* file, const std::string& text) {
-  treeWrite(file, text.data(), text.size());
-}
+void treeWrite(TreeStream out, const void* bytes, size_t length);
+inline void treeWrite(TreeStream out, const std::string& text) { treeWrite(out, text.data(), text.size()); }
 // Reads up to size bytes at offset of the descriptor fd of the file name, fewer only at its
 // end; message and what failed (fatal) when a read fails.
 size_t treeReadAt(int fd, void* buffer, size_t size, uint64_t offset, const char* message, const std::string& name);
 // Closes the file; "Fatal error closing a file" and what failed (fatal) when a write failed
 // or the close does.
-void treeClose(FILE* file);
+void treeClose(TreeStream out);
 // Throws the fatal error of message and, on a line of its own, what failed ("writing
 // tree.out: No space left on device"); a message that ends with a line feed keeps one at
 // the end.
@@ -117,5 +120,3 @@ void treeClose(FILE* file);
 bool treePlaceExclusive(const std::string& from, const std::string& to);
 // The message of a rename that fails.
 inline constexpr char TREE_MSG_RENAME[] = "Fatal Error.  Could not rename temporary file";
-// Names the stream in the messages of treeWrite and treeClose (until treeClose).
-void treeNameStream(FILE* file, const std::string& name);

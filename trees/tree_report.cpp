@@ -50,7 +50,7 @@ std::string recordName(TreeInput& input, char* line) {
 // Appends the lines of sorted records to the report, each CR LF turned into LF.
 class SortedLines {
  public:
-  SortedLines(FILE* report, core::Reporter& reporter) : report_(report), reporter_(reporter) {}
+  SortedLines(TreeStream report, core::Reporter& reporter) : report_(report), reporter_(reporter) {}
   void add(const char* records, size_t count) {
     out_.clear();
     for (size_t r = 0; r < count; ++r) {
@@ -77,7 +77,7 @@ class SortedLines {
   }
 
  private:
-  FILE* report_;
+  TreeStream report_;
   core::Reporter& reporter_;
   std::string out_;
   bool pendingCr_ = false;
@@ -97,7 +97,7 @@ class ReportLines {
     sorter_.add(record);
   }
   // Writes the heading, then the lines of the records in sorted order.
-  void writeSorted(FILE* report, core::Reporter& reporter) {
+  void writeSorted(TreeStream report, core::Reporter& reporter) {
     treeWrite(report, reportHeading());
     SortedLines lines(report, reporter);
     sorter_.finish([&](const char* records, size_t count) { lines.add(records, count); });
@@ -207,7 +207,7 @@ void listUnclaimed(TreeInput& input, TreeVisitedSet* visited, const stirpex::ind
 struct TreeScan {
   TreeInput& input;
   TreeWalk& walk;
-  FILE* list;
+  TreeStream list;
   core::Reporter& status;
   int32_t tree = 0;
   char line[TREE_LINE_SIZE] = {};
@@ -299,7 +299,7 @@ int16_t familyLinkKind(TreeInput& reader, uint64_t place, std::string_view targe
 // each tree's start written to list as the scan and the walk over the file would, the walk
 // done again with the links back of the family links it found into earlier trees (added to
 // links too); false, nothing listed or written, where the file must be walked.
-bool treesOverGraph(TreeInput& input, TreeWalk& walk, FILE* list, ReportLines& lines, core::Reporter& status,
+bool treesOverGraph(TreeInput& input, TreeWalk& walk, TreeStream list, ReportLines& lines, core::Reporter& status,
                     const trees::ReportRequest& request, TreeBackLinks& links) {
   const char* reportFileName = request.report.c_str();
   if (request.graphBudget == 0 || !walk.index->allMapped()) return false;
