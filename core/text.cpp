@@ -4,16 +4,6 @@
 
 #include "core/node.h"
 
-void ged_end_at_space(char* s) {
-  if (!s) return;
-  for (; *s; ++s) {
-    if (ged_is_space(static_cast<unsigned char>(*s))) {
-      *s = '\0';
-      return;
-    }
-  }
-}
-
 char* ged_next_word(char* s) {
   if (!s || !*s) return nullptr;
   while (*s && !ged_is_space(*s)) ++s;

@@ -17,8 +17,6 @@ inline bool ged_is_blank(unsigned char c) { return stirpex::core::isFieldBlank(c
 // True for the bytes '0' to '9'.
 inline bool ged_is_digit(unsigned char c) { return stirpex::core::isLevelDigit(c); }
 
-// Writes a NUL over the first white-space character of s (null and empty left alone).
-void ged_end_at_space(char* s);
 // The word after the word at the start of s, or null.
 char* ged_next_word(char* s);
 // The word before the word at pos within the text that begins at start, or null.

@@ -15,20 +15,6 @@ TEST(TextClasses, SpaceAndDigitOverAllBytes) {
   }
 }
 
-TEST(TextEndAtSpace, CutsAtFirstWhiteSpace) {
-  struct Case {
-    const char* in;
-    const char* out;
-  } cases[] = {{"I12@ INDI", "I12@"}, {"NAME", "NAME"}, {"", ""},
-               {" lead", ""},         {"a\tb c", "a"}, {"x\r\n", "x"}};
-  for (const auto& c : cases) {
-    std::string s = c.in;
-    ged_end_at_space(s.data());
-    EXPECT_STREQ(s.c_str(), c.out) << '"' << c.in << '"';
-  }
-  ged_end_at_space(nullptr);
-}
-
 // Offset of the result within s, or -1 for null.
 long offsetIn(char* s, const char* result) { return result ? result - s : -1; }
 
