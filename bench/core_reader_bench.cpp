@@ -55,7 +55,7 @@ void readAll(benchmark::State& state, Read read) {
 void BM_ReadAllRecords(benchmark::State& state) {
   auto size = static_cast<int32_t>(state.range(0));
   readAll(state, [size](stirpex::core::Arena& arena, FILE* f, int16_t* status) {
-    return ged_read_record(arena, f, status, size);
+    return ged_read_record(arena, f, status, size, recordingReporter());
   });
 }
 BENCHMARK(BM_ReadAllRecords)->Arg(6666)->Arg(20000)->Unit(benchmark::kMillisecond);
@@ -63,7 +63,7 @@ BENCHMARK(BM_ReadAllRecords)->Arg(6666)->Arg(20000)->Unit(benchmark::kMillisecon
 void BM_ReadAllRecordsWhole(benchmark::State& state) {
   auto size = static_cast<int32_t>(state.range(0));
   readAll(state, [size](stirpex::core::Arena& arena, FILE* f, int16_t* status) {
-    return ged_read_record_whole(arena, f, status, size);
+    return ged_read_record_whole(arena, f, status, size, recordingReporter());
   });
 }
 BENCHMARK(BM_ReadAllRecordsWhole)->Arg(100)->Arg(12000)->Unit(benchmark::kMillisecond);

@@ -34,14 +34,39 @@ GedErrorAction ged_error_action(int16_t code) {
   return GedErrorAction{text, fatal};
 }
 
+namespace {
+
+// Throws a fatal code's error; the text of a warning to say (empty for none).
+std::string raise(int16_t code, const std::string& reason) {
+  GedErrorAction action = ged_error_action(code);
+  if (action.text.empty()) return "";
+  if (!reason.empty()) action.text += "\n" + reason;
+  if (action.fatal) throw stirpex::core::Error(std::move(action.text), stirpex::core::Error::Kind::Fatal, code);
+  return action.text;
+}
+
+}  // namespace
+
+std::string ged_error_text(int16_t code, const std::string& reason) {
+  std::string text = ged_error_action(code).text;
+  if (!text.empty() && !reason.empty()) text += "\n" + reason;
+  return text;
+}
+
+void ged_error(stirpex::core::Reporter& reporter, int16_t code) { ged_error_because(reporter, code, ""); }
+
+void ged_error_because(stirpex::core::Reporter& reporter, int16_t code, const std::string& reason) {
+  std::string warning = raise(code, reason);
+  if (!warning.empty()) reporter.warning(warning);
+}
+
 void ged_error(int16_t code) { ged_error_because(code, ""); }
 
 void ged_error_because(int16_t code, const std::string& reason) {
-  GedErrorAction action = ged_error_action(code);
-  if (action.text.empty()) return;
-  if (!reason.empty()) action.text += "\n" + reason;
-  if (action.fatal) throw stirpex::core::Error(std::move(action.text), stirpex::core::Error::Kind::Fatal, code);
-  stirpex::core::reportWarning(action.text);
+  std::string warning = raise(code, reason);
+  if (warning.empty()) return;
+  std::fputs(warning.c_str(), stderr);
+  std::fputc('\n', stderr);
 }
 
 std::string ged_failure(const char* verb, const std::string& what, int err) {
@@ -54,6 +79,7 @@ std::string ged_open_failed_text(const char* verb, const std::string& path, int 
 }
 
 void stirpex::core::showError(Reporter& reporter, const Error& error) {
+  if (!error.warning().empty()) reporter.warning(error.warning());
   if (error.text().empty()) return;
   if (error.kind() == Error::Kind::Refusal)
     reporter.notice(error.text());

@@ -32,6 +32,9 @@ class Error : public std::exception {
   // An error shown as text (its number code where the text shows one, else 0).
   explicit Error(std::string text, Kind kind = Kind::Fatal, int code = 0)
       : text_(std::move(text)), code_(code), kind_(kind) {}
+  // The same error, said after a warning on what failed (a numbered warning raised where the
+  // error begins, with no reporter at hand: the boundary says it first).
+  Error(std::string text, std::string warning) : text_(std::move(text)), warning_(std::move(warning)), code_(0), kind_(Kind::Fatal) {}
   const char* what() const noexcept override { return text_.c_str(); }
   // The message as the user sees it, its lines separated by line feeds.
   const std::string& text() const noexcept { return text_; }
@@ -40,26 +43,37 @@ class Error : public std::exception {
   Kind kind() const noexcept { return kind_; }
   // True when the program ends with exit status 255 after showing it.
   bool fatal() const noexcept { return kind_ == Kind::Fatal; }
+  // The warning said before the error, or empty.
+  const std::string& warning() const noexcept { return warning_; }
 
  private:
   std::string text_;
+  std::string warning_;
   int code_;
   Kind kind_;
 };
 
 class Reporter;
 
-// Shows error through reporter as its kind says: a notice, or an error box.
+// Shows error through reporter as its kind says: a notice, or an error box (its warning, if
+// any, first).
 void showError(Reporter& reporter, const Error& error);
 
 }  // namespace stirpex::core
 
-// Raises a numbered error: a fatal one is thrown (stirpex::core::Error), a warning is
-// shown once per operation, a code without a text says nothing.
-void ged_error(int16_t code);
+// Raises a numbered error: a fatal one is thrown (stirpex::core::Error), a warning is said
+// through reporter (once per operation), a code without a text says nothing.
+void ged_error(stirpex::core::Reporter& reporter, int16_t code);
 // Raises a numbered error with a second line that says what failed and why ("writing the
 // index file GDHa1b2c3: No space left on device").
+void ged_error_because(stirpex::core::Reporter& reporter, int16_t code, const std::string& reason);
+// The same where no reporter is at hand, for a fatal code; a warning raised so goes to
+// standard error.
+void ged_error(int16_t code);
 void ged_error_because(int16_t code, const std::string& reason);
+// The text of a numbered error with its reason on a second line (empty for a code without
+// a text).
+std::string ged_error_text(int16_t code, const std::string& reason);
 // "verb what: the text of err", e.g. "writing tree.out: No space left on device"; control
 // characters of what made visible.
 std::string ged_failure(const char* verb, const std::string& what, int err);

@@ -10,6 +10,5 @@ volatile sig_atomic_t jobsRunning = 0;
 volatile sig_atomic_t interruptStops = 0;
 void* memoryReserve = nullptr;
 thread_local int allocMayFail = 0;
-thread_local Reporter* operationReporter = nullptr;
 
 }  // namespace stirpex::core::process

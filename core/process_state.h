@@ -8,12 +8,7 @@
 //   asked for by an interrupt (core/cleanup.h);
 // - the handler of failed allocations (std::set_new_handler) takes no argument
 //   either: the low-memory reserve it gives up to unwind and say so, and the
-//   per-thread permission to fail instead (core/low_memory.h);
-// - a numbered warning raised deep in the index build, the record reader or the
-//   grammar (ged_error) is handed no reporter: it goes to the reporter of the
-//   operation running on its thread, which the operation sets while it lives
-//   (core/reporter.h). Per thread, so that helper threads, which run no
-//   operation, say nothing through another thread's reporter.
+//   per-thread permission to fail instead (core/low_memory.h).
 //
 // Above the engine, the toolkit's one desktop (gedDesktop(), toolkit/
 // TGedDesktop.cpp) is process-wide as FINAL CUT's application object is: the
@@ -25,10 +20,6 @@
 // Most temporary files tracked at once, and the longest path kept for one.
 constexpr int GED_TEMP_SLOTS = 64;
 constexpr int GED_TEMP_PATH_MAX = 4096;
-
-namespace stirpex::core {
-class Reporter;
-}
 
 namespace stirpex::core::process {
 
@@ -50,7 +41,5 @@ extern volatile sig_atomic_t interruptStops;
 extern void* memoryReserve;
 // Per thread: above 0 while a failed allocation throws std::bad_alloc to its caller.
 extern thread_local int allocMayFail;
-// Per thread: the reporter of the innermost operation running on it, or null.
-extern thread_local Reporter* operationReporter;
 
 }  // namespace stirpex::core::process

@@ -16,7 +16,6 @@ constexpr int16_t kMaxLevel = 32767;  // levels saturate here instead of wrappin
 constexpr int kMaxXrefLength = 15;
 constexpr int kMaxTagLength = 31;
 
-inline void raise(int16_t code) { ged_error(code); }
 using stirpex::core::isLineEnd;
 inline bool isDigit(int c) { return stirpex::core::isLevelDigit(c); }
 inline bool outsidePrintable(int c) { return c < 32 || c > 127; }
@@ -24,6 +23,7 @@ inline bool outsidePrintable(int c) { return c < 32 || c > 127; }
 // One line being copied into the record buffer. start is the buffer's first
 // byte; free_bytes never exceeds the bytes from pos to the end.
 struct Lexer {
+  stirpex::core::Reporter& reporter;  // where the line's warnings go
   FILE* stream;
   char* start;
   char** pos;
@@ -43,6 +43,8 @@ struct Lexer {
     *(*pos)++ = static_cast<char>(c);
     return true;
   }
+  // Raises numbered error code: a fatal one is thrown, a warning said.
+  void raise(int16_t code) { ged_error(reporter, code); }
   // Stores a NUL at the write position without taking the byte.
   void terminate() {
     if (*free_bytes > 0) **pos = '\0';
@@ -54,7 +56,7 @@ struct Lexer {
 bool skipToNextLevel(Lexer& lx) {
   int c = lx.get();
   while (c != EOF && !isDigit(c)) {
-    if (!ged_is_space(static_cast<unsigned char>(c)) && c != '\0' && c != kCtrlZ) raise(206);
+    if (!ged_is_space(static_cast<unsigned char>(c)) && c != '\0' && c != kCtrlZ) lx.raise(206);
     c = lx.get();
   }
   lx.unget(c);
@@ -66,13 +68,13 @@ bool skipToNextLevel(Lexer& lx) {
 int16_t readLevel(Lexer& lx, int16_t previous) {
   FILE* f = lx.stream;
   long mark = std::ftell(f);
-  if (ferror_unlocked(f)) raise(100);
+  if (ferror_unlocked(f)) lx.raise(100);
   int c = lx.get();
   while (c != EOF && !isDigit(c)) {
-    if (!ged_is_space(static_cast<unsigned char>(c)) && c != kCtrlZ) raise(206);
+    if (!ged_is_space(static_cast<unsigned char>(c)) && c != kCtrlZ) lx.raise(206);
     c = lx.get();
   }
-  if (ferror_unlocked(f)) raise(101);
+  if (ferror_unlocked(f)) lx.raise(101);
   char* firstDigit = *lx.pos;
   int level = 0;
   bool digits = false;
@@ -86,12 +88,12 @@ int16_t readLevel(Lexer& lx, int16_t previous) {
     }
     level = stirpex::core::addLevelDigit(level, c, kMaxLevel);
     c = lx.get();
-    if (ferror_unlocked(f)) raise(102);
+    if (ferror_unlocked(f)) lx.raise(102);
   }
   lx.unget(c);
   bool atEnd = c == EOF;
   if (digits && level <= previous) {
-    if (std::fseek(f, mark, SEEK_SET) != 0 || ferror_unlocked(f)) raise(108);
+    if (std::fseek(f, mark, SEEK_SET) != 0 || ferror_unlocked(f)) lx.raise(108);
     while (*lx.pos > firstDigit) {
       *--*lx.pos = '\0';
       ++*lx.free_bytes;
@@ -126,7 +128,7 @@ int copyBlanks(Lexer& lx, int c, int16_t readError, LineState& st) {
       break;
     }
     c = lx.get();
-    if (ferror_unlocked(lx.stream)) raise(readError);
+    if (ferror_unlocked(lx.stream)) lx.raise(readError);
   }
   return c;
 }
@@ -135,7 +137,7 @@ int copyBlanks(Lexer& lx, int c, int16_t readError, LineState& st) {
 // opening "@"; returns the byte to go on with.
 int beginLine(Lexer& lx, LineState& st) {
   int c = lx.get();
-  if (ferror_unlocked(lx.stream)) raise(103);
+  if (ferror_unlocked(lx.stream)) lx.raise(103);
   c = copyBlanks(lx, c, 104, st);
   if (st.full || c != stirpex::core::XREF_MARK) return c;
   if (!lx.put(c)) {
@@ -144,21 +146,21 @@ int beginLine(Lexer& lx, LineState& st) {
   }
   st.field = Field::Xref;
   c = lx.get();
-  if (ferror_unlocked(lx.stream)) raise(105);
+  if (ferror_unlocked(lx.stream)) lx.raise(105);
   return c;
 }
 
 enum class Step { Copy, End, CloseXref };
 
 // What the copy does with byte c in the current field; raises the field's errors.
-Step checkByte(LineState& st, int c) {
+Step checkByte(Lexer& lx, LineState& st, int c) {
   switch (st.field) {
     case Field::Xref:
       if (c == stirpex::core::XREF_MARK) return Step::CloseXref;
       if (isLineEnd(c)) return Step::End;
       ++st.count;
-      if (outsidePrintable(c)) raise(201);
-      if (st.count > kMaxXrefLength) raise(202);
+      if (outsidePrintable(c)) lx.raise(201);
+      if (st.count > kMaxXrefLength) lx.raise(202);
       return Step::Copy;
     case Field::Tag:
       if (ged_is_space(static_cast<unsigned char>(c))) {
@@ -166,8 +168,8 @@ Step checkByte(LineState& st, int c) {
         return Step::Copy;
       }
       ++st.count;
-      if (outsidePrintable(c)) raise(203);
-      if (st.count > kMaxTagLength) raise(204);
+      if (outsidePrintable(c)) lx.raise(203);
+      if (st.count > kMaxTagLength) lx.raise(204);
       return Step::Copy;
     case Field::Value:
       break;
@@ -184,12 +186,12 @@ void copyLineBody(Lexer& lx, LineState& st, int c) {
       st.full = true;
       return;
     }
-    Step step = checkByte(st, c);
+    Step step = checkByte(lx, st, c);
     if (step == Step::End) return;
     *(*lx.pos)++ = static_cast<char>(c);
     if (step == Step::CloseXref) {
       c = lx.get();
-      if (ferror_unlocked(lx.stream)) raise(106);
+      if (ferror_unlocked(lx.stream)) lx.raise(106);
       c = copyBlanks(lx, c, 106, st);
       st.field = Field::Tag;
       st.count = 0;
@@ -197,7 +199,7 @@ void copyLineBody(Lexer& lx, LineState& st, int c) {
     }
     if (isLineEnd(c)) return;
     c = lx.get();
-    if (ferror_unlocked(lx.stream)) raise(107);
+    if (ferror_unlocked(lx.stream)) lx.raise(107);
   }
 }
 
@@ -206,7 +208,7 @@ void readLine(Lexer& lx) {
   char* lineStart = *lx.pos;
   LineState st;
   copyLineBody(lx, st, beginLine(lx, st));
-  if (st.field == Field::Xref && !st.full) raise(205);
+  if (st.field == Field::Xref && !st.full) lx.raise(205);
   bool atEnd = st.full ? false : skipToNextLevel(lx);
   *lx.status = atEnd ? GED_READ_END : GED_READ_MORE;
   if (*lx.free_bytes <= 0 || st.full)
@@ -237,14 +239,15 @@ char* takeBufferText(char*& p) {
 
 }  // namespace
 
-void ged_lex_record(FILE* stream, char* buffer, int32_t buffer_size, int16_t* status) {
+void ged_lex_record(FILE* stream, char* buffer, int32_t buffer_size, int16_t* status,
+                    stirpex::core::Reporter& reporter) {
   if (!buffer || buffer_size <= 0) {
     *status = GED_READ_FULL;
     return;
   }
   char* pos = buffer;
   int32_t freeBytes = buffer_size;
-  Lexer lx{stream, buffer, &pos, &freeBytes, status};
+  Lexer lx{reporter, stream, buffer, &pos, &freeBytes, status};
   int16_t first = readLevel(lx, -1);
   if (*status != GED_READ_FULL) readLine(lx);
   int16_t lastKept = first;
@@ -294,16 +297,16 @@ namespace {
 // Reads the record into buffer (null: none could be had) and builds its tree; 304 when
 // there is no record.
 GedNode* readInto(stirpex::core::Arena& arena, FILE* stream, int16_t* status, char* buffer,
-                  int32_t buffer_size) {
+                  int32_t buffer_size, stirpex::core::Reporter& reporter) {
   GedNode* root = nullptr;
   if (buffer) {
-    ged_lex_record(stream, buffer, buffer_size, status);
+    ged_lex_record(stream, buffer, buffer_size, status, reporter);
     if (*status != GED_READ_FULL) root = ged_parse_record(arena, buffer);
   } else {
     *status = GED_READ_FULL;
   }
   if (root && *status != GED_READ_FULL) return root;
-  raise(304);
+  ged_error(reporter, 304);
   return nullptr;
 }
 
@@ -352,15 +355,17 @@ int64_t recordExtent(FILE* f) {
 
 }  // namespace
 
-GedNode* ged_read_record(stirpex::core::Arena& arena, FILE* stream, int16_t* status, int32_t buffer_size) {
+GedNode* ged_read_record(stirpex::core::Arena& arena, FILE* stream, int16_t* status, int32_t buffer_size,
+                         stirpex::core::Reporter& reporter) {
   char* buffer = nullptr;
   if (buffer_size > 0) buffer = static_cast<char*>(arena.allocate(static_cast<size_t>(buffer_size)));
-  return readInto(arena, stream, status, buffer, buffer_size);
+  return readInto(arena, stream, status, buffer, buffer_size, reporter);
 }
 
-GedNode* ged_read_record_whole(stirpex::core::Arena& arena, FILE* stream, int16_t* status, int32_t buffer_size) {
+GedNode* ged_read_record_whole(stirpex::core::Arena& arena, FILE* stream, int16_t* status, int32_t buffer_size,
+                               stirpex::core::Reporter& reporter) {
   int64_t size = std::max<int64_t>(buffer_size, recordExtent(stream));
   char* buffer = nullptr;
   if (size > 0 && size <= INT32_MAX) buffer = static_cast<char*>(arena.allocate(static_cast<size_t>(size)));
-  return readInto(arena, stream, status, buffer, static_cast<int32_t>(size));
+  return readInto(arena, stream, status, buffer, static_cast<int32_t>(size), reporter);
 }

@@ -2,10 +2,7 @@
 
 #include <algorithm>
 
-#include <cstdio>
-
 #include "core/cleanup.h"
-#include "core/process_state.h"
 
 namespace stirpex::core {
 
@@ -48,9 +45,8 @@ void Reporter::progress(uint64_t done, uint64_t total) {
   boxes_.back()->tick();
 }
 
-Reporter::Operation::Operation(Reporter& reporter) : reporter_(reporter), outer_(process::operationReporter) {
+Reporter::Operation::Operation(Reporter& reporter) : reporter_(reporter) {
   reporter_.operations_.push_back(Running{this, {}, 0, {}});
-  process::operationReporter = &reporter_;
 }
 
 Reporter::Operation::~Operation() {
@@ -58,7 +54,6 @@ Reporter::Operation::~Operation() {
   // viewing of a file), which may end while an operation started after it still runs.
   auto& operations = reporter_.operations_;
   auto own = std::find_if(operations.begin(), operations.end(), [this](const Running& r) { return r.owner == this; });
-  if (own + 1 == operations.end()) process::operationReporter = outer_;
   reporter_.showHeld(*own);
   operations.erase(own);
 }
@@ -79,12 +74,6 @@ Reporter::Status::~Status() {
       boxes.erase(boxes.begin() + static_cast<long>(i));
       return;
     }
-}
-
-void reportWarning(const std::string& text) {
-  if (Reporter* reporter = process::operationReporter) return reporter->warning(text);
-  std::fputs(text.c_str(), stderr);
-  std::fputc('\n', stderr);
 }
 
 }  // namespace stirpex::core

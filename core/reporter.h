@@ -64,8 +64,7 @@ class Reporter {
   // Shows how far the job is on the innermost status, if one is open, and turns its spinner.
   void progress(uint64_t done, uint64_t total);
 
-  // Each warning of what is reported while it lives once. While it lives it is the operation of
-  // its thread: the numbered warnings raised there go to its reporter (reportWarning).
+  // Each warning of what is reported while it lives once.
   class Operation {
    public:
     explicit Operation(Reporter& reporter);
@@ -76,7 +75,6 @@ class Reporter {
 
    private:
     Reporter& reporter_;
-    Reporter* outer_;  // the reporter of the operation this one is inside on the thread, or null
   };
 
   // The status box of a long job, open while it lives.
@@ -119,10 +117,5 @@ class Reporter {
   std::vector<Running> operations_;                // innermost last
   std::vector<std::unique_ptr<StatusBox>> boxes_;  // innermost last; null where none is shown
 };
-
-// A warning raised where no reporter is handed (a numbered error deep in the index, the record
-// reader or the grammar): to the reporter of the innermost operation running on this thread,
-// or without one on standard error.
-void reportWarning(const std::string& text);
 
 }  // namespace stirpex::core

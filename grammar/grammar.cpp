@@ -77,7 +77,7 @@ Action ActionTable::find(const char* text) const {
   return nullptr;
 }
 
-Grammar::Grammar(FILE* stream, ActionTable actions)
+Grammar::Grammar(FILE* stream, ActionTable actions, stirpex::core::Reporter& reporter)
     : arena_(GRAMMAR_ARENA_BLOCK), root_(ged_node_new_copy(arena_, "grammar", nullptr, nullptr)),
       actions_(std::move(actions)) {
   // The text read in memory, through a stream the reader can seek in.
@@ -85,7 +85,7 @@ Grammar::Grammar(FILE* stream, ActionTable actions)
   FILE* lines = text.empty() ? nullptr : fmemopen(text.data(), text.size(), "r");
   int16_t status = GED_READ_MORE;
   while (root_ != nullptr && lines != nullptr && status == GED_READ_MORE) {
-    GedNode* record = ged_read_record(arena_, lines, &status, GRAMMAR_RECORD_BUFFER);
+    GedNode* record = ged_read_record(arena_, lines, &status, GRAMMAR_RECORD_BUFFER, reporter);
     if (status == GED_READ_NONE || record == nullptr) break;
     ged_add_children(root_, record, -1);
   }
@@ -100,8 +100,8 @@ bool Grammar::describes(GedNode* top) const {
 }
 
 RenderContext::RenderContext(const Grammar& grammar, const GedFile* document, GrammarSurface* surface,
-                             GedCharset charset)
-    : grammar_(grammar), document_(document), surface_(surface), charset_(charset) {}
+                             GedCharset charset, stirpex::core::Reporter& reporter)
+    : grammar_(grammar), document_(document), surface_(surface), charset_(charset), reporter_(reporter) {}
 
 void RenderContext::loaded(GedNode* root, std::unique_ptr<stirpex::core::Arena> arena) {
   loaded_[root] = std::move(arena);
@@ -132,7 +132,7 @@ GedNode* findNextLine(GedNode* grammarNode, GedNode* data) {
 Next runAction(RenderContext& context, GedNode* data, char* args) {
   Action action = context.grammar().actions().find(args);
   if (action != nullptr) return action(context, data, args);
-  ged_error(GRAMMAR_ERR_UNKNOWN_KEYWORD);
+  ged_error(context.reporter(), GRAMMAR_ERR_UNKNOWN_KEYWORD);
   return Next::Fail;
 }
 
@@ -166,7 +166,7 @@ void renderRecord(RenderContext& context, const char* line) {
   if (line == nullptr || root == nullptr) return;
   std::string copy(line);
   stirpex::core::Arena arena(GRAMMAR_RENDER_ARENA_BLOCK);
-  GedNode* record = fetchLabelled(context.document(), arena, copy.c_str());
+  GedNode* record = fetchLabelled(context.document(), arena, copy.c_str(), context.reporter());
   GedNode* top = record != nullptr ? ged_node_new_copy(arena, "TOP", record, nullptr) : nullptr;
   if (top == nullptr || !context.grammar().describes(top)) {
     // Nothing to lay out (a record the grammar has no entry for): the view shows no other record.

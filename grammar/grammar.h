@@ -27,6 +27,9 @@
 #include "grammar/grammar_list.h"
 
 class GedFile;
+namespace stirpex::core {
+class Reporter;
+}
 class GrammarSurface;
 struct GedNode;
 
@@ -86,8 +89,8 @@ class ActionTable {
 class Grammar {
  public:
   // Reads the records of stream (null: none); lines whose first character after blanks is
-  // "#" are comments.
-  Grammar(FILE* stream, ActionTable actions);
+  // "#" are comments. The record reader's warnings are said through reporter.
+  Grammar(FILE* stream, ActionTable actions, stirpex::core::Reporter& reporter);
   Grammar(const Grammar&) = delete;
   Grammar& operator=(const Grammar&) = delete;
 
@@ -105,11 +108,13 @@ class Grammar {
 
 // One rendering of records through a grammar: the document records are read from (null for
 // none), the surface the actions draw on (null: nothing is drawn), the character set texts
-// are decoded from, and what the actions keep while it runs: its lists, and the records
-// loaded into the tree (released when the context ends).
+// are decoded from, the reporter the walk's warnings are said through, and what the actions
+// keep while it runs: its lists, and the records loaded into the tree (released when the
+// context ends).
 class RenderContext {
  public:
-  RenderContext(const Grammar& grammar, const GedFile* document, GrammarSurface* surface, GedCharset charset);
+  RenderContext(const Grammar& grammar, const GedFile* document, GrammarSurface* surface, GedCharset charset,
+                stirpex::core::Reporter& reporter);
   RenderContext(const RenderContext&) = delete;
   RenderContext& operator=(const RenderContext&) = delete;
 
@@ -117,6 +122,7 @@ class RenderContext {
   const GedFile* document() const { return document_; }
   GrammarSurface* surface() const { return surface_; }
   GedCharset charset() const { return charset_; }
+  stirpex::core::Reporter& reporter() const { return reporter_; }
   ListRows& lists() { return lists_; }
 
   // Keeps a record loaded into an arena of its own and hung into the tree being shown.
@@ -132,6 +138,7 @@ class RenderContext {
   const GedFile* document_;
   GrammarSurface* surface_;
   GedCharset charset_;
+  stirpex::core::Reporter& reporter_;
   ListRows lists_;
   std::map<GedNode*, std::unique_ptr<stirpex::core::Arena>> loaded_;
   std::vector<std::unique_ptr<stirpex::core::Arena>> released_;

@@ -31,7 +31,7 @@ T letterNumber(const char* args, char letter, T fallback) {
 // Loads the record the pointer line names into an arena of its own and hangs it first under parent.
 void loadUnder(RenderContext& context, GedNode* pointer, GedNode* parent) {
   auto arena = std::make_unique<stirpex::core::Arena>(GRAMMAR_LOAD_ARENA_BLOCK);
-  GedNode* record = fetchPointer(context.document(), *arena, pointer);
+  GedNode* record = fetchPointer(context.document(), *arena, pointer, context.reporter());
   if (record == nullptr) return;
   context.loaded(record, std::move(arena));
   ged_add_children(parent, record, 1);

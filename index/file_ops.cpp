@@ -23,12 +23,16 @@ FILE* gedhash_fopen(const char* path, const char* mode) {
   return stream;
 }
 
-int gedhash_create_temp(std::string* path) {
+int gedhash_create_temp(std::string* path, stirpex::core::Reporter* reporter) {
   path->clear();
   int fd = ged_temp_create(ged_absolute_path("GDH"), "", 0600, path);
   if (fd < 0) {
     int err = errno;
-    ged_error_because(kErrOpen, ged_failure("creating the index file", ged_absolute_path("GDHXXXXXX"), err));
+    std::string reason = ged_failure("creating the index file", ged_absolute_path("GDHXXXXXX"), err);
+    if (reporter)
+      ged_error_because(*reporter, kErrOpen, reason);
+    else
+      ged_error_because(kErrOpen, reason);
     return -1;
   }
   return fd;

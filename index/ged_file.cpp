@@ -38,7 +38,8 @@ size_t readAt(int fd, char* bytes, size_t n, uint64_t offset) {
 
 // The record at offset of fd, read by the record reader from a copy of its bytes; a copy
 // that ends inside the record is made again twice as long.
-GedNode* readRecordAt(stirpex::core::Arena& arena, int fd, uint64_t offset, int32_t buffer_size) {
+GedNode* readRecordAt(stirpex::core::Arena& arena, int fd, uint64_t offset, int32_t buffer_size,
+                      stirpex::core::Reporter& reporter) {
   for (size_t want = kFirstRead;; want *= 2) {
     std::vector<char> bytes(want);
     size_t n = readAt(fd, bytes.data(), want, offset);
@@ -46,7 +47,7 @@ GedNode* readRecordAt(stirpex::core::Arena& arena, int fd, uint64_t offset, int3
     GedFileHandle stream(fmemopen(bytes.data(), n, "rb"));
     if (!stream) return nullptr;
     int16_t status = GED_READ_NONE;
-    GedNode* record = ged_read_record_whole(arena, stream.get(), &status, buffer_size);
+    GedNode* record = ged_read_record_whole(arena, stream.get(), &status, buffer_size, reporter);
     if (status == GED_READ_END && n == want) continue;  // the record may go on
     // Nothing but white space from the offset on (a file changed since it was indexed).
     return status == GED_READ_NONE ? nullptr : record;
@@ -70,8 +71,9 @@ GedFile::~GedFile() = default;
 
 uint64_t GedFile::lookup(std::string_view xref) const { return index_->find(keyOf(xref)).place; }
 
-GedNode* GedFile::fetch(stirpex::core::Arena& arena, std::string_view xref, int32_t buffer_size) const {
+GedNode* GedFile::fetch(stirpex::core::Arena& arena, std::string_view xref, int32_t buffer_size,
+                        stirpex::core::Reporter& reporter) const {
   uint64_t place = lookup(xref);
   int fd = place == GED_NO_PLACE ? -1 : volumes_.descriptor(ged_place_volume(place));
-  return fd < 0 ? nullptr : readRecordAt(arena, fd, ged_place_offset(place), buffer_size);
+  return fd < 0 ? nullptr : readRecordAt(arena, fd, ged_place_offset(place), buffer_size, reporter);
 }

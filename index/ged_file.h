@@ -51,8 +51,9 @@ class GedFile final {
   uint64_t lookup(std::string_view xref) const;
   // The record of xref read whole from its volume into arena, in a buffer of at least
   // buffer_size bytes (a larger record gets a larger one). Root, or null when there is no
-  // such record.
-  GedNode* fetch(stirpex::core::Arena& arena, std::string_view xref, int32_t buffer_size) const;
+  // such record. The record reader's warnings are said through reporter.
+  GedNode* fetch(stirpex::core::Arena& arena, std::string_view xref, int32_t buffer_size,
+                 stirpex::core::Reporter& reporter) const;
   // The index.
   const stirpex::index::XrefIndex& index() const { return *index_; }
   // Path of volume v of what the engine reads (-1: the file itself).

@@ -254,7 +254,7 @@ class IndexBuilder {
     --pendingCount_;
     bool added = index_.add(p.key.data(), p.key.size(), p.place, p.hash);
     p.key.clear();
-    if (!added) ged_error(kErrDuplicate);
+    if (!added) warn(kErrDuplicate);
   }
 
   void enterPending() {
@@ -263,7 +263,15 @@ class IndexBuilder {
 
   void longXref() {
     enterPending();
-    ged_error(kErrLongXref);
+    warn(kErrLongXref);
+  }
+
+  // Says numbered warning code through the reporter (without one, on standard error).
+  void warn(int16_t code) {
+    if (status_)
+      ged_error(*status_, code);
+    else
+      ged_error(code);
   }
 
   // Acts on character c at offset pos of the current volume; true when the trailer is complete.
@@ -363,12 +371,17 @@ std::unique_ptr<XrefIndex> buildIndex(VolumeFiles& volumes, size_t mapBudget, st
   struct stat st {};
   if (volumes.open(-1) && ::fstat(volumes.descriptor(-1), &st) == 0)
     expected = static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(st.st_size) / kBytesPerRecord, UINT32_MAX));
-  auto index = std::make_unique<XrefIndex>(mapBudget, expected);
+  auto index = std::make_unique<XrefIndex>(mapBudget, expected, reporter);
   std::optional<stirpex::core::Reporter::Status> status;
   if (reporter) status.emplace(*reporter, kStatusText, "Status");
   std::string failure = IndexBuilder(*index, volumes, reporter).run();
   if (!failure.empty()) throw stirpex::core::Error(std::string(kGedReadFailed) + "\n" + failure);
-  index->seal([] { ged_error(kErrDuplicate); }, [reporter] {
+  index->seal([reporter] {
+    if (reporter)
+      ged_error(*reporter, kErrDuplicate);
+    else
+      ged_error(kErrDuplicate);
+  }, [reporter] {
     if (reporter) reporter->tick();
   });
   return index;

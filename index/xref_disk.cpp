@@ -183,25 +183,26 @@ class MapFilter {
 
 }  // namespace
 
-bool GedXrefStore::open(bool inMemory) {
+bool GedXrefStore::open(bool inMemory, stirpex::core::Reporter* reporter) {
   close();
+  reporter_ = reporter;
   inMemory_ = inMemory;
   if (inMemory) return true;
-  fd_ = gedhash_create_temp(&path_);
+  fd_ = gedhash_create_temp(&path_, reporter_);
   inMemory_ = fd_ < 0;  // 409 reported
   return !inMemory_;
 }
 
 void GedXrefStore::failRead(int err) const {
   if (!err) err = EIO;  // a read that ends early: the file is not as it was written
-  ged_error_because(kErrRead, ged_failure("reading", "the index file " + path_, err));
-  throw stirpex::core::Error(kReadFailed);
+  // A lookup has no reporter at hand: the boundary that shows the error says the warning first.
+  throw stirpex::core::Error(kReadFailed, ged_error_text(kErrRead, ged_failure("reading", "the index file " + path_, err)));
 }
 
 bool GedXrefStore::write(const uint8_t* bytes, size_t n, uint64_t at) {
   bool wrote = true;
   if (!inMemory_ && !transferQuietly(fd_, const_cast<uint8_t*>(bytes), n, at, true)) {
-    ged_error_because(kErrWrite, ged_failure("writing", "the index file " + path_, errno ? errno : EIO));
+    warn(kErrWrite, ged_failure("writing", "the index file " + path_, errno ? errno : EIO));
     // What the file holds comes back into memory, and the file goes.
     bytes_.resize(length_);
     if (!transferQuietly(fd_, bytes_.data(), length_, 0, false)) failRead(errno);
@@ -232,11 +233,18 @@ void GedXrefStore::read(uint8_t* bytes, size_t n, uint64_t at) const {
 void GedXrefStore::removeFile() {
   if (fd_ >= 0) {
     ::close(fd_);
-    if (::unlink(path_.c_str()) != 0) ged_error(kErrRemove);
+    if (::unlink(path_.c_str()) != 0) warn(kErrRemove, "");
     ged_temp_untrack(path_);
   }
   fd_ = -1;
   path_.clear();
+}
+
+void GedXrefStore::warn(int16_t code, const std::string& reason) const {
+  if (reporter_)
+    ged_error_because(*reporter_, code, reason);
+  else
+    ged_error_because(code, reason);
 }
 
 void GedXrefStore::close() {
@@ -247,8 +255,14 @@ void GedXrefStore::close() {
 
 GedXrefDisk::~GedXrefDisk() = default;
 
+void GedXrefDisk::endBuild() {
+  reporter_ = nullptr;
+  spill_.endBuild();
+  sorted_.endBuild();
+}
+
 void GedXrefDisk::open(GedXrefStore& store) {
-  if (!store.open(inMemory_)) inMemory_ = true;
+  if (!store.open(inMemory_, reporter_)) inMemory_ = true;
 }
 
 void GedXrefDisk::addHashed(const void* key, size_t length, uint64_t place, uint64_t h) {
@@ -352,7 +366,7 @@ uint64_t writePartition(const std::vector<uint8_t>& records, const std::vector<S
 void GedXrefDisk::seal(GedXrefMap* map, const std::function<void()>& duplicate, const std::function<void()>& tick) {
   if (sealed_) return;
   sealed_ = true;
-  if (parts_.empty()) return;
+  if (parts_.empty()) return endBuild();
   open(sorted_);
   PageWriter pages(sorted_, &firstHash_);
   // While one partition is written into the pages, helper threads read and sort the next
@@ -392,6 +406,7 @@ void GedXrefDisk::seal(GedXrefMap* map, const std::function<void()>& duplicate, 
   count_ = kept;
   std::vector<Partition>().swap(parts_);
   spill_.close();  // done with
+  endBuild();
 }
 
 uint64_t GedXrefDisk::find(const void* key, size_t length) const {

@@ -34,6 +34,9 @@
 #include "index/xref_map.h"
 
 class GedXrefMap;
+namespace stirpex::core {
+class Reporter;
+}
 
 // One file of the xrefs on disk: a temporary file, or its bytes in memory where no file can
 // be made or written.
@@ -45,8 +48,12 @@ class GedXrefStore {
   GedXrefStore& operator=(const GedXrefStore&) = delete;
 
   // Makes the file, or keeps the bytes in memory when inMemory is set or no file can be made
-  // (409 reported); false in the last case.
-  bool open(bool inMemory);
+  // (409 reported); false in the last case. The file's warnings go to reporter (null: standard
+  // error) until endBuild.
+  bool open(bool inMemory, stirpex::core::Reporter* reporter);
+  // The build that opened the file is over: later warnings (415 when the object goes) go to
+  // standard error.
+  void endBuild() { reporter_ = nullptr; }
   // Writes n bytes at at; false when the file could not take them (408 reported): its bytes
   // are then in memory, these included. A file that cannot be read back ends the program.
   bool write(const uint8_t* bytes, size_t n, uint64_t at);
@@ -56,11 +63,15 @@ class GedXrefStore {
   bool readQuietly(uint8_t* bytes, size_t n, uint64_t at) const;
   // Removes the file (415 when it cannot be), or frees the memory.
   void close();
-  // Ends the program after a read of the file failed for reason err (402).
+  // Ends the program after a read of the file failed for reason err (402, said by the boundary
+  // before the error).
   [[noreturn]] void failRead(int err) const;
 
  private:
   void removeFile();
+  // Says numbered warning code with reason.
+  void warn(int16_t code, const std::string& reason) const;
+  stirpex::core::Reporter* reporter_ = nullptr;  // where the build's warnings go; null: standard error
   int fd_ = -1;
   std::string path_;
   bool inMemory_ = false;
@@ -77,7 +88,9 @@ constexpr size_t GED_XREF_DISK_CHUNK = 16384;
 
 class GedXrefDisk {
  public:
-  GedXrefDisk() = default;
+  // The warnings of its files (409, 408) go to reporter while the index is built (null:
+  // standard error).
+  explicit GedXrefDisk(stirpex::core::Reporter* reporter = nullptr) : reporter_(reporter) {}
   ~GedXrefDisk();
   GedXrefDisk(const GedXrefDisk&) = delete;
   GedXrefDisk& operator=(const GedXrefDisk&) = delete;
@@ -121,7 +134,10 @@ class GedXrefDisk {
   bool readPartition(const Partition& part, SortedPartition& out) const;
   // Opens store (in memory once either file has failed).
   void open(GedXrefStore& store);
+  // The build is over: the reporter it was handed is no longer said to.
+  void endBuild();
 
+  stirpex::core::Reporter* reporter_;  // the build's, until sealed
   std::vector<Partition> parts_;
   GedXrefStore spill_;
   uint64_t spillLength_ = 0;

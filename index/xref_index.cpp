@@ -2,7 +2,7 @@
 
 namespace stirpex::index {
 
-XrefIndex::XrefIndex(size_t mapBudget, size_t expected) {
+XrefIndex::XrefIndex(size_t mapBudget, size_t expected, stirpex::core::Reporter* reporter) : reporter_(reporter) {
   if (mapBudget > 0) map_ = std::make_unique<GedXrefMap>(mapBudget, expected);
   mapFull_ = !map_;
 }
@@ -25,7 +25,7 @@ bool XrefIndex::add(const void* key, size_t length, uint64_t place, uint64_t has
     mapFull_ = true;
   }
   if (GedXrefDisk::fits(length)) {
-    if (!disk_) disk_ = std::make_unique<GedXrefDisk>();
+    if (!disk_) disk_ = std::make_unique<GedXrefDisk>(reporter_);
     disk_->addHashed(key, length, place, hash);
     return true;
   }
@@ -36,6 +36,7 @@ bool XrefIndex::add(const void* key, size_t length, uint64_t place, uint64_t has
 }
 
 void XrefIndex::seal(const std::function<void()>& duplicate, const std::function<void()>& tick) {
+  reporter_ = nullptr;
   if (disk_) disk_->seal(map_.get(), duplicate, tick);
 }
 

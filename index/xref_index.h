@@ -31,8 +31,9 @@ struct XrefHit {
 class XrefIndex {
  public:
   // An empty index whose map may take mapBudget bytes (0: no map, every key on disk);
-  // expected: about how many keys will come.
-  XrefIndex(size_t mapBudget, size_t expected);
+  // expected: about how many keys will come. The warnings of the build (its files on disk) go
+  // to reporter (null: standard error) until sealed.
+  XrefIndex(size_t mapBudget, size_t expected, stirpex::core::Reporter* reporter = nullptr);
   ~XrefIndex();
   XrefIndex(const XrefIndex&) = delete;
   XrefIndex& operator=(const XrefIndex&) = delete;
@@ -60,6 +61,7 @@ class XrefIndex {
   std::unique_ptr<GedXrefMap> map_;
   bool mapFull_ = false;  // the map takes no new keys
   std::unique_ptr<GedXrefDisk> disk_;
+  stirpex::core::Reporter* reporter_;  // the build's, for the disk
   std::unordered_map<std::string, uint64_t> longKeys_;  // past the map, too long for the disk
 };
 

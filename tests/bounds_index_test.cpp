@@ -71,7 +71,7 @@ TEST_F(IndexBounds, BuilderXrefLengthAroundEleven) {
       xref += '7';
       std::string head = "0 HEAD\r\n";
       write("long.ged", head + "0 @I1@ INDI\r\n0 @" + xref + "@ INDI\r\n1 NAME A /B/\r\n0 TRLR\r\n");
-      GedFile file("long.ged", budget);
+      GedFile file("long.ged", budget, &recordingReporter());
       EXPECT_EQ(count(405), row.errors405);
       uint64_t at = head.size() + 13;
       EXPECT_EQ(file.lookup("@" + xref + "@"), at);
@@ -89,7 +89,7 @@ TEST_F(IndexBounds, BuilderXrefLengthAroundEleven) {
 TEST_F(IndexBounds, BuilderUnclosedXref) {
   std::string tail(70000, 'x');
   write("open.ged", "0 @I1@ INDI\n0 @" + tail + "\n0 TRLR\n");
-  GedFile file("open.ged");
+  GedFile file("open.ged", GED_XREF_MEMORY_BUDGET, &recordingReporter());
   EXPECT_EQ(file.lookup("I1"), 0u);
   EXPECT_GT(count(405), 0);
 }
@@ -97,7 +97,7 @@ TEST_F(IndexBounds, BuilderUnclosedXref) {
 // Lookup texts of every length up to and beyond the 16-bit key length.
 TEST_F(IndexBounds, LookupTextLengths) {
   write("small.ged", "0 @I1@ INDI\n0 TRLR\n");
-  GedFile file("small.ged");
+  GedFile file("small.ged", GED_XREF_MEMORY_BUDGET, &recordingReporter());
   for (size_t n : {0u, 1u, 2u, 19u, 20u, 300u, 65535u, 65536u, 70000u}) {
     SCOPED_TRACE(n);
     std::string text(n, 'I');
@@ -118,7 +118,7 @@ TEST_F(IndexBounds, XrefsOnDiskInADeepFolder) {
   for (int i = 0; i < 1200; ++i) text += "0 @I" + std::to_string(i) + "@ INDI\n";
   write("deep.ged", text + "0 TRLR\n");
   {
-    GedFile file("deep.ged", 0);
+    GedFile file("deep.ged", 0, &recordingReporter());
     EXPECT_EQ(indexFiles(deep.string()), 1);  // the sorted xrefs
     EXPECT_EQ(file.lookup("I1199"), text.size() - 15);
     EXPECT_EQ(file.lookup("I0"), 7u);
@@ -137,7 +137,7 @@ TEST_F(IndexBounds, VolumesInADeepFolder) {
   write((deep / "FAMILY.G00").string(), "0 @I9@ INDI\r\n0 TRLR\r\n");
   std::string base = (deep / "FAMILY.GED").string();
   ASSERT_GT(base.size(), 400u);
-  GedFile file(base);
+  GedFile file(base, GED_XREF_MEMORY_BUDGET, &recordingReporter());
   EXPECT_EQ(file.lookup("I1"), 8u);
   EXPECT_EQ(file.lookup("I9"), ged_place(0, 0));
   EXPECT_EQ(file.volumePath(0), (deep / "FAMILY.G00").string());

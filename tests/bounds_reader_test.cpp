@@ -37,7 +37,7 @@ class ReaderBounds : public ::testing::Test {
     stream_ = fmemopen(bytes_.empty() ? nullptr : bytes_.data(), bytes_.size(), "rb");
     if (!stream_) stream_ = std::tmpfile();
     arena_.reset();
-    return ged_read_record(arena_, stream_, status, bufferSize);
+    return ged_read_record(arena_, stream_, status, bufferSize, recordingReporter());
   }
 
   stirpex::core::Arena arena_{60000};

@@ -30,9 +30,9 @@ class NumberedErrorTest : public ::testing::Test {
  protected:
 
   // Raises code (with reason, if any): the error thrown, or null when none is.
-  static std::unique_ptr<Error> thrown(int16_t code, const std::string& reason = "") {
+  std::unique_ptr<Error> thrown(int16_t code, const std::string& reason = "") {
     try {
-      ged_error_because(code, reason);
+      ged_error_because(screen_, code, reason);
     } catch (const Error& error) {
       return std::make_unique<Error>(error);
     }
@@ -118,20 +118,20 @@ TEST(OpenFailedText, NamesTheFileAndTheReasonAsError410Does) {
 }
 
 // In an operation each warning is shown once, when first raised; an inner operation counts on
-// its own and the outer goes on counting after it; a warning raised with no operation running
-// on the thread goes to standard error.
+// its own and the outer goes on counting after it; a warning raised with no reporter (as on a
+// helper thread) goes to standard error and to no reporter.
 TEST_F(NumberedErrorTest, WarningsOncePerOperation) {
   const std::string w405 = "GEDCOM ERROR:  GEDHASH Error Number 405 has occurred";
   const std::string w406 = "GEDCOM ERROR:  GEDHASH Error Number 406 has occurred";
-  for (int i = 0; i < 1000; ++i) ged_error(405);
-  ged_error(406);
+  for (int i = 0; i < 1000; ++i) ged_error(screen_, 405);
+  ged_error(screen_, 406);
   {
     Reporter::Operation report(screen_);
-    ged_error(405);
-    ged_error(405);
+    ged_error(screen_, 405);
+    ged_error(screen_, 405);
   }
-  ged_error(405);
-  ged_error(406);
+  ged_error(screen_, 405);
+  ged_error(screen_, 406);
   EXPECT_EQ(screen_.boxes, (std::vector<std::string>{w405, w406, w405}));
   std::string elsewhere;
   std::thread([&] {
@@ -140,7 +140,7 @@ TEST_F(NumberedErrorTest, WarningsOncePerOperation) {
     elsewhere = ::testing::internal::GetCapturedStderr();
   }).join();
   EXPECT_EQ(elsewhere, w405 + "\n");
-  EXPECT_EQ(screen_.boxes.size(), 3u) << "no operation of this reporter runs on that thread";
+  EXPECT_EQ(screen_.boxes.size(), 3u) << "none was handed on that thread";
 }
 
 // A reporter that holds warnings: one line per warning when the operation ends, with its
@@ -159,8 +159,8 @@ TEST(HeldWarnings, ShownWithTheirCountsWhenTheOperationEnds) {
   HoldingReporter reporter;
   {
     Reporter::Operation indexing(reporter);
-    for (int i = 0; i < 3; ++i) ged_error(405);
-    ged_error(406);
+    for (int i = 0; i < 3; ++i) ged_error(reporter, 405);
+    ged_error(reporter, 406);
     reporter.warning("Seek error in jumpRecord\n");
     EXPECT_TRUE(reporter.boxes.empty()) << "held until the end";
   }
@@ -170,8 +170,8 @@ TEST(HeldWarnings, ShownWithTheirCountsWhenTheOperationEnds) {
   reporter.boxes.clear();
   try {
     Reporter::Operation split(reporter);
-    ged_error(406);
-    ged_error(406);
+    ged_error(reporter, 406);
+    ged_error(reporter, 406);
     throw Error("Insert error\n");
   } catch (const Error& error) {
     reporter.boxes.push_back(error.text());

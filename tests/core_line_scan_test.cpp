@@ -117,14 +117,14 @@ TEST_F(LineReaders, EveryFormOfLineIsReadAlikeByIndexRecordReaderAndTreeInput) {
     GedFile file("forms.ged");
     for (const auto& [xref, digit] : f.levelAt) EXPECT_EQ(file.lookup(xref.c_str()), digit) << xref;
     stirpex::core::Arena arena(35000);
-    GedNode* person = file.fetch(arena, "@I1@", 12000);
+    GedNode* person = file.fetch(arena, "@I1@", 12000, recordingReporter());
     ASSERT_NE(person, nullptr);
     EXPECT_EQ(std::string(ged_tag(person)).substr(0, 4), "INDI");
     std::vector<std::string> values;
     for (GedNode* child = person->first_child; child; child = child->next_sibling)
       values.push_back(ged_value(child) ? ged_value(child) : "");
     EXPECT_EQ(values, (std::vector<std::string>{"John /Smith/", f.note, "@F1@"}));
-    GedNode* family = file.fetch(arena, "@F1@", 12000);
+    GedNode* family = file.fetch(arena, "@F1@", 12000, recordingReporter());
     ASSERT_NE(family, nullptr);
     ASSERT_NE(family->first_child, nullptr);
     EXPECT_STREQ(ged_value(family->first_child), "@I1@");

@@ -67,7 +67,7 @@ class ReaderTest : public ::testing::Test {
     std::vector<std::string> out;
     int16_t status = GED_READ_MORE;
     while (status == GED_READ_MORE && out.size() < 100) {
-      GedNode* root = ged_read_record(arena, s.get(), &status, size);
+      GedNode* root = ged_read_record(arena, s.get(), &status, size, recordingReporter());
       out.push_back(dump(root) + "status " + std::to_string(status));
     }
     return out;
@@ -97,7 +97,7 @@ TEST_F(ReaderTest, EmptyStreamGivesAnEmptyRootAndNone) {
   for (const char* bytes : {"", "\n\r\n  ", "\x1a"}) {
     Stream s(bytes);
     int16_t status = GED_READ_MORE;
-    GedNode* root = ged_read_record(arena, s.get(), &status, 100);
+    GedNode* root = ged_read_record(arena, s.get(), &status, 100, recordingReporter());
     ASSERT_NE(root, nullptr);
     EXPECT_STREQ(root->text, "");
     EXPECT_EQ(root->first_child, nullptr);
@@ -120,7 +120,7 @@ TEST_F(ReaderTest, LevelJumpsAreDropped) {
   for (const auto& c : cases) {
     Stream s(c.in);
     int16_t status;
-    EXPECT_EQ(dump(ged_read_record(arena, s.get(), &status, 200)), c.tree) << c.in;
+    EXPECT_EQ(dump(ged_read_record(arena, s.get(), &status, 200, recordingReporter())), c.tree) << c.in;
   }
   EXPECT_TRUE(raised.empty());
 }
@@ -141,7 +141,7 @@ TEST_F(ReaderTest, LineSyntaxVariants) {
   for (const auto& c : cases) {
     Stream s(c.in);
     int16_t status;
-    GedNode* root = ged_read_record(arena, s.get(), &status, 200);
+    GedNode* root = ged_read_record(arena, s.get(), &status, 200, recordingReporter());
     ASSERT_NE(root, nullptr) << c.in;
     EXPECT_STREQ(root->text, c.text);
     EXPECT_STREQ(ged_tag(root), c.tag);
@@ -175,14 +175,14 @@ TEST_F(ReaderTest, BufferHoldsLinesWithTheirFirstLineEnd) {
   std::memset(buffer, 'x', sizeof buffer);
   Stream s("0 @I1@ INDI\r\n1 NAME a\r\n0 TRLR\r\n");
   int16_t status;
-  ged_lex_record(s.get(), buffer, sizeof buffer, &status);
+  ged_lex_record(s.get(), buffer, sizeof buffer, &status, recordingReporter());
   EXPECT_EQ(status, GED_READ_MORE);
   const char expected[] = "0 @I1@ INDI\r1 NAME a";  // last line end replaced by NUL
   EXPECT_EQ(std::string(buffer, sizeof expected), std::string(expected, sizeof expected));
   EXPECT_EQ(std::ftell(s.get()), 23) << "the stream stands on the next record";
 
   std::memset(buffer, 'x', sizeof buffer);
-  ged_lex_record(s.get(), buffer, sizeof buffer, &status);
+  ged_lex_record(s.get(), buffer, sizeof buffer, &status, recordingReporter());
   EXPECT_EQ(status, GED_READ_END);
   EXPECT_EQ(std::string(buffer, 8), std::string("0 TRLR\r\0", 8));
 }
@@ -193,7 +193,7 @@ std::vector<int16_t> codesOf(const std::string& bytes) {
   stirpex::core::Arena arena(5000);
   Stream s(bytes);
   int16_t status;
-  ged_read_record(arena, s.get(), &status, 1000);
+  ged_read_record(arena, s.get(), &status, 1000, recordingReporter());
   return raised;
 }
 
@@ -235,7 +235,7 @@ TEST_F(ReaderTest, TagAndXrefLimitsHoldOnEveryLine) {
 TEST_F(ReaderTest, RecordLargerThanItsBufferIsRefused) {
   Stream s("0 @I1@ INDI\n1 NAME A very long name that does not fit\n0 TRLR\n");
   int16_t status = GED_READ_MORE;
-  EXPECT_EQ(ged_read_record(arena, s.get(), &status, 30), nullptr);
+  EXPECT_EQ(ged_read_record(arena, s.get(), &status, 30, recordingReporter()), nullptr);
   EXPECT_EQ(status, GED_READ_FULL);
   EXPECT_EQ(raised, std::vector<int16_t>{304});
 }
@@ -259,7 +259,7 @@ TEST_F(ReaderTest, WholeRecordsOfAnySize) {
     Stream s(record + "0 TRLR" + eol);
     raised.clear();
     int16_t status = GED_READ_NONE;
-    GedNode* root = ged_read_record_whole(arena, s.get(), &status, 100);
+    GedNode* root = ged_read_record_whole(arena, s.get(), &status, 100, recordingReporter());
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(status, GED_READ_MORE);
     EXPECT_EQ(raised, std::vector<int16_t>{202}) << "the 16-byte xref raises once, nothing else";
@@ -268,9 +268,9 @@ TEST_F(ReaderTest, WholeRecordsOfAnySize) {
     EXPECT_NE(tree.find("\n1 SEX F\n"), std::string::npos);
     EXPECT_EQ(std::count(tree.begin(), tree.end(), '\n'), c.notes + 4);
     Stream again(record + "0 TRLR" + eol);
-    EXPECT_TRUE(dump(ged_read_record(arena, again.get(), &status, int32_t(record.size() + 16))) == tree)
+    EXPECT_TRUE(dump(ged_read_record(arena, again.get(), &status, int32_t(record.size() + 16), recordingReporter())) == tree)
         << "the tree a buffer that fits gives";
-    GedNode* next = ged_read_record_whole(arena, s.get(), &status, 100);
+    GedNode* next = ged_read_record_whole(arena, s.get(), &status, 100, recordingReporter());
     ASSERT_NE(next, nullptr);
     EXPECT_STREQ(next->text, "TRLR");
     EXPECT_EQ(status, GED_READ_END);
@@ -282,12 +282,12 @@ TEST_F(ReaderTest, NoBufferIsRefused) {
   int16_t status = GED_READ_MORE;
   for (int32_t size : {0, -5}) {
     status = GED_READ_MORE;
-    EXPECT_EQ(ged_read_record(arena, s.get(), &status, size), nullptr);
+    EXPECT_EQ(ged_read_record(arena, s.get(), &status, size, recordingReporter()), nullptr);
     EXPECT_EQ(status, GED_READ_FULL) << "a caller looping while MORE stops";
   }
   EXPECT_EQ(raised, (std::vector<int16_t>{304, 304}));
   status = GED_READ_MORE;
-  ged_lex_record(s.get(), nullptr, 10, &status);
+  ged_lex_record(s.get(), nullptr, 10, &status, recordingReporter());
   EXPECT_EQ(status, GED_READ_FULL);
 }
 
@@ -305,14 +305,14 @@ TEST_F(ReaderTest, EveryBufferSizeStaysInsideTheBuffer) {
     {
       Stream s(in);
       int16_t status;
-      whole = dump(ged_read_record(arena, s.get(), &status, 1000));
+      whole = dump(ged_read_record(arena, s.get(), &status, 1000, recordingReporter()));
     }
     bool fitted = false;
     for (int32_t size = 1; size <= static_cast<int32_t>(in.size()) + 2; ++size) {
       Stream s(in);
       char* buffer = static_cast<char*>(std::malloc(size));
       int16_t status = GED_READ_MORE;
-      ged_lex_record(s.get(), buffer, size, &status);
+      ged_lex_record(s.get(), buffer, size, &status, recordingReporter());
       EXPECT_NE(std::memchr(buffer, '\0', size), nullptr) << "terminated, size " << size;
       if (status == GED_READ_FULL) {
         EXPECT_FALSE(fitted) << "a larger buffer no longer fits, size " << size;
@@ -379,7 +379,7 @@ TEST_F(ReaderTest, ReadErrorsAreFatalIoErrors) {
     FailingSource source{c.bytes, 0, true};
     FILE* f = failingStream(&source);
     int16_t status = GED_READ_MORE;
-    EXPECT_EQ(raisedBy([&] { ged_read_record(arena, f, &status, 100); }), c.code) << c.bytes;
+    EXPECT_EQ(raisedBy([&] { ged_read_record(arena, f, &status, 100, recordingReporter()); }), c.code) << c.bytes;
     std::fclose(f);
   }
 }
@@ -388,7 +388,7 @@ TEST_F(ReaderTest, UnseekableStreamReportsTheLostNextRecord) {
   FailingSource pipe{"0 A\n1 B\n0 C\n", 0, false};
   FILE* f = failingStream(&pipe);
   int16_t status = GED_READ_MORE;
-  EXPECT_EQ(raisedBy([&] { ged_read_record(arena, f, &status, 100); }), 108);
+  EXPECT_EQ(raisedBy([&] { ged_read_record(arena, f, &status, 100, recordingReporter()); }), 108);
   std::fclose(f);
 }
 
@@ -409,7 +409,7 @@ void expectRecordByRecord(const std::string& path) {
   size_t count = 0;
   raised.clear();
   while (status == GED_READ_MORE) {
-    GedNode* root = ged_read_record(arena, s.get(), &status, 20000);
+    GedNode* root = ged_read_record(arena, s.get(), &status, 20000, recordingReporter());
     ASSERT_NE(root, nullptr);
     ++count;
     arena.reset();

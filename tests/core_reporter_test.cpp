@@ -54,7 +54,7 @@ TEST(Reporter, AKindIsFirstOncePerOperationAndAlwaysOutsideOne) {
 }
 
 // The viewing of a file is an operation an object owns: it may end while one started after it
-// runs, which goes on counting on its own and still receives the warnings of its thread.
+// runs, which goes on counting on its own.
 TEST(Reporter, AnOperationMayEndBeforeOneStartedAfterIt) {
   BoxesReporter reporter;
   auto viewing = std::make_unique<Reporter::Operation>(reporter);
@@ -63,8 +63,8 @@ TEST(Reporter, AnOperationMayEndBeforeOneStartedAfterIt) {
     EXPECT_TRUE(reporter.firstTime("missing"));
     viewing.reset();
     EXPECT_FALSE(reporter.firstTime("missing")) << "the split still runs";
-    stirpex::core::reportWarning("w");
-    stirpex::core::reportWarning("w");
+    reporter.warning("w");
+    reporter.warning("w");
   }
   EXPECT_EQ(reporter.shown, std::vector<std::string>{"error w"});
 }

@@ -43,7 +43,7 @@ struct RecordingSurface : GrammarSurface {
 };
 
 // A grammar without records, with the program's actions.
-std::unique_ptr<Grammar> emptyGrammar() { return std::make_unique<Grammar>(nullptr, standardActions()); }
+std::unique_ptr<Grammar> emptyGrammar() { return std::make_unique<Grammar>(nullptr, standardActions(), recordingReporter()); }
 
 struct ArgCase {
   const char* args;
@@ -91,9 +91,9 @@ TEST(GrammarActions, LabelFieldAndDelfieldsOnTheSurface) {
   RecordingSurface surface;
   GedNode* name = ged_node_new_copy(arena, "NAME Zo\xC3\xAB /Brown/", nullptr, nullptr);
   char noSurface[] = "label a2 tGone";
-  RenderContext nowhere(*grammar, nullptr, nullptr, GedCharset::Utf8);
+  RenderContext nowhere(*grammar, nullptr, nullptr, GedCharset::Utf8, recordingReporter());
   EXPECT_EQ(label(nowhere, name, noSurface), Next::GoOn);  // no Record View: nothing to do
-  RenderContext context(*grammar, nullptr, &surface, GedCharset::Utf8);
+  RenderContext context(*grammar, nullptr, &surface, GedCharset::Utf8, recordingReporter());
   char plain[] = "label";
   char colored[] = "label a2 b4 c20 d5 o5 tX";
   char value[] = "field a10 b1 c40 d2 v";
@@ -113,7 +113,7 @@ TEST(GrammarActions, LabelFieldAndDelfieldsOnTheSurface) {
   EXPECT_EQ(delfields(context, name, del), Next::GoOn);
   EXPECT_TRUE(surface.views.empty());
   // Texts are decoded by the file's character set.
-  RenderContext windows(*grammar, nullptr, &surface, GedCharset::Windows1252);
+  RenderContext windows(*grammar, nullptr, &surface, GedCharset::Windows1252, recordingReporter());
   label(windows, name, value);
   EXPECT_EQ(surface.views.at(0).text, "ZoÃ« /Brown/");
 }
@@ -152,7 +152,7 @@ class LoadedRecords : public ::testing::Test {
     recordRaisedCodes(true);
     file_ = std::make_unique<GedFile>(kFamily);
     grammar_ = emptyGrammar();
-    context_ = std::make_unique<RenderContext>(*grammar_, file_.get(), nullptr, GedCharset::Utf8);
+    context_ = std::make_unique<RenderContext>(*grammar_, file_.get(), nullptr, GedCharset::Utf8, recordingReporter());
   }
   void TearDown() override {
     context_.reset();
@@ -160,7 +160,7 @@ class LoadedRecords : public ::testing::Test {
     file_.reset();
     recordRaisedCodes(false);
   }
-  GedNode* record(const char* xref) { return file_->fetch(arena_, xref, GRAMMAR_DATA_BUFFER); }
+  GedNode* record(const char* xref) { return file_->fetch(arena_, xref, GRAMMAR_DATA_BUFFER, recordingReporter()); }
   // The line of the record with the tag and value, or null.
   static GedNode* line(GedNode* rec, const char* text) {
     for (GedNode* n = rec->first_child; n != nullptr; n = n->next_sibling)
@@ -171,9 +171,9 @@ class LoadedRecords : public ::testing::Test {
   // released when it ends.
   size_t renderThrough(const char* text, RecordingSurface* surface) {
     FILE* g = fmemopen(const_cast<char*>(text), std::strlen(text), "rb");
-    Grammar grammar(g, standardActions());
+    Grammar grammar(g, standardActions(), recordingReporter());
     std::fclose(g);
-    RenderContext context(grammar, file_.get(), surface, GedCharset::Utf8);
+    RenderContext context(grammar, file_.get(), surface, GedCharset::Utf8, recordingReporter());
     renderRecord(context, "0 @I1@ INDI");
     return context.loadedCount();
   }

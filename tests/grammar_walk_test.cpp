@@ -49,7 +49,7 @@ ActionTable testActions() {
 // A grammar read from text.
 std::unique_ptr<Grammar> grammarOf(const std::string& text, ActionTable actions = testActions()) {
   FILE* g = fmemopen(const_cast<char*>(text.data()), text.size(), "rb");
-  auto grammar = std::make_unique<Grammar>(g, std::move(actions));
+  auto grammar = std::make_unique<Grammar>(g, std::move(actions), recordingReporter());
   std::fclose(g);
   return grammar;
 }
@@ -60,7 +60,7 @@ GedNode* parseRecords(stirpex::core::Arena& arena, const char* text, const char*
   GedNode* root = ged_node_new_copy(arena, name, nullptr, nullptr);
   int16_t status = GED_READ_MORE;
   while (status == GED_READ_MORE) {
-    GedNode* rec = ged_read_record(arena, f, &status, 6666);
+    GedNode* rec = ged_read_record(arena, f, &status, 6666, recordingReporter());
     if (rec == nullptr || status == GED_READ_NONE) break;
     ged_add_children(root, rec, -1);
   }
@@ -90,7 +90,7 @@ class GrammarWalk : public ::testing::Test {
     std::unique_ptr<Grammar> grammar = grammarOf(grammarText);
     stirpex::core::Arena arena(GRAMMAR_RENDER_ARENA_BLOCK);
     GedNode* top = parseRecords(arena, record, "TOP");
-    RenderContext context(*grammar, nullptr, nullptr, GedCharset::Utf8);
+    RenderContext context(*grammar, nullptr, nullptr, GedCharset::Utf8, recordingReporter());
     return stirpex::grammar::walk(context, top, grammar->root()->first_child);
   }
 };
@@ -177,7 +177,7 @@ TEST_F(GrammarWalk, FailingWalkEndsTheProgramSilently) {
   GedFile file(STIRPEX_TEST_FIXTURES "/view/family.ged");
   for (const char* text : {"0 INDI\n1 - fail\n", "0 INDI\n1 NAME\n2 - nosuch\n"}) {
     std::unique_ptr<Grammar> grammar = grammarOf(text);
-    RenderContext context(*grammar, &file, nullptr, GedCharset::Utf8);
+    RenderContext context(*grammar, &file, nullptr, GedCharset::Utf8, recordingReporter());
     EXPECT_EQ(thrownText([&] { renderRecord(context, "0 @I1@ INDI"); }), "") << text;
   }
 }
@@ -186,7 +186,7 @@ TEST_F(GrammarWalk, RenderRecordFetchesByTheLinesXref) {
   GedFile file(STIRPEX_TEST_FIXTURES "/view/family.ged");
   std::unique_ptr<Grammar> grammar = grammarOf("0 INDI\n1 NAME\n2 - log name\n");
   Clears surface;
-  RenderContext context(*grammar, &file, &surface, GedCharset::Utf8);
+  RenderContext context(*grammar, &file, &surface, GedCharset::Utf8, recordingReporter());
   renderRecord(context, "0 @I2@ INDI");
   EXPECT_EQ(surface.count, 0) << "the grammar clears, not the renderer";
   renderRecord(context, "0 @F1@ FAM");     // no pattern for FAM
@@ -208,8 +208,8 @@ TEST_F(GrammarWalk, ContextsOfTwoDocumentsStayApart) {
   }
   GedFile other(otherPath.c_str());
   std::unique_ptr<Grammar> grammar = grammarOf("0 INDI\n1 NAME\n2 - log name\n");
-  RenderContext first(*grammar, &family, nullptr, GedCharset::Utf8);
-  RenderContext second(*grammar, &other, nullptr, GedCharset::Utf8);
+  RenderContext first(*grammar, &family, nullptr, GedCharset::Utf8, recordingReporter());
+  RenderContext second(*grammar, &other, nullptr, GedCharset::Utf8, recordingReporter());
   renderRecord(first, "0 @I2@ INDI");
   renderRecord(second, "0 @I2@ INDI");
   renderRecord(first, "0 @I2@ INDI");

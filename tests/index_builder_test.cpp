@@ -70,7 +70,7 @@ class BuilderTest : public ::testing::Test {
 };
 
 TEST_F(BuilderTest, IndexesXrefLinesUpToTheTrailer) {
-  GedFile t(kFixtures + "basic.ged");
+  GedFile t(kFixtures + "basic.ged", GED_XREF_MEMORY_BUDGET, &recordingReporter());
   using E = std::pair<int64_t, int16_t>;
   EXPECT_EQ(entry(t, "I1"), E(212, -1));  // defined twice: the last one counts
   EXPECT_EQ(entry(t, "N3"), E(-1, 0));    // level 1: no record
@@ -104,7 +104,7 @@ TEST_F(BuilderTest, TrailerRecognitionCases) {
   for (auto& c : cases) {
     SCOPED_TRACE(c.text);
     std::ofstream("t.ged", std::ios::binary) << c.text;
-    GedFile t("t.ged");
+    GedFile t("t.ged", GED_XREF_MEMORY_BUDGET, &recordingReporter());
     EXPECT_EQ(entry(t, c.indexed_after).first >= 0, c.goes_on);
   }
 }
@@ -114,7 +114,7 @@ TEST_F(BuilderTest, LongXrefsReportEachFurtherCharacterAndAreKeptWhole) {
   std::string key700(700, 'L');
   std::ofstream("long.ged", std::ios::binary)
       << "0 @" << key14 << "@ INDI\n0 @" << key700 << "@ INDI\n0 @I5@ INDI\n0 TRLR\n";
-  GedFile t("long.ged");
+  GedFile t("long.ged", GED_XREF_MEMORY_BUDGET, &recordingReporter());
   EXPECT_EQ(count(405), 3 + (700 - 11));
   EXPECT_EQ(entry(t, key14).first, 0);
   EXPECT_EQ(entry(t, "ABCDEFGHIJKL").first, -1);
@@ -124,7 +124,7 @@ TEST_F(BuilderTest, LongXrefsReportEachFurtherCharacterAndAreKeptWhole) {
 }
 
 TEST_F(BuilderTest, ContinuesIntoTheNextVolume) {
-  GedFile t(kFixtures + "FAMILY.GED");
+  GedFile t(kFixtures + "FAMILY.GED", GED_XREF_MEMORY_BUDGET, &recordingReporter());
   using E = std::pair<int64_t, int16_t>;
   EXPECT_EQ(entry(t, "I1"), E(8, -1));
   EXPECT_EQ(entry(t, "S1"), E(0, 0));
@@ -136,7 +136,7 @@ TEST_F(BuilderTest, ContinuesIntoTheNextVolume) {
 }
 
 TEST_F(BuilderTest, VolumeNamesMatchWithoutRegardToCase) {
-  GedFile t(kFixtures + "mixed/Tree.ged");
+  GedFile t(kFixtures + "mixed/Tree.ged", GED_XREF_MEMORY_BUDGET, &recordingReporter());
   using E = std::pair<int64_t, int16_t>;
   EXPECT_EQ(entry(t, "A1"), E(7, -1));
   EXPECT_EQ(entry(t, "A2"), E(0, 0));
@@ -147,7 +147,7 @@ TEST_F(BuilderTest, VolumeNamesMatchWithoutRegardToCase) {
 
 // Without a trailer the build ends with the last volume there is, keeping all it read.
 TEST_F(BuilderTest, FileWithoutTrailerEndsTheBuildQuietly) {
-  GedFile t(kFixtures + "notrailer.ged");
+  GedFile t(kFixtures + "notrailer.ged", GED_XREF_MEMORY_BUDGET, &recordingReporter());
   EXPECT_EQ(entry(t, "I1").first, 0);
   EXPECT_EQ(entry(t, "I2").first, 21);
   EXPECT_TRUE(reported.empty());
@@ -160,7 +160,7 @@ TEST_F(BuilderTest, PathsLongerThanTheHeaderFieldAreUsedWhole) {
   std::ofstream((deep / "LONG.G00").string(), std::ios::binary) << "0 @I2@ INDI\n0 TRLR\n";
   std::string base = (deep / "LONG.GED").string();
   ASSERT_GT(base.size(), 160u);
-  GedFile file(base);
+  GedFile file(base, GED_XREF_MEMORY_BUDGET, &recordingReporter());
   EXPECT_EQ(file.volumePath(0), (deep / "LONG.G00").string());
   EXPECT_EQ(file.lookup("@I1@"), 0u);
   EXPECT_EQ(file.lookup("@I2@"), ged_place(0, 0));
@@ -170,7 +170,7 @@ TEST_F(BuilderTest, PathsLongerThanTheHeaderFieldAreUsedWhole) {
 TEST_F(BuilderTest, VolumeOpenedAsTheBaseFileIsReadOnce) {
   std::ofstream("PART.G00", std::ios::binary) << "0 @I1@ INDI\n";
   std::ofstream("PART.G01", std::ios::binary) << "0 @I2@ INDI\n0 TRLR\n";
-  GedFile t("PART.G00");
+  GedFile t("PART.G00", GED_XREF_MEMORY_BUDGET, &recordingReporter());
   using E = std::pair<int64_t, int16_t>;
   EXPECT_EQ(entry(t, "I1"), E(0, -1));
   EXPECT_EQ(entry(t, "I2"), E(0, 1));
@@ -181,7 +181,7 @@ TEST_F(BuilderTest, VolumeOpenedAsTheBaseFileIsReadOnce) {
 TEST_F(BuilderTest, LineCutAcrossVolumesKeepsTheVolumeOfItsStart) {
   std::ofstream("CUT.GED", std::ios::binary) << "0 HEAD\r\n0 @I";
   std::ofstream("CUT.G00", std::ios::binary) << "4@ INDI\r\n0 @I5@ INDI\r\n0 TRLR\r\n";
-  GedFile t("CUT.GED");
+  GedFile t("CUT.GED", GED_XREF_MEMORY_BUDGET, &recordingReporter());
   using E = std::pair<int64_t, int16_t>;
   EXPECT_EQ(entry(t, "I4"), E(8, -1));
   EXPECT_EQ(entry(t, "I5"), E(9, 0));
@@ -190,7 +190,7 @@ TEST_F(BuilderTest, LineCutAcrossVolumesKeepsTheVolumeOfItsStart) {
 // A file that is not there is error 410, which ends the program; no index file is left.
 TEST_F(BuilderTest, MissingFileIsFatalError410) {
   stirpex::index::VolumeFiles volumes("nowhere.ged");
-  EXPECT_EQ(thrownText([&] { stirpex::index::buildIndex(volumes, GED_XREF_MEMORY_BUDGET); }),
+  EXPECT_EQ(thrownText([&] { stirpex::index::buildIndex(volumes, GED_XREF_MEMORY_BUDGET, &recordingReporter()); }),
             "Could Not Open A File.\nopening nowhere.ged: No such file or directory");
   EXPECT_EQ(indexFiles(), 0);
 }
@@ -203,7 +203,7 @@ TEST_F(BuilderTest, UnreadableGedcomFileEndsTheProgram) {
   for (const char* name : {"folder.ged", "pipe.ged"}) {
     std::string kind = std::string(name) == "pipe.ged" ? "pipe" : "folder";
     stirpex::index::VolumeFiles volumes(name);
-    EXPECT_EQ(thrownText([&] { stirpex::index::buildIndex(volumes, GED_XREF_MEMORY_BUDGET); }),
+    EXPECT_EQ(thrownText([&] { stirpex::index::buildIndex(volumes, GED_XREF_MEMORY_BUDGET, &recordingReporter()); }),
               "Could not read the GEDCOM file.\n" + std::string(name) + " is a " + kind);
     EXPECT_TRUE(reported.empty());
   }
@@ -243,12 +243,12 @@ class FileSizeLimit {
 // error once, and the index answers for every xref just as with its file.
 TEST_F(BuilderTest, XrefsOnAFullDiskGoOnInMemory) {
   writeMany("many.ged", 3000);
-  GedFile twin("many.ged", 0);
+  GedFile twin("many.ged", 0, &recordingReporter());
   reported.clear();
   std::unique_ptr<GedFile> t;
   {
     FileSizeLimit limit(20000);
-    t = std::make_unique<GedFile>("many.ged", 0);
+    t = std::make_unique<GedFile>("many.ged", 0, &recordingReporter());
   }
   EXPECT_EQ(reported, std::vector<int16_t>{408});
   EXPECT_EQ(indexFiles(), 1);  // the twin's
@@ -275,7 +275,7 @@ int indexFileDescriptor(const fs::path& dir) {
 // rather than take the record for missing.
 TEST_F(BuilderTest, IndexFileThatCannotBeReadLaterEndsTheProgram) {
   writeMany("many.ged", 3000);
-  GedFile t("many.ged", 0);
+  GedFile t("many.ged", 0, &recordingReporter());
   EXPECT_NE(t.lookup("I2999"), GED_NO_PLACE);
   int handle = indexFileDescriptor(fs::canonical(dir_));
   ASSERT_GE(handle, 0);
@@ -297,7 +297,7 @@ TEST_F(BuilderTest, ComplaintsComeInTheOrderOfTheLines) {
          "0 @I2@ INDI\r\n0 @ABCDEFGHIJKLM@ INDI\r\n0 @I2@ INDI\r\n0 TRLR\r\n";
   // (The build alone: a file's opening shows each warning once, when it ends.)
   stirpex::index::VolumeFiles volumes("order.ged");
-  std::unique_ptr<stirpex::index::XrefIndex> t = stirpex::index::buildIndex(volumes, GED_XREF_MEMORY_BUDGET);
+  std::unique_ptr<stirpex::index::XrefIndex> t = stirpex::index::buildIndex(volumes, GED_XREF_MEMORY_BUDGET, &recordingReporter());
   EXPECT_EQ(reported, (std::vector<int16_t>{406, 405, 406, 405, 405, 406}));
   EXPECT_EQ(t->find("I2").place, 107u);  // the last of three
   EXPECT_EQ(t->find("ABCDEFGHIJKLM").place, 83u);
@@ -339,7 +339,7 @@ TEST_F(BuilderTest, LinesCutByTheEndOfAReadGiveTheSameIndex) {
       text += "1 NOTE " + std::string(size_t(start) - text.size() - 8, 'x') + "\n" + c.text + "0 @Z@ INDI\n0 TRLR\n";
       std::ofstream("cut.ged", std::ios::binary) << text;
       reported.clear();
-      GedFile t("cut.ged");
+      GedFile t("cut.ged", GED_XREF_MEMORY_BUDGET, &recordingReporter());
       for (auto& [key, offset] : c.entries) EXPECT_EQ(entry(t, key), std::make_pair(start + offset, int16_t(-1)));
       EXPECT_EQ(entry(t, "Z").first, c.stops ? -1 : start + int64_t(c.text.size()));
       EXPECT_EQ(t.index().size(), c.entries.size() + (c.stops ? 0 : 1));
@@ -369,7 +369,7 @@ TEST_F(BuilderTest, XrefsPastTheMapGoToDiskWithTheSameAnswers) {
   std::ofstream("many.ged", std::ios::binary) << text.str();
   reported.clear();
   {
-    GedFile t("many.ged", size_t(2) << 20);
+    GedFile t("many.ged", size_t(2) << 20, &recordingReporter());
     EXPECT_EQ(count(406), 3);
     EXPECT_EQ(count(405), 30);
     ASSERT_NE(t.index().map(), nullptr);
@@ -390,7 +390,7 @@ TEST_F(BuilderTest, ThreadsShareOneFilesLookups) {
   writeMany("many.ged", 20000);
   for (size_t budget : {GED_XREF_MEMORY_BUDGET, size_t(0)}) {
     SCOPED_TRACE(budget);
-    const GedFile file("many.ged", budget);
+    const GedFile file("many.ged", budget, &recordingReporter());
     std::vector<uint64_t> alone;
     for (int i = 1; i <= 20000; ++i) alone.push_back(file.lookup("I" + std::to_string(i)));
     std::vector<std::vector<uint64_t>> found(4);
@@ -441,7 +441,7 @@ class EveryRecordTest : public BuilderTest {
     for (size_t budget : {GED_XREF_MEMORY_BUDGET, size_t(2) << 20, size_t(0)}) {
       SCOPED_TRACE(budget);
       reported.clear();
-      auto file = std::make_unique<GedFile>(path, budget);
+      auto file = std::make_unique<GedFile>(path, budget, &recordingReporter());
       EXPECT_EQ(file->index().size(), expected.size());
       for (auto& [key, offset] : expected) ASSERT_EQ(file->lookup(key), offset) << key;
       bool allMapped = budget == GED_XREF_MEMORY_BUDGET || (budget > 0 && expected.size() < 50000);
@@ -484,14 +484,14 @@ TEST_F(BuilderTest, GedFileLookupAndFetch) {
   EXPECT_EQ(file->lookup("@NONE@"), GED_NO_PLACE);
   {
     stirpex::core::Arena arena(35000);
-    GedNode* root = file->fetch(arena, "@F12@", 12000);
+    GedNode* root = file->fetch(arena, "@F12@", 12000, recordingReporter());
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(std::string(root->text).substr(0, 9), "@F12@ FAM");
     ASSERT_NE(root->first_child, nullptr);
     EXPECT_EQ(std::string(ged_tag(root->first_child)).substr(0, 4), "HUSB");
-    EXPECT_EQ(file->fetch(arena, "@NONE@", 12000), nullptr);
-    EXPECT_EQ(file->fetch(arena, "", 12000), nullptr);
-    GedNode* i1 = file->fetch(arena, "I1", 12000);
+    EXPECT_EQ(file->fetch(arena, "@NONE@", 12000, recordingReporter()), nullptr);
+    EXPECT_EQ(file->fetch(arena, "", 12000, recordingReporter()), nullptr);
+    GedNode* i1 = file->fetch(arena, "I1", 12000, recordingReporter());
     ASSERT_NE(i1, nullptr);
     ASSERT_NE(i1->first_child, nullptr);
     EXPECT_NE(std::string(i1->first_child->text).find("Second"), std::string::npos);
@@ -505,9 +505,9 @@ TEST_F(BuilderTest, FetchReadsARecordWholeWhateverItsSize) {
   std::string notes;
   for (int i = 0; i < 3000; ++i) notes += "1 NOTE line " + std::to_string(i) + " of a long record\n";
   std::ofstream("big.ged", std::ios::binary) << "0 HEAD\n0 @N1@ NOTE\n" << notes << "0 @I1@ INDI\n1 NAME A /B/\n";
-  GedFile file("big.ged");
+  GedFile file("big.ged", GED_XREF_MEMORY_BUDGET, &recordingReporter());
   stirpex::core::Arena arena(35000);
-  GedNode* n1 = file.fetch(arena, "N1", 100);
+  GedNode* n1 = file.fetch(arena, "N1", 100, recordingReporter());
   ASSERT_NE(n1, nullptr);
   size_t children = 0;
   GedNode* last = nullptr;
@@ -515,19 +515,19 @@ TEST_F(BuilderTest, FetchReadsARecordWholeWhateverItsSize) {
   EXPECT_EQ(children, 3000u);
   ASSERT_NE(last, nullptr);
   EXPECT_NE(std::string(last->text).find("line 2999 of"), std::string::npos);
-  GedNode* i1 = file.fetch(arena, "@I1@", 100);
+  GedNode* i1 = file.fetch(arena, "@I1@", 100, recordingReporter());
   ASSERT_NE(i1, nullptr);
   ASSERT_NE(i1->first_child, nullptr);
   EXPECT_EQ(std::string(ged_tag(i1->first_child)).substr(0, 4), "NAME");
 }
 
 TEST_F(BuilderTest, FetchReadsFromTheRecordsVolume) {
-  GedFile file(kFixtures + "FAMILY.GED");
+  GedFile file(kFixtures + "FAMILY.GED", GED_XREF_MEMORY_BUDGET, &recordingReporter());
   stirpex::core::Arena arena(35000);
-  GedNode* i1 = file.fetch(arena, "@I1@", 12000);
+  GedNode* i1 = file.fetch(arena, "@I1@", 12000, recordingReporter());
   ASSERT_NE(i1, nullptr);
   EXPECT_EQ(std::string(i1->text).substr(0, 9), "@I1@ INDI");
-  GedNode* i9 = file.fetch(arena, "@I9@", 12000);
+  GedNode* i9 = file.fetch(arena, "@I9@", 12000, recordingReporter());
   ASSERT_NE(i9, nullptr);
   EXPECT_EQ(std::string(i9->text).substr(0, 9), "@I9@ INDI");
 }

@@ -92,7 +92,7 @@ TEST_F(GedSourceTest, Utf16WithVolumesIsReadThroughOneCopy) {
     EXPECT_EQ(file.source().readPath(), copies[0]);
     EXPECT_EQ(readFile(copies[0]), "\xEF\xBB\xBF" + text);
     EXPECT_EQ(file.charset(), GedCharset::Utf8);
-    GedNode* bo = file.fetch(arena_, "@I2@", 100);
+    GedNode* bo = file.fetch(arena_, "@I2@", 100, recordingReporter());
     ASSERT_NE(bo, nullptr);
     EXPECT_STREQ(bo->first_child->text, "NAME Bo");
   }

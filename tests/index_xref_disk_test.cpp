@@ -134,15 +134,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, XrefDiskTest,
                                            DiskCase{"EveryLengthWithAMap", 120000, 5000, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The files go with the object; one that someone else removed first is reported (415).
+// The files go with the object; one that someone else removed first is reported (415) on
+// standard error, the build's reporter being done with by then.
 TEST(XrefDiskFiles, AreRemovedWithTheObject) {
   ScratchDir scratch("stirpex_xref_disk");
   raisedCodes().clear();
   recordRaisedCodes(true);
   for (bool removedFirst : {false, true}) {
     SCOPED_TRACE(removedFirst);
+    std::string said;
     {
-      GedXrefDisk disk;
+      GedXrefDisk disk(&recordingReporter());
       for (int i = 0; i < 5000; ++i) {
         std::string key = "I" + std::to_string(i);
         disk.add(key.data(), key.size(), uint64_t(i));
@@ -153,9 +155,12 @@ TEST(XrefDiskFiles, AreRemovedWithTheObject) {
       EXPECT_EQ(disk.find("I4999", 5), 4999u);
       if (removedFirst)
         for (auto& e : fs::directory_iterator(scratch.path())) fs::remove(e.path());
+      ::testing::internal::CaptureStderr();
     }
+    said = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(indexFiles(scratch.path()), 0);
-    EXPECT_EQ(raisedCodes(), removedFirst ? std::vector<int16_t>{415} : std::vector<int16_t>{});
+    EXPECT_EQ(said, removedFirst ? "GEDCOM ERROR:  GEDHASH Error Number 415 has occurred\n" : "");
+    EXPECT_TRUE(raisedCodes().empty());
   }
   recordRaisedCodes(false);
 }
@@ -215,7 +220,7 @@ TEST(XrefDiskFiles, AnswerTheSameWhereTheyCannotBeMadeOrWritten) {
     fs::current_path(here);
     if (c.gone) fs::remove(here);
     {
-      GedXrefDisk disk;
+      GedXrefDisk disk(&recordingReporter());
       size_t duplicates = 0;
       {
         FileSizeLimit limit(c.addLimit);

@@ -18,11 +18,11 @@ TEST(ProgramReporter, WarningsRaisedWhileDrawingAreTheWindowsToShow) {
   std::vector<std::string> kept;
   {
     ProgramReporter::Hold hold(reporter);
-    ged_error(202);
-    ged_error(202);
-    ged_error(303);
+    ged_error(reporter, 202);
+    ged_error(reporter, 202);
+    ged_error(reporter, 303);
     kept = hold.take();
-    ged_error(202);
+    ged_error(reporter, 202);
     EXPECT_TRUE(hold.take().empty()) << "already raised in this operation";
   }
   EXPECT_EQ(kept, (std::vector<std::string>{"GEDCOM ERROR:  Bad GEDCOM Error Number 202 has occurred",

@@ -68,7 +68,8 @@ void RecordViewer::loadGrammar() {
     messageBox("Note: Could not open RECORD.GRM  The program can still operate.", mfOKButton);
     return;
   }
-  grammar_ = std::make_unique<stirpex::grammar::Grammar>(stream.get(), stirpex::grammar::standardActions());
+  grammar_ = std::make_unique<stirpex::grammar::Grammar>(stream.get(), stirpex::grammar::standardActions(),
+                                                         stirpex::toolkit::programReporter());
 }
 
 bool RecordViewer::renderRecord(const std::string& line) {
@@ -76,7 +77,8 @@ bool RecordViewer::renderRecord(const std::string& line) {
   std::string xref = recordLineXref(line);
   if (xref == lastXref_) return false;
   lastXref_ = xref;
-  stirpex::grammar::RenderContext context(*grammar_, &document_, recordView_.get(), document_.charset());
+  stirpex::grammar::RenderContext context(*grammar_, &document_, recordView_.get(), document_.charset(),
+                                          stirpex::toolkit::programReporter());
   stirpex::grammar::renderRecord(context, line.c_str());
   return true;
 }

@@ -51,9 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     // The records the grammar expanded and never shrank go with the context, also when a
     // fatal condition unwinds the walk, so that memory stays flat from input to input.
-    Grammar grammar(stream, standardActions());
+    Grammar grammar(stream, standardActions(), fuzz_reporter());
     GedFile file("input.ged");
-    RenderContext context(grammar, &file, &grid, file.charset());
+    RenderContext context(grammar, &file, &grid, file.charset(), fuzz_reporter());
     renderRecords(context, ged);
   } catch (const stirpex::core::Error& error) {
     fuzz_caught(error);

@@ -26,7 +26,7 @@ void lookUpTokens(const GedFile& file, const std::string& text) {
     std::string xref = text.substr(at, close - at + 1);
     file.lookup(xref);
     stirpex::core::Arena arena(5000);
-    file.fetch(arena, xref, 20000);
+    file.fetch(arena, xref, 20000, fuzz_reporter());
     at = text.find('@', close + 1);
   }
 }

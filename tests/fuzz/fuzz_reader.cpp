@@ -54,7 +54,7 @@ std::string readExact(const uint8_t* data, size_t size, int32_t bufferSize) {
   std::string tree = "(none)";
   std::vector<char> buffer(bufferSize);
   int16_t status = GED_READ_MORE;
-  ged_lex_record(f, buffer.data(), bufferSize, &status);
+  ged_lex_record(f, buffer.data(), bufferSize, &status, fuzz_reporter());
   if (!std::memchr(buffer.data(), '\0', bufferSize)) std::abort();
   if (status != GED_READ_FULL) {
     stirpex::core::Arena arena(5000);
@@ -74,7 +74,7 @@ std::string readAll(const uint8_t* data, size_t size, int32_t bufferSize) {
   int16_t status = GED_READ_MORE;
   while (status == GED_READ_MORE) {
     long before = std::ftell(f);
-    GedNode* root = ged_read_record(arena, f, &status, bufferSize);
+    GedNode* root = ged_read_record(arena, f, &status, bufferSize, fuzz_reporter());
     if (first.empty()) first = dump(root);
     if (root) visit(root, 0);
     if (status == GED_READ_MORE && std::ftell(f) <= before) std::abort();  // no progress

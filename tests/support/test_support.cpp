@@ -51,7 +51,7 @@ class RecordingReporter : public stirpex::core::Reporter {
   std::unique_ptr<stirpex::core::StatusBox> openStatus(const char*, const char*) override { return nullptr; }
 };
 
-RecordingReporter recordingReporter;
+RecordingReporter recorder;
 // The operation the warnings are raised in while recording is on.
 std::unique_ptr<stirpex::core::Reporter::Operation> recording;
 
@@ -59,10 +59,12 @@ std::unique_ptr<stirpex::core::Reporter::Operation> recording;
 
 std::vector<int16_t>& raisedCodes() { return codesNoted(); }
 
+stirpex::core::Reporter& recordingReporter() { return recorder; }
+
 std::vector<std::string>& raisedTexts() { return textsNoted(); }
 
 void recordRaisedCodes(bool on) {
-  if (on && !recording) recording = std::make_unique<stirpex::core::Reporter::Operation>(recordingReporter);
+  if (on && !recording) recording = std::make_unique<stirpex::core::Reporter::Operation>(recorder);
   if (!on) recording.reset();
 }
 
@@ -70,6 +72,7 @@ int16_t raisedBy(const std::function<void()>& action) {
   try {
     action();
   } catch (const stirpex::core::Error& error) {
+    if (!error.warning().empty()) recorder.warning(error.warning());
     if (error.code() != 0) raisedCodes().push_back(static_cast<int16_t>(error.code()));
     return static_cast<int16_t>(error.code());
   }
@@ -80,6 +83,7 @@ std::string thrownText(const std::function<void()>& action) {
   try {
     action();
   } catch (const stirpex::core::Error& error) {
+    if (!error.warning().empty()) recorder.warning(error.warning());
     using Kind = stirpex::core::Error::Kind;
     if (error.kind() == Kind::Refusal) return "refused: " + error.text();
     if (error.kind() == Kind::Failure) return "failed: " + error.text();

@@ -10,13 +10,19 @@
 #include <string>
 #include <vector>
 
+namespace stirpex::core {
+class Reporter;
+}
+
 // Codes of the numbered warnings shown while recordRaisedCodes is on, and of the errors
-// caught by raisedBy.
+// caught by raisedBy and thrownText (the warning an error carries first).
 std::vector<int16_t>& raisedCodes();
 // Runs (on) an operation of a reporter that notes the code of every numbered warning raised
 // on this thread (the texts of the others are kept in raisedTexts()), each as often as it
 // was raised, or (off) ends it.
 void recordRaisedCodes(bool on);
+// The reporter whose warnings recordRaisedCodes notes: hand it to what raises them.
+stirpex::core::Reporter& recordingReporter();
 // Texts shown as warnings while recordRaisedCodes is on that are no numbered error's.
 std::vector<std::string>& raisedTexts();
 // Runs action; the code of the error it throws (stirpex::core::Error), noted in

@@ -207,41 +207,61 @@ class StoppedOpen(unittest.TestCase):
         if not GEN:
             self.skipTest("STIRPEX_GEN is not set")
 
-    def test_stop_while_a_new_file_opens_keeps_the_file_open_before_and_its_windows(self):
+    def session(self, width, height, slowed, micros, seams):
+        """A session whose writes of the files named by slowed are slowed, logged to s.log."""
+        log = tempfile.mktemp(prefix="stirpex-documents-", suffix=".log")
+        self.addCleanup(lambda: os.path.exists(log) and os.remove(log))
+        env = {"LD_PRELOAD": SHIM, "STIRPEX_FAULT_SLOW": slowed, "STIRPEX_FAULT_SLOW_US": str(micros),
+               "STIRPEX_FAULT_LOG": log, **seams}
+        s = Session(copy=[SAMPLE], env=env, width=width, height=height)
+        s.log = log
+        return s
+
+    def stop_opening(self, s, view):
+        """SAMPLE.GED viewed with two record windows, then BIG.GED opened (viewed, or its trees
+        listed) and stopped in the slowed phase; checks that SAMPLE.GED and its windows stay."""
+        generate(s, "BIG.GED", "--individuals", "20000", "--trees", "3")
+        open_view(s, "SAMPLE.GED")
+        jump(s, "I3")
+        s.wait_for(title("SAMPLE.GED", 2))
+        with open(s.log, "w"):
+            pass  # the slowed writes of SAMPLE.GED's own open are not the ones waited for
+        open_file(s, "BIG.GED")
+        if view:
+            s.keys("M-v")
+            s.wait_for(re.compile(r"\([•`]\) View GEDCOM file"))
+        s.keys("Enter")
+        s.wait_for("Please wait")
+        s.wait_until(lambda: "slow " in open(s.log).read(), timeout=30, what="the slowed phase")
+        s.keys("Escape")
+        s.wait_for("Stop?", timeout=30)  # asked at the next slowed write
+        s.keys("Enter")  # Yes
+        s.wait_gone("Please wait", timeout=15)
+        s.wait_for(title("SAMPLE.GED", 2))
+        s.settle(quiet=0.3)
+        self.assertIsNone(s.exit_status(), "the program ended")
+        self.assertRegex(s.text(), title("SAMPLE.GED", 1))
+        self.assertNotIn("BIG.GED", s.text())
+        self.assertNotIn("TREE NO", s.text())
+        # The file and its windows still work: a jump, and the Record View follows.
+        jump(s, "I7")
+        s.wait_for(title("SAMPLE.GED", 3))
+        s.wait_until(lambda: re.search(r"Name: +Pierre /Dubois/", record_view(s)), what="I7 described")
+
+    def test_stop_while_a_new_file_is_indexed_keeps_the_file_open_before_and_its_windows(self):
+        # Every xref on disk and each write of the index's files slowed: the open is surely in
+        # its index build when Esc comes.
         for width, height in SIZES:
-            log = tempfile.mktemp(prefix="stirpex-documents-", suffix=".log")
-            self.addCleanup(lambda log=log: os.path.exists(log) and os.remove(log))
-            # Every xref on disk, each write of the index's files slowed: the open is surely in
-            # its index build when Esc comes.
-            env = {"LD_PRELOAD": SHIM, "STIRPEX_FAULT_SLOW": "GDH*", "STIRPEX_FAULT_SLOW_US": "300000",
-                   "STIRPEX_FAULT_LOG": log, "STIRPEX_INDEX_MEMORY": "0"}
             with self.subTest(size=f"{width}x{height}"), \
-                    Session(copy=[SAMPLE], env=env, width=width, height=height) as s:
-                generate(s, "BIG.GED", "--individuals", "20000", "--trees", "3")
-                open_view(s, "SAMPLE.GED")
-                jump(s, "I3")
-                s.wait_for(title("SAMPLE.GED", 2))
-                with open(log, "w"):
-                    pass  # the slowed writes of SAMPLE.GED's own index are not the ones waited for
-                open_file(s, "BIG.GED")
-                s.keys("M-v")
-                s.wait_for(re.compile(r"\([•`]\) View GEDCOM file"))
-                s.keys("Enter")
-                s.wait_for("Please wait")
-                s.wait_until(lambda: "slow " in open(log).read(), timeout=30, what="the index build")
-                s.keys("Escape")
-                s.wait_for("Stop?", timeout=30)  # asked at the next slowed write
-                s.keys("Enter")  # Yes
-                s.wait_gone("Please wait", timeout=15)
-                s.wait_for(title("SAMPLE.GED", 2))
-                s.settle(quiet=0.3)
-                self.assertIsNone(s.exit_status(), "the program ended")
-                self.assertRegex(s.text(), title("SAMPLE.GED", 1))
-                self.assertNotIn("BIG.GED", s.text())
-                # The file and its windows still work: a jump, and the Record View follows.
-                jump(s, "I7")
-                s.wait_for(title("SAMPLE.GED", 3))
-                s.wait_until(lambda: re.search(r"Name: +Pierre /Dubois/", record_view(s)), what="I7 described")
+                    self.session(width, height, "GDH*", 300000, {"STIRPEX_INDEX_MEMORY": "0"}) as s:
+                self.stop_opening(s, view=True)
+
+    def test_stop_while_its_trees_are_listed_keeps_the_file_open_before_and_its_windows(self):
+        # The sort in small blocks, each write of them slowed: the list is surely being made.
+        for width, height in SIZES:
+            with self.subTest(size=f"{width}x{height}"), \
+                    self.session(width, height, "tempsort*", 10000, {"STIRPEX_SORT_BLOCK": "20000"}) as s:
+                self.stop_opening(s, view=False)
 
 
 if __name__ == "__main__":

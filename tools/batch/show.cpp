@@ -103,11 +103,11 @@ int batchShow(int argc, char** argv) {
     status = BATCH_NOTHING_DONE;
   } else {
     using namespace stirpex::grammar;
-    Grammar grammar(grammarStream, standardActions());
+    Grammar grammar(grammarStream, standardActions(), stirpex::batch::batchReporter());
     GrammarGrid grid;
     {
       stirpex::core::Reporter::Operation rendering(stirpex::batch::batchReporter());  // each warning once
-      RenderContext context(grammar, &file, &grid, file.charset());
+      RenderContext context(grammar, &file, &grid, file.charset(), stirpex::batch::batchReporter());
       renderRecord(context, line.c_str());
     }
     for (const std::string& row : grid.rows()) std::printf("%s\n", row.c_str());
