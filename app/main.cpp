@@ -7,6 +7,7 @@
 
 #include "app/TGedApp.h"
 #include "app/command_line.h"
+#include "core/cleanup.h"
 #include "core/errors.h"
 #include "core/file_names.h"
 #include "core/low_memory.h"
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
   std::string startFile;
   if (int status = stirpex::app::answerCommandLine(argc, argv, &startFile); status >= 0) return status;
   ged_install_memory_handler();
+  ged_temp_sweep(".");  // what a killed run left here
   gedSaveTerminal();
   char name[] = "stirpex";
   char* toolkitArgv[] = {name, nullptr};

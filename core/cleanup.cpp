@@ -1,13 +1,18 @@
 #include "core/cleanup.h"
 
+#include <dirent.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <vector>
 
 #include "core/file_names.h"
 #include "core/process_state.h"
@@ -40,7 +45,69 @@ void onEndingSignal(int sig) {
   ged_end_by_signal(sig);
 }
 
+// The extended attribute that marks a temporary file with its run and its name.
+constexpr char kOwnerAttribute[] = "user.stirpex.owner";
+
+// The first line of a file, or "".
+std::string firstLine(const std::string& path) {
+  std::ifstream in(path);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
+// The start time of process pid since boot (clock ticks), or "" when there is no such process.
+std::string startTime(const std::string& pid) {
+  std::string stat = firstLine("/proc/" + pid + "/stat");
+  size_t close = stat.rfind(')');
+  if (close == std::string::npos) return "";
+  std::istringstream fields(stat.substr(close + 2));
+  std::string field;
+  // Fields after the name from the state (3rd) on: the start time is the 22nd.
+  for (int at = 3; at <= 22 && fields >> field; ++at) {
+  }
+  return field;
+}
+
+// What names a run for as long as the machine runs: the boot, the process, its start.
+std::string runTag(const std::string& pid) {
+  std::string start = startTime(pid);
+  if (start.empty()) return "";
+  return firstLine("/proc/sys/kernel/random/boot_id") + " " + pid + " " + start;
+}
+
+// Marks the temporary file fd, named path, as this run's.
+void markOwned(int fd, const std::string& path) {
+  std::string tag = runTag(std::to_string(::getpid()));
+  if (tag.empty()) return;
+  std::string value = tag + " " + path.substr(path.rfind('/') + 1);
+  ::fsetxattr(fd, kOwnerAttribute, value.data(), value.size(), 0);  // where none can be set, none is swept
+}
+
+// True when the mark names a file called name whose run is over.
+bool leftByEndedRun(const std::string& mark, const std::string& name) {
+  std::istringstream in(mark);
+  std::string boot, pid, start, made;
+  if (!(in >> boot >> pid >> start >> made) || made != name) return false;
+  return runTag(pid) != boot + " " + pid + " " + start;
+}
+
 }  // namespace
+
+void ged_temp_sweep(const std::string& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  std::vector<std::string> gone;
+  while (dirent* entry = ::readdir(dir)) {
+    if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN) continue;
+    std::string path = folder + "/" + entry->d_name;
+    char mark[512];
+    ssize_t n = ::lgetxattr(path.c_str(), kOwnerAttribute, mark, sizeof mark);
+    if (n > 0 && leftByEndedRun(std::string(mark, static_cast<size_t>(n)), entry->d_name)) gone.push_back(path);
+  }
+  ::closedir(dir);
+  for (const std::string& path : gone) ::unlink(path.c_str());
+}
 
 GedSignalsBlocked::GedSignalsBlocked(bool all) {
   sigset_t set;
@@ -72,6 +139,7 @@ int ged_temp_create(const std::string& prefix, const std::string& suffix, mode_t
   GedSignalsBlocked blocked;
   int fd = ged_create_unique(prefix, suffix, mode, path);
   if (fd < 0) return -1;
+  markOwned(fd, *path);
   if (!ged_temp_track(*path)) {
     ::close(fd);
     ::unlink(path->c_str());

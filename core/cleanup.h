@@ -28,6 +28,11 @@ bool ged_temp_track(const std::string& path);
 // tracks it, with the ending signals blocked in between; its descriptor, or -1 (errno set).
 int ged_temp_create(const std::string& prefix, const std::string& suffix, mode_t mode,
                     std::string* path);
+// Removes the temporary files in folder that a run left which has ended without removing
+// them (killed): each is marked, when made, with its name and its run (the boot, process id
+// and start time), and is removed only under the name it was made with, once that run is
+// provably over. A file of a run still going, or of none, is never touched.
+void ged_temp_sweep(const std::string& folder);
 // Forgets a temporary file (after it was removed or renamed by its owner).
 void ged_temp_untrack(const std::string& path);
 // Removes every tracked temporary file.

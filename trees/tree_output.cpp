@@ -1,6 +1,7 @@
 #include "trees/tree_output.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,6 +56,18 @@ bool placeExclusive(const std::string& from, const std::string& to) {
 bool writtenInPlace(const struct stat& st) { return S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode); }
 
 }  // namespace
+
+TreeFolderLock::TreeFolderLock(const char* folder) : fd_(::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+  if (fd_ < 0) return;
+  int locked;
+  do {
+    locked = ::flock(fd_, LOCK_EX);
+  } while (locked != 0 && errno == EINTR);
+}
+
+TreeFolderLock::~TreeFolderLock() {
+  if (fd_ >= 0) ::close(fd_);  // the lock goes with the descriptor
+}
 
 void treeFail(const char* message, const char* verb, const std::string& what, int err) {
   std::string text = message;

@@ -21,6 +21,20 @@
 #include <memory>
 #include <string>
 
+// While it lives, an exclusive lock on a folder, which every run takes to put outputs that
+// belong together into their names in it: another run's pair never interleaves with its
+// own. Where the folder cannot be locked, nothing is.
+class TreeFolderLock {
+ public:
+  explicit TreeFolderLock(const char* folder);
+  ~TreeFolderLock();
+  TreeFolderLock(const TreeFolderLock&) = delete;
+  TreeFolderLock& operator=(const TreeFolderLock&) = delete;
+
+ private:
+  int fd_;
+};
+
 class TreeOutput {
  public:
   TreeOutput() = default;

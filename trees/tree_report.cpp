@@ -504,6 +504,7 @@ bool createTreeReport(const GedFile& gedFile, const ReportRequest& request, core
   report.finish();
   list->finish();
   gedFile.source().checkUnchanged();
+  TreeFolderLock together(".");  // the folder of the tree list, which every run writes
   report.commit();
   list->commit();
   return true;

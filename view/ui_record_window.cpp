@@ -62,7 +62,7 @@ namespace {
 
 // Lines looked back through for the start of the record holding the top line; a record
 // longer than that is named by the first record in view.
-constexpr uint32_t kRecordSearchLines = 20000;
+constexpr uint32_t kRecordSearchLines = 2000;
 
 bool isRecordLine(const std::string& line) {
   return !line.empty() && line[0] == '0' && line.find('@') != std::string::npos;

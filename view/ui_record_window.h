@@ -1,6 +1,6 @@
 // Record windows: scrolling windows over all lines of the open GEDCOM file,
-// each opened at a record's first line. The highest level-0 record line in a
-// window being drawn names the record the Record View shows; a click on a line
+// each opened at a record's first line. The record holding the top line of a
+// window being drawn is the one the Record View shows; a click on a line
 // holding a cross-reference, or Alt-R, opens another window at that record.
 #pragma once
 

@@ -984,6 +984,30 @@ def concurrent_reports_in_one_folder(c):
 
 
 @case
+def three_runs_in_one_folder_write_one_runs_pair(c):
+    """Two lists of trees and a split of all trees of three files at once in one folder, again
+    and again: tree.out and splitall.in always come from one run."""
+    c.gedcom(SMALL, trees=4)
+    sources = [GED, "second.ged", "third.ged"]
+    write_gedcom(os.path.join(c.cwd, sources[1]), SMALL, trees=7)
+    write_gedcom(os.path.join(c.cwd, sources[2]), SMALL, trees=5)
+    pairs = []
+    for name in sources:
+        alone = reference_in(c, os.path.join(c.cwd, name), ["trees", name], TREES_OUT)
+        pairs.append((alone["tree.out"], alone["splitall.in"]))
+    for _ in range(10):
+        results = run_together(c, (["trees", sources[0]], ["trees", sources[1]], ["split-all", sources[2]]))
+        if any(status != 0 for status, _ in results):
+            c.problems.append(f"a run failed: {[(s, o[:100]) for s, o in results]}")
+        if (read(c, "tree.out"), read(c, "splitall.in")) not in pairs:
+            c.problems.append("tree.out and splitall.in come from two runs")
+            break
+        for name in os.listdir(c.cwd):
+            if fnmatch.fnmatchcase(name, "Comp??.???"):
+                os.remove(os.path.join(c.cwd, name))
+
+
+@case
 def concurrent_split_all_in_one_folder(c):
     """Two splits of all trees of different files at once in one folder: each reads the tree
     list of its own report, no new file replaces another, and splitall.out is one run's whole
@@ -1005,6 +1029,69 @@ def concurrent_split_all_in_one_folder(c):
     listed = re.findall(r"^\s*\d+\s+(Comp\w\w\.\w\w\w)\r$", read(c, "splitall.out").decode(), re.M)
     if [read(c, n) for n in listed] not in alone:
         c.problems.append("splitall.out does not list one run's trees in order")
+
+
+def start_slowed(c, args, slow, micros=20000):
+    """Starts args with each write to a file matching slow slowed by micros; the process, once
+    such a file was opened."""
+    proc = subprocess.Popen([c._program()] + args, cwd=c.cwd, env=c._env({"SLOW": slow, "SLOW_US": micros}),
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    deadline = time.time() + TIMEOUT
+    while time.time() < deadline and proc.poll() is None:
+        if os.path.exists(c.log) and "slow " in open(c.log).read():
+            break
+        time.sleep(0.01)
+    time.sleep(0.2)
+    return proc
+
+
+def new_files(c, before):
+    return sorted(set(os.listdir(c.cwd)) - before)
+
+
+@case
+def killed_runs_leftovers_removed_by_the_next(c):
+    """A run killed outright leaves its temporary files; the next run in the folder removes
+    them (their run is over), and no file of the user's that only looks like one."""
+    c.gedcom()
+    before = set(os.listdir(c.cwd))
+    earlier = []
+    for _ in range(2):
+        proc = start_slowed(c, ["trees", GED], "tree.out.*", micros=2000000)
+        proc.kill()
+        proc.wait()
+        left = new_files(c, before)
+        if not any(re.fullmatch(r"tree\.out\." + RANDOM, n) for n in left):
+            c.problems.append(f"a killed run left no report to remove: {left}")
+        if set(earlier) & set(left):
+            c.problems.append(f"the second run kept what the first left: {sorted(set(earlier) & set(left))}")
+        earlier = left
+    status, out = run_together(c, (["trees", GED],))[0]
+    if status != 0 or out:
+        c.problems.append(f"the next run ended {status}, saying {out[:200]!r}")
+    if new_files(c, before):
+        c.problems.append(f"left behind after the next run: {new_files(c, before)}")
+    for n in ("out", "tempsort", "temptree", "tempname", "GDH000000", "notes.txt"):
+        if not os.path.exists(os.path.join(c.cwd, n)):
+            c.problems.append(f"the user's file {n} is gone")
+
+
+@case
+def running_runs_temporary_files_stay(c):
+    """A run that starts while another runs in the folder leaves the other's files alone:
+    that run ends as it would alone."""
+    c.gedcom(SMALL, trees=6)
+    expected = reference_in(c, c.source, ["split-all", GED], ("Comp??.???",))
+    slow = start_slowed(c, ["split-all", GED], "Comp*")
+    status, out = run_together(c, (["find", GED, "nobody at all"],))[0]
+    if status != 1:
+        c.problems.append(f"the second run ended {status}, saying {out[:200]!r}")
+    out = wait_output(c, slow, "hang of the slowed run")
+    if slow.returncode != 0 or out != MSG_SPLIT_ALL:
+        c.problems.append(f"the run under way ended {slow.returncode}, saying {out[:200]!r}")
+    got = [read(c, n) for n in os.listdir(c.cwd) if fnmatch.fnmatchcase(n, "Comp??.???")]
+    if sorted(got) != sorted(expected.values()):
+        c.problems.append("the run under way did not write its trees whole")
 
 
 @case

@@ -47,6 +47,7 @@ int main(int argc, char** argv) {
     return checkedOutput(BATCH_OK);
   }
   batchInstallScreen();
+  ged_temp_sweep(".");  // what a killed run left here
   int rest = argc - 2;
   char** words = argv + 2;
   int status = BATCH_USAGE;
