@@ -24,7 +24,37 @@ using stirpex::core::process::jobsRunning;
 using stirpex::core::process::signalsInstalled;
 using stirpex::core::process::stopPending;
 using stirpex::core::process::terminalRestore;
+using stirpex::core::process::tempFolderFiles;
 auto& slots = stirpex::core::process::tempSlots;
+auto& folder = stirpex::core::process::tempFolder;
+
+// Room for the tracked prefix and a number.
+constexpr size_t kFolderPathMax = GED_TEMP_PATH_MAX + 24;
+
+// Unlinks the tracked folder's numbered files and the folder, and forgets it; async-signal-safe.
+void removeTrackedFolder() {
+  if (!folder[0]) return;
+  char path[kFolderPathMax];
+  size_t length = std::strlen(folder);
+  std::memcpy(path, folder, length + 1);
+  for (long number = 0; number < tempFolderFiles; ++number) {
+    char digits[24];
+    int n = 0;
+    for (long rest = number; n == 0 || rest > 0; rest /= 10) digits[n++] = static_cast<char>('0' + rest % 10);
+    for (int i = 0; i < n; ++i) path[length + i] = digits[n - 1 - i];
+    path[length + n] = '\0';
+    unlink(path);
+  }
+  path[length] = '\0';
+  for (size_t at = length; at-- > 0;) {
+    if (path[at] != '/') continue;
+    path[at] = '\0';  // the folder the prefix names files in
+    rmdir(path);
+    break;
+  }
+  folder[0] = '\0';
+  tempFolderFiles = 0;
+}
 
 constexpr int kEndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE};
 
@@ -35,6 +65,7 @@ void unlinkTracked() {
     unlink(slot);
     slot[0] = '\0';
   }
+  removeTrackedFolder();  // after the table: a file being made in it is gone then
 }
 
 void onEndingSignal(int sig) {
@@ -158,6 +189,27 @@ void ged_temp_untrack(const std::string& path) {
       return;
     }
   }
+}
+
+bool ged_temp_track_folder(const std::string& path) {
+  if (!signalsInstalled) ged_install_signal_cleanup();
+  if (path.empty() || path.size() >= GED_TEMP_PATH_MAX) return false;
+  GedSignalsBlocked blocked;
+  if (folder[0]) return false;
+  std::memcpy(folder, path.c_str(), path.size() + 1);
+  tempFolderFiles = 0;
+  return true;
+}
+
+void ged_temp_folder_files(long count) {
+  GedSignalsBlocked blocked;
+  tempFolderFiles = static_cast<sig_atomic_t>(count);
+}
+
+void ged_temp_untrack_folder() {
+  GedSignalsBlocked blocked;
+  folder[0] = '\0';
+  tempFolderFiles = 0;
 }
 
 void ged_temp_remove_all() {

@@ -35,6 +35,15 @@ int ged_temp_create(const std::string& prefix, const std::string& suffix, mode_t
 void ged_temp_sweep(const std::string& folder);
 // Forgets a temporary file (after it was removed or renamed by its owner).
 void ged_temp_untrack(const std::string& path);
+// Tracks a folder of files named prefix (an absolute path) followed by a number, 0 to
+// count - 1, that are removed with the folder (prefix up to its last slash) at a fatal end or
+// by an ending signal; one such folder at a time. False when one is tracked already or the
+// path is too long.
+bool ged_temp_track_folder(const std::string& prefix);
+// Sets how many numbers of the tracked folder may name a file (set it before the file is made).
+void ged_temp_folder_files(long count);
+// Forgets the tracked folder (after its owner emptied and removed it).
+void ged_temp_untrack_folder();
 // Removes every tracked temporary file.
 void ged_temp_remove_all();
 

@@ -38,15 +38,18 @@ long nextCode(std::string_view text, size_t* at) {
   return code;
 }
 
+// Appends one byte to out, white space and slashes as one blank, capitals made small.
+inline void putByte(std::string& out, char c) {
+  if (c == '/' || c == ' ' || (c >= '\t' && c <= '\r')) {
+    if (!out.empty() && out.back() != ' ') out.push_back(' ');
+  } else {
+    out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c);
+  }
+}
+
 // Appends text to out, turning white space and slashes into one blank.
 void put(std::string& out, std::string_view text) {
-  for (char c : text) {
-    if (c == '/' || c == ' ' || (c >= '\t' && c <= '\r')) {
-      if (!out.empty() && out.back() != ' ') out.push_back(' ');
-    } else {
-      out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c);
-    }
-  }
+  for (char c : text) putByte(out, c);
 }
 
 }  // namespace
@@ -55,6 +58,12 @@ std::string name_fold(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
   for (size_t at = 0; at < utf8.size();) {
+    // The table changes no ASCII character: most names need no look-up.
+    if (static_cast<unsigned char>(utf8[at]) < 0x80) {
+      if (utf8[at] != 0) putByte(out, utf8[at]);
+      ++at;
+      continue;
+    }
     size_t start = at;
     long code = nextCode(utf8, &at);
     if (code < 0 || code == 0) continue;

@@ -3,6 +3,8 @@
 namespace stirpex::core::process {
 
 char tempSlots[GED_TEMP_SLOTS][GED_TEMP_PATH_MAX];
+char tempFolder[GED_TEMP_PATH_MAX];
+volatile sig_atomic_t tempFolderFiles = 0;
 bool signalsInstalled = false;
 void (*terminalRestore)() = nullptr;
 volatile sig_atomic_t stopPending = 0;

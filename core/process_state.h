@@ -26,6 +26,11 @@ namespace stirpex::core::process {
 // The tracked temporary files; a slot is free while its first byte is NUL. Written only with
 // the ending signals blocked, read by their handler.
 extern char tempSlots[GED_TEMP_SLOTS][GED_TEMP_PATH_MAX];
+// The prefix of the numbered files of the tracked folder (its path, a slash and the start of
+// their names; empty for none), and how many numbers may have a file: the handler removes
+// them and the folder, as it removes the table's files.
+extern char tempFolder[GED_TEMP_PATH_MAX];
+extern volatile sig_atomic_t tempFolderFiles;
 // True once the handler of the ending signals is installed (the first tracked file does it).
 extern bool signalsInstalled;
 // Gives the terminal back, in the signal handler and at a fatal end; null for none.

@@ -41,6 +41,12 @@ void Reporter::tick() {
 
 void Reporter::progress(uint64_t done, uint64_t total) {
   if (boxes_.empty() || !boxes_.back()) return;
+  if (run_) {
+    // A job counts its records from 0, and goes over them again as a share once collected.
+    if (run_->counts) run_->job = std::max(run_->job, done);
+    done = run_->before + run_->job;
+    total = 0;
+  }
   boxes_.back()->progress(done, total);
   boxes_.back()->tick();
 }
@@ -58,15 +64,28 @@ Reporter::Operation::~Operation() {
   operations.erase(own);
 }
 
-Reporter::Status::Status(Reporter& reporter, const char* text, const char* title) : reporter_(reporter) {
+Reporter::Status::Status(Reporter& reporter, const char* text, const char* title, Count count)
+    : reporter_(reporter), joined_(reporter.run_ != nullptr) {
+  ged_job_begin();
+  if (joined_) {
+    outerCounts_ = reporter_.run_->counts;
+    reporter_.run_->counts = outerCounts_ && count == Count::Records;
+    return;
+  }
   std::unique_ptr<StatusBox> box = reporter_.openStatus(text, title);
   box_ = box.get();
   reporter_.boxes_.push_back(std::move(box));
-  ged_job_begin();
 }
 
 Reporter::Status::~Status() {
   ged_job_end();
+  if (joined_) {
+    Tally& run = *reporter_.run_;
+    run.before += run.job;
+    run.job = 0;
+    run.counts = outerCounts_;
+    return;
+  }
   auto& boxes = reporter_.boxes_;
   // Statuses end in the reverse order of their making; a null one is any null entry.
   for (size_t i = boxes.size(); i-- > 0;)
@@ -74,6 +93,15 @@ Reporter::Status::~Status() {
       boxes.erase(boxes.begin() + static_cast<long>(i));
       return;
     }
+}
+
+Reporter::Run::Run(Reporter& reporter, const char* text, const char* title)
+    : reporter_(reporter), status_(reporter, text, title), owns_(!reporter.run_) {
+  if (owns_) reporter_.run_ = std::make_unique<Tally>();
+}
+
+Reporter::Run::~Run() {
+  if (owns_) reporter_.run_.reset();
 }
 
 }  // namespace stirpex::core

@@ -12,7 +12,9 @@
 //
 // A status is the please-wait box of a long job; while one is open the job counts
 // as running (an interrupt may stop it), and the innermost one shows the job's
-// progress and turns its spinner.
+// progress and turns its spinner. A run is one status for many jobs (every tree of
+// a split of all): the jobs' statuses open no box of their own, and the records each
+// job counts add up to one count on the run's box.
 #pragma once
 
 #include <cstdint>
@@ -77,17 +79,36 @@ class Reporter {
     Reporter& reporter_;
   };
 
-  // The status box of a long job, open while it lives.
+  // The status box of a long job, open while it lives; inside a run, the run's box.
   class Status {
    public:
-    Status(Reporter& reporter, const char* text, const char* title);
+    // Whether the records a job inside a run counts add to the run's count (None: a job that
+    // goes over records already counted).
+    enum class Count { Records, None };
+    Status(Reporter& reporter, const char* text, const char* title, Count count = Count::Records);
     ~Status();
     Status(const Status&) = delete;
     Status& operator=(const Status&) = delete;
 
    private:
     Reporter& reporter_;
-    StatusBox* box_;
+    StatusBox* box_ = nullptr;
+    bool joined_ = false;       // a job's status inside a run: the run's box shows it
+    bool outerCounts_ = false;  // whether the run counted before this job's status opened
+  };
+
+  // The status of a run of jobs, open while it lives: one box, one count of records for all.
+  class Run {
+   public:
+    Run(Reporter& reporter, const char* text, const char* title);
+    ~Run();
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+
+   private:
+    Reporter& reporter_;
+    Status status_;
+    bool owns_;  // false for a run inside a run, which is one of its jobs
   };
 
  protected:
@@ -116,6 +137,12 @@ class Reporter {
 
   std::vector<Running> operations_;                // innermost last
   std::vector<std::unique_ptr<StatusBox>> boxes_;  // innermost last; null where none is shown
+  struct Tally {
+    uint64_t before = 0;  // records of the run's jobs that ended
+    uint64_t job = 0;     // the highest count of the running job
+    bool counts = true;   // whether the running job's counts add to the run's
+  };
+  std::unique_ptr<Tally> run_;  // while a run is open
 };
 
 }  // namespace stirpex::core

@@ -89,4 +89,30 @@ TEST(Reporter, ProgressGoesToTheInnermostOpenStatus) {
                                                       "inner tick", "outer tick"}));
 }
 
+// Splitting every tree is one run: the trees' jobs show on the run's one box, and their counts
+// (a walk's records, then a share of them as they are written) add up across the jobs,
+// never falling back; a job over records already counted adds nothing.
+TEST(Reporter, JobsOfARunShowOneCountOnTheRunsBox) {
+  BoxesReporter reporter;
+  {
+    Reporter::Run run(reporter, "run", "Status");
+    for (uint64_t records : {3, 2}) {
+      {
+        Reporter::Status job(reporter, "job", "Status");
+        for (uint64_t walked = 1; walked <= records; ++walked) reporter.progress(walked, 0);
+        reporter.progress(1, records);
+        reporter.tick();
+      }
+      Reporter::Status recount(reporter, "recount", "Status", Reporter::Status::Count::None);
+      reporter.progress(records, 0);
+    }
+  }
+  reporter.progress(1, 0);
+  EXPECT_EQ(reporter.shown,
+            (std::vector<std::string>{"run 1 record", "run tick", "run 2 records", "run tick", "run 3 records",
+                                      "run tick", "run 3 records", "run tick", "run tick", "run 3 records", "run tick",
+                                      "run 4 records", "run tick", "run 5 records", "run tick", "run 5 records",
+                                      "run tick", "run tick", "run 5 records", "run tick"}));
+}
+
 }  // namespace

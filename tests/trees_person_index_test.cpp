@@ -58,6 +58,28 @@ TEST_F(PersonIndexTest, ListsIndividualsBySurnameThenGivenThenXref) {
                                                         "I10|Anna Muller||", "I1|Hans Müller|1850|1910"}));
 }
 
+// Surnames alike in their first bytes, or one the start of another, sort by every byte of
+// the surname, then the given names, then the xref, in memory and merged from runs alike.
+TEST_F(PersonIndexTest, SurnamesAlikeInTheirFirstBytesSortByEveryByte) {
+  writeFile("p.ged",
+            "0 HEAD\r\n1 CHAR UTF-8\r\n"
+            "0 @I1@ INDI\r\n1 NAME Ann /Vanderbergh/\r\n"
+            "0 @I2@ INDI\r\n1 NAME Ann /Vanderberg/\r\n"
+            "0 @I3@ INDI\r\n1 NAME Bo /Vanderberga/\r\n"
+            "0 @I4@ INDI\r\n1 NAME Al /Vanderberga/\r\n"
+            "0 @I5@ INDI\r\n1 NAME Al /Vanderb/\r\n"
+            "0 @I6@ INDI\r\n1 NAME Al /Vänderberga/\r\n"
+            "0 @I7@ INDI\r\n1 NAME Al /Vanderbergaa/\r\n"
+            "0 TRLR\r\n");
+  std::vector<std::string> sorted = {"I5|Al Vanderb||",      "I2|Ann Vanderberg||",   "I4|Al Vanderberga||",
+                                     "I6|Al Vänderberga||",  "I3|Bo Vanderberga||",   "I7|Al Vanderbergaa||",
+                                     "I1|Ann Vanderbergh||"};
+  for (size_t runBytes : {PERSON_SORT_RUN_BYTES, size_t(64)}) {
+    PersonIndex people("p.ged", runBytes);
+    EXPECT_EQ(rows(people, "vanderb"), sorted) << runBytes;
+  }
+}
+
 TEST_F(PersonIndexTest, NamesInAnselAndLatin1FoldLikeUtf8) {
   // ANSEL writes the diaeresis (0xE8) before its letter; Latin-1 has one byte for ü.
   writeFile("ansel.ged", "0 HEAD\n1 CHAR ANSEL\n0 @I1@ INDI\n1 NAME Hans /M\xE8uller/\n0 TRLR\n");

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // Bytes of an entry's length, and of a field's.
 constexpr size_t PERSON_ENTRY_HEAD = 4;
@@ -35,5 +36,22 @@ std::string personEncode(const PersonRecord& record);
 bool personDecode(const char* body, size_t length, PersonRecord* record);
 // Body length from an entry's head.
 uint32_t personBodyLength(const unsigned char head[PERSON_ENTRY_HEAD]);
+// One field of an entry's body, in place; false when the body is malformed before it.
+bool personBodyField(const char* body, size_t length, PersonField field, std::string_view* text);
+
+// What the list is sorted by, as views of a record or of an entry's body.
+struct PersonKey {
+  std::string_view surname, given, xref;
+};
+// The key of a record (views of its fields).
+PersonKey personKey(const PersonRecord& record);
+// The key of an entry's body, in place; false when the body is malformed.
+bool personBodyKey(const char* body, size_t length, PersonKey* key);
 // List order: surname, given names, then xref (a shorter key first, then by bytes).
+// personCompare: below 0 when a goes first, 0 for equal keys, above 0 when b does.
+int personCompare(const PersonKey& a, const PersonKey& b);
+bool personBefore(const PersonKey& a, const PersonKey& b);
+// The first bytes of a surname as a number: a smaller number goes first in list order, equal
+// numbers leave it to personCompare. (Folded texts hold no zero byte.)
+uint64_t personSurnamePrefix(std::string_view surname);
 bool personBefore(const PersonRecord& a, const PersonRecord& b);

@@ -41,18 +41,22 @@ struct ClosedAtEnd {
 class EntryReader {
  public:
   EntryReader(int fd, uint64_t start, uint64_t end) : fd_(fd), pos_(start), end_(end) {}
-  // The next entry and the place it starts at; false at the stretch's end.
-  bool next(PersonRecord* record, uint64_t* place) {
-    unsigned char head[PERSON_ENTRY_HEAD];
-    if (pos_ + sizeof head > end_) return false;
+  // The next entry's bytes, head and body, into entry(), and the place it starts at; false at
+  // the stretch's end.
+  bool nextEntry(uint64_t* place) {
+    if (pos_ + PERSON_ENTRY_HEAD > end_) return false;
     *place = pos_;
-    if (!take(reinterpret_cast<char*>(head), sizeof head)) return false;
-    uint32_t length = personBodyLength(head);
+    entry_.resize(PERSON_ENTRY_HEAD);
+    if (!take(entry_.data(), PERSON_ENTRY_HEAD)) return false;
+    uint32_t length = personBodyLength(reinterpret_cast<const unsigned char*>(entry_.data()));
     if (pos_ + length > end_) return false;
-    body_.resize(length);
-    if (!take(body_.data(), length)) return false;
-    return personDecode(body_.data(), length, record);
+    entry_.resize(PERSON_ENTRY_HEAD + length);
+    return take(entry_.data() + PERSON_ENTRY_HEAD, length);
   }
+  // The entry that nextEntry() read, head and body.
+  const std::string& entry() const { return entry_; }
+  const char* body() const { return entry_.data() + PERSON_ENTRY_HEAD; }
+  size_t bodyLength() const { return entry_.size() - PERSON_ENTRY_HEAD; }
 
  private:
   bool take(char* out, size_t length) {
@@ -80,7 +84,7 @@ class EntryReader {
   uint64_t end_;
   std::vector<char> buffer_;
   size_t at_ = 0;
-  std::string body_;
+  std::string entry_;
 };
 
 // A work file that no name points to: made, then its name removed at once.
@@ -171,13 +175,24 @@ PersonIndex::~PersonIndex() {
 }
 
 void PersonIndex::writeRun(std::vector<PersonRecord>& batch, int fd, uint64_t* end) {
-  // Sorted by number, not moved: a record is seven strings.
-  std::vector<uint32_t> order(batch.size());
-  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(),
-                   [&](uint32_t a, uint32_t b) { return personBefore(batch[a], batch[b]); });
+  // Sorted by number, not moved: a record is seven strings. Most pairs differ in the first
+  // bytes of the surname, compared as one number; the rest compare their keys in full.
+  std::vector<PersonKey> keys(batch.size());
+  struct Item {
+    uint64_t prefix;
+    uint32_t index;
+  };
+  std::vector<Item> order(batch.size());
+  for (uint32_t i = 0; i < order.size(); ++i) {
+    keys[i] = personKey(batch[i]);
+    order[i] = {personSurnamePrefix(keys[i].surname), i};
+  }
+  std::stable_sort(order.begin(), order.end(), [&](const Item& a, const Item& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    return personBefore(keys[a.index], keys[b.index]);
+  });
   std::string bytes;
-  for (uint32_t i : order) bytes += personEncode(batch[i]);
+  for (const Item& item : order) bytes += personEncode(batch[item.index]);
   writeAll(fd, bytes, end);
   batch.clear();
 }
@@ -266,30 +281,34 @@ void PersonIndex::merge(int runFd) {
   std::vector<EntryReader> readers;
   readers.reserve(runBounds_.size());
   for (auto [start, end] : runBounds_) readers.emplace_back(runFd, start, end);
-  // The entry at the head of each run; the queue holds run numbers.
-  std::vector<PersonRecord> head(readers.size());
+  // The key of the entry at the head of each run, a view of its reader's bytes, which are
+  // copied out as they are: no entry is decoded. The queue holds run numbers.
+  std::vector<PersonKey> head(readers.size());
   // Ties go to the earlier run, so entries of equal keys keep the order of the file.
   auto later = [&](size_t a, size_t b) {
-    if (personBefore(head[b], head[a])) return true;
-    if (personBefore(head[a], head[b])) return false;
-    return a > b;
+    int c = personCompare(head[a], head[b]);
+    return c != 0 ? c > 0 : a > b;
+  };
+  auto advance = [&](size_t run) {
+    uint64_t place = 0;
+    EntryReader& r = readers[run];
+    return r.nextEntry(&place) && personBodyKey(r.body(), r.bodyLength(), &head[run]);
   };
   std::priority_queue<size_t, std::vector<size_t>, decltype(later)> heads(later);
-  uint64_t place = 0;
   for (size_t i = 0; i < readers.size(); ++i)
-    if (readers[i].next(&head[i], &place)) heads.push(i);
+    if (advance(i)) heads.push(i);
   uint64_t end = 0;
   uint64_t merged = 0;
   std::string out;
   while (!heads.empty()) {
     size_t run = heads.top();
     heads.pop();
-    out += personEncode(head[run]);
+    out += readers[run].entry();
     if (out.size() >= kReadChunk) {
       writeAll(fd_, out, &end);
       out.clear();
     }
-    if (readers[run].next(&head[run], &place)) heads.push(run);
+    if (advance(run)) heads.push(run);
     if (++merged % kScanTickRecords == 0 && reporter_) reporter_->progress(merged, count_);
   }
   writeAll(fd_, out, &end);
@@ -304,8 +323,14 @@ void PersonIndex::find(const std::string& text,
   EntryReader reader(fd_, 0, size < 0 ? 0 : static_cast<uint64_t>(size));
   PersonRecord record;
   uint64_t place = 0;
-  while (reader.next(&record, &place))
-    if (record.field[PERSON_FOLDED].find(folded) != std::string::npos) found(place, record);
+  // Only the folded names are looked at in place; an entry is decoded when it is found.
+  while (reader.nextEntry(&place)) {
+    std::string_view names;
+    if (!personBodyField(reader.body(), reader.bodyLength(), PERSON_FOLDED, &names)) return;
+    if (names.find(folded) == std::string_view::npos) continue;
+    if (!personDecode(reader.body(), reader.bodyLength(), &record)) return;
+    found(place, record);
+  }
 }
 
 bool PersonIndex::at(uint64_t place, PersonRecord* record) const {

@@ -3,11 +3,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <vector>
 
+#include "core/cleanup.h"
 #include "core/errors.h"
+#include "core/file_names.h"
 #include "core/file_handle.h"
 #include "core/reporter.h"
 #include "core/text.h"
@@ -64,7 +70,9 @@ long countWholeTree(const GedFile& gedFile, TreeInput& input, const std::string&
   const stirpex::index::XrefIndex* index = &gedFile.index();
   uint64_t offset = indexOffset(index, key);
   if (offset == TREE_NO_PLACE) return 0;
-  stirpex::core::Reporter::Status status(reporter, SPLIT_STATUS_TEXT, SPLIT_STATUS_TITLE);
+  // Its records were counted as its split wrote them.
+  stirpex::core::Reporter::Status status(reporter, SPLIT_STATUS_TEXT, SPLIT_STATUS_TITLE,
+                                         stirpex::core::Reporter::Status::Count::None);
   TreeVisitedSet visited(index);
   TreeWalk walk;
   walk.input = &input;
@@ -87,13 +95,112 @@ long countWholeTree(const GedFile& gedFile, TreeInput& input, const std::string&
   return individuals;
 }
 
-// Appends the people left out, per tree, to "splitall.out".
-void writeLeftOut(FILE* out, const SplitAllLeftOut& leftOut) {
-  treeWrite(out, "\r\n");
-  treeWrite(out, SPLITALL_LEFT_OUT_TITLE);
-  treeWrite(out, splitallOutLine(SPLITALL_HEAD_TREE, SPLITALL_HEAD_PEOPLE));
-  for (const auto& [tree, people] : leftOut.trees)
-    treeWrite(out, splitallOutLine(tree.c_str(), std::to_string(people).c_str()));
+// The part of "splitall.out" that lists the people left out, per tree.
+std::string leftOutText(const SplitAllLeftOut& leftOut) {
+  std::string text = "\r\n";
+  text += SPLITALL_LEFT_OUT_TITLE;
+  text += splitallOutLine(SPLITALL_HEAD_TREE, SPLITALL_HEAD_PEOPLE);
+  for (const auto& [tree, people] : leftOut.trees) text += splitallOutLine(tree.c_str(), std::to_string(people).c_str());
+  return text;
+}
+
+// Times the names are chosen again when another run takes one before this run places its files.
+constexpr int kPlaceAttempts = 100;
+
+// The new files of one split of all trees until every one is written: in a folder of their
+// own beside where they are to stand, numbered 0, 1, ... in the order of their trees. They
+// are given their names all at once, or all go with the folder (a stop, a failure, an ending
+// signal), so that no run leaves a part of its files.
+class PendingTrees {
+ public:
+  // The files are named stem and a number: digits, never letters as the names of the template.
+  explicit PendingTrees(const std::string& stem) {
+    std::string pattern = ged_absolute_path(".") + "/.splitall.XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    if (!::mkdtemp(name.data())) {
+      int err = errno;
+      treeFail("Could not create a folder for the new files", "creating", pattern, err);
+    }
+    folder_ = name.data();
+    prefix_ = folder_ + "/" + stem;
+    if (!ged_temp_track_folder(prefix_)) {
+      ::rmdir(folder_.c_str());
+      treeFail("Could not create a folder for the new files", "creating", folder_, ENAMETOOLONG);
+    }
+  }
+  ~PendingTrees() {
+    GedSignalsBlocked blocked;
+    for (long number = 0; number < count_; ++number) ::unlink(pathOf(number).c_str());
+    ::rmdir(folder_.c_str());
+    ged_temp_untrack_folder();
+  }
+  PendingTrees(const PendingTrees&) = delete;
+  PendingTrees& operator=(const PendingTrees&) = delete;
+
+  // Where the next file is written (its number taken by add, once it is there).
+  std::string nextPath() {
+    ged_temp_folder_files(count_ + 1);
+    return pathOf(count_);
+  }
+  // The file of nextPath is written whole.
+  void add() { ++count_; }
+  long count() const { return count_; }
+
+  // Chooses the names: for each file the first free one of nameOf(*next), ... below limit.
+  std::vector<std::string> chooseNames(const std::function<std::string(long)>& nameOf, long next, long limit) const {
+    std::vector<std::string> names;
+    for (long number = 0; number < count_; ++number) {
+      std::string name = firstFree(nameOf, &next, limit);
+      if (name.empty()) throw stirpex::core::Error("Error unique gedcom file");
+      names.push_back(name);
+      ++next;
+    }
+    return names;
+  }
+  // Gives every file its name of names, never replacing anything; false, every file back in
+  // the folder, when another file took one of them meanwhile. Throws when a rename fails.
+  bool place(const std::vector<std::string>& names) {
+    for (long number = 0; number < count_; ++number) {
+      if (treePlaceExclusive(pathOf(number), names[number])) continue;
+      int err = errno;
+      takeBack(names, number);
+      if (err == EEXIST) return false;
+      treeFail(TREE_MSG_RENAME, "renaming", pathOf(number) + " to " + names[number], err);
+    }
+    return true;
+  }
+  // Puts the first count files placed under names back into the folder.
+  void takeBack(const std::vector<std::string>& names, long count) {
+    for (long number = 0; number < count; ++number)
+      if (::rename(names[number].c_str(), pathOf(number).c_str()) != 0) ::unlink(names[number].c_str());
+  }
+  // The files all have their names: nothing of the folder is removed any more.
+  void release() { count_ = 0; }
+
+ private:
+  std::string pathOf(long number) const { return prefix_ + std::to_string(number); }
+  static std::string firstFree(const std::function<std::string(long)>& nameOf, long* next, long limit) {
+    for (; *next < limit; ++*next) {
+      std::string name = nameOf(*next);
+      struct stat info;
+      if (lstat(name.c_str(), &info) != 0) return name;
+    }
+    return "";
+  }
+
+  std::string folder_;
+  std::string prefix_;  // of each file's path, before its number
+  long count_ = 0;
+};
+
+// The list of new files: a line per tree, its number text and its file's name.
+std::string listText(const std::vector<std::string>& trees, const std::vector<std::string>& names) {
+  if (trees.empty()) return "";
+  std::string text = SPLITALL_OUT_TITLE;
+  text += splitallOutLine(SPLITALL_HEAD_TREE, SPLITALL_HEAD_FILE);
+  for (size_t i = 0; i < trees.size(); ++i) text += splitallOutLine(trees[i].c_str(), names[i].c_str());
+  return text;
 }
 
 }  // namespace
@@ -141,7 +248,8 @@ void checkSplitAllSource(const char* gedFileName) {
 }
 
 void splitAllTrees(const GedFile& gedFile, const SplitAllRequest& request, core::Reporter& reporter, FILE* treeList,
-                   TreeLivingCounts* counts, SplitAllLeftOut* leftOut, const TreeBackLinks* backLinks) {
+                   TreeLivingCounts* counts, SplitAllLeftOut* leftOut, const TreeBackLinks* backLinks,
+                   HeldOutputs* held) {
   core::Reporter::Operation operation(reporter);  // each warning once for all the trees
   checkSplitAllSource(gedFile.source().path().c_str());
   gedFile.source().checkUnchanged();
@@ -151,16 +259,14 @@ void splitAllTrees(const GedFile& gedFile, const SplitAllRequest& request, core:
     if (!opened) return;
     treeList = opened.get();
   }
-  TreeOutput out;
-  if (!out.open(SPLITALL_OUT_NAME)) return;
+  core::Reporter::Run run(reporter, SPLIT_STATUS_TEXT, SPLIT_STATUS_TITLE);  // one box and count for all the trees
   std::string stem = splitAllStem(request.nameTemplate.c_str());
   auto nameOf = [&stem](long number) { return splitAllName(stem, number); };
   // One input for every tree: what one split read stays in its cache for the next.
   TreeInput input(gedFile.source().readPath().c_str());
   TreeInput* shared = input.ok() ? &input : nullptr;
   std::string numberLine, startLine;
-  long next = 0;
-  bool first = true;
+  long shownNext = 0;  // the names the messages give the files: those they will likely have
   const bool whole = takesWholeTrees(request.walk);
   // Whole trees that touch nowhere cannot reach each other's people: no walk is kept apart.
   const bool apart = whole && backLinks && !backLinks->treesTouch();
@@ -168,18 +274,22 @@ void splitAllTrees(const GedFile& gedFile, const SplitAllRequest& request, core:
   TreeVisitedSet claimed(&gedFile.index());
   if (!apart) claimed.denseFromStart();  // every tree's records come into it
   SplitAllLeftOut left;
+  PendingTrees pending(stem);
+  std::vector<std::string> written;  // the number text of each pending file's tree
   int32_t number = 0;
   while (splitallReadEntry(treeList, &numberLine, &startLine)) {
     ++number;
     TreeOutput tree;
     long taken = 0;  // individuals, counted where the walk is narrowed
     SplitPeople people{apart ? nullptr : &claimed, number, whole ? nullptr : countInto(&taken), backLinks};
-    bool written = splitTreeTo(gedFile, startLine, request.walk, [&]() -> TreeOutput* {
-      std::string name = firstFreeName(stem, &next);
+    bool done = splitTreeTo(gedFile, startLine, request.walk, [&]() -> TreeOutput* {
+      std::string name = firstFreeName(stem, &shownNext);
       if (name.empty()) throw stirpex::core::Error("Error unique gedcom file");
-      return tree.open(name) ? &tree : nullptr;
+      if (!tree.open(pending.nextPath())) return nullptr;
+      tree.showAs(name);
+      return &tree;
     }, reporter, counts, shared, &people);
-    if (!written) continue;
+    if (!done) continue;
     if (!whole && shared) {
       long n = countWholeTree(gedFile, *shared, startLine, claimed, number, backLinks, reporter) - taken;
       if (n > 0) {
@@ -188,20 +298,40 @@ void splitAllTrees(const GedFile& gedFile, const SplitAllRequest& request, core:
       }
     }
     gedFile.source().checkUnchanged();  // each file holds records of the file as it was
-    // The name is taken only now, never over a file that came meanwhile (another run's).
-    std::string name = tree.commitFree(nameOf, &next, kNameCount);
-    if (name.empty()) throw stirpex::core::Error("Error unique gedcom file");
-    if (first) {
-      treeWrite(out.stream(), SPLITALL_OUT_TITLE);
-      treeWrite(out.stream(), splitallOutLine(SPLITALL_HEAD_TREE, SPLITALL_HEAD_FILE));
-      first = false;
-    }
-    treeWrite(out.stream(), splitallOutLine(numberText(numberLine).c_str(), name.c_str()));
+    tree.commit();
+    pending.add();
+    written.push_back(numberText(numberLine));
+    ++shownNext;
   }
-  if (left.people > 0) writeLeftOut(out.stream(), left);
-  if (leftOut) *leftOut = left;
   gedFile.source().checkUnchanged();
-  out.commit();
+  // The names are taken only now, never over a file that came meanwhile (another run's), and
+  // all with the list that names them.
+  for (int attempt = 0;; ++attempt) {
+    std::vector<std::string> names = pending.chooseNames(nameOf, 0, kNameCount);
+    TreeOutput out;
+    if (!out.open(SPLITALL_OUT_NAME)) return;
+    treeWrite(out.stream(), listText(written, names));
+    if (left.people > 0) treeWrite(out.stream(), leftOutText(left));
+    out.finish();
+    GedSignalsBlocked blocked;  // an ending signal comes once every file has its name
+    // The files, the list and the outputs held (the tree list and its report) as one run's.
+    TreeFolderLock together(".");
+    if (!pending.place(names)) {
+      if (attempt + 1 < kPlaceAttempts) continue;
+      throw stirpex::core::Error("Error unique gedcom file");
+    }
+    try {
+      if (held)
+        for (auto& output : *held) output->commit();
+      out.commit();
+    } catch (...) {
+      pending.takeBack(names, pending.count());
+      throw;
+    }
+    pending.release();
+    break;
+  }
+  if (leftOut) *leftOut = left;
 }
 
 }  // namespace stirpex::trees

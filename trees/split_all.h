@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "trees/requests.h"
+#include "trees/tree_output.h"
 
 class GedFile;
 class TreeBackLinks;
@@ -54,9 +55,12 @@ void checkSplitAllSource(const char* gedFileName);
 // them per tree and leftOut (when given) receives their count. backLinks: the tree report's
 // (see createTreeReport), for the trees of treeList.
 // The whole run is one operation of reporter: each warning once, not once per tree.
+// The new files and "splitall.out" take their names together, once every tree is written, with
+// held (when given: outputs of the run written before, such as its list of trees); stopped or
+// failed, the run gives none of them its name, and leaves no new file.
 void splitAllTrees(const GedFile& gedFile, const SplitAllRequest& request, core::Reporter& reporter,
                    FILE* treeList = nullptr, TreeLivingCounts* counts = nullptr, SplitAllLeftOut* leftOut = nullptr,
-                   const TreeBackLinks* backLinks = nullptr);
+                   const TreeBackLinks* backLinks = nullptr, HeldOutputs* held = nullptr);
 
 }  // namespace stirpex::trees
 

@@ -42,8 +42,9 @@ void forget(FILE* file) {
   }
 }
 
-// Gives from the name to, which must not exist; false with errno set (EEXIST when taken).
-bool placeExclusive(const std::string& from, const std::string& to) {
+}  // namespace
+
+bool treePlaceExclusive(const std::string& from, const std::string& to) {
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
   if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
   // A file system without the exclusive rename: a hard link is exclusive too.
@@ -51,6 +52,8 @@ bool placeExclusive(const std::string& from, const std::string& to) {
   ::unlink(from.c_str());
   return true;
 }
+
+namespace {
 
 // True for what has a name but no content to replace: a terminal, /dev/null, a pipe.
 bool writtenInPlace(const struct stat& st) { return S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode); }
@@ -124,6 +127,7 @@ TreeOutput::~TreeOutput() { discard(); }
 bool TreeOutput::open(const std::string& path) {
   discard();
   path_ = path;
+  shown_.clear();
   direct_ = false;
   encoded_ = false;
   finished_ = false;
@@ -171,8 +175,13 @@ bool TreeOutput::encodeWith(const std::function<FILE*(FILE*)>& encode) {
   syncFd_ = temp_.empty() ? -1 : ::open(temp_.c_str(), O_RDONLY | O_CLOEXEC);
   if (!encoderBuffer_) encoderBuffer_.reset(new char[kBufferBytes]);
   std::setvbuf(encoder, encoderBuffer_.get(), _IOFBF, kBufferBytes);
-  treeNameStream(encoder, path_);
+  treeNameStream(encoder, shown());
   return true;
+}
+
+void TreeOutput::showAs(const std::string& name) {
+  shown_ = name;
+  if (stream_) treeNameStream(stream_, name);
 }
 
 FILE* TreeOutput::reader() {
@@ -209,7 +218,7 @@ void TreeOutput::finish() {
   if (syncFd_ >= 0 && err == 0 && ::fsync(syncFd_) != 0 && errno != EINVAL) err = errno;
   if (syncFd_ >= 0) ::close(syncFd_);
   syncFd_ = -1;
-  if (err != 0) treeFail(kMsgClose, verb, path_, err);
+  if (err != 0) treeFail(kMsgClose, verb, shown(), err);
   finished_ = true;
 }
 
@@ -232,7 +241,7 @@ std::string TreeOutput::commitFree(const std::function<std::string(long)>& nameO
     std::string name = nameOf(*next);
     struct stat st {};
     if (::lstat(name.c_str(), &st) == 0) continue;
-    if (placeExclusive(temp_, name)) {
+    if (treePlaceExclusive(temp_, name)) {
       ++*next;
       ged_temp_untrack(temp_);
       temp_.clear();

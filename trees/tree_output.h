@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 // While it lives, an exclusive lock on a folder, which every run takes to put outputs that
 // belong together into their names in it: another run's pair never interleaves with its
@@ -50,6 +51,9 @@ class TreeOutput {
   FILE* stream() const { return stream_; }
   // The name the output is to have.
   const std::string& path() const { return path_; }
+  // Names the output in its messages as name rather than by its path (a file that is given
+  // its own name later, with others).
+  void showAs(const std::string& name);
   // Puts an encoding stream in front of the file: encode is given the file's stream, which
   // it closes with its own, and returns the stream to write (the one given when there is
   // nothing to encode), or null, the file's stream closed, when it cannot. False then, and
@@ -73,7 +77,11 @@ class TreeOutput {
   // Removes the temporary file, if any.
   void discard();
 
+  // The name of the messages.
+  const std::string& shown() const { return shown_.empty() ? path_ : shown_; }
+
   std::string path_;  // the name the output is to have
+  std::string shown_;  // the name of the messages, when not path_
   std::string temp_;  // absolute path of the temporary file; empty when written directly
   FILE* stream_ = nullptr;
   // The buffers of the file's stream and of an encoding stream in front of it; they outlive
@@ -84,6 +92,10 @@ class TreeOutput {
   bool encoded_ = false;   // an encoding stream stands in front of the file
   bool finished_ = false;  // flushed and closed whole
 };
+
+// Outputs written whole that wait to be given their names together with the later outputs
+// of one run (commit each, in order).
+using HeldOutputs = std::vector<std::unique_ptr<TreeOutput>>;
 
 // Writes length bytes; "fwrite error in efwrite\n" and what failed (fatal) when fewer are stored.
 void treeWrite(FILE* file, const void* bytes, size_t length);
@@ -100,6 +112,9 @@ void treeClose(FILE* file);
 // tree.out: No space left on device"); a message that ends with a line feed keeps one at
 // the end.
 [[noreturn]] void treeFail(const char* message, const char* verb, const std::string& what, int err);
+// Gives the file from the name to, which must not exist, never replacing anything; false with
+// errno set (EEXIST when taken).
+bool treePlaceExclusive(const std::string& from, const std::string& to);
 // The message of a rename that fails.
 inline constexpr char TREE_MSG_RENAME[] = "Fatal Error.  Could not rename temporary file";
 // Names the stream in the messages of treeWrite and treeClose (until treeClose).

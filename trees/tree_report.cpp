@@ -428,7 +428,7 @@ void checkReportNames(const char* gedFileName, const char* reportFileName) {
 }
 
 bool createTreeReport(const GedFile& gedFile, const ReportRequest& request, core::Reporter& reporter,
-                      GedFileHandle* treeList, TreeBackLinks* backLinks) {
+                      GedFileHandle* treeList, TreeBackLinks* backLinks, HeldOutputs* held) {
   core::Reporter::Operation operation(reporter);  // each warning of the report once
   const char* gedFileName = gedFile.source().path().c_str();
   const char* reportFileName = request.report.c_str();
@@ -441,9 +441,9 @@ bool createTreeReport(const GedFile& gedFile, const ReportRequest& request, core
                                    " holds no individual (no INDI record): it has no family tree to list.",
                                stirpex::core::Error::Kind::Failure);
   }
-  TreeOutput report;
+  auto report = std::make_unique<TreeOutput>();
   auto list = std::make_unique<TreeOutput>();
-  if (!report.open(reportFileName) || !list->open(SPLITALL_IN_NAME)) return false;
+  if (!report->open(reportFileName) || !list->open(SPLITALL_IN_NAME)) return false;
   // The sort needs twice its file beside it: known before the walk, from the index.
   const stirpex::index::XrefIndex* index = &gedFile.index();
   sortCheckDiskSpace(reportFileName, static_cast<long long>(index->size()) * REPORT_SORT_RECORD_SIZE,
@@ -498,14 +498,19 @@ bool createTreeReport(const GedFile& gedFile, const ReportRequest& request, core
     for (const auto& [source, target, kind] : crossed) links.addBack(source, target, kind);
   }
   if (!missing.empty()) reporter.notice(missingRecordText(missing.c_str(), gedFile.source().path()));
-  lines->writeSorted(report.stream(), reporter);
+  lines->writeSorted(report->stream(), reporter);
   if (treeList) treeList->reset(list->reader());
   // Both are complete, and of the file as it was, before either takes its name.
-  report.finish();
+  report->finish();
   list->finish();
   gedFile.source().checkUnchanged();
+  if (held) {
+    held->push_back(std::move(report));
+    held->push_back(std::move(list));
+    return true;
+  }
   TreeFolderLock together(".");  // the folder of the tree list, which every run writes
-  report.commit();
+  report->commit();
   list->commit();
   return true;
 }

@@ -8,6 +8,7 @@
 
 #include "core/file_handle.h"
 #include "trees/requests.h"
+#include "trees/tree_output.h"
 
 class GedFile;
 class TreeInput;
@@ -36,9 +37,12 @@ void checkReportNames(const char* gedFileName, const char* reportFileName);
 // made. treeList, when given, receives a stream that reads the tree list this run wrote,
 // whatever later becomes of the name splitall.in. A family link counts from either side:
 // backLinks, when given, receives the links back of those the file states from one side
-// only, for split all to follow as the report did. One operation of reporter.
+// only, for split all to follow as the report did. held, when given, receives the report and
+// the list written whole in place of their names (the run's later job names them with its own
+// outputs). One operation of reporter.
 bool createTreeReport(const GedFile& gedFile, const ReportRequest& request, core::Reporter& reporter,
-                      GedFileHandle* treeList = nullptr, TreeBackLinks* backLinks = nullptr);
+                      GedFileHandle* treeList = nullptr, TreeBackLinks* backLinks = nullptr,
+                      HeldOutputs* held = nullptr);
 
 }  // namespace stirpex::trees
 

@@ -30,7 +30,7 @@ TRecordViewDialog::TRecordViewDialog() : TGedWindow{"Record View"} {
   helpCtx = hcRecordView;
   setResizeable(false);
   gedPlace(this, gedScaled(kRecordViewRect), 0);
-  laidOutFor_ = rowLimit();
+  laidOutFor_ = layoutKey();
 }
 
 TRecordViewDialog::~TRecordViewDialog() { views_.clear(); }
@@ -42,10 +42,19 @@ int TRecordViewDialog::rowLimit() const {
   return std::min(RECORD_VIEW_HEIGHT, static_cast<int>(getClientHeight()) + 1);
 }
 
+int TRecordViewDialog::stretched(int right) const {
+  // The grammar lays the view out 41 columns wide; what reaches its right edge takes the width
+  // the dialog has on a larger screen, so that values are not cut where the classic view ends.
+  const int width = static_cast<int>(getWidth());
+  return right >= RECORD_VIEW_WIDTH - 1 && width > RECORD_VIEW_WIDTH ? right + width - RECORD_VIEW_WIDTH : right;
+}
+
+std::pair<int, int> TRecordViewDialog::layoutKey() const { return {rowLimit(), static_cast<int>(getWidth())}; }
+
 void TRecordViewDialog::adjustSize() {
   TGedWindow::adjustSize();
-  if (laidOutFor_ == rowLimit()) return;
-  laidOutFor_ = rowLimit();
+  if (laidOutFor_ == layoutKey()) return;
+  laidOutFor_ = layoutKey();
   // The next drawing of a record window renders its top record again.
   if (onResized) onResized();
   clearFields();
@@ -58,11 +67,12 @@ void TRecordViewDialog::adopt(std::unique_ptr<finalcut::FWidget> view) {
 
 void TRecordViewDialog::addLabel(int left, int top, int right, int bottom, const std::string& text,
                                  bool colorText) {
+  right = stretched(right);
   int width = right - left;
   if (width <= 0 || bottom <= top) return;
   std::vector<std::string> lines = stirpex::grammar::wrapText(text, width, bottom - top);
   // A static text covers its whole rectangle, one label per row; only what lies on the dialog is made.
-  int firstCol = std::max(left, 0), lastCol = std::min(right, RECORD_VIEW_WIDTH);
+  int firstCol = std::max(left, 0), lastCol = std::min(right, std::max(RECORD_VIEW_WIDTH, static_cast<int>(getWidth())));
   int firstRow = std::max(top, 0), lastRow = std::min(bottom, rowLimit());
   for (int row = firstRow; row < lastRow && firstCol < lastCol; ++row) {
     size_t k = static_cast<size_t>(row - top);
@@ -82,9 +92,10 @@ void TRecordViewDialog::addLabel(int left, int top, int right, int bottom, const
 
 void TRecordViewDialog::addField(int left, int top, int right, int bottom, const std::string& text,
                                  int maxLength) {
+  right = stretched(right);
   if (right <= left || bottom <= top || top < 0 || top >= rowLimit()) return;
   left = std::max(left, 0);
-  right = std::min(right, RECORD_VIEW_WIDTH);
+  right = std::min(right, std::max(RECORD_VIEW_WIDTH, static_cast<int>(getWidth())));
   if (right <= left) return;
   auto view = std::make_unique<TGedLineEdit>(this);
   view->unsetShadow();

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "toolkit/TGedWindow.h"
@@ -42,8 +43,12 @@ class TRecordViewDialog final : public TGedWindow, public GrammarSurface {
 
  private:
   void adopt(std::unique_ptr<finalcut::FWidget> view);
+  // The right edge of a grammar rectangle on this dialog's width.
+  int stretched(int right) const;
+  // The row limit and width the record is laid out for.
+  std::pair<int, int> layoutKey() const;
   std::vector<std::unique_ptr<finalcut::FWidget>> views_;
-  int laidOutFor_{0};  // the row limit when the record was laid out
+  std::pair<int, int> laidOutFor_{0, 0};  // layoutKey() when the record was laid out
 };
 
 // A new Record View dialog on the desktop (39, 0)-(80, 23), without a close icon, help context 41.

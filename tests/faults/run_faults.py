@@ -205,6 +205,8 @@ def snapshot(dirs):
             p = os.path.join(d, name)
             if os.path.isfile(p):
                 files[p] = digest(p)
+            elif os.path.isdir(p):
+                files[p] = "folder"  # a folder left behind is a leftover too
     return files
 
 
@@ -244,7 +246,7 @@ class Case:
     def _program(self):
         batch = os.environ.get("STIRPEX_BATCH")
         if not batch or not os.path.exists(batch):
-            print("STIRPEX_BATCH is not set to the program")
+            print("skipped: STIRPEX_BATCH is not set to the program")
             sys.exit(SKIP)
         return os.path.abspath(batch)
 
@@ -256,7 +258,7 @@ class Case:
         if faults is not None:
             shim = os.environ.get("STIRPEX_FAULT_SHIM")
             if not shim or not os.path.exists(shim):
-                print("STIRPEX_FAULT_SHIM is not set to the shim")
+                print("skipped: STIRPEX_FAULT_SHIM is not set to the shim")
                 sys.exit(SKIP)
             env["LD_PRELOAD"] = os.path.abspath(shim)
             env["STIRPEX_FAULT_LOG"] = self.log
@@ -404,8 +406,8 @@ class Case:
 
     def _check_outputs_kept(self, before, after, outputs, finished=(), expected=None):
         """After a failed or stopped run: every output that existed is as it was, and no new
-        file stands under an output's name but a whole split-all file (the trees split before
-        the failure keep theirs) and the finished outputs, as a run without faults writes them."""
+        file stands under an output's name but the finished outputs, as a run without faults
+        writes them (a split of all trees places none of its files unless it places them all)."""
         for p in sorted(after):
             if not self._allowed(p, outputs):
                 continue
@@ -416,10 +418,8 @@ class Case:
             elif p in before:
                 if after[p] != before[p]:
                     self.problems.append(f"an earlier output changed by a failed run: {rel}")
-            elif not fnmatch.fnmatchcase(os.path.basename(p), "Comp??.???"):
+            else:
                 self.problems.append(f"an output left by a failed run: {rel}")
-            elif not open(p, "rb").read().endswith(b"0 TRLR\r\n"):
-                self.problems.append(f"a split-all file left without its trailer: {rel}")
 
     def _allowed(self, path, outputs):
         """True when path matches an output glob and no "!"-glob (a file to spare)."""
@@ -695,8 +695,62 @@ def report_disk_full_at_each_stage(c):
 def split_all_disk_full(c):
     c.gedcom(SMALL)
     c.run(["split-all", GED], faults={"WRITE": "Comp*", "WRITE_AFTER": 300},
-          outputs=SPLIT_ALL_OUT, finished=TREES_OUT, says=message(why(MSG_CLOSE, "writing CompAA\\.AAA", FULL)),
+          outputs=SPLIT_ALL_OUT, says=message(why(MSG_CLOSE, "writing CompAA\\.AAA", FULL)),
           injected="write")
+
+
+def split_all_names(c):
+    """The names of the split-all files in the case's folder, in order."""
+    return sorted(n for n in os.listdir(c.cwd) if fnmatch.fnmatchcase(n, "Comp??.???"))
+
+
+@case
+def split_all_stopped_or_failed_midway_leaves_the_folder(c):
+    """After an earlier split of all trees, a split stopped by a signal or failing on a full
+    disk once some of its trees are written leaves the folder as the earlier run did, byte
+    for byte (its files, tree.out, splitall.in, splitall.out), with no file or folder of its
+    own; the next run then numbers its files on from the earlier run's last."""
+    c.gedcom(SMALL, trees=6)
+    c.run(["split-all", GED], outputs=SPLIT_ALL_OUT, status=0, says=MSG_SPLIT_ALL)
+    earlier = split_all_names(c)
+    kept = snapshot([c.cwd])
+    faults = [
+        lambda: c.run_interrupted(["split-all", GED], {"SLOW": "Comp*", "SLOW_US": 100000}, signal.SIGINT,
+                                  outputs=SPLIT_ALL_OUT),
+        lambda: c.run_interrupted(["split-all", GED], {"SLOW": "Comp*", "SLOW_US": 100000}, signal.SIGTERM,
+                                  outputs=SPLIT_ALL_OUT),
+        # The disk is full once two new files at least are written whole.
+        lambda: c.run(["split-all", GED], faults={"WRITE": "Comp*", "WRITE_AFTER": 2 * split_all_file_size(c) + 1},
+                      outputs=SPLIT_ALL_OUT, says=message(why(MSG_CLOSE, r"writing CompAA\.AA[A-Z]", FULL)),
+                      injected="write"),
+    ]
+    for run in faults:
+        run()
+        if snapshot([c.cwd]) != kept:
+            c.problems.append(f"the folder changed: now {split_all_names(c)}, was {earlier}")
+    c.run(["split-all", GED], outputs=SPLIT_ALL_OUT, status=0, says=MSG_SPLIT_ALL)
+    listed = re.findall(r"^\s*\d+\s+(Comp\w\w\.\w\w\w)\r$", read(c, "splitall.out").decode(), re.M)
+    if listed != [splitall_name_after(earlier[-1], i) for i in range(1, len(earlier) + 1)]:
+        c.problems.append(f"the next run named its files {listed}, after the earlier {earlier}")
+
+
+def splitall_name_after(name, steps):
+    """The split-all name steps after name (CompAA.AAF, 1: CompAA.AAG)."""
+    letters = name[4:6] + name[7:10]
+    number = 0
+    for ch in letters:
+        number = number * 26 + ord(ch) - ord("A")
+    number += steps
+    out = ""
+    for _ in range(5):
+        out = chr(ord("A") + number % 26) + out
+        number //= 26
+    return f"{name[:4]}{out[:2]}.{out[2:]}"
+
+
+def split_all_file_size(c):
+    """Bytes of the largest split-all file in the case's folder."""
+    return max(os.path.getsize(os.path.join(c.cwd, n)) for n in split_all_names(c))
 
 
 def source_cut(c, args, outputs, when, finished=()):
@@ -732,7 +786,7 @@ def source_cut_during_split_all(c):
     c.gedcom(SMALL)
     source_cut(c, ["split-all", GED], SPLIT_ALL_OUT, after_the_index)
     c.gedcom(SMALL)
-    source_cut(c, ["split-all", GED], SPLIT_ALL_OUT, lambda size: {"CUT_ON_OPEN": "Comp*"}, finished=TREES_OUT)
+    source_cut(c, ["split-all", GED], SPLIT_ALL_OUT, lambda size: {"CUT_ON_OPEN": "Comp*"})
 
 
 @case
@@ -839,7 +893,7 @@ def split_all_tree_list_unreadable(c):
 def split_all_list_disk_full(c):
     c.gedcom(SMALL)
     c.run(["split-all", GED], faults={"WRITE": "splitall.out.*", "WRITE_AFTER": 100},
-          outputs=SPLIT_ALL_OUT, finished=TREES_OUT, says=message(why(MSG_CLOSE, "writing splitall\\.out", FULL)),
+          outputs=SPLIT_ALL_OUT, says=message(why(MSG_CLOSE, "writing splitall\\.out", FULL)),
           injected="write")
 
 
@@ -852,8 +906,8 @@ INTERRUPTS = [
     (["trees", GED], "tempsort*", 20000, signal.SIGINT, TREES_OUT, ()),  # a stop at its next step
     (["trees", GED], "tree.out.*", 100000, signal.SIGINT, TREES_OUT, ()),  # the report itself
     (["split", GED, "I1", "--output", "new.ged"], "GDH*", 500000, signal.SIGHUP, ("new.ged",), ()),
-    (["split-all", GED], "Comp*", 100000, signal.SIGINT, SPLIT_ALL_OUT, TREES_OUT),
-    (["split-all", GED], "Comp*", 100000, signal.SIGTERM, SPLIT_ALL_OUT, TREES_OUT),
+    (["split-all", GED], "Comp*", 100000, signal.SIGINT, SPLIT_ALL_OUT, ()),
+    (["split-all", GED], "Comp*", 100000, signal.SIGTERM, SPLIT_ALL_OUT, ()),
 ]
 
 
@@ -861,7 +915,7 @@ INTERRUPTS = [
 def interrupted_at_every_stage(c):
     """Ctrl-C (a stop at the job's next step), SIGTERM and SIGHUP at each stage of each job:
     the end by that signal, no temporary file left, every earlier output as it was; a split
-    of all trees keeps the whole files of the trees split before."""
+    of all trees leaves none of its files, not even those of the trees split before."""
     c.seams = {**INDEX_ON_DISK, **SMALL_SORT_BLOCKS}  # an index file and a sort to slow down
     c.gedcom(SMALL, trees=6)
     big = os.path.join(c.root, "big.ged")
@@ -1338,7 +1392,7 @@ def shim_selftest(c):
     probe = os.environ.get("STIRPEX_FAULT_PROBE")
     shim = os.environ.get("STIRPEX_FAULT_SHIM")
     if not probe or not shim:
-        print("STIRPEX_FAULT_PROBE or STIRPEX_FAULT_SHIM not set")
+        print("skipped: STIRPEX_FAULT_PROBE or STIRPEX_FAULT_SHIM not set")
         sys.exit(SKIP)
     with open(os.path.join(c.cwd, "in.dat"), "wb") as f:
         f.write(b"y" * 3000)

@@ -272,6 +272,34 @@ class LongJobTest(unittest.TestCase):
             self.assertEqual(s.wait_exit(), 0)
 
 
+    def test_split_all_counts_the_records_of_every_tree_on_one_ticking_box(self):
+        # 3,000 small trees: each tree's walk is over in far less than a redraw of the count, so
+        # only a count kept across the trees moves.
+        with Session() as s:
+            generate(s, "MANY.GED", "--individuals", "30000", "--trees", "3000")
+            open_file(s, "MANY.GED")
+            s.keys("Tab", "Space")  # tick "Auto Split All Trees"
+            s.keys("Enter")
+            s.wait_for("Create GEDCOM file", timeout=60)
+            s.keys("Enter")
+            s.wait_for("Please wait...splitting trees")
+            counts = []
+            deadline = time.monotonic() + 120
+            while time.monotonic() < deadline:
+                text = s.text()
+                if "All trees split into" in text:
+                    break
+                if "Please wait...splitting trees" in text:
+                    found = re.search(r"(\d+) records?", text)
+                    if found and (not counts or counts[-1] != int(found.group(1))):
+                        counts.append(int(found.group(1)))
+            s.wait_for("All trees split into separated GEDCOM files")
+            self.assertEqual(counts, sorted(counts), "the count never falls back")
+            self.assertGreaterEqual(len([c for c in counts if c > 0]), 2, counts)
+            s.keys("Enter")
+            s.wait_gone("All trees split into")
+
+
 class FatalReadTest(unittest.TestCase):
     def test_a_read_error_in_the_index_build_ends_with_255_and_gives_the_terminal_back(self):
         # The file opens, then the disk fails: an error in the middle of the work stays fatal.

@@ -60,6 +60,20 @@ class LargeScreenTest(unittest.TestCase):
             left, right = frame_of(s, "Find Person: Weber")
             self.assertGreater(right - left, 120, s.text())
 
+    def test_the_record_view_shows_long_values_across_its_width(self):
+        # A name longer than the classic view's 31-column field: cut on 80 columns, whole on 132.
+        name = "Maximilian Friedrich /von Hohenzollern-Sigmaringen/"
+        ged = f"0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME {name}\n1 SEX M\n0 TRLR\n"
+        for width, height, whole in ((80, 25, False), (132, 43, True)):
+            with self.subTest(size=f"{width}x{height}"), \
+                    Session(files={"LONG.GED": ged}, width=width, height=height) as s:
+                open_view(s, "LONG.GED")
+                s.wait_for(re.compile(r"Name: +\S"))
+                s.wait_for(re.compile(r"Sex: +M"))
+                row = next(r for r in s.screen() if "Name:" in r)
+                shows_all = "Maximilian Friedrich /von Hohenzollern-Sigmaringen/" in row
+                self.assertEqual(shows_all, whole, s.text())
+
 
 class NarrowScreenTest(unittest.TestCase):
     def test_the_status_line_keeps_f1_help_at_60_columns(self):

@@ -184,10 +184,12 @@ int batchSplitAll(int argc, char** argv) {
   std::unique_ptr<GedFile> file = batchOpenGedFile(argv[0]);
   GedFileHandle treeList;  // this run's own list, whatever another run makes of the name
   TreeBackLinks backLinks;
-  if (!file || !createTreeReport(*file, report, reporter(), &treeList, &backLinks)) return BATCH_NOTHING_DONE;
+  // The list of trees is one of this command's outputs: named with the new files or not at all.
+  HeldOutputs held;
+  if (!file || !createTreeReport(*file, report, reporter(), &treeList, &backLinks, &held)) return BATCH_NOTHING_DONE;
   TreeLivingCounts counts;
   SplitAllLeftOut leftOut;
-  splitAllTrees(*file, request, reporter(), treeList.get(), &counts, &leftOut, &backLinks);
+  splitAllTrees(*file, request, reporter(), treeList.get(), &counts, &leftOut, &backLinks, &held);
   std::fputs(
       "All trees split into separated GEDCOM files Splitall.out shows the names of these "
       "files.\n",
