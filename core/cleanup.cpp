@@ -1,6 +1,7 @@
 #include "core/cleanup.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -123,6 +124,19 @@ bool leftByEndedRun(const std::string& mark, const std::string& name) {
   return runTag(pid) != boot + " " + pid + " " + start;
 }
 
+// Removes a tracked folder that a run left: the files in it (all the run's own), then itself.
+void removeFolderOfFiles(const std::string& path) {
+  DIR* dir = ::opendir(path.c_str());
+  if (!dir) return;
+  std::vector<std::string> files;
+  while (dirent* entry = ::readdir(dir))
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+      files.push_back(path + "/" + entry->d_name);
+  ::closedir(dir);
+  for (const std::string& file : files) ::unlink(file.c_str());
+  ::rmdir(path.c_str());
+}
+
 }  // namespace
 
 void ged_temp_sweep(const std::string& folder) {
@@ -130,14 +144,16 @@ void ged_temp_sweep(const std::string& folder) {
   if (!dir) return;
   std::vector<std::string> gone;
   while (dirent* entry = ::readdir(dir)) {
-    if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN) continue;
+    if (entry->d_type != DT_REG && entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN) continue;
+    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
     std::string path = folder + "/" + entry->d_name;
     char mark[512];
     ssize_t n = ::lgetxattr(path.c_str(), kOwnerAttribute, mark, sizeof mark);
     if (n > 0 && leftByEndedRun(std::string(mark, static_cast<size_t>(n)), entry->d_name)) gone.push_back(path);
   }
   ::closedir(dir);
-  for (const std::string& path : gone) ::unlink(path.c_str());
+  for (const std::string& path : gone)
+    if (::unlink(path.c_str()) != 0 && errno == EISDIR) removeFolderOfFiles(path);
 }
 
 GedSignalsBlocked::GedSignalsBlocked(bool all) {
@@ -198,6 +214,13 @@ bool ged_temp_track_folder(const std::string& path) {
   if (folder[0]) return false;
   std::memcpy(folder, path.c_str(), path.size() + 1);
   tempFolderFiles = 0;
+  // Marked as the run's, so that the next run removes it if this one is killed outright.
+  std::string own = path.substr(0, path.rfind('/'));
+  int fd = ::open(own.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    markOwned(fd, own);
+    ::close(fd);
+  }
   return true;
 }
 

@@ -38,7 +38,8 @@ void ged_temp_untrack(const std::string& path);
 // Tracks a folder of files named prefix (an absolute path) followed by a number, 0 to
 // count - 1, that are removed with the folder (prefix up to its last slash) at a fatal end or
 // by an ending signal; one such folder at a time. False when one is tracked already or the
-// path is too long.
+// path is too long. The folder is marked as a temporary file is: a killed run's goes with the
+// sweep of the next run (ged_temp_sweep).
 bool ged_temp_track_folder(const std::string& prefix);
 // Sets how many numbers of the tracked folder may name a file (set it before the file is made).
 void ged_temp_folder_files(long count);

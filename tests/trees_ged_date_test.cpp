@@ -14,7 +14,8 @@ TEST(GedDate, YearShownIsTheFirstYearWritten) {
       {"12 MAR 1850", "1850"},     {"ABT 1850", "1850"},        {"BET 1850 AND 1860", "1850"},
       {"1750/51", "1750"},         {"@#DJULIAN@ 1700", "1700"}, {"(born in the war)", ""},
       {"INT 1901 (about then)", "1901"}, {"12 MAR", ""},        {"", ""},
-      {"850", "850"},
+      {"850", "850"},              {"18(then)50", "1850"},      {"1850@#DJULIAN@ 1700", "1850"},
+      {"ABT 12345 1850", "1850"},  {"1850/ab", "1850"},          {"12 MAR 185O", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(gedDateYear(c.value), c.year) << c.value;
 }

@@ -330,9 +330,10 @@ void TGedWindow::draw() {
 
 namespace {
 
-// Windows whose shadow was taken away because they stood on the desktop's last row.
-std::unordered_set<const finalcut::FWidget*>& shadowless() {
-  static std::unordered_set<const finalcut::FWidget*> windows;
+// Windows whose shadow was taken away because they stood on the desktop's last row, each
+// with whether the shadow it had was transparent (a window gets its own kind back).
+std::unordered_map<const finalcut::FWidget*, bool>& shadowless() {
+  static std::unordered_map<const finalcut::FWidget*, bool> windows;
   return windows;
 }
 
@@ -423,12 +424,28 @@ void gedFitShadow(finalcut::FWidget* window) {
   // the desktop's last row casts no shadow.
   auto* asWindow = dynamic_cast<finalcut::FWindow*>(window);
   if (!asWindow) return;
+  // A shadow given back is of the kind taken away: setShadow alone gives a window the
+  // toolkit's block-character shadow, where the windows have a transparent one.
   const bool onLastRow = window->getY() + static_cast<int>(window->getHeight()) - 1 >= gedDesktopHeight();
-  if (onLastRow && asWindow->hasShadow())
+  auto& taken = shadowless();
+  if (onLastRow && (asWindow->hasShadow() || asWindow->hasTransparentShadow())) {
+    taken[window] = asWindow->hasTransparentShadow();
+    asWindow->unsetTransparentShadow();
     asWindow->unsetShadow();
-  else if (!onLastRow && !asWindow->hasShadow() && shadowless().count(window) != 0)
-    asWindow->setShadow();
-  if (onLastRow) shadowless().insert(window);
+    asWindow->redraw();
+  } else if (auto it = taken.find(window); !onLastRow && it != taken.end()) {
+    if (it->second)
+      asWindow->setTransparentShadow();
+    else
+      asWindow->setShadow();
+    taken.erase(it);
+    // FINAL CUT 0.8.0 leaves the border and last row of a window whose shadow is set again
+    // undrawn until its area is made anew, which a change of its size does.
+    const FSize size = window->getSize();
+    window->setSize(FSize{size.getWidth() + 1, size.getHeight()}, false);
+    window->setSize(size, false);
+    asWindow->redraw();
+  }
 }
 
 void gedForgetPlacement(const finalcut::FWidget* window) {
@@ -442,7 +459,7 @@ void gedKeepAllInside() {
   // Windows gone since they were placed are forgotten (windows of the toolkit's own among them).
   auto gone = [&](const finalcut::FWidget* w) { return std::find(list->begin(), list->end(), w) == list->end(); };
   std::erase_if(shrunkWindows(), [&](const auto& entry) { return gone(entry.first); });
-  std::erase_if(shadowless(), gone);
+  std::erase_if(shadowless(), [&](const auto& entry) { return gone(entry.first); });
   for (auto* window : *list)
     if (auto* dialog = dynamic_cast<finalcut::FDialog*>(window)) gedKeepInside(dialog);
 }

@@ -74,11 +74,41 @@ bool beforeChrist(const std::string& word) { return word == "B.C." || word == "B
 }  // namespace
 
 std::string gedDateYear(const std::string& value) {
-  for (const std::string& word : dateWords(value)) {
-    int year = yearOf(word);
-    if (year >= 0) return word.substr(0, word.find('/'));
+  // The words of dateWords, each looked at as it ends: most dates end the search at their
+  // first or second word, and no list of words is made.
+  std::string word;
+  int depth = 0;
+  bool escape = false;
+  auto yearWord = [&] {
+    bool year = !word.empty() && yearOf(word) >= 0;
+    if (!year) word.clear();
+    return year;
+  };
+  for (size_t i = 0; i < value.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(value[i]);
+    if (escape) {
+      if (c == '@') escape = false;
+      continue;
+    }
+    if (c == '@' && i + 1 < value.size() && value[i + 1] == '#') {
+      if (yearWord()) break;
+      escape = true;
+      continue;
+    }
+    if (c == '(') ++depth;
+    if (c == ')' && depth > 0) {
+      --depth;
+      continue;
+    }
+    if (depth > 0) continue;
+    if (std::isspace(c)) {
+      if (yearWord()) break;
+      continue;
+    }
+    word.push_back(static_cast<char>(std::toupper(c)));
   }
-  return "";
+  if (!yearWord()) return "";
+  return word.substr(0, word.find('/'));
 }
 
 std::optional<GedDay> gedDateLatest(const std::string& value) {

@@ -8,6 +8,7 @@
 #include <queue>
 
 #include "core/errors.h"
+#include "core/helper_thread.h"
 #include "core/charset.h"
 #include "core/reporter.h"
 #include "core/name_fold.h"
@@ -202,14 +203,15 @@ namespace {
 // Takes a line after the level-0 line of an individual's record into the scan.
 void notePersonLine(PersonScan& person, const char* line, int level, const stirpex::core::CharsetDecoder& names) {
   if (level == 1) {
+    TreeLineFields fields = treeLineFields(line);
     person.event = PersonScan::NONE;
-    person.inName = isTagInLine(line, "NAME");
+    person.inName = isTag(fields, "NAME");
     if (person.inName) {
       person.rawName = trimmedValue(line);
       person.names.push_back(names.decode(person.rawName.data(), person.rawName.size()));
     }
-    if (isTagInLine(line, "BIRT")) person.event = PersonScan::BIRTH;
-    if (isTagInLine(line, "DEAT")) person.event = PersonScan::DEATH;
+    if (isTag(fields, "BIRT")) person.event = PersonScan::BIRTH;
+    if (isTag(fields, "DEAT")) person.event = PersonScan::DEATH;
   } else if (level == 2 && person.inName && isTagInLine(line, "CONC")) {
     // Joined before decoding: a piece may end inside a character.
     person.rawName += trimmedValue(line);
@@ -230,13 +232,31 @@ void PersonIndex::scan(const char* path, GedCharset charset, size_t runBytes) {
   uint64_t records = 0;
   std::vector<PersonRecord> batch;
   size_t batchBytes = 0;
+  // A batch sorted into a run by a helper thread while the scan fills the next: the helper
+  // alone touches it, runEnd and runBounds_ until it is joined. Made last, joined first.
+  std::vector<PersonRecord> sorting;
+  GedHelperThread sorter;
+  auto writeSorting = [this, &sorting, &runs, &runEnd] {
+    uint64_t start = runEnd;
+    writeRun(sorting, runs.fd, &runEnd);
+    runBounds_.push_back({start, runEnd});
+  };
+  // Waits for the run before; one the helper could not write is written here, where a failure
+  // is told as any other.
+  auto runWritten = [&] {
+    if (!sorter.join() && !sorting.empty()) writeSorting();
+  };
   // Sorts what memory holds into a run of the run file.
   auto spill = [&] {
     if (runs.fd < 0) runs.fd = anonymousWorkFile();
-    uint64_t start = runEnd;
-    writeRun(batch, runs.fd, &runEnd);
-    runBounds_.push_back({start, runEnd});
+    runWritten();
+    sorting.swap(batch);
     batchBytes = 0;
+    if (!sorter.start([&] {
+          writeSorting();
+          return true;
+        }))
+      writeSorting();
   };
   PersonScan person;
   auto finish = [&] {
@@ -265,6 +285,7 @@ void PersonIndex::scan(const char* path, GedCharset charset, size_t runBytes) {
     person.xref = key;
   }
   finish();
+  runWritten();
   fd_ = anonymousWorkFile();
   if (runBounds_.empty()) {  // one run: sorted in memory, written as the list
     runs_ = 1;
@@ -272,6 +293,7 @@ void PersonIndex::scan(const char* path, GedCharset charset, size_t runBytes) {
     writeRun(batch, fd_, &end);
   } else {
     if (!batch.empty()) spill();
+    runWritten();
     merge(runs.fd);
   }
 }

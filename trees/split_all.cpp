@@ -115,7 +115,9 @@ class PendingTrees {
  public:
   // The files are named stem and a number: digits, never letters as the names of the template.
   explicit PendingTrees(const std::string& stem) {
-    std::string pattern = ged_absolute_path(".") + "/.splitall.XXXXXX";
+    std::string here = ged_absolute_path(".");
+    if (here.size() > 2 && here.compare(here.size() - 2, 2, "/.") == 0) here.resize(here.size() - 2);
+    std::string pattern = here + "/.splitall.XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     if (!::mkdtemp(name.data())) {

@@ -1131,6 +1131,31 @@ def killed_runs_leftovers_removed_by_the_next(c):
 
 
 @case
+def killed_split_all_leaves_nothing_after_the_next_run(c):
+    """A split of all trees killed outright names none of its files; what it left unnamed
+    (its folder of new files) goes with the next run in the folder, and every earlier output
+    stays as it was."""
+    c.gedcom(SMALL, trees=6)
+    before = set(os.listdir(c.cwd))
+    kept = snapshot([c.cwd])
+    proc = start_slowed(c, ["split-all", GED], "Comp*", micros=2000000)
+    proc.kill()
+    proc.wait()
+    left = new_files(c, before)
+    if not left:
+        c.problems.append("the killed split of all trees left nothing to remove")
+    if any(fnmatch.fnmatchcase(n, "Comp??.???") for n in left):
+        c.problems.append(f"the killed split of all trees named files: {left}")
+    status, out = run_together(c, (["find", GED, "nobody at all"],))[0]
+    if status != 1:
+        c.problems.append(f"the next run ended {status}, saying {out[:200]!r}")
+    if new_files(c, before):
+        c.problems.append(f"left behind after the next run: {new_files(c, before)}")
+    if snapshot([c.cwd]) != kept:
+        c.problems.append("an earlier output changed")
+
+
+@case
 def running_runs_temporary_files_stay(c):
     """A run that starts while another runs in the folder leaves the other's files alone:
     that run ends as it would alone."""

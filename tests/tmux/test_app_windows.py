@@ -174,6 +174,33 @@ class LayoutTest(unittest.TestCase):
             self.assertEqual(s.row(2)[39], "┌")
             self.assertTrue(status_line_clear(s, 42), s.styled_row(42))
 
+    def test_a_smaller_terminal_and_back_leaves_the_screen_as_it_was(self):
+        # Windows that lost their shadow on the last row of a small desktop get their own
+        # transparent one back, and every window is whole again: no block-character shadow,
+        # no border or row left undrawn, the About box's included.
+        def shrink_and_grow(s, width, height):
+            tmux("resize-window", "-t", s.name, "-x", "60", "-y", "18")
+            s.wait_for("F1 Help", row=17)
+            s.settle(quiet=0.3)
+            tmux("resize-window", "-t", s.name, "-x", str(width), "-y", str(height))
+            s.wait_for("Alt-X Exit", row=height - 1)
+            s.settle(quiet=0.3)
+
+        with Session(copy=[SAMPLE]) as s:
+            s.wait_for("Press F3 to open a GEDCOM file")
+            s.settle(quiet=0.3)
+            about = s.screen()
+            shrink_and_grow(s, 80, 25)
+            self.assertEqual(s.screen(), about)
+            list_trees(s)
+            open_view(s, "SAMPLE.GED")
+            windows = s.screen()
+            shrink_and_grow(s, 80, 25)
+            self.assertEqual(s.screen(), windows)
+            shrink_and_grow(s, 132, 43)
+            self.assertEqual([row[:80] for row in s.screen()[:23]], windows[:23])
+            self.assertNotRegex(s.text(), "[█▀▄▌▐]", s.text())
+
     def test_a_zoomed_window_covers_the_desktop_and_leaves_the_status_line(self):
         with Session(copy=[SAMPLE]) as s:
             list_trees(s)
