@@ -30,6 +30,8 @@
 #include "support/test_support.h"
 
 using namespace stirpex;
+using namespace stirpex::index;
+using namespace stirpex::trees;
 using stirpex::trees::Direction;
 using stirpex::trees::Spouses;
 

@@ -23,7 +23,9 @@
 #include "trees/temp_file.h"
 #include "trees/tree_output.h"
 
-namespace stirpex {
+using namespace stirpex::core;
+
+namespace stirpex::trees {
 
 namespace {
 
@@ -137,9 +139,9 @@ class BlockSorter {
         indices_.reserve(static_cast<size_t>(capacity));
       }
     } catch (const std::bad_alloc&) {
-      throw stirpex::core::Error("Memory Allocation Error\n");
+      throw core::Error("Memory Allocation Error\n");
     }
-    if (!records_ || (order.keyOf && !items_)) throw stirpex::core::Error("Memory Allocation Error\n");
+    if (!records_ || (order.keyOf && !items_)) throw core::Error("Memory Allocation Error\n");
   }
   // Records the block holds at most.
   uint64_t capacity() const { return capacity_; }
@@ -280,7 +282,7 @@ class RunReader {
     uint64_t want = std::min<uint64_t>(left_, std::max<uint32_t>(1, SORT_RUN_READ_AHEAD / size_));
     buffer_.resize(static_cast<size_t>(want) * size_);
     size_t got = want ? readAt(fd_, buffer_.data(), buffer_.size(), next_, name_) : 0;
-    if (got < buffer_.size()) throw stirpex::core::Error("Error reading a record in finalSort");
+    if (got < buffer_.size()) throw core::Error("Error reading a record in finalSort");
     next_ += got;
     left_ -= want;
     held_ = want;
@@ -532,7 +534,7 @@ void sortCheckDiskSpace(const char* path, long long length, const SortOptions& o
   }
   // The amount the test above asks for: room for the two sort files and the spare.
   std::snprintf(text, sizeof text, "Required: %lld\n", 2 * length + SORT_SPARE_BYTES);
-  throw stirpex::core::Error(text);
+  throw core::Error(text);
 }
 
-}  // namespace stirpex
+}  // namespace stirpex::trees

@@ -13,6 +13,12 @@
 #include <memory>
 #include <string>
 
+namespace stirpex::core {
+class Reporter;
+}
+
+namespace stirpex::trees {
+
 // Bytes a block may hold; a block is the largest whole number of records within.
 constexpr uint32_t SORT_BLOCK_LIMIT = 2u << 20;
 // Most runs one merge pass reads at once.
@@ -28,12 +34,6 @@ using SortCompare = int (*)(const void* a, const void* b);
 using SortKey = void (*)(const void* record, void* key);
 // Receives the sorted records, count of them (recordSize bytes each) at a time, in order.
 using SortSink = std::function<void(const char* records, size_t count)>;
-
-namespace stirpex {
-
-namespace core {
-class Reporter;
-}
 
 // Free bytes of the file system holding path.
 using SortFreeSpaceProbe = long long (*)(const char* path);
@@ -77,4 +77,4 @@ void sortCheckDiskSpace(const char* path, long long length, const SortOptions& o
 // The path with its file-name part replaced by name (directory and extension kept).
 std::string siblingPath(const std::string& path, const char* name);
 
-}  // namespace stirpex
+}  // namespace stirpex::trees

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <string>
 
+namespace stirpex::trees {
+
 class TreeTempFile {
  public:
   // Creates the temporary file named like name beside path, open for reading and writing;
@@ -39,3 +41,5 @@ class TreeTempFile {
   int fd_ = -1;
   FILE* stream_ = nullptr;
 };
+
+}  // namespace stirpex::trees
