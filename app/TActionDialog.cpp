@@ -7,28 +7,33 @@
 #include "toolkit/screen_text.h"
 #include "trees/tree_report.h"
 
+using namespace stirpex::trees;
+using namespace stirpex::toolkit;
+
+namespace stirpex::app {
+
 TActionDialog::TActionDialog() : TGedWindow{"Action For GEDCOM File"} {
   helpCtx = hcActionRadio;  // its buttons and texts: the topic of the choice
-  gedPlace(this, GedRect{35, 2, 75, 23});
+  placeWindow(this, GedRect{35, 2, 75, 23});
   action_ = new TRadioCluster{this, GedRect{7, 4, 33, 6}, {"~V~iew GEDCOM file", "Create List Of ~T~rees"},
                               hcActionRadio};
   action_->setValue(ACTION_TREES);
-  gedStaticText(this, GedRect{13, 2, 25, 3}, "Choose One:");
-  autoSplit_ = gedCheckBox(this, GedRect{7, 9, 33, 10}, "~A~uto Split All Trees", hcAutoSplit);
-  reportName_ = gedInputLine(this, GedRect{7, 14, 27, 15}, PATH_MAX, hcReportName);
-  gedSetText(reportName_, TREE_REPORT_DEFAULT_NAME);
-  history_ = gedHistory(this, reportName_, GedRect{27, 14, 30, 15}, 11);
-  ok_ = gedButton(this, GedRect{8, 17, 16, 19}, "O~k~", cmOK, true);
-  gedButton(this, GedRect{21, 17, 33, 19}, "~C~ancel", cmCancel, false);
-  options_ = gedStaticText(this, GedRect{16, 7, 24, 8}, "OPTIONS:");
-  nameLine1_ = gedLabel(this, GedRect{7, 11, 30, 12}, "~N~ame of File Containing", reportName_);
-  nameLine2_ = gedStaticText(this, GedRect{7, 12, 32, 13}, "The List of Family Trees:");
-  file_ = gedStaticText(this, GedRect{2, 1, 38, 2}, "");
+  makeStaticText(this, GedRect{13, 2, 25, 3}, "Choose One:");
+  autoSplit_ = makeCheckBox(this, GedRect{7, 9, 33, 10}, "~A~uto Split All Trees", hcAutoSplit);
+  reportName_ = makeInputLine(this, GedRect{7, 14, 27, 15}, PATH_MAX, hcReportName);
+  setLineText(reportName_, TREE_REPORT_DEFAULT_NAME);
+  history_ = makeHistory(this, reportName_, GedRect{27, 14, 30, 15}, 11);
+  ok_ = makeButton(this, GedRect{8, 17, 16, 19}, "O~k~", cmOK, true);
+  makeButton(this, GedRect{21, 17, 33, 19}, "~C~ancel", cmCancel, false);
+  options_ = makeStaticText(this, GedRect{16, 7, 24, 8}, "OPTIONS:");
+  nameLine1_ = makeLabel(this, GedRect{7, 11, 30, 12}, "~N~ame of File Containing", reportName_);
+  nameLine2_ = makeStaticText(this, GedRect{7, 12, 32, 13}, "The List of Family Trees:");
+  file_ = makeStaticText(this, GedRect{2, 1, 38, 2}, "");
   action_->onChange = [this] { actionChanged(); };
 }
 
 void TActionDialog::setGedFile(const std::string& gedPath) {
-  file_->setText(gedScreenText(dialogFileLine(gedPath)).replace(L"&", L"&&"));
+  file_->setText(screenText(dialogFileLine(gedPath)).replace(L"&", L"&&"));
   if (isShown()) redraw();
 }
 
@@ -37,7 +42,7 @@ void TActionDialog::focusAction() { action_->focusValue(); }
 void TActionDialog::focusReportName() { focusControl(reportName_); }
 
 ActionFields TActionDialog::fields() const {
-  return ActionFields{action_->value(), autoSplit_->isChecked(), gedText(reportName_)};
+  return ActionFields{action_->value(), autoSplit_->isChecked(), lineEditText(reportName_)};
 }
 
 void TActionDialog::actionChanged() {
@@ -46,11 +51,11 @@ void TActionDialog::actionChanged() {
   if (lastAction_ == ACTION_VIEW && optionsShown_) {
     optionsShown_ = false;
     for (auto* v : views) v->hide();
-    gedFocus(ok_);
+    focusOn(ok_);
   } else if (lastAction_ == ACTION_TREES && !optionsShown_) {
     optionsShown_ = true;
     for (auto* v : views) v->show();
-    gedFocus(autoSplit_);
+    focusOn(autoSplit_);
   } else {
     return;
   }
@@ -72,7 +77,7 @@ bool runActionDialog(ActionData& data, const std::function<bool(TActionDialog&, 
   std::unique_ptr<TActionDialog> dialog = makeActionDialog();
   if (!gedPath.empty()) dialog->setGedFile(gedPath);
   // F1 in a box that refuses the report name shows that line's topic.
-  TGedDesktop::HelpFor help{gedDesktop(), hcReportName};
+  TGedDesktop::HelpFor help{desktop(), hcReportName};
   while (dialog->execModal() != cmCancel) {
     ActionData chosen = data;
     dialog->getData(chosen);
@@ -82,3 +87,5 @@ bool runActionDialog(ActionData& data, const std::function<bool(TActionDialog&, 
   }
   return false;
 }
+
+}  // namespace stirpex::app

@@ -9,9 +9,13 @@
 #include <memory>
 #include "toolkit/TGedWindow.h"
 
+namespace stirpex::toolkit {
 class TRadioCluster;
+}
 
-class TActionDialog final : public TGedWindow {
+namespace stirpex::app {
+
+class TActionDialog final : public toolkit::TGedWindow {
  public:
   TActionDialog();
   bool optionsShown() const { return optionsShown_; }
@@ -30,7 +34,7 @@ class TActionDialog final : public TGedWindow {
 
   bool optionsShown_{true};
   uint16_t lastAction_{ACTION_TREES};
-  TRadioCluster* action_;
+  toolkit::TRadioCluster* action_;
   finalcut::FCheckBox* autoSplit_;
   finalcut::FLineEdit* reportName_;
   finalcut::FButton* history_;
@@ -50,3 +54,5 @@ bool runActionDialog(ActionData& data);
 // gedPath names the file it is for (none when empty).
 bool runActionDialog(ActionData& data, const std::function<bool(TActionDialog&, const ActionData&)>& check,
                      const std::string& gedPath = {});
+
+}  // namespace stirpex::app

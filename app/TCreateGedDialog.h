@@ -13,9 +13,13 @@
 #include <memory>
 #include "toolkit/TGedWindow.h"
 
+namespace stirpex::toolkit {
 class TRadioCluster;
+}
 
-class TCreateGedDialog final : public TGedWindow {
+namespace stirpex::app {
+
+class TCreateGedDialog final : public toolkit::TGedWindow {
  public:
   TCreateGedDialog();
   void setData(const CreateGedData& data);
@@ -33,14 +37,14 @@ class TCreateGedDialog final : public TGedWindow {
   finalcut::FLabel* file_;
   finalcut::FLineEdit* xref_;
   finalcut::FButton* xrefHistory_;
-  TRadioCluster* direction_;
-  TRadioCluster* spouses_;
+  toolkit::TRadioCluster* direction_;
+  toolkit::TRadioCluster* spouses_;
   finalcut::FLineEdit* fileName_;
   finalcut::FButton* fileNameHistory_;
   finalcut::FLineEdit* generations_;
   finalcut::FLineEdit* comments_;
-  TRadioCluster* living_;
-  TRadioCluster* details_;
+  toolkit::TRadioCluster* living_;
+  toolkit::TRadioCluster* details_;
   bool splitAll_{false};
 };
 
@@ -51,3 +55,5 @@ std::unique_ptr<TCreateGedDialog> makeCreateGedDialog();
 // ahead). True with the values in data; false when the user cancels.
 bool runCreateGedDialog(TCreateGedDialog& dialog, CreateGedData& data,
                         const std::function<CreateGedField(const CreateGedData&)>& check);
+
+}  // namespace stirpex::app

@@ -21,6 +21,13 @@
 #include "view/ui_record_viewer.h"
 #include "view/ui_record_window.h"
 
+using namespace stirpex::core;
+using namespace stirpex::grammar;
+using namespace stirpex::toolkit;
+using namespace stirpex::view;
+
+namespace stirpex::app {
+
 using finalcut::FKey;
 
 namespace {
@@ -31,13 +38,13 @@ TGedApp* theApp = nullptr;
 void bindItem(finalcut::FMenuItem& item, FKey key, int command) {
   if (key != FKey::None) item.addAccelerator(key);
   item.addCallback("clicked", [command] {
-    if (gedApp()) gedApp()->dispatch(command);
+    if (application()) application()->dispatch(command);
   });
 }
 
 }  // namespace
 
-TGedApp* gedApp() { return theApp; }
+TGedApp* application() { return theApp; }
 
 TGedApp::TGedApp(finalcut::FWidget* parent) : TGedDesktop{parent} {
   theApp = this;
@@ -46,7 +53,7 @@ TGedApp::TGedApp(finalcut::FWidget* parent) : TGedDesktop{parent} {
 }
 
 void TGedApp::endFatally() {
-  stirpex::core::cleanUpForFatalEnd();
+  core::cleanUpForFatalEnd();
   _exit(255);
 }
 
@@ -71,7 +78,7 @@ class TGedMenu final : public TLeftButtonOnly<finalcut::FMenu> {
       ev->accept();
       hide();
       bar_->resetMenu();
-      if (gedApp()) gedApp()->dispatch(cmQuit);
+      if (application()) application()->dispatch(cmQuit);
       return;
     }
     if (ev->key() != FKey::F1) return finalcut::FMenu::onKeyPress(ev);
@@ -81,7 +88,7 @@ class TGedMenu final : public TLeftButtonOnly<finalcut::FMenu> {
       if (item == getSelectedItem()) ctx = itemCtx;
     hide();
     bar_->resetMenu();
-    if (gedApp()) gedApp()->showHelp(ctx);
+    if (application()) application()->showHelp(ctx);
   }
 
  public:
@@ -106,7 +113,7 @@ class TGedMenuBar final : public TLeftButtonOnly<finalcut::FMenuBar> {
     auto* menu = title ? dynamic_cast<const TGedMenu*>(title->getMenu()) : nullptr;
     resetMenu();
     redraw();
-    if (gedApp()) gedApp()->showHelp(menu ? menu->helpCtx() : gedApp()->getHelpCtx());
+    if (application()) application()->showHelp(menu ? menu->helpCtx() : application()->getHelpCtx());
   }
 };
 
@@ -232,8 +239,8 @@ void TGedApp::runHelp(const std::function<void(const HelpFile&)>& show) {
   if (helpActive) return;  // F1 inside the help window opens nothing more
   helpActive = true;
   HelpFile file;
-  std::string path = ged_data_path("STIRPHLP.HLP");
-  if (path.empty() || !help_load(path, &file))
+  std::string path = dataPath("STIRPHLP.HLP");
+  if (path.empty() || !loadHelp(path, &file))
     messageBox("Could not open help file", mfError | mfOKButton);
   else
     show(file);
@@ -265,5 +272,7 @@ void TGedApp::nextWindow(int step) {
     if (windows[i] == getActiveWindow()) at = i;
   const size_t n = windows.size();
   finalcut::FDialog* next = windows[(at + (step > 0 ? 1 : n - 1)) % n];
-  gedInsertWindow(next);
+  insertWindow(next);
 }
+
+}  // namespace stirpex::app

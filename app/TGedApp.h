@@ -7,7 +7,7 @@
 // answers, the F1 help flow and the open flow. It owns the GEDCOM file opened
 // last and the record viewer while that file is viewed.
 //
-// How to use it: gedApp() is the one application object, and gedDesktop()
+// How to use it: application() is the one application object, and desktop()
 // (toolkit/TGedDesktop.h) the same object as the windows see it. Send a command
 // with dispatch(cm): the focused TGedWindow's handleCommand sees it first, then
 // the application. Commands are ignored while a modal dialog runs (F1
@@ -24,19 +24,30 @@
 #include "app/dialog_records.h"
 #include "toolkit/TGedDesktop.h"
 
+namespace stirpex::index {
 class GedFile;
-struct HelpFile;
-class PersonIndex;
-class RecordViewer;
+}
 
-class TGedApp final : public TGedDesktop {
+namespace stirpex::trees {
+class PersonIndex;
+}
+
+namespace stirpex::view {
+class RecordViewer;
+}
+
+namespace stirpex::app {
+
+struct HelpFile;
+
+class TGedApp final : public toolkit::TGedDesktop {
  public:
   explicit TGedApp(finalcut::FWidget* parent);
   ~TGedApp() override;
 
-  std::unique_ptr<GedFile> gedFile;          // the GEDCOM file opened last
-  std::unique_ptr<RecordViewer> recordView;  // the record viewer while a file is viewed
-  std::unique_ptr<PersonIndex> people;       // Find Person's list of the file's individuals, once made
+  std::unique_ptr<index::GedFile> gedFile;   // the GEDCOM file opened last
+  std::unique_ptr<view::RecordViewer> recordView;  // the record viewer while a file is viewed
+  std::unique_ptr<trees::PersonIndex> people;  // Find Person's list of the file's individuals, once made
   std::string gedFileName;                   // full path of the chosen GEDCOM file
   ActionData actionData{};                   // the Action dialog's values, kept for the whole run
   bool helpActive{false};                    // true while the help window is opened or shown
@@ -62,7 +73,7 @@ class TGedApp final : public TGedDesktop {
   void openRecord(const std::string& xref);
   // Find Person's list of the open file, made by its scan when first asked for, so that
   // opening, listing and viewing a file never wait for it; null without an open file.
-  PersonIndex* personIndex();
+  trees::PersonIndex* personIndex();
 
  protected:
   void onShow(finalcut::FShowEvent* ev) override;
@@ -72,9 +83,9 @@ class TGedApp final : public TGedDesktop {
  private:
   void buildMenu();
   // Opens the GEDCOM file at path beside the one open now; null after the message when it fails.
-  std::unique_ptr<GedFile> openBeside(const std::string& path);
+  std::unique_ptr<index::GedFile> openBeside(const std::string& path);
   // Closes the file open now and puts file, opened from path, in its place.
-  void adoptFile(const std::string& path, std::unique_ptr<GedFile> file);
+  void adoptFile(const std::string& path, std::unique_ptr<index::GedFile> file);
   // Loads the help file and shows it as show does (its message when there is none).
   void runHelp(const std::function<void(const HelpFile&)>& show);
   // Brings the next window (step 1) or the one before (-1) to the front, in the order they were made.
@@ -89,4 +100,6 @@ class TGedApp final : public TGedDesktop {
 };
 
 // The one application object (null before it is made).
-TGedApp* gedApp();
+TGedApp* application();
+
+}  // namespace stirpex::app

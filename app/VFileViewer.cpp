@@ -13,6 +13,12 @@
 #include "toolkit/screen_text.h"
 #include "trees/report_format.h"
 
+using namespace stirpex::core;
+using namespace stirpex::trees;
+using namespace stirpex::toolkit;
+
+namespace stirpex::app {
+
 using finalcut::FSize;
 
 int nextFileWindowNumber = 0;
@@ -31,7 +37,7 @@ std::string reportField(const std::string& line, size_t at, int width) {
 
 // The field right-aligned in width display columns (cut from its end when wider).
 std::string rightAligned(const std::string& utf8, int width) {
-  const int columns = gedScreenWidth(utf8);
+  const int columns = textScreenWidth(utf8);
   if (columns >= width) return utf8;  // the drawing cuts it by columns
   return std::string(static_cast<size_t>(width - columns), ' ') + utf8;
 }
@@ -52,7 +58,7 @@ size_t withoutCutCharacter(const std::string& bytes) {
   bool utf8Before = false;
   for (size_t i = 0; i + 1 < lead && !utf8Before;) {
     const size_t at = i;
-    const uint32_t cp = charset_utf8_next(bytes, &i);
+    const uint32_t cp = utf8Next(bytes, &i);
     utf8Before = cp >= 0x80 && i - at > 1;
   }
   return continuation > 0 || utf8Before ? lead - 1 : bytes.size();
@@ -60,25 +66,25 @@ size_t withoutCutCharacter(const std::string& bytes) {
 
 }  // namespace
 
-std::string gedTreeListLine(const std::string& raw, GedCharset set) {
+std::string treeListLine(const std::string& raw, GedCharset set) {
   if (raw.size() < REPORT_EOL_AT || raw[REPORT_XREF_AT - 1] != ' ' || raw[REPORT_NAME_AT - 1] != ' ')
-    return charset_decode(raw.data(), raw.size(), set);
+    return decodeToUtf8(raw.data(), raw.size(), set);
   // Only UTF-8 has characters of several bytes that a cut can split.
   const bool utf8 = set == GedCharset::Utf8 || set == GedCharset::Undeclared;
   auto field = [&](size_t at, int width) {
     std::string bytes = reportField(raw, at, width);
-    return rightAligned(charset_decode(bytes.data(), utf8 ? withoutCutCharacter(bytes) : bytes.size(), set), width);
+    return rightAligned(decodeToUtf8(bytes.data(), utf8 ? withoutCutCharacter(bytes) : bytes.size(), set), width);
   };
   return field(REPORT_TREE_AT, REPORT_TREE_WIDTH) + ' ' + field(REPORT_XREF_AT, REPORT_XREF_WIDTH) + ' ' +
          field(REPORT_NAME_AT, REPORT_NAME_WIDTH) +
-         charset_decode(raw.data() + REPORT_EOL_AT, raw.size() - REPORT_EOL_AT, set);
+         decodeToUtf8(raw.data() + REPORT_EOL_AT, raw.size() - REPORT_EOL_AT, set);
 }
 
 namespace {
 
 // The set of the GEDCOM file open now, whose names a report holds as they stand there.
 GedCharset openFileCharset() {
-  TGedApp* app = gedApp();
+  TGedApp* app = application();
   return app != nullptr && app->gedFile ? app->gedFile->charset() : GedCharset::Undeclared;
 }
 
@@ -118,7 +124,7 @@ std::string VFileViewer::markedText() { return lines_->at(static_cast<uint32_t>(
 
 std::string VFileViewer::lineText(uint32_t index) {
   const std::string raw = lines_->at(index);
-  return kind_ == VFileKind::TreeList ? gedTreeListLine(raw, charset_) : charset_decode(raw.data(), raw.size(), charset_);
+  return kind_ == VFileKind::TreeList ? treeListLine(raw, charset_) : decodeToUtf8(raw.data(), raw.size(), charset_);
 }
 
 bool VFileViewer::reload() {
@@ -148,7 +154,7 @@ VFileWindow::VFileWindow(const char* fileName, const std::string& gedPath, VFile
   number = nextFileWindowNumber++;
   helpCtx = hcNoContext;
   setResizeable();
-  gedPlace(this, GedRect{0, 0, gedDesktopWidth(), gedDesktopHeight()}, 0);
+  placeWindow(this, GedRect{0, 0, desktopColumns(), desktopRows()}, 0);
   auto* v = standardScrollBar(finalcut::Orientation::Vertical);
   auto* h = standardScrollBar(finalcut::Orientation::Horizontal);
   viewer_ = std::make_unique<VFileViewer>(this, h, v, fileName, kind);
@@ -160,16 +166,16 @@ void VFileWindow::retitle(const std::string& gedPath, Note note) {
   gedPath_ = gedPath;
   note_ = note;
   // A file that something else wrote may list another GEDCOM file: the title names none then.
-  std::string title = gedReportTitle(viewer_->fileName(), note == Note::Rewritten ? std::string() : gedPath);
+  std::string title = reportTitle(viewer_->fileName(), note == Note::Rewritten ? std::string() : gedPath);
   if (note == Note::Gone) title += " (gone)";
   if (note == Note::Rewritten) title += " (written by another program)";
-  setText(gedScreenText(title));
+  setText(screenText(title));
   if (isShown()) redraw();
 }
 
 bool VFileWindow::handleCommand(int command) {
   if (!answers(command)) return false;
-  splitFromTreeList(this, stirpex::reportLineXref(viewer_->markedText()));
+  splitFromTreeList(this, trees::reportLineXref(viewer_->markedText()));
   return true;
 }
 
@@ -178,25 +184,25 @@ void VFileWindow::adjustSize() {
   if (viewer_) viewer_->setGeometry(interior().getPos(), interior().getSize());
 }
 
-void gedGrowTo(finalcut::FWidget* window, int columns, int rows) {
+void growTo(finalcut::FWidget* window, int columns, int rows) {
   window->setSize(FSize{static_cast<size_t>(columns), static_cast<size_t>(rows)});
-  gedKeepInside(window);
+  keepInside(window);
 }
 
-void gedPlaceReport(finalcut::FWidget* window, GedRect classic) {
-  const GedRect r = gedScaled(classic);
-  gedGrowTo(window, r.bx - r.ax, r.by - r.ay);
-  gedMoveTo(window, r.ax, r.ay);
+void placeReport(finalcut::FWidget* window, GedRect classic) {
+  const GedRect r = scaled(classic);
+  growTo(window, r.bx - r.ax, r.by - r.ay);
+  moveWindowTo(window, r.ax, r.ay);
 }
 
-std::string gedReportTitle(const std::string& report, const std::string& gedPath) {
+std::string reportTitle(const std::string& report, const std::string& gedPath) {
   if (gedPath.empty()) return report;
   const size_t slash = gedPath.rfind('/');
   const std::string gedName = slash == std::string::npos ? gedPath : gedPath.substr(slash + 1);
-  return report + (gedScreenShows(U'\u2014') ? " \u2014 " : " - ") + gedName;
+  return report + (screenShows(U'\u2014') ? " \u2014 " : " - ") + gedName;
 }
 
-VFileWindow* gedReportWindow(const std::string& report) {
+VFileWindow* reportWindow(const std::string& report) {
   auto* list = finalcut::FVTerm::getWindowList();
   if (!list) return nullptr;
   const std::string wanted = canonical(report);
@@ -206,7 +212,7 @@ VFileWindow* gedReportWindow(const std::string& report) {
   return nullptr;
 }
 
-void gedReportWritten(const std::string& report, const std::string& gedPath) {
+void reportWritten(const std::string& report, const std::string& gedPath) {
   auto* list = finalcut::FVTerm::getWindowList();
   if (!list) return;
   const std::string written = canonical(report);
@@ -218,3 +224,5 @@ void gedReportWritten(const std::string& report, const std::string& gedPath) {
     window->retitle(gedPath);
   }
 }
+
+}  // namespace stirpex::app

@@ -10,7 +10,7 @@
 // A report window is titled with the report and the GEDCOM file it lists
 // ("tree.out — SAMPLE.GED"). When the file is written again (a later run, or
 // anything else), the window shows the new content: a run of the program
-// tells its windows at once (gedReportWritten), and every window looks for a
+// tells its windows at once (reportWritten), and every window looks for a
 // change of its file once a second. A window whose file is gone keeps what it
 // shows and says so in its title.
 #pragma once
@@ -24,10 +24,12 @@
 #include "toolkit/TGedWindow.h"
 #include "toolkit/commands.h"
 
+namespace stirpex::app {
+
 // What a file window shows: a list of trees is aligned by its columns, other text as it stands.
 enum class VFileKind { Text, TreeList };
 
-class VFileViewer final : public TFileScroller {
+class VFileViewer final : public toolkit::TFileScroller {
  public:
   VFileViewer(finalcut::FWidget* parent, finalcut::FScrollbar* hBar, finalcut::FScrollbar* vBar,
               const char* fileName, VFileKind kind);
@@ -54,10 +56,10 @@ class VFileViewer final : public TFileScroller {
   VFileKind kind_;
   bool valid_{true};
   int checkTimer_{0};
-  GedCharset charset_;
+  core::GedCharset charset_;
 };
 
-class VFileWindow final : public TGedWindow {
+class VFileWindow final : public toolkit::TGedWindow {
  public:
   // A window over the file, covering the desktop, titled with the name as given and,
   // when one is named, the GEDCOM file it lists.
@@ -74,7 +76,7 @@ class VFileWindow final : public TGedWindow {
   Note note() const { return note_; }
   // A list of trees answers Alt-G with a split from its marked row.
   bool handleCommand(int command) override;
-  bool answers(int command) const override { return command == cmSplitGed && kind_ == VFileKind::TreeList; }
+  bool answers(int command) const override { return command == toolkit::cmSplitGed && kind_ == VFileKind::TreeList; }
 
  protected:
   void adjustSize() override;
@@ -90,21 +92,23 @@ class VFileWindow final : public TGedWindow {
 extern int nextFileWindowNumber;
 
 // Resizes a window to columns by rows, keeping its top-left corner and staying inside the desktop.
-void gedGrowTo(finalcut::FWidget* window, int columns, int rows);
+void growTo(finalcut::FWidget* window, int columns, int rows);
 // Where report windows stand on the classic desktop (scaled on a larger one): the list of
 // trees at the top left, the list of split files below it.
-constexpr GedRect GED_TREE_LIST_RECT{0, 0, 75, 14};
-constexpr GedRect GED_SPLIT_LIST_RECT{0, 15, 75, 23};
+constexpr toolkit::GedRect GED_TREE_LIST_RECT{0, 0, 75, 14};
+constexpr toolkit::GedRect GED_SPLIT_LIST_RECT{0, 15, 75, 23};
 // Puts a report window on the classic rectangle, scaled to the desktop.
-void gedPlaceReport(finalcut::FWidget* window, GedRect classic);
+void placeReport(finalcut::FWidget* window, toolkit::GedRect classic);
 // A run wrote the report file anew from the GEDCOM file: windows open on it show the new
 // content under the new title.
 // A window whose file something else wrote shows it too, its title saying so.
-void gedReportWritten(const std::string& report, const std::string& gedPath);
+void reportWritten(const std::string& report, const std::string& gedPath);
 // The window open on the report file (by its place on disk), or null.
-VFileWindow* gedReportWindow(const std::string& report);
+VFileWindow* reportWindow(const std::string& report);
 // A line of the list of trees as drawn: its fields, right-aligned by bytes in the file, aligned
 // by display columns (a character cut short at a field's end left out); other lines as they are.
-std::string gedTreeListLine(const std::string& raw, GedCharset set);
+std::string treeListLine(const std::string& raw, core::GedCharset set);
 // Title of a report window: the report's name as given, and the GEDCOM file's name without its folder.
-std::string gedReportTitle(const std::string& report, const std::string& gedPath);
+std::string reportTitle(const std::string& report, const std::string& gedPath);
+
+}  // namespace stirpex::app

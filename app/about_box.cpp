@@ -3,6 +3,10 @@
 #include "toolkit/TGedWindow.h"
 #include "toolkit/left_button.h"
 
+using namespace stirpex::toolkit;
+
+namespace stirpex::app {
+
 namespace {
 
 struct AboutLine {
@@ -29,10 +33,10 @@ class TAboutBox final : public TGedWindow {
  public:
   TAboutBox() : TGedWindow{"About"} {
     shown_ = this;
-    gedPlace(this, GedRect{0, 0, 78, 22});
+    placeWindow(this, GedRect{0, 0, 78, 22});
     for (const AboutLine& line : kLines) {
-      auto* label = new TGedLabel{gedLiteral(line.text), this};
-      gedPlaceChild(label, line.rect);
+      auto* label = new TGedLabel{literalText(line.text), this};
+      placeChild(label, line.rect);
     }
   }
   ~TAboutBox() override { shown_ = nullptr; }
@@ -49,5 +53,7 @@ TAboutBox* TAboutBox::shown_ = nullptr;
 void showAboutBox() {
   TAboutBox* box = TAboutBox::shown();
   if (!box || !box->isShown()) box = new TAboutBox;
-  gedInsertWindow(box);
+  insertWindow(box);
 }
+
+}  // namespace stirpex::app

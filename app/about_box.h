@@ -2,5 +2,9 @@
 // by Help, About.
 #pragma once
 
+namespace stirpex::app {
+
 // Shows the About box on the desktop, in front (the one already there, if any).
 void showAboutBox();
+
+}  // namespace stirpex::app

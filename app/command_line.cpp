@@ -9,6 +9,8 @@
 
 #include "index/ged_source.h"
 
+using namespace stirpex::index;
+
 namespace stirpex::app {
 
 namespace {
@@ -32,7 +34,7 @@ std::string fileProblem(const std::string& path) {
   if (::stat(path.c_str(), &st) != 0) return path + ": " + std::strerror(errno);
   if (S_ISDIR(st.st_mode)) return path + ": " + std::strerror(EISDIR);
   if (::access(path.c_str(), R_OK) != 0) return path + ": " + std::strerror(errno);
-  return ged_source_problem(path);
+  return sourceProblem(path);
 }
 
 // What the command line asks for.

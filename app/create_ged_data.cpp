@@ -6,6 +6,8 @@
 
 using namespace stirpex::trees;
 
+namespace stirpex::app {
+
 namespace {
 
 // The walk's choices as the dialog shows them.
@@ -72,7 +74,7 @@ CreateGedField createGedFirstBadField(const CreateGedData& data) {
   return CreateGedField::None;
 }
 
-bool validateCreateGedData(const CreateGedData& data, stirpex::core::Reporter& reporter) {
+bool validateCreateGedData(const CreateGedData& data, core::Reporter& reporter) {
   if (createGedFirstBadField(data) == CreateGedField::None) return true;
   if (!xrefOk(data)) reporter.notice(BAD_XREF_TEXT);
   if (!generationsOk(data)) reporter.notice(badGenerationsText(data.generations));
@@ -80,7 +82,7 @@ bool validateCreateGedData(const CreateGedData& data, stirpex::core::Reporter& r
   return false;
 }
 
-bool validateCreateGedData(CreateGedData& data, stirpex::core::Reporter& reporter,
+bool validateCreateGedData(CreateGedData& data, core::Reporter& reporter,
                            const std::function<bool(CreateGedData&)>& showAgain) {
   while (!validateCreateGedData(static_cast<const CreateGedData&>(data), reporter)) {
     data.comments = CREATE_GED_COMMENTS;
@@ -89,3 +91,5 @@ bool validateCreateGedData(CreateGedData& data, stirpex::core::Reporter& reporte
   }
   return true;
 }
+
+}  // namespace stirpex::app

@@ -1,15 +1,17 @@
 #include "app/dialog_records.h"
 
+namespace stirpex::app {
+
 void actionStore(ActionData& data, const ActionFields& fields) {
   data.action = static_cast<uint16_t>(fields.action);
   data.options = fields.autoSplit ? ACTION_AUTO_SPLIT : 0;
   data.reportName = fields.reportName;
 }
 
-stirpex::trees::ReportRequest reportRequestOf(const ActionData& data) {
-  stirpex::trees::ReportRequest request;
+trees::ReportRequest reportRequestOf(const ActionData& data) {
+  trees::ReportRequest request;
   request.report = data.reportName;
-  request.sort = stirpex::sortOptionsFromEnvironment();
+  request.sort = trees::sortOptionsFromEnvironment();
   return request;
 }
 
@@ -17,3 +19,5 @@ std::string dialogFileLine(const std::string& gedPath) {
   const size_t slash = gedPath.rfind('/');
   return "File: " + (slash == std::string::npos ? gedPath : gedPath.substr(slash + 1));
 }
+
+}  // namespace stirpex::app

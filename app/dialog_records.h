@@ -8,6 +8,8 @@
 #include "app/create_ged_data.h"
 #include "trees/requests.h"
 
+namespace stirpex::app {
+
 // The Action dialog's record: one for the whole run.
 struct ActionData {
   uint16_t action = 0;     // 0 view the GEDCOM file, 1 create the list of trees
@@ -27,7 +29,9 @@ struct ActionFields {
 
 void actionStore(ActionData& data, const ActionFields& fields);
 // The list of trees the record asks for, with the sort's seams of the environment.
-stirpex::trees::ReportRequest reportRequestOf(const ActionData& data);
+trees::ReportRequest reportRequestOf(const ActionData& data);
 // The line a dialog shows to name the GEDCOM file it is for: "File: " and the file's name
 // without its folder.
 std::string dialogFileLine(const std::string& gedPath);
+
+}  // namespace stirpex::app

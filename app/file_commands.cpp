@@ -20,6 +20,12 @@
 #include "trees/splitall_format.h"
 #include "trees/tree_report.h"
 
+using namespace stirpex::index;
+using namespace stirpex::trees;
+using namespace stirpex::toolkit;
+
+namespace stirpex::app {
+
 namespace {
 
 constexpr char kSplitDone[] = "Family Tree Split Completed";
@@ -29,9 +35,9 @@ bool passes(const std::function<void()>& check) {
   try {
     check();
     return true;
-  } catch (const stirpex::core::Error& error) {
+  } catch (const core::Error& error) {
     if (error.fatal()) throw;
-    stirpex::core::showError(stirpex::toolkit::programReporter(), error);
+    core::showError(toolkit::programReporter(), error);
     return false;
   }
 }
@@ -39,8 +45,8 @@ bool passes(const std::function<void()>& check) {
 // The checks of a split beyond the dialog's own: the start is in the file, and the new file
 // may be written where it is named. The field at fault, or None.
 CreateGedField splitMayGoAhead(GedFile& file, const CreateGedData& data) {
-  if (!passes([&] { stirpex::trees::checkSplitStart(file, data.xref); })) return CreateGedField::Xref;
-  if (!passes([&] { stirpex::trees::checkSplitOutput(file, data.fileName); })) return CreateGedField::FileName;
+  if (!passes([&] { trees::checkSplitStart(file, data.xref); })) return CreateGedField::Xref;
+  if (!passes([&] { trees::checkSplitOutput(file, data.fileName); })) return CreateGedField::FileName;
   if (!outputMayBeWritten(data.fileName)) return CreateGedField::FileName;
   return CreateGedField::None;
 }
@@ -48,7 +54,7 @@ CreateGedField splitMayGoAhead(GedFile& file, const CreateGedData& data) {
 }  // namespace
 
 bool reportMayBeWritten(const std::string& gedPath, const std::string& report) {
-  if (!passes([&] { stirpex::trees::checkReportNames(gedPath.c_str(), report.c_str()); })) return false;
+  if (!passes([&] { trees::checkReportNames(gedPath.c_str(), report.c_str()); })) return false;
   return outputCanBeMade(SPLITALL_IN_NAME) && treeListMayBeWritten(report);
 }
 
@@ -68,7 +74,7 @@ std::string nameWithoutFolder(const std::string& path) {
 // Opens the GEDCOM file a list was made from in place of the one open now, when the user
 // agrees; true when it is the open file then.
 bool openListsFile(const std::string& listed) {
-  TGedApp* app = gedApp();
+  TGedApp* app = application();
   std::string question = "This list of trees is of " + nameWithoutFolder(listed);
   if (app->gedFile) question += ", not of " + nameWithoutFolder(app->gedFile->source().path());
   question += ".\nOpen " + nameWithoutFolder(listed) + " to split from it?";
@@ -79,7 +85,7 @@ bool openListsFile(const std::string& listed) {
 }  // namespace
 
 void splitFromTreeList(VFileWindow* window, const std::string& xref) {
-  TGedApp* app = gedApp();
+  TGedApp* app = application();
   if (app == nullptr) return;
   if (window->note() != VFileWindow::Note::None) {
     // Its lines may be of any file: only a list this run made is split from.
@@ -99,43 +105,43 @@ void makeTreeList(VFileWindow* window) {
   viewer->setMarking(true);
   viewer->markLine(1);  // the first line below the heading
   viewer->onChoose = [window](const std::string& line) {
-    std::string xref = stirpex::reportLineXref(line);
+    std::string xref = trees::reportLineXref(line);
     if (!xref.empty()) splitFromTreeList(window, xref);
   };
 }
 
 void runTreesCommand() {
-  TGedApp* app = gedApp();
+  TGedApp* app = application();
   if (app == nullptr || !app->gedFile) return;
   GedFile& file = *app->gedFile;
   std::string gedPath = file.source().path();
-  stirpex::trees::ReportRequest request = reportRequestOf(app->actionData);
+  trees::ReportRequest request = reportRequestOf(app->actionData);
   const std::string& report = request.report;
   if (!reportMayBeWritten(gedPath, report)) return;
   // A refused report leaves no window: one would show some other file under its name.
-  if (!stirpex::trees::createTreeReport(file, request, stirpex::toolkit::programReporter())) return;
+  if (!trees::createTreeReport(file, request, toolkit::programReporter())) return;
   outputWritten(report);
-  gedReportWritten(report, gedPath);
+  reportWritten(report, gedPath);
   // The window open on the report shows the new list: it comes to the front.
-  if (VFileWindow* shown = gedReportWindow(report)) {
-    gedInsertWindow(shown);
+  if (VFileWindow* shown = reportWindow(report)) {
+    insertWindow(shown);
     return;
   }
   // Shown even when unreadable: the viewer's message is followed by an empty window.
   auto* window = new VFileWindow{report.c_str(), gedPath, VFileKind::TreeList};
   makeTreeList(window);
-  gedPlaceReport(window, GED_TREE_LIST_RECT);
-  gedInsertWindow(window);
+  placeReport(window, GED_TREE_LIST_RECT);
+  insertWindow(window);
 }
 
 void runSplitGedCommand(const std::string& start) {
-  TGedApp* app = gedApp();
+  TGedApp* app = application();
   if (app == nullptr || !app->gedFile) return;
   GedFile& file = *app->gedFile;
   std::string gedPath = file.source().path();
   std::unique_ptr<TCreateGedDialog> dialog = makeCreateGedDialog();
   dialog->setGedFile(gedPath);
-  stirpex::trees::SplitRequest defaults;
+  trees::SplitRequest defaults;
   defaults.start = start;
   CreateGedData data = createGedDataOf(defaults);
   dialog->setData(data);
@@ -143,11 +149,13 @@ void runSplitGedCommand(const std::string& start) {
     return;
   dialog.reset();
   TreeLivingCounts counts;
-  stirpex::trees::SplitRequest request = splitRequestOf(data);
-  if (!stirpex::trees::splitTree(file, request, stirpex::toolkit::programReporter(), &counts)) return;
+  trees::SplitRequest request = splitRequestOf(data);
+  if (!trees::splitTree(file, request, toolkit::programReporter(), &counts)) return;
   const std::string& fileName = request.output;
   outputWritten(fileName);
   std::string done = std::string(kSplitDone) + "\nNew GEDCOM file: " + fileName;
   if (std::string summary = livingSummary(data.living, counts); !summary.empty()) done += "\n" + summary;
   messageBox(done, mfInformation | mfOKButton);
 }
+
+}  // namespace stirpex::app

@@ -11,6 +11,8 @@
 
 #include <string>
 
+namespace stirpex::app {
+
 class VFileWindow;
 
 // Makes the tree report of the open file again and shows it in a 75 by 14 window.
@@ -26,3 +28,5 @@ void splitFromTreeList(VFileWindow* window, const std::string& xref);
 // True when the list of trees of gedPath may be written to report (and the tree list
 // beside it); else false after the message that says why, or the user's No to replacing it.
 bool reportMayBeWritten(const std::string& gedPath, const std::string& report);
+
+}  // namespace stirpex::app

@@ -11,6 +11,12 @@
 #include "toolkit/message_box.h"
 #include "trees/person_index.h"
 
+using namespace stirpex::core;
+using namespace stirpex::trees;
+using namespace stirpex::toolkit;
+
+namespace stirpex::app {
+
 namespace {
 
 // Columns of a row: xref, then name; the years take what follows.
@@ -28,24 +34,24 @@ std::vector<TPersonListWindow*>& personLists() {
 
 // The text padded with blanks to columns (cut to columns - 1 and a blank when longer).
 std::string column(const std::string& text, size_t columns) {
-  size_t width = charset_utf8_length(text);
-  if (width >= columns) return charset_utf8_slice(text, 0, columns - 1) + " ";
+  size_t width = utf8Length(text);
+  if (width >= columns) return utf8Slice(text, 0, columns - 1) + " ";
   return text + std::string(columns - width, ' ');
 }
 
 class TFindDialog final : public TGedWindow {
  public:
   TFindDialog() : TGedWindow{FIND_DIALOG_TITLE} {
-    gedPlace(this, GedRect{15, 6, 65, 14}, 1);  // the title bar takes a row of its own
-    text_ = gedInputLine(this, GedRect{3, 3, 44, 4}, kFindTextMax, hcFindText);
-    gedHistory(this, text_, GedRect{44, 3, 47, 4}, kFindHistory);
-    gedLabel(this, GedRect{3, 2, 30, 3}, "~N~ame contains:", text_);
-    gedButton(this, GedRect{12, 5, 20, 7}, "O~K~", cmOK, true);
-    gedButton(this, GedRect{26, 5, 38, 7}, "~C~ancel", cmCancel, false);
+    placeWindow(this, GedRect{15, 6, 65, 14}, 1);  // the title bar takes a row of its own
+    text_ = makeInputLine(this, GedRect{3, 3, 44, 4}, kFindTextMax, hcFindText);
+    makeHistory(this, text_, GedRect{44, 3, 47, 4}, kFindHistory);
+    makeLabel(this, GedRect{3, 2, 30, 3}, "~N~ame contains:", text_);
+    makeButton(this, GedRect{12, 5, 20, 7}, "O~K~", cmOK, true);
+    makeButton(this, GedRect{26, 5, 38, 7}, "~C~ancel", cmCancel, false);
     helpCtx = hcFindText;
     text_->setFocus();
   }
-  std::string text() const { return gedText(text_); }
+  std::string text() const { return lineEditText(text_); }
 
  private:
   finalcut::FLineEdit* text_;
@@ -81,7 +87,7 @@ std::string TPersonList::markedXref() {
 
 void TPersonList::lineChosen(uint32_t) {
   std::string xref = markedXref();
-  if (!xref.empty() && gedApp()) gedApp()->openRecord(xref);
+  if (!xref.empty() && application()) application()->openRecord(xref);
 }
 
 std::string personListTitle(const std::string& text, size_t found) {
@@ -94,8 +100,8 @@ TPersonListWindow::TPersonListWindow(const std::string& text, const PersonIndex&
   number = nextFileWindowNumber++;
   helpCtx = hcPersonList;
   setResizeable();
-  gedPlace(this, gedScaled(GedRect{2, 1, 78, 19}), 0);
-  heading_ = std::make_unique<TGedLabel>(gedLiteral(personRow("XREF", "NAME", "BORN", "DIED").c_str()), this);
+  placeWindow(this, scaled(GedRect{2, 1, 78, 19}), 0);
+  heading_ = std::make_unique<TGedLabel>(literalText(personRow("XREF", "NAME", "BORN", "DIED").c_str()), this);
   personLists().push_back(this);
   showFound(text, std::move(places));
 }
@@ -146,7 +152,7 @@ bool TPersonListWindow::handleCommand(int command) {
 }
 
 void runFindPersonCommand() {
-  TGedApp* app = gedApp();
+  TGedApp* app = application();
   if (!app) return;
   PersonIndex* people = app->personIndex();
   if (!people || !people->ok()) {
@@ -170,6 +176,8 @@ void runFindPersonCommand() {
     window->showFound(text, std::move(places));
   else
     window = new TPersonListWindow{text, *people, std::move(places)};
-  gedInsertWindow(window);
-  gedFocus(window->list());
+  insertWindow(window);
+  focusOn(window->list());
 }
+
+}  // namespace stirpex::app

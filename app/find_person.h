@@ -14,7 +14,11 @@
 #include "toolkit/TGedWindow.h"
 #include "toolkit/left_button.h"
 
+namespace stirpex::trees {
 class PersonIndex;
+}
+
+namespace stirpex::app {
 
 // Texts of the command.
 inline constexpr char FIND_DIALOG_TITLE[] = "Find Person";
@@ -22,10 +26,10 @@ inline constexpr char FIND_NONE[] = "No individual's name contains that text.";
 inline constexpr char FIND_NO_FILE[] = "Open a GEDCOM file first (F3).";
 
 // The rows of a search: the list's places, each drawn from the list when shown.
-class TPersonList final : public TGedScroller {
+class TPersonList final : public toolkit::TGedScroller {
  public:
   TPersonList(finalcut::FWidget* parent, finalcut::FScrollbar* hBar, finalcut::FScrollbar* vBar,
-              const PersonIndex& people, std::vector<uint64_t> places);
+              const trees::PersonIndex& people, std::vector<uint64_t> places);
   // The xref key of the marked row, or "".
   std::string markedXref();
 
@@ -35,13 +39,13 @@ class TPersonList final : public TGedScroller {
   void lineChosen(uint32_t index) override;
 
  private:
-  const PersonIndex& people_;
+  const trees::PersonIndex& people_;
   std::vector<uint64_t> places_;
 };
 
-class TPersonListWindow final : public TGedWindow {
+class TPersonListWindow final : public toolkit::TGedWindow {
  public:
-  TPersonListWindow(const std::string& text, const PersonIndex& people, std::vector<uint64_t> places);
+  TPersonListWindow(const std::string& text, const trees::PersonIndex& people, std::vector<uint64_t> places);
   ~TPersonListWindow() override;
   // Shows the people of another search in place of those shown, titled with its text and count.
   void showFound(const std::string& text, std::vector<uint64_t> places);
@@ -54,9 +58,9 @@ class TPersonListWindow final : public TGedWindow {
 
  private:
   void placeInterior();
-  std::unique_ptr<TGedLabel> heading_;  // the columns' names above the rows
+  std::unique_ptr<toolkit::TGedLabel> heading_;  // the columns' names above the rows
   std::unique_ptr<TPersonList> list_;
-  const PersonIndex& people_;
+  const trees::PersonIndex& people_;
 };
 
 // One row: xref, name, birth and death years in their columns (also the heading's layout).
@@ -69,3 +73,5 @@ std::string personListTitle(const std::string& text, size_t found);
 void runFindPersonCommand();
 // Closes every list of people found (their file is being closed).
 void closePersonLists();
+
+}  // namespace stirpex::app

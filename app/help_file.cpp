@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+namespace stirpex::app {
+
 namespace {
 
 constexpr const char kMarker[] = ".topic ";
@@ -16,7 +18,7 @@ void trimTrailingBlankLines(std::string* text) {
 
 }  // namespace
 
-void help_parse(const std::string& content, HelpFile* out) {
+void parseHelp(const std::string& content, HelpFile* out) {
   std::istringstream in(content);
   std::string line;
   HelpTopic* current = nullptr;
@@ -38,17 +40,19 @@ void help_parse(const std::string& content, HelpFile* out) {
   for (auto& [ctx, topic] : out->topics) trimTrailingBlankLines(&topic.text);
 }
 
-bool help_load(const std::string& path, HelpFile* out) {
+bool loadHelp(const std::string& path, HelpFile* out) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   std::ostringstream content;
   content << in.rdbuf();
-  help_parse(content.str(), out);
+  parseHelp(content.str(), out);
   return true;
 }
 
-HelpTopic help_topic(const HelpFile& file, int ctx) {
+HelpTopic helpTopic(const HelpFile& file, int ctx) {
   auto it = file.topics.find(ctx);
   if (it != file.topics.end()) return it->second;
   return HelpTopic{"Help", "No help available in this context."};
 }
+
+}  // namespace stirpex::app

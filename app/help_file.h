@@ -7,6 +7,8 @@
 #include <map>
 #include <string>
 
+namespace stirpex::app {
+
 struct HelpTopic {
   std::string title;
   std::string text;
@@ -17,8 +19,10 @@ struct HelpFile {
 };
 
 // Reads the help file at path into out; false when it cannot be opened.
-bool help_load(const std::string& path, HelpFile* out);
+bool loadHelp(const std::string& path, HelpFile* out);
 // Parses help text into out.
-void help_parse(const std::string& content, HelpFile* out);
+void parseHelp(const std::string& content, HelpFile* out);
 // The topic for ctx, or a topic saying that no help is available.
-HelpTopic help_topic(const HelpFile& file, int ctx);
+HelpTopic helpTopic(const HelpFile& file, int ctx);
+
+}  // namespace stirpex::app

@@ -8,6 +8,10 @@
 #include "toolkit/commands.h"
 #include "toolkit/left_button.h"
 
+using namespace stirpex::toolkit;
+
+namespace stirpex::app {
+
 namespace {
 
 constexpr int kWidth = 78;
@@ -36,9 +40,9 @@ class THelpWindow final : public TGedWindow {
  public:
   explicit THelpWindow(const HelpTopic& topic) : TGedWindow{"Help"} {
     helpCtx = hcHelpWindow;
-    int x = (gedDesktopWidth() - kWidth) / 2;
-    int y = (gedDesktopHeight() - kHeight - 1) / 2;
-    gedPlace(this, GedRect{x, y, x + kWidth, y + kHeight});
+    int x = (desktopColumns() - kWidth) / 2;
+    int y = (desktopRows() - kHeight - 1) / 2;
+    placeWindow(this, GedRect{x, y, x + kWidth, y + kHeight});
     setResizeable();
     text_ = std::make_unique<THelpText>(this);
     // Over the whole window below the title bar, so the text's frame is the window's own.
@@ -74,9 +78,9 @@ class THelpContents final : public TGedWindow {
  public:
   explicit THelpContents(const HelpFile& file) : TGedWindow{"Help Contents"}, file_{file} {
     helpCtx = hcHelpWindow;
-    int x = (gedDesktopWidth() - kWidth) / 2;
-    int y = (gedDesktopHeight() - kHeight - 1) / 2;
-    gedPlace(this, GedRect{x, y, x + kWidth, y + kHeight});
+    int x = (desktopColumns() - kWidth) / 2;
+    int y = (desktopRows() - kHeight - 1) / 2;
+    placeWindow(this, GedRect{x, y, x + kWidth, y + kHeight});
     list_ = std::make_unique<TLeftButtonOnly<finalcut::FListBox>>(this);
     list_->ignorePadding();
     list_->setGeometry(finalcut::FPoint{1, 2}, finalcut::FSize{getWidth(), getHeight() - 1});
@@ -92,7 +96,7 @@ class THelpContents final : public TGedWindow {
     const size_t at = list_->currentItem();
     if (at == 0 || at > contexts_.size()) return;
     runHelpWindow(file_, contexts_[at - 1]);
-    gedFocus(list_.get());
+    focusOn(list_.get());
   }
 
   const HelpFile& file_;
@@ -103,7 +107,7 @@ class THelpContents final : public TGedWindow {
 }  // namespace
 
 void runHelpWindow(const HelpFile& file, int ctx) {
-  THelpWindow window{help_topic(file, ctx)};
+  THelpWindow window{helpTopic(file, ctx)};
   window.execModal();
 }
 
@@ -111,3 +115,5 @@ void runHelpContents(const HelpFile& file) {
   THelpContents window{file};
   window.execModal();
 }
+
+}  // namespace stirpex::app

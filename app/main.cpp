@@ -15,24 +15,28 @@
 #include "toolkit/ged_screen_ui.h"
 #include "toolkit/key_forms.h"
 
+using namespace stirpex::core;
+using namespace stirpex::toolkit;
+using namespace stirpex::app;
+
 int main(int argc, char** argv) {
   std::string startFile;
-  if (int status = stirpex::app::answerCommandLine(argc, argv, &startFile); status >= 0) return status;
-  ged_install_memory_handler();
-  ged_temp_sweep(".");  // what a killed run left here
-  gedSaveTerminal();
+  if (int status = answerCommandLine(argc, argv, &startFile); status >= 0) return status;
+  installMemoryHandler();
+  sweepLeftTemps(".");  // what a killed run left here
+  saveTerminal();
   char name[] = "stirpex";
   char* toolkitArgv[] = {name, nullptr};
   int toolkitArgc = 1;
   finalcut::FApplication toolkit{toolkitArgc, toolkitArgv};
   TGedApp app{&toolkit};
   finalcut::FWidget::setMainWidget(&app);
-  if (!startFile.empty()) app.openAtStart(ged_absolute_path(startFile));
-  gedInstallScreen();
+  if (!startFile.empty()) app.openAtStart(absolutePath(startFile));
+  installScreen();
   app.show();
-  gedReadEveryHomeEndForm();  // the terminal description is read by now
+  readEveryHomeEndForm();     // the terminal description is read by now
   // FINAL CUT 0.8.0 puts its own signal handlers in while the first widget is shown.
-  gedInstallSignalCleanup();
+  installTerminalCleanup();
   try {
     return toolkit.exec();
   } catch (const stirpex::core::Error& error) {  // one that no guard caught

@@ -28,6 +28,14 @@
 #include "trees/tree_report.h"
 #include "view/ui_record_viewer.h"
 
+using namespace stirpex::core;
+using namespace stirpex::index;
+using namespace stirpex::trees;
+using namespace stirpex::toolkit;
+using namespace stirpex::view;
+
+namespace stirpex::app {
+
 namespace {
 
 constexpr int kOpenHistory = 100;
@@ -42,32 +50,32 @@ constexpr char kIndexNamesTitle[] = "Status";
 // empty when cancelled. A file that is not GEDCOM is refused with its box, in the dialog.
 std::string chooseGedFile() {
   TFileDialog dialog{"*.GED", "Open a File", "~N~ame", kOpenHistory};
-  dialog.setCheck([](const std::string& path) { return ged_source_problem(path); });
+  dialog.setCheck([](const std::string& path) { return sourceProblem(path); });
   return dialog.choose();
 }
 
 // Shows a report file made from the GEDCOM file at path in a window on the classic rectangle;
 // a list of trees is a list to choose a split's start from.
 void showReport(const char* name, const std::string& path, VFileKind kind, GedRect classic) {
-  gedReportWritten(name, path);
-  if (VFileWindow* shown = gedReportWindow(name)) {
-    gedInsertWindow(shown);
+  reportWritten(name, path);
+  if (VFileWindow* shown = reportWindow(name)) {
+    insertWindow(shown);
     return;
   }
   auto* file = new VFileWindow{name, path, kind};
   if (kind == VFileKind::TreeList) makeTreeList(file);
-  TGedWindow* window = gedApp()->validView(file);
+  TGedWindow* window = application()->validView(file);
   if (!window) return;
-  gedPlaceReport(window, classic);
-  gedInsertWindow(window);
+  placeReport(window, classic);
+  insertWindow(window);
 }
 
 // A split of all trees writes "splitall.out" and its new files in the current folder.
 CreateGedField splitAllMayGoAhead() {
   if (!outputCanBeMade(SPLITALL_OUT_NAME)) return CreateGedField::FileName;
-  int problem = ged_folder_write_problem(".");
+  int problem = folderWriteProblem(".");
   if (problem == 0) return CreateGedField::None;
-  messageBox(ged_open_failed_text("creating files in", ged_absolute_path("."), problem), mfError | mfOKButton);
+  messageBox(openFailedText("creating files in", absolutePath("."), problem), mfError | mfOKButton);
   return CreateGedField::FileName;
 }
 
@@ -75,7 +83,7 @@ CreateGedField splitAllMayGoAhead() {
 // treeList: the tree list the report of this flow wrote (null: "splitall.in" is read), and
 // backLinks the links back it found.
 void splitAll(GedFile& file, const std::string& path, FILE* treeList, const TreeBackLinks* backLinks) {
-  stirpex::trees::checkSplitAllSource(path.c_str());
+  trees::checkSplitAllSource(path.c_str());
   std::unique_ptr<TCreateGedDialog> dialog = makeCreateGedDialog();
   dialog->setSplitAll();
   dialog->setGedFile(path);
@@ -86,7 +94,7 @@ void splitAll(GedFile& file, const std::string& path, FILE* treeList, const Tree
   dialog.reset();
   TreeLivingCounts counts;
   SplitAllLeftOut leftOut;
-  stirpex::trees::splitAllTrees(file, splitAllRequestOf(data), stirpex::toolkit::programReporter(), treeList, &counts,
+  trees::splitAllTrees(file, splitAllRequestOf(data), toolkit::programReporter(), treeList, &counts,
                                 &leftOut, backLinks);
   showReport(SPLITALL_OUT_NAME, path, VFileKind::Text, GED_SPLIT_LIST_RECT);
   std::string done = kSplitAllDone;
@@ -106,7 +114,7 @@ void TGedApp::closeFile() {
 
 std::unique_ptr<GedFile> TGedApp::openBeside(const std::string& path) {
   auto opened =
-      std::make_unique<GedFile>(path, stirpex::index::xrefBudgetFromEnvironment(), &stirpex::toolkit::programReporter());
+      std::make_unique<GedFile>(path, index::xrefBudgetFromEnvironment(), &toolkit::programReporter());
   if (opened->problem().empty()) return opened;
   messageBox(opened->problem().c_str(), mfError | mfOKButton);
   return nullptr;
@@ -128,8 +136,8 @@ bool TGedApp::openDocument(const std::string& path) {
 PersonIndex* TGedApp::personIndex() {
   if (!gedFile) return nullptr;
   if (!people) {
-    auto& reporter = stirpex::toolkit::programReporter();
-    stirpex::core::Reporter::Status status(reporter, kIndexNamesText, kIndexNamesTitle);
+    auto& reporter = toolkit::programReporter();
+    core::Reporter::Status status(reporter, kIndexNamesText, kIndexNamesTitle);
     people = std::make_unique<PersonIndex>(gedFile->source().readPath().c_str(), gedFile->charset(),
                                            PERSON_SORT_RUN_BYTES, &reporter);
   }
@@ -139,9 +147,9 @@ PersonIndex* TGedApp::personIndex() {
 void TGedApp::openGed() {
   // What is open stays until a new file is chosen and its action confirmed. The windows keep
   // their order: the toolkit may bring another one forward when a dialog goes.
-  finalcut::FDialog* front = gedFrontWindow();
+  finalcut::FDialog* front = frontDialog();
   std::string path = startFile_.empty() ? chooseGedFile() : std::exchange(startFile_, std::string());
-  if (front) gedRestoreActive(front);
+  if (front) restoreActive(front);
   if (path.empty()) return;
   const bool chosen = runActionDialog(actionData, [&path](TActionDialog& dialog, const ActionData& data) {
     if (data.action != ACTION_TREES) return true;
@@ -149,7 +157,7 @@ void TGedApp::openGed() {
     dialog.focusReportName();
     return false;
   }, path);
-  if (front) gedRestoreActive(front);
+  if (front) restoreActive(front);
   if (!chosen) return;
   // The new file is opened, and its trees listed, beside the one open now: a job stopped or
   // refused on the way keeps that file and its windows.
@@ -160,12 +168,12 @@ void TGedApp::openGed() {
     recordView = std::make_unique<RecordViewer>(*gedFile);
     return;
   }
-  stirpex::trees::ReportRequest request = reportRequestOf(actionData);
+  trees::ReportRequest request = reportRequestOf(actionData);
   const std::string& report = request.report;
   GedFileHandle treeList;
   TreeBackLinks backLinks;
   // A report refused, or a file without individuals, has had its message and shows nothing.
-  if (!stirpex::trees::createTreeReport(*opened, request, stirpex::toolkit::programReporter(), &treeList,
+  if (!trees::createTreeReport(*opened, request, toolkit::programReporter(), &treeList,
                                         &backLinks))
     return;
   adoptFile(path, std::move(opened));
@@ -174,3 +182,5 @@ void TGedApp::openGed() {
   helpCtx = hcRecordWindow;  // also when the split of all trees is stopped: the list is shown
   if (actionData.options == ACTION_AUTO_SPLIT) splitAll(*gedFile, gedFileName, treeList.get(), &backLinks);
 }
+
+}  // namespace stirpex::app

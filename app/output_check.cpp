@@ -12,6 +12,11 @@
 #include "toolkit/message_box.h"
 #include "trees/report_format.h"
 
+using namespace stirpex::core;
+using namespace stirpex::toolkit;
+
+namespace stirpex::app {
+
 namespace {
 
 // The files this run wrote, by their place: the real folder and the name in it.
@@ -21,7 +26,7 @@ std::set<std::string>& written() {
 }
 
 std::string place(const std::string& path) {
-  std::string folder = ged_folder_of(path);
+  std::string folder = folderOf(path);
   std::string name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
   char real[PATH_MAX];
   if (::realpath(folder.c_str(), real)) folder = real;
@@ -36,9 +41,9 @@ bool exists(const std::string& path) {
 }  // namespace
 
 bool outputCanBeMade(const std::string& path) {
-  int problem = ged_write_problem(path);
+  int problem = writeProblem(path);
   if (problem == 0) return true;
-  messageBox(ged_open_failed_text("creating", path, problem), mfError | mfOKButton);
+  messageBox(openFailedText("creating", path, problem), mfError | mfOKButton);
   return false;
 }
 
@@ -49,7 +54,7 @@ bool outputMayBeWritten(const std::string& path) {
 }
 
 bool isTreeList(const std::string& path) {
-  std::string heading = stirpex::reportHeading();
+  std::string heading = trees::reportHeading();
   while (!heading.empty() && (heading.back() == '\n' || heading.back() == '\r')) heading.pop_back();
   FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return false;
@@ -70,3 +75,5 @@ bool treeListMayBeWritten(const std::string& path) {
 void outputWritten(const std::string& path) { written().insert(place(path)); }
 
 bool outputWrittenByThisRun(const std::string& path) { return written().count(place(path)) != 0; }
+
+}  // namespace stirpex::app

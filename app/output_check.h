@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace stirpex::app {
+
 // True when the program may go on and write path. False after "Could Not Open A File." with
 // the name and the system's reason when it cannot be made there, or when the user answers
 // No to "Overwrite NAME?" for an existing file that this run did not write.
@@ -21,3 +23,5 @@ bool outputCanBeMade(const std::string& path);
 void outputWritten(const std::string& path);
 // True when this run wrote path (by its place on disk, whatever the name it was given by).
 bool outputWrittenByThisRun(const std::string& path);
+
+}  // namespace stirpex::app

@@ -10,6 +10,10 @@
 #include "toolkit/left_button.h"
 #include "toolkit/screen_text.h"
 
+using namespace stirpex::toolkit;
+
+namespace stirpex::app {
+
 namespace {
 
 constexpr int kWidth = 50;
@@ -22,11 +26,11 @@ class TWindowList final : public TGedWindow {
     helpCtx = hcWindowList;
     const int rows = std::clamp(static_cast<int>(windows_.size()), kLeastRows, kMostRows);
     // The list within the frame, below the title bar, with the frame's row below.
-    gedPlace(this, GedRect{0, 0, kWidth, rows + 3});
+    placeWindow(this, GedRect{0, 0, kWidth, rows + 3});
     list_ = std::make_unique<TLeftButtonOnly<finalcut::FListBox>>(this);
     list_->ignorePadding();
     list_->setGeometry(finalcut::FPoint{1, 2}, finalcut::FSize{getWidth(), getHeight() - 1});
-    for (finalcut::FDialog* window : windows_) list_->insert(finalcut::FString{gedWindowListRow(window)});
+    for (finalcut::FDialog* window : windows_) list_->insert(finalcut::FString{windowListRow(window)});
     list_->addCallback("clicked", [this] {
       const size_t at = list_->currentItem();
       if (at >= 1 && at <= windows_.size()) chosen_ = windows_[at - 1];
@@ -44,7 +48,7 @@ class TWindowList final : public TGedWindow {
 
 }  // namespace
 
-std::vector<finalcut::FDialog*> gedOpenWindows() {
+std::vector<finalcut::FDialog*> openWindows() {
   std::vector<finalcut::FDialog*> windows;
   auto* list = finalcut::FVTerm::getWindowList();
   if (!list) return windows;
@@ -55,7 +59,7 @@ std::vector<finalcut::FDialog*> gedOpenWindows() {
   return windows;
 }
 
-std::string gedWindowListRow(finalcut::FDialog* window) {
+std::string windowListRow(finalcut::FDialog* window) {
   auto* own = dynamic_cast<TGedWindow*>(window);
   std::string title = (own ? own->title() : window->getText()).toString();
   if (own && own->number >= 1 && own->number <= 9) return std::to_string(own->number) + "  " + title;
@@ -63,7 +67,7 @@ std::string gedWindowListRow(finalcut::FDialog* window) {
 }
 
 void runWindowList() {
-  std::vector<finalcut::FDialog*> windows = gedOpenWindows();
+  std::vector<finalcut::FDialog*> windows = openWindows();
   if (windows.empty()) return;
   finalcut::FDialog* chosen = nullptr;
   {
@@ -71,5 +75,7 @@ void runWindowList() {
     if (list.execModal() == cmOK) chosen = list.chosen();
   }
   // The windows were listed while the list ran: none of them can have gone since.
-  if (chosen) gedInsertWindow(chosen);
+  if (chosen) insertWindow(chosen);
 }
+
+}  // namespace stirpex::app

@@ -10,9 +10,13 @@ namespace finalcut {
 class FDialog;
 }
 
+namespace stirpex::app {
+
 // The windows a user can bring to the front, the front one first.
-std::vector<finalcut::FDialog*> gedOpenWindows();
+std::vector<finalcut::FDialog*> openWindows();
 // The row a window has in the list: its number, when it shows one, and its title.
-std::string gedWindowListRow(finalcut::FDialog* window);
+std::string windowListRow(finalcut::FDialog* window);
 // Runs the list modally and brings the window chosen to the front.
 void runWindowList();
+
+}  // namespace stirpex::app

@@ -15,6 +15,8 @@
 #include "core/reader.h"
 #include "support/test_support.h"
 
+using namespace stirpex::core;
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -55,7 +57,7 @@ void readAll(benchmark::State& state, Read read) {
 void BM_ReadAllRecords(benchmark::State& state) {
   auto size = static_cast<int32_t>(state.range(0));
   readAll(state, [size](stirpex::core::Arena& arena, FILE* f, int16_t* status) {
-    return ged_read_record(arena, f, status, size, recordingReporter());
+    return readRecord(arena, f, status, size, recordingReporter());
   });
 }
 BENCHMARK(BM_ReadAllRecords)->Arg(6666)->Arg(20000)->Unit(benchmark::kMillisecond);
@@ -63,7 +65,7 @@ BENCHMARK(BM_ReadAllRecords)->Arg(6666)->Arg(20000)->Unit(benchmark::kMillisecon
 void BM_ReadAllRecordsWhole(benchmark::State& state) {
   auto size = static_cast<int32_t>(state.range(0));
   readAll(state, [size](stirpex::core::Arena& arena, FILE* f, int16_t* status) {
-    return ged_read_record_whole(arena, f, status, size, recordingReporter());
+    return readRecordWhole(arena, f, status, size, recordingReporter());
   });
 }
 BENCHMARK(BM_ReadAllRecordsWhole)->Arg(100)->Arg(12000)->Unit(benchmark::kMillisecond);
@@ -72,7 +74,7 @@ void BM_ArenaNodes(benchmark::State& state) {
   stirpex::core::Arena arena(5000);
   char text[] = "1 NAME x";
   for (auto _ : state) {
-    for (int i = 0; i < 1000; ++i) benchmark::DoNotOptimize(ged_node_new(arena, text, nullptr, nullptr));
+    for (int i = 0; i < 1000; ++i) benchmark::DoNotOptimize(newNode(arena, text, nullptr, nullptr));
     arena.reset();
   }
   state.SetItemsProcessed(state.iterations() * 1000);

@@ -8,6 +8,8 @@
 #include "support/test_support.h"
 #include "trees/person_index.h"
 
+using namespace stirpex::trees;
+
 namespace {
 
 const std::string& bigFile() {

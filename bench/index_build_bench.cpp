@@ -15,6 +15,8 @@
 #include "index/index_builder.h"
 #include "support/test_support.h"
 
+using namespace stirpex::index;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -15,6 +15,7 @@
 #include "trees/report_format.h"
 
 using namespace stirpex;
+using namespace stirpex::trees;
 
 namespace {
 

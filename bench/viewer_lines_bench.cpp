@@ -13,6 +13,8 @@
 #include "support/test_support.h"
 #include "toolkit/VFileLines.h"
 
+using namespace stirpex::toolkit;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -11,6 +11,8 @@
 #include "core/file_names.h"
 #include "core/line_scan.h"
 
+namespace stirpex::core {
+
 namespace {
 
 // A base letter and a combining mark that Unicode composes into one character.
@@ -143,7 +145,7 @@ std::string decodeBytes(const unsigned char* p, size_t n, const uint32_t* table)
 }
 
 // Past a UTF-8 byte-order mark at the start, which is not shown.
-size_t afterBom(const unsigned char* p, size_t n) { return stirpex::core::bomLength(p, n); }
+size_t afterBom(const unsigned char* p, size_t n) { return bomLength(p, n); }
 
 // UTF-8; a byte that is no part of a valid sequence is read through fallback (Windows-1252).
 std::string decodeUtf8(const unsigned char* p, size_t n, const uint32_t* fallback) {
@@ -237,7 +239,7 @@ constexpr size_t kHeaderBytes = 64 * 1024;
 
 }  // namespace
 
-GedCharset charset_from_name(const char* value) {
+GedCharset charsetFromName(const char* value) {
   if (value == nullptr) return GedCharset::Undeclared;
   // Names held in the table itself, so that it needs no relocation and is read-only data.
   static constexpr struct {
@@ -262,7 +264,7 @@ GedCharset charset_from_name(const char* value) {
   return GedCharset::Undeclared;
 }
 
-GedCharset charset_detect(FILE* stream) {
+GedCharset detectCharset(FILE* stream) {
   if (stream == nullptr) return GedCharset::Undeclared;
   long saved = std::ftell(stream);
   std::rewind(stream);
@@ -276,42 +278,39 @@ GedCharset charset_detect(FILE* stream) {
   // CR, LF or CR LF, as the walk reads them.
   bool inHeader = false;
   for (size_t start = 0; start < head.size();) {
-    size_t end = start + stirpex::core::findLineEnd(head.data() + start, head.size() - start);
+    size_t end = start + findLineEnd(head.data() + start, head.size() - start);
     std::string text;
     int level = headerLevel(head.substr(start, end - start), &text);
     start = end + 1;
     if (level == 0 && inHeader) break;
     inHeader = inHeader || level >= 0;
     if (level == 1 && text.compare(0, 4, "CHAR") == 0 && (text.size() == 4 || text[4] == ' ' || text[4] == '\t'))
-      return charset_from_name(text.c_str() + 4);
+      return charsetFromName(text.c_str() + 4);
   }
   return GedCharset::Undeclared;
 }
 
-GedCharset charset_detect_path(const char* path) {
+GedCharset detectCharsetOfPath(const char* path) {
   // A folder or a pipe is not read here (a pipe's opening would wait): the index build says why.
-  FILE* f = path != nullptr && ged_unreadable_kind(path).empty() ? std::fopen(path, "rb") : nullptr;
+  FILE* f = path != nullptr && unreadableKind(path).empty() ? std::fopen(path, "rb") : nullptr;
   if (f == nullptr) return GedCharset::Undeclared;
-  GedCharset result = charset_detect(f);
+  GedCharset result = detectCharset(f);
   std::fclose(f);
   return result;
 }
 
-std::string charset_decode(const char* text, size_t len, GedCharset set) {
+std::string decodeToUtf8(const char* text, size_t len, GedCharset set) {
   if (text == nullptr) return std::string();
   auto p = reinterpret_cast<const unsigned char*>(text);
   // Valid UTF-8 and ANSEL need no byte table: most texts are decoded without one.
   if (set == GedCharset::Ansel) return decodeAnsel(p, len);
   if ((set == GedCharset::Utf8 || set == GedCharset::Undeclared) && validUtf8(p, len)) return decodeUtf8(p, len, nullptr);
-  return stirpex::core::CharsetDecoder(set).decode(text, len);
+  return CharsetDecoder(set).decode(text, len);
 }
 
-std::string charset_decode(const char* text, GedCharset set) {
-  return text == nullptr ? std::string() : charset_decode(text, std::strlen(text), set);
+std::string decodeToUtf8(const char* text, GedCharset set) {
+  return text == nullptr ? std::string() : decodeToUtf8(text, std::strlen(text), set);
 }
-
-
-namespace stirpex::core {
 
 namespace {
 
@@ -393,20 +392,18 @@ std::string CharsetDecoder::decode(const char* text, size_t len) const {
   return decodeBytes(p, len, table_);
 }
 
-}  // namespace stirpex::core
+uint32_t utf8Next(const std::string& utf8, size_t* i) { return nextCodePoint(utf8, i); }
 
-uint32_t charset_utf8_next(const std::string& utf8, size_t* i) { return nextCodePoint(utf8, i); }
+bool isCombiningMark(uint32_t cp) { return isCombining(cp); }
 
-bool charset_is_combining(uint32_t cp) { return isCombining(cp); }
-
-size_t charset_utf8_length(const std::string& utf8) {
+size_t utf8Length(const std::string& utf8) {
   size_t count = 0;
   for (size_t i = 0; i < utf8.size();)
     if (!isCombining(nextCodePoint(utf8, &i))) ++count;
   return count;
 }
 
-std::vector<std::string> charset_utf8_chars(const std::string& utf8) {
+std::vector<std::string> utf8Chars(const std::string& utf8) {
   std::vector<std::string> out;
   for (size_t i = 0; i < utf8.size();) {
     size_t at = i;
@@ -419,7 +416,7 @@ std::vector<std::string> charset_utf8_chars(const std::string& utf8) {
   return out;
 }
 
-std::string charset_utf8_slice(const std::string& utf8, size_t first, size_t count) {
+std::string utf8Slice(const std::string& utf8, size_t first, size_t count) {
   size_t column = 0, begin = utf8.size(), i = 0;
   // Columns are counted on spacing characters; a combining mark stays with the character before it.
   while (i < utf8.size()) {
@@ -432,3 +429,5 @@ std::string charset_utf8_slice(const std::string& utf8, size_t first, size_t cou
   }
   return begin < utf8.size() ? utf8.substr(begin) : std::string();
 }
+
+}  // namespace stirpex::core

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace stirpex::core {
+
 // Character sets the display knows. Undeclared: a text that is valid UTF-8 is read as
 // UTF-8, any other as Windows-1252.
 enum class GedCharset { Utf8, Ansel, Windows1252, Cp437, MacRoman, Undeclared };
@@ -21,15 +23,13 @@ enum class GedCharset { Utf8, Ansel, Windows1252, Cp437, MacRoman, Undeclared };
 // UTF-16 (a file transcoded when opened), ASCII and ANSI X3.4 give Utf8; ANSEL Ansel; ANSI,
 // WINDOWS-1252 and ISO-8859-1 Windows1252; IBMPC, IBM WINDOWS, IBM DOS and CP437 Cp437;
 // MACINTOSH MacRoman; anything else Undeclared.
-GedCharset charset_from_name(const char* value);
+GedCharset charsetFromName(const char* value);
 // The set of the stream's file: Utf8 after a UTF-8 byte-order mark, else the one its
 // header's CHAR line names (lines ending in CR, LF or CR LF), else Undeclared. Reads from
 // the start; the position is restored.
-GedCharset charset_detect(FILE* stream);
-// As charset_detect on the file at path; Undeclared when it cannot be opened.
-GedCharset charset_detect_path(const char* path);
-
-namespace stirpex::core {
+GedCharset detectCharset(FILE* stream);
+// As detectCharset on the file at path; Undeclared when it cannot be opened.
+GedCharset detectCharsetOfPath(const char* path);
 
 // The display decoding of one character set, its bytes' code points taken from iconv once
 // when it is made: for a loop that decodes many texts of one file.
@@ -37,7 +37,7 @@ class CharsetDecoder {
  public:
   explicit CharsetDecoder(GedCharset set);
   GedCharset set() const { return set_; }
-  // As charset_decode in this set.
+  // As decodeToUtf8 in this set.
   std::string decode(const char* text, size_t len) const;
 
  private:
@@ -47,22 +47,22 @@ class CharsetDecoder {
   uint32_t table_[256];
 };
 
-}  // namespace stirpex::core
-
 // UTF-8 for len bytes of text in the given set, every control made visible. A byte that
 // is no part of valid UTF-8 in a Utf8 text is read as Windows-1252 (U+FFFD for the five
 // bytes Windows-1252 leaves undefined); a byte-order mark at the start is not shown.
-std::string charset_decode(const char* text, size_t len, GedCharset set);
+std::string decodeToUtf8(const char* text, size_t len, GedCharset set);
 // UTF-8 for a NUL-terminated text in the given set.
-std::string charset_decode(const char* text, GedCharset set);
+std::string decodeToUtf8(const char* text, GedCharset set);
 
 // Code point of the UTF-8 sequence at utf8[*i], moving *i past it (an invalid byte counts as one character).
-uint32_t charset_utf8_next(const std::string& utf8, size_t* i);
+uint32_t utf8Next(const std::string& utf8, size_t* i);
 // True for a combining mark, which shows on the character before it.
-bool charset_is_combining(uint32_t cp);
+bool isCombiningMark(uint32_t cp);
 // Number of code points in a UTF-8 string (its width on a terminal of single-width characters).
-size_t charset_utf8_length(const std::string& utf8);
+size_t utf8Length(const std::string& utf8);
 // The characters of a UTF-8 string, each with the combining marks that follow it.
-std::vector<std::string> charset_utf8_chars(const std::string& utf8);
+std::vector<std::string> utf8Chars(const std::string& utf8);
 // The part of a UTF-8 string from code point first on, at most count code points.
-std::string charset_utf8_slice(const std::string& utf8, size_t first, size_t count);
+std::string utf8Slice(const std::string& utf8, size_t first, size_t count);
+
+}  // namespace stirpex::core

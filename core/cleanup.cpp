@@ -18,16 +18,18 @@
 #include "core/file_names.h"
 #include "core/process_state.h"
 
+namespace stirpex::core {
+
 namespace {
 
-using stirpex::core::process::interruptStops;
-using stirpex::core::process::jobsRunning;
-using stirpex::core::process::signalsInstalled;
-using stirpex::core::process::stopPending;
-using stirpex::core::process::terminalRestore;
-using stirpex::core::process::tempFolderFiles;
-auto& slots = stirpex::core::process::tempSlots;
-auto& folder = stirpex::core::process::tempFolder;
+using process::interruptStops;
+using process::jobsRunning;
+using process::signalsInstalled;
+using process::stopPending;
+using process::terminalRestore;
+using process::tempFolderFiles;
+auto& slots = process::tempSlots;
+auto& folder = process::tempFolder;
 
 // Room for the tracked prefix and a number.
 constexpr size_t kFolderPathMax = GED_TEMP_PATH_MAX + 24;
@@ -74,7 +76,7 @@ void onEndingSignal(int sig) {
     stopPending = 1;  // the job sees it at its next tick; a second interrupt ends the program
     return;
   }
-  ged_end_by_signal(sig);
+  endBySignal(sig);
 }
 
 // The extended attribute that marks a temporary file with its run and its name.
@@ -139,7 +141,7 @@ void removeFolderOfFiles(const std::string& path) {
 
 }  // namespace
 
-void ged_temp_sweep(const std::string& folder) {
+void sweepLeftTemps(const std::string& folder) {
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return;
   std::vector<std::string> gone;
@@ -168,9 +170,9 @@ GedSignalsBlocked::GedSignalsBlocked(bool all) {
 
 GedSignalsBlocked::~GedSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
 
-bool ged_temp_track(const std::string& path) {
+bool trackTemp(const std::string& path) {
   if (path.empty() || path.size() >= GED_TEMP_PATH_MAX || path.find('\0') != std::string::npos) return false;
-  if (!signalsInstalled) ged_install_signal_cleanup();
+  if (!signalsInstalled) installSignalCleanup();
   GedSignalsBlocked blocked;
   for (auto& slot : slots) {
     if (slot[0]) continue;
@@ -180,14 +182,14 @@ bool ged_temp_track(const std::string& path) {
   return false;
 }
 
-int ged_temp_create(const std::string& prefix, const std::string& suffix, mode_t mode,
+int createTemp(const std::string& prefix, const std::string& suffix, mode_t mode,
                     std::string* path) {
-  if (!signalsInstalled) ged_install_signal_cleanup();
+  if (!signalsInstalled) installSignalCleanup();
   GedSignalsBlocked blocked;
-  int fd = ged_create_unique(prefix, suffix, mode, path);
+  int fd = createUnique(prefix, suffix, mode, path);
   if (fd < 0) return -1;
   markOwned(fd, *path);
-  if (!ged_temp_track(*path)) {
+  if (!trackTemp(*path)) {
     ::close(fd);
     ::unlink(path->c_str());
     path->clear();
@@ -197,7 +199,7 @@ int ged_temp_create(const std::string& prefix, const std::string& suffix, mode_t
   return fd;
 }
 
-void ged_temp_untrack(const std::string& path) {
+void untrackTemp(const std::string& path) {
   GedSignalsBlocked blocked;
   for (auto& slot : slots) {
     if (slot[0] && path == slot) {
@@ -207,8 +209,8 @@ void ged_temp_untrack(const std::string& path) {
   }
 }
 
-bool ged_temp_track_folder(const std::string& path) {
-  if (!signalsInstalled) ged_install_signal_cleanup();
+bool trackTempFolder(const std::string& path) {
+  if (!signalsInstalled) installSignalCleanup();
   if (path.empty() || path.size() >= GED_TEMP_PATH_MAX) return false;
   GedSignalsBlocked blocked;
   if (folder[0]) return false;
@@ -224,23 +226,23 @@ bool ged_temp_track_folder(const std::string& path) {
   return true;
 }
 
-void ged_temp_folder_files(long count) {
+void setTempFolderFiles(long count) {
   GedSignalsBlocked blocked;
   tempFolderFiles = static_cast<sig_atomic_t>(count);
 }
 
-void ged_temp_untrack_folder() {
+void untrackTempFolder() {
   GedSignalsBlocked blocked;
   folder[0] = '\0';
   tempFolderFiles = 0;
 }
 
-void ged_temp_remove_all() {
+void removeAllTemps() {
   GedSignalsBlocked blocked;
   unlinkTracked();
 }
 
-void ged_install_signal_cleanup() {
+void installSignalCleanup() {
   signalsInstalled = true;
   for (int sig : kEndingSignals) {
     struct sigaction old {};
@@ -255,24 +257,23 @@ void ged_install_signal_cleanup() {
   }
 }
 
-void ged_set_terminal_restore(void (*restore)()) { terminalRestore = restore; }
+void setTerminalRestore(void (*restore)()) { terminalRestore = restore; }
 
-void ged_set_interrupt_stops_jobs(bool on) { interruptStops = on ? 1 : 0; }
+void setInterruptStopsJobs(bool on) { interruptStops = on ? 1 : 0; }
 
-void ged_job_begin() { jobsRunning = jobsRunning + 1; }
+void beginJob() { jobsRunning = jobsRunning + 1; }
 
-void ged_job_end() { jobsRunning = jobsRunning - 1; }
+void endJob() { jobsRunning = jobsRunning - 1; }
 
+bool stopRequested() { return stopPending != 0; }
 
-bool ged_stop_requested() { return stopPending != 0; }
-
-void ged_stop_check() {
+void checkStop() {
   if (!stopPending) return;
   stopPending = 0;
   throw GedJobStopped{};
 }
 
-void ged_end_by_signal(int sig) {
+void endBySignal(int sig) {
   unlinkTracked();
   if (terminalRestore) terminalRestore();
   struct rlimit noCore {0, 0};
@@ -289,8 +290,10 @@ void ged_end_by_signal(int sig) {
   _exit(128 + sig);  // a signal whose default action does not end the process
 }
 
-void stirpex::core::cleanUpForFatalEnd() {
+void cleanUpForFatalEnd() {
   if (terminalRestore) terminalRestore();
   std::fflush(nullptr);
-  ged_temp_remove_all();
+  removeAllTemps();
 }
+
+}  // namespace stirpex::core

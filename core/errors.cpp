@@ -6,6 +6,8 @@
 #include "core/charset.h"
 #include "core/reporter.h"
 
+namespace stirpex::core {
+
 namespace {
 
 // The message of a code (%d is the code), or null for none; fatal set for the codes that end
@@ -25,7 +27,7 @@ const char* messageFormat(int16_t code, bool* fatal) {
 
 }  // namespace
 
-GedErrorAction ged_error_action(int16_t code) {
+GedErrorAction errorAction(int16_t code) {
   bool fatal = false;
   const char* format = messageFormat(code, &fatal);
   if (!format) return GedErrorAction{"", false};
@@ -38,47 +40,47 @@ namespace {
 
 // Throws a fatal code's error; the text of a warning to say (empty for none).
 std::string raise(int16_t code, const std::string& reason) {
-  GedErrorAction action = ged_error_action(code);
+  GedErrorAction action = errorAction(code);
   if (action.text.empty()) return "";
   if (!reason.empty()) action.text += "\n" + reason;
-  if (action.fatal) throw stirpex::core::Error(std::move(action.text), stirpex::core::Error::Kind::Fatal, code);
+  if (action.fatal) throw Error(std::move(action.text), Error::Kind::Fatal, code);
   return action.text;
 }
 
 }  // namespace
 
-std::string ged_error_text(int16_t code, const std::string& reason) {
-  std::string text = ged_error_action(code).text;
+std::string errorText(int16_t code, const std::string& reason) {
+  std::string text = errorAction(code).text;
   if (!text.empty() && !reason.empty()) text += "\n" + reason;
   return text;
 }
 
-void ged_error(stirpex::core::Reporter& reporter, int16_t code) { ged_error_because(reporter, code, ""); }
+void raiseError(Reporter& reporter, int16_t code) { raiseErrorBecause(reporter, code, ""); }
 
-void ged_error_because(stirpex::core::Reporter& reporter, int16_t code, const std::string& reason) {
+void raiseErrorBecause(Reporter& reporter, int16_t code, const std::string& reason) {
   std::string warning = raise(code, reason);
   if (!warning.empty()) reporter.warning(warning);
 }
 
-void ged_error(int16_t code) { ged_error_because(code, ""); }
+void raiseError(int16_t code) { raiseErrorBecause(code, ""); }
 
-void ged_error_because(int16_t code, const std::string& reason) {
+void raiseErrorBecause(int16_t code, const std::string& reason) {
   std::string warning = raise(code, reason);
   if (warning.empty()) return;
   std::fputs(warning.c_str(), stderr);
   std::fputc('\n', stderr);
 }
 
-std::string ged_failure(const char* verb, const std::string& what, int err) {
+std::string failureText(const char* verb, const std::string& what, int err) {
   // A name with control characters shows them as signs: none reaches the terminal.
-  return std::string(verb) + " " + charset_decode(what.c_str(), GedCharset::Utf8) + ": " + std::strerror(err);
+  return std::string(verb) + " " + decodeToUtf8(what.c_str(), GedCharset::Utf8) + ": " + std::strerror(err);
 }
 
-std::string ged_open_failed_text(const char* verb, const std::string& path, int err) {
-  return std::string(GED_MSG_OPEN_FAILED) + "\n" + ged_failure(verb, path, err);
+std::string openFailedText(const char* verb, const std::string& path, int err) {
+  return std::string(GED_MSG_OPEN_FAILED) + "\n" + failureText(verb, path, err);
 }
 
-void stirpex::core::showError(Reporter& reporter, const Error& error) {
+void showError(Reporter& reporter, const Error& error) {
   if (!error.warning().empty()) reporter.warning(error.warning());
   if (error.text().empty()) return;
   if (error.kind() == Error::Kind::Refusal)
@@ -86,3 +88,5 @@ void stirpex::core::showError(Reporter& reporter, const Error& error) {
   else
     reporter.error(error.text());
 }
+
+}  // namespace stirpex::core

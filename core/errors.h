@@ -59,24 +59,22 @@ class Reporter;
 // any, first).
 void showError(Reporter& reporter, const Error& error);
 
-}  // namespace stirpex::core
-
 // Raises a numbered error: a fatal one is thrown (stirpex::core::Error), a warning is said
 // through reporter (once per operation), a code without a text says nothing.
-void ged_error(stirpex::core::Reporter& reporter, int16_t code);
+void raiseError(Reporter& reporter, int16_t code);
 // Raises a numbered error with a second line that says what failed and why ("writing the
 // index file GDHa1b2c3: No space left on device").
-void ged_error_because(stirpex::core::Reporter& reporter, int16_t code, const std::string& reason);
+void raiseErrorBecause(Reporter& reporter, int16_t code, const std::string& reason);
 // The same where no reporter is at hand, for a fatal code; a warning raised so goes to
 // standard error.
-void ged_error(int16_t code);
-void ged_error_because(int16_t code, const std::string& reason);
+void raiseError(int16_t code);
+void raiseErrorBecause(int16_t code, const std::string& reason);
 // The text of a numbered error with its reason on a second line (empty for a code without
 // a text).
-std::string ged_error_text(int16_t code, const std::string& reason);
+std::string errorText(int16_t code, const std::string& reason);
 // "verb what: the text of err", e.g. "writing tree.out: No space left on device"; control
 // characters of what made visible.
-std::string ged_failure(const char* verb, const std::string& what, int err);
+std::string failureText(const char* verb, const std::string& what, int err);
 
 // What a numbered error says: its message (the code filled in; empty for none) and
 // whether it ends the program.
@@ -85,9 +83,11 @@ struct GedErrorAction {
   bool fatal;
 };
 // The action for a code, by the program's one table of numbered errors.
-GedErrorAction ged_error_action(int16_t code);
+GedErrorAction errorAction(int16_t code);
 
 // The message of a file that cannot be opened (error 410).
 inline constexpr char GED_MSG_OPEN_FAILED[] = "Could Not Open A File.";
 // That message with what failed on a line of its own: "verb path: the text of err".
-std::string ged_open_failed_text(const char* verb, const std::string& path, int err);
+std::string openFailedText(const char* verb, const std::string& path, int err);
+
+}  // namespace stirpex::core

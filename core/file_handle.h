@@ -4,8 +4,12 @@
 #include <cstdio>
 #include <memory>
 
+namespace stirpex::core {
+
 struct GedFileCloser {
   void operator()(std::FILE* stream) const { std::fclose(stream); }
 };
 
 using GedFileHandle = std::unique_ptr<std::FILE, GedFileCloser>;
+
+}  // namespace stirpex::core

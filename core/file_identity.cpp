@@ -30,14 +30,14 @@ std::optional<FileIdentity> fileIdentity(int fd) {
 }
 
 Error sourceChangedError(const std::string& path) {
-  return Error(charset_decode(path.c_str(), GedCharset::Utf8) + " changed while it was read.", Error::Kind::Unsound);
+  return Error(decodeToUtf8(path.c_str(), GedCharset::Utf8) + " changed while it was read.", Error::Kind::Unsound);
 }
 
 void checkUnchanged(const std::string& path, const std::optional<FileIdentity>& noted) {
   if (!noted) return;
   std::optional<FileIdentity> now = fileIdentity(path);
   // A file that is gone says why it cannot be had.
-  if (!now) throw Error(ged_open_failed_text("opening", path, errno), Error::Kind::Unsound);
+  if (!now) throw Error(openFailedText("opening", path, errno), Error::Kind::Unsound);
   if (now != noted) throw sourceChangedError(path);
 }
 

@@ -13,6 +13,8 @@
 
 #include "core/charset.h"
 
+namespace stirpex::core {
+
 namespace {
 
 // dir and name joined by one slash ("" and a dir ending in "/" take none).
@@ -23,12 +25,12 @@ std::string joined(const std::string& dir, const std::string& name) {
 
 }  // namespace
 
-bool ged_is_regular_file(const std::string& path) {
+bool isRegularFile(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::string ged_absolute_path(const std::string& path) {
+std::string absolutePath(const std::string& path) {
   if (!path.empty() && path[0] == '/') return path;
   std::vector<char> cwd(4096);
   while (!::getcwd(cwd.data(), cwd.size())) {
@@ -38,16 +40,16 @@ std::string ged_absolute_path(const std::string& path) {
   return joined(cwd.data(), path);
 }
 
-std::string ged_find_in_dir(const std::string& dir, const std::string& name) {
+std::string findInDir(const std::string& dir, const std::string& name) {
   std::string exact = joined(dir, name);
-  if (ged_is_regular_file(exact)) return exact;
+  if (isRegularFile(exact)) return exact;
   DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
   if (!d) return {};
   std::string found;
   while (dirent* e = ::readdir(d)) {
     if (::strcasecmp(e->d_name, name.c_str()) != 0) continue;
     std::string path = joined(dir, e->d_name);
-    if (ged_is_regular_file(path)) {
+    if (isRegularFile(path)) {
       found = path;
       break;
     }
@@ -76,11 +78,11 @@ std::string installedDataDir() {
 
 }  // namespace
 
-std::string ged_data_path(const char* name) {
-  std::string here = ged_find_in_dir("", name);
+std::string dataPath(const char* name) {
+  std::string here = findInDir("", name);
   if (!here.empty()) return here;
   std::string installed = installedDataDir();
-  return installed.empty() ? std::string() : ged_find_in_dir(installed, name);
+  return installed.empty() ? std::string() : findInDir(installed, name);
 }
 
 namespace {
@@ -104,7 +106,7 @@ std::string randomLetters() {
 
 }  // namespace
 
-int ged_create_unique(const std::string& prefix, const std::string& suffix, mode_t mode,
+int createUnique(const std::string& prefix, const std::string& suffix, mode_t mode,
                       std::string* path) {
   constexpr int kAttempts = 100;
   for (int i = 0; i < kAttempts; ++i) {
@@ -120,30 +122,30 @@ int ged_create_unique(const std::string& prefix, const std::string& suffix, mode
   return -1;
 }
 
-std::string ged_unreadable_kind(const std::string& path) {
+std::string unreadableKind(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return "";
-  std::string shown = charset_decode(path.c_str(), GedCharset::Utf8);
+  std::string shown = decodeToUtf8(path.c_str(), GedCharset::Utf8);
   if (S_ISDIR(st.st_mode)) return shown + " is a folder";
   if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) return shown + " is a pipe";
   return "";
 }
 
-std::string ged_folder_of(const std::string& path) {
+std::string folderOf(const std::string& path) {
   size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
   return path.substr(0, slash);
 }
 
-int ged_read_problem(const std::string& path) {
+int readProblem(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return errno;
   ::close(fd);
   return 0;
 }
 
-int ged_write_problem(const std::string& path) {
+int writeProblem(const std::string& path) {
   if (path.empty()) return ENOENT;
   struct stat st {};
   if (::lstat(path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
@@ -154,14 +156,16 @@ int ged_write_problem(const std::string& path) {
     return 0;
   }
   if (path.back() == '/') return EISDIR;
-  return ged_folder_write_problem(ged_folder_of(path));
+  return folderWriteProblem(folderOf(path));
 }
 
-int ged_folder_write_problem(const std::string& folder) {
+int folderWriteProblem(const std::string& folder) {
   std::string probe;
-  int fd = ged_create_unique((folder.empty() ? std::string(".") : folder) + "/.stirpex-", "", 0600, &probe);
+  int fd = createUnique((folder.empty() ? std::string(".") : folder) + "/.stirpex-", "", 0600, &probe);
   if (fd < 0) return errno;
   ::close(fd);
   ::unlink(probe.c_str());
   return 0;
 }
+
+}  // namespace stirpex::core

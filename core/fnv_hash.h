@@ -9,10 +9,14 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace stirpex::core {
+
 // 64-bit FNV-1a of the n bytes at p.
-inline uint64_t ged_fnv1a(const void* p, size_t n) {
+inline uint64_t fnv1a(const void* p, size_t n) {
   const auto* bytes = static_cast<const unsigned char*>(p);
   uint64_t h = 1469598103934665603ull;
   for (size_t i = 0; i < n; ++i) h = (h ^ bytes[i]) * 1099511628211ull;
   return h;
 }
+
+}  // namespace stirpex::core

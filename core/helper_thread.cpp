@@ -6,6 +6,8 @@
 #include "core/cleanup.h"
 #include "core/low_memory.h"
 
+namespace stirpex::core {
+
 bool GedHelperThread::start(std::function<bool()> task) {
   join();
   succeeded_ = false;
@@ -29,3 +31,5 @@ bool GedHelperThread::join() {
   if (thread_.joinable()) thread_.join();
   return succeeded_;
 }
+
+}  // namespace stirpex::core

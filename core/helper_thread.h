@@ -7,6 +7,8 @@
 #include <functional>
 #include <thread>
 
+namespace stirpex::core {
+
 class GedHelperThread {
  public:
   GedHelperThread() = default;
@@ -23,3 +25,5 @@ class GedHelperThread {
   std::thread thread_;
   bool succeeded_ = false;  // the task's answer, written by its thread before it ends
 };
+
+}  // namespace stirpex::core

@@ -9,10 +9,12 @@
 #include "core/errors.h"
 #include "core/process_state.h"
 
+namespace stirpex::core {
+
 namespace {
 
-using stirpex::core::process::allocMayFail;
-using stirpex::core::process::memoryReserve;
+using process::allocMayFail;
+using process::memoryReserve;
 
 // The message when memory runs out again before the first failure is reported.
 constexpr char kLastWord[] = "GEDCOM ERROR:  Memory Error Number 3 has occurred\n";
@@ -25,17 +27,17 @@ void onNoMemory() {
   if (memoryReserve) {
     std::free(memoryReserve);
     memoryReserve = nullptr;
-    ged_error(GED_ERR_NO_MEMORY);
+    raiseError(GED_ERR_NO_MEMORY);
   }
   ssize_t ignored = write(STDERR_FILENO, kLastWord, sizeof kLastWord - 1);
   (void)ignored;
-  stirpex::core::cleanUpForFatalEnd();
+  cleanUpForFatalEnd();
   _exit(255);
 }
 
 }  // namespace
 
-void ged_install_memory_handler() {
+void installMemoryHandler() {
   if (!memoryReserve) memoryReserve = std::malloc(GED_MEMORY_RESERVE);
   std::set_new_handler(onNoMemory);
 }
@@ -43,3 +45,5 @@ void ged_install_memory_handler() {
 GedAllocMayFail::GedAllocMayFail() { ++allocMayFail; }
 
 GedAllocMayFail::~GedAllocMayFail() { --allocMayFail; }
+
+}  // namespace stirpex::core

@@ -9,13 +9,15 @@
 
 #include <cstddef>
 
+namespace stirpex::core {
+
 // Bytes held back from the start for the memory error's own message.
 constexpr size_t GED_MEMORY_RESERVE = 512 * 1024;
 // The error code of memory that cannot be had.
 constexpr int GED_ERR_NO_MEMORY = 3;
 
 // Takes the reserve and installs the handler of failed allocations.
-void ged_install_memory_handler();
+void installMemoryHandler();
 
 // While one exists, a failed allocation throws std::bad_alloc to its caller.
 class GedAllocMayFail {
@@ -25,3 +27,5 @@ class GedAllocMayFail {
   GedAllocMayFail(const GedAllocMayFail&) = delete;
   GedAllocMayFail& operator=(const GedAllocMayFail&) = delete;
 };
+
+}  // namespace stirpex::core

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <iterator>
 
+namespace stirpex::core {
+
 namespace {
 
 struct FoldEntry {
@@ -54,7 +56,7 @@ void put(std::string& out, std::string_view text) {
 
 }  // namespace
 
-std::string name_fold(std::string_view utf8) {
+std::string foldName(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
   for (size_t at = 0; at < utf8.size();) {
@@ -77,3 +79,5 @@ std::string name_fold(std::string_view utf8) {
   while (!out.empty() && out.back() == ' ') out.pop_back();
   return out;
 }
+
+}  // namespace stirpex::core

@@ -11,5 +11,9 @@
 #include <string>
 #include <string_view>
 
+namespace stirpex::core {
+
 // The folded form of a UTF-8 text (invalid bytes are passed over).
-std::string name_fold(std::string_view utf8);
+std::string foldName(std::string_view utf8);
+
+}  // namespace stirpex::core

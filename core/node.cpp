@@ -4,18 +4,20 @@
 
 #include "core/text.h"
 
+namespace stirpex::core {
+
 namespace {
 
 inline char* skipSpace(char* p) {
-  while (ged_is_space(*p)) ++p;
+  while (isSpace(*p)) ++p;
   return p;
 }
 
-static_assert(alignof(GedNode) <= stirpex::core::ARENA_ALIGN, "nodes from an arena stay aligned");
+static_assert(alignof(GedNode) <= ARENA_ALIGN, "nodes from an arena stay aligned");
 
 }  // namespace
 
-GedNode* ged_node_new(stirpex::core::Arena& arena, char* text, GedNode* first_child, GedNode* next_sibling) {
+GedNode* newNode(Arena& arena, char* text, GedNode* first_child, GedNode* next_sibling) {
   auto* node = static_cast<GedNode*>(arena.allocate(sizeof(GedNode)));
   node->text = text;
   node->parent = nullptr;
@@ -25,26 +27,26 @@ GedNode* ged_node_new(stirpex::core::Arena& arena, char* text, GedNode* first_ch
   return node;
 }
 
-GedNode* ged_node_new_copy(stirpex::core::Arena& arena, const char* text, GedNode* first_child,
+GedNode* newNodeCopy(Arena& arena, const char* text, GedNode* first_child,
                            GedNode* next_sibling) {
   size_t size = std::strlen(text) + 1;
   char* copy = static_cast<char*>(arena.allocate(size));
   std::memcpy(copy, text, size);
-  return ged_node_new(arena, copy, first_child, next_sibling);
+  return newNode(arena, copy, first_child, next_sibling);
 }
 
-char* ged_text(GedNode* node) { return node ? node->text : nullptr; }
-GedNode* ged_parent(GedNode* node) { return node ? node->parent : nullptr; }
-GedNode* ged_first_child(GedNode* node) { return node ? node->first_child : nullptr; }
-GedNode* ged_next_sibling(GedNode* node) { return node ? node->next_sibling : nullptr; }
+char* textOf(GedNode* node) { return node ? node->text : nullptr; }
+GedNode* parentOf(GedNode* node) { return node ? node->parent : nullptr; }
+GedNode* firstChildOf(GedNode* node) { return node ? node->first_child : nullptr; }
+GedNode* nextSiblingOf(GedNode* node) { return node ? node->next_sibling : nullptr; }
 
-char* ged_xref(GedNode* node) {
+char* xrefOf(GedNode* node) {
   if (!node || !node->text) return nullptr;
   char* p = skipSpace(node->text);
   return *p == '@' ? p : nullptr;
 }
 
-char* ged_tag(GedNode* node) {
+char* tagOf(GedNode* node) {
   if (!node || !node->text) return nullptr;
   char* p = skipSpace(node->text);
   if (*p != '@') return p;
@@ -52,18 +54,18 @@ char* ged_tag(GedNode* node) {
   return close ? skipSpace(close + 1) : p;  // no closing "@": no cross-reference
 }
 
-char* ged_value(GedNode* node) {
-  char* p = ged_tag(node);
+char* valueOf(GedNode* node) {
+  char* p = tagOf(node);
   if (!p) return nullptr;
-  while (*p && !ged_is_space(*p)) ++p;
+  while (*p && !isSpace(*p)) ++p;
   return skipSpace(p);
 }
 
-GedNode* ged_add_children(GedNode* parent, GedNode* chain, int position) {
+GedNode* addChildren(GedNode* parent, GedNode* chain, int position) {
   if (!parent || !chain) return nullptr;
   GedNode* old = parent->first_child;
   if (old && position != 1) {
-    ged_insert_siblings(old, chain, position - 1);
+    insertSiblings(old, chain, position - 1);
     return chain;
   }
   parent->first_child = chain;
@@ -76,7 +78,7 @@ GedNode* ged_add_children(GedNode* parent, GedNode* chain, int position) {
   return chain;
 }
 
-GedNode* ged_insert_siblings(GedNode* node, GedNode* chain, int position) {
+GedNode* insertSiblings(GedNode* node, GedNode* chain, int position) {
   if (!chain) return nullptr;
   if (!node) return chain;
   for (int steps = position - 1; node->next_sibling && (position <= 0 || steps > 0); --steps)
@@ -91,7 +93,7 @@ GedNode* ged_insert_siblings(GedNode* node, GedNode* chain, int position) {
   return last;
 }
 
-GedNode* ged_detach(GedNode* node) {
+GedNode* detachNode(GedNode* node) {
   if (!node || !node->parent) return nullptr;
   GedNode* parent = node->parent;
   if (parent->first_child == node) {
@@ -108,7 +110,7 @@ GedNode* ged_detach(GedNode* node) {
   return top;
 }
 
-GedNode* ged_find_path(GedNode* start, char* path, int occurrence) {
+GedNode* findPath(GedNode* start, char* path, int occurrence) {
   if (!path && occurrence < 2) return start;
   if (!start || !path) return nullptr;
   char* word = skipSpace(path);
@@ -117,15 +119,15 @@ GedNode* ged_find_path(GedNode* start, char* path, int occurrence) {
   GedNode* parent = start;
   GedNode* node = start->first_child;
   for (;;) {
-    while (node && ged_word_cmp(ged_tag(node), word) != 0) node = node->next_sibling;
+    while (node && compareWords(tagOf(node), word) != 0) node = node->next_sibling;
     if (!node) {  // chain exhausted: climb back one level and one word
       if (parent == start) return nullptr;
       node = parent->next_sibling;
       parent = parent->parent;
-      word = ged_prev_word(word, path);
+      word = prevWord(word, path);
       continue;
     }
-    char* next = ged_next_word(word);
+    char* next = nextWord(word);
     if (next) {
       parent = node;
       node = node->first_child;
@@ -136,3 +138,5 @@ GedNode* ged_find_path(GedNode* start, char* path, int occurrence) {
     node = node->next_sibling;
   }
 }
+
+}  // namespace stirpex::core

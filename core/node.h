@@ -7,6 +7,8 @@
 
 #include "core/arena.h"
 
+namespace stirpex::core {
+
 struct GedNode {
   char* text;             // the line without its level number; not owned
   GedNode* parent;        // one level up; null for a root
@@ -15,28 +17,30 @@ struct GedNode {
 };
 
 // New node in arena on text (not copied) with the child chain and next sibling.
-GedNode* ged_node_new(stirpex::core::Arena& arena, char* text, GedNode* first_child, GedNode* next_sibling);
-// As ged_node_new on a copy of text in arena.
-GedNode* ged_node_new_copy(stirpex::core::Arena& arena, const char* text, GedNode* first_child,
+GedNode* newNode(Arena& arena, char* text, GedNode* first_child, GedNode* next_sibling);
+// As newNode on a copy of text in arena.
+GedNode* newNodeCopy(Arena& arena, const char* text, GedNode* first_child,
                            GedNode* next_sibling);
 
-char* ged_text(GedNode* node);
-GedNode* ged_parent(GedNode* node);
-GedNode* ged_first_child(GedNode* node);
-GedNode* ged_next_sibling(GedNode* node);
+char* textOf(GedNode* node);
+GedNode* parentOf(GedNode* node);
+GedNode* firstChildOf(GedNode* node);
+GedNode* nextSiblingOf(GedNode* node);
 
 // The opening "@" of the line's cross-reference, or null.
-char* ged_xref(GedNode* node);
+char* xrefOf(GedNode* node);
 // The first character of the tag (the NUL when there is none); null for no node or text.
-char* ged_tag(GedNode* node);
+char* tagOf(GedNode* node);
 // The first character of the value (the NUL when there is none); null for no node or text.
-char* ged_value(GedNode* node);
+char* valueOf(GedNode* node);
 
 // Links chain under parent at position (1 first, k after the (k-1)th child, <=0 last); returns chain.
-GedNode* ged_add_children(GedNode* parent, GedNode* chain, int position);
+GedNode* addChildren(GedNode* parent, GedNode* chain, int position);
 // Links chain after the position-th sibling from node (<=0 the last); returns the chain's last node.
-GedNode* ged_insert_siblings(GedNode* node, GedNode* chain, int position);
+GedNode* insertSiblings(GedNode* node, GedNode* chain, int position);
 // Unlinks node (with its subtree) from its parent; returns its topmost ancestor, or null.
-GedNode* ged_detach(GedNode* node);
+GedNode* detachNode(GedNode* node);
 // The occurrence-th descendant matching the tag path (tags separated by white space), or null.
-GedNode* ged_find_path(GedNode* start, char* path, int occurrence);
+GedNode* findPath(GedNode* start, char* path, int occurrence);
+
+}  // namespace stirpex::core

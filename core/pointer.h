@@ -9,6 +9,8 @@
 
 #include <string_view>
 
+namespace stirpex::core {
+
 enum class GedValueKind { Text, NullPointer, Pointer };
 
 // The key of the null pointer.
@@ -16,10 +18,12 @@ inline constexpr std::string_view GED_VOID_KEY = "VOID";
 
 // What the value (from its first byte; null reads as empty) is. For a pointer and the
 // null pointer, *key (when given) is the text between the two "@", else empty.
-GedValueKind ged_value_kind(const char* value, std::string_view* key = nullptr);
+GedValueKind valueKind(const char* value, std::string_view* key = nullptr);
 // True when the value is a pointer that may name a record (not text, not @VOID@).
-inline bool ged_is_pointer(const char* value) { return ged_value_kind(value) == GedValueKind::Pointer; }
+inline bool isPointer(const char* value) { return valueKind(value) == GedValueKind::Pointer; }
 // The record a raw GEDCOM line names, from its "@": the line's xref label (its first field
 // after the level number), else its value when that is a pointer to a record; null for any
 // other line. The text ends with the line.
-const char* ged_line_target(const char* line);
+const char* lineTarget(const char* line);
+
+}  // namespace stirpex::core

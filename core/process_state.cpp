@@ -1,6 +1,8 @@
 #include "core/process_state.h"
 
-namespace stirpex::core::process {
+namespace stirpex::core {
+
+namespace process {
 
 char tempSlots[GED_TEMP_SLOTS][GED_TEMP_PATH_MAX];
 char tempFolder[GED_TEMP_PATH_MAX];
@@ -14,3 +16,5 @@ void* memoryReserve = nullptr;
 thread_local int allocMayFail = 0;
 
 }  // namespace stirpex::core::process
+
+}  // namespace stirpex::core

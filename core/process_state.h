@@ -10,18 +10,20 @@
 //   either: the low-memory reserve it gives up to unwind and say so, and the
 //   per-thread permission to fail instead (core/low_memory.h).
 //
-// Above the engine, the toolkit's one desktop (gedDesktop(), toolkit/
+// Above the engine, the toolkit's one desktop (desktop(), toolkit/
 // TGedDesktop.cpp) is process-wide as FINAL CUT's application object is: the
 // toolkit calls the program's windows back without a way to pass it.
 #pragma once
 
 #include <signal.h>
 
+namespace stirpex::core {
+
 // Most temporary files tracked at once, and the longest path kept for one.
 constexpr int GED_TEMP_SLOTS = 64;
 constexpr int GED_TEMP_PATH_MAX = 4096;
 
-namespace stirpex::core::process {
+namespace process {
 
 // The tracked temporary files; a slot is free while its first byte is NUL. Written only with
 // the ending signals blocked, read by their handler.
@@ -48,3 +50,5 @@ extern void* memoryReserve;
 extern thread_local int allocMayFail;
 
 }  // namespace stirpex::core::process
+
+}  // namespace stirpex::core

@@ -8,6 +8,8 @@
 #include "core/node.h"
 #include "core/text.h"
 
+namespace stirpex::core {
+
 namespace {
 
 constexpr int kCtrlZ = 26;
@@ -16,14 +18,13 @@ constexpr int16_t kMaxLevel = 32767;  // levels saturate here instead of wrappin
 constexpr int kMaxXrefLength = 15;
 constexpr int kMaxTagLength = 31;
 
-using stirpex::core::isLineEnd;
-inline bool isDigit(int c) { return stirpex::core::isLevelDigit(c); }
+inline bool isDigit(int c) { return isLevelDigit(c); }
 inline bool outsidePrintable(int c) { return c < 32 || c > 127; }
 
 // One line being copied into the record buffer. start is the buffer's first
 // byte; free_bytes never exceeds the bytes from pos to the end.
 struct Lexer {
-  stirpex::core::Reporter& reporter;  // where the line's warnings go
+  Reporter& reporter;  // where the line's warnings go
   FILE* stream;
   char* start;
   char** pos;
@@ -44,7 +45,7 @@ struct Lexer {
     return true;
   }
   // Raises numbered error code: a fatal one is thrown, a warning said.
-  void raise(int16_t code) { ged_error(reporter, code); }
+  void raise(int16_t code) { raiseError(reporter, code); }
   // Stores a NUL at the write position without taking the byte.
   void terminate() {
     if (*free_bytes > 0) **pos = '\0';
@@ -56,7 +57,7 @@ struct Lexer {
 bool skipToNextLevel(Lexer& lx) {
   int c = lx.get();
   while (c != EOF && !isDigit(c)) {
-    if (!ged_is_space(static_cast<unsigned char>(c)) && c != '\0' && c != kCtrlZ) lx.raise(206);
+    if (!isSpace(static_cast<unsigned char>(c)) && c != '\0' && c != kCtrlZ) lx.raise(206);
     c = lx.get();
   }
   lx.unget(c);
@@ -71,7 +72,7 @@ int16_t readLevel(Lexer& lx, int16_t previous) {
   if (ferror_unlocked(f)) lx.raise(100);
   int c = lx.get();
   while (c != EOF && !isDigit(c)) {
-    if (!ged_is_space(static_cast<unsigned char>(c)) && c != kCtrlZ) lx.raise(206);
+    if (!isSpace(static_cast<unsigned char>(c)) && c != kCtrlZ) lx.raise(206);
     c = lx.get();
   }
   if (ferror_unlocked(f)) lx.raise(101);
@@ -86,7 +87,7 @@ int16_t readLevel(Lexer& lx, int16_t previous) {
       *lx.status = GED_READ_FULL;
       return kLevelFull;
     }
-    level = stirpex::core::addLevelDigit(level, c, kMaxLevel);
+    level = addLevelDigit(level, c, kMaxLevel);
     c = lx.get();
     if (ferror_unlocked(f)) lx.raise(102);
   }
@@ -122,7 +123,7 @@ struct LineState {
 
 // Copies the blanks and tabs at c; returns the byte after them.
 int copyBlanks(Lexer& lx, int c, int16_t readError, LineState& st) {
-  while (stirpex::core::isFieldBlank(c)) {
+  while (isFieldBlank(c)) {
     if (!lx.put(c)) {
       st.full = true;
       break;
@@ -139,7 +140,7 @@ int beginLine(Lexer& lx, LineState& st) {
   int c = lx.get();
   if (ferror_unlocked(lx.stream)) lx.raise(103);
   c = copyBlanks(lx, c, 104, st);
-  if (st.full || c != stirpex::core::XREF_MARK) return c;
+  if (st.full || c != XREF_MARK) return c;
   if (!lx.put(c)) {
     st.full = true;
     return c;
@@ -156,14 +157,14 @@ enum class Step { Copy, End, CloseXref };
 Step checkByte(Lexer& lx, LineState& st, int c) {
   switch (st.field) {
     case Field::Xref:
-      if (c == stirpex::core::XREF_MARK) return Step::CloseXref;
+      if (c == XREF_MARK) return Step::CloseXref;
       if (isLineEnd(c)) return Step::End;
       ++st.count;
       if (outsidePrintable(c)) lx.raise(201);
       if (st.count > kMaxXrefLength) lx.raise(202);
       return Step::Copy;
     case Field::Tag:
-      if (ged_is_space(static_cast<unsigned char>(c))) {
+      if (isSpace(static_cast<unsigned char>(c))) {
         st.field = Field::Value;
         return Step::Copy;
       }
@@ -220,17 +221,17 @@ void readLine(Lexer& lx) {
 
 // Reads a level number from the buffer: non-digits passed up to a NUL, then the digits.
 int readBufferLevel(char*& p) {
-  while (*p && !ged_is_digit(static_cast<unsigned char>(*p))) ++p;
+  while (*p && !isAsciiDigit(static_cast<unsigned char>(*p))) ++p;
   int level = 0;
-  while (ged_is_digit(static_cast<unsigned char>(*p))) {
-    level = stirpex::core::addLevelDigit(level, *p++, kMaxLevel);
+  while (isAsciiDigit(static_cast<unsigned char>(*p))) {
+    level = addLevelDigit(level, *p++, kMaxLevel);
   }
   return level;
 }
 
 // Takes the line text after the level: blanks passed, ended at CR, LF or NUL.
 char* takeBufferText(char*& p) {
-  while (stirpex::core::isFieldBlank(*p)) ++p;
+  while (isFieldBlank(*p)) ++p;
   char* text = p;
   while (*p && !isLineEnd(static_cast<unsigned char>(*p))) ++p;
   if (*p) *p++ = '\0';
@@ -239,8 +240,8 @@ char* takeBufferText(char*& p) {
 
 }  // namespace
 
-void ged_lex_record(FILE* stream, char* buffer, int32_t buffer_size, int16_t* status,
-                    stirpex::core::Reporter& reporter) {
+void lexRecord(FILE* stream, char* buffer, int32_t buffer_size, int16_t* status,
+                    Reporter& reporter) {
   if (!buffer || buffer_size <= 0) {
     *status = GED_READ_FULL;
     return;
@@ -269,23 +270,23 @@ void ged_lex_record(FILE* stream, char* buffer, int32_t buffer_size, int16_t* st
   if (*pos != '\0') *pos++ = '\0';
 }
 
-GedNode* ged_parse_record(stirpex::core::Arena& arena, char* buffer) {
+GedNode* parseRecord(Arena& arena, char* buffer) {
   char* p = buffer;
   int rootLevel = readBufferLevel(p);
-  GedNode* root = ged_node_new(arena, takeBufferText(p), nullptr, nullptr);
+  GedNode* root = newNode(arena, takeBufferText(p), nullptr, nullptr);
   GedNode* current = root;
   int currentLevel = rootLevel;
   for (;;) {
     int level = readBufferLevel(p);
     if (level <= rootLevel) return root;
-    GedNode* node = ged_node_new(arena, takeBufferText(p), nullptr, nullptr);
+    GedNode* node = newNode(arena, takeBufferText(p), nullptr, nullptr);
     if (level == currentLevel + 1) {
-      ged_add_children(current, node, -1);
+      addChildren(current, node, -1);
     } else if (level > currentLevel + 1) {
       return nullptr;
     } else {
       for (int up = currentLevel - level; up > 0; --up) current = current->parent;
-      ged_insert_siblings(current, node, -1);
+      insertSiblings(current, node, -1);
     }
     current = node;
     currentLevel = level;
@@ -296,17 +297,17 @@ namespace {
 
 // Reads the record into buffer (null: none could be had) and builds its tree; 304 when
 // there is no record.
-GedNode* readInto(stirpex::core::Arena& arena, FILE* stream, int16_t* status, char* buffer,
-                  int32_t buffer_size, stirpex::core::Reporter& reporter) {
+GedNode* readInto(Arena& arena, FILE* stream, int16_t* status, char* buffer,
+                  int32_t buffer_size, Reporter& reporter) {
   GedNode* root = nullptr;
   if (buffer) {
-    ged_lex_record(stream, buffer, buffer_size, status, reporter);
-    if (*status != GED_READ_FULL) root = ged_parse_record(arena, buffer);
+    lexRecord(stream, buffer, buffer_size, status, reporter);
+    if (*status != GED_READ_FULL) root = parseRecord(arena, buffer);
   } else {
     *status = GED_READ_FULL;
   }
   if (root && *status != GED_READ_FULL) return root;
-  ged_error(reporter, 304);
+  raiseError(reporter, 304);
   return nullptr;
 }
 
@@ -326,7 +327,7 @@ int nextLevel(FILE* f, int64_t* bytes) {
   int level = 0;
   for (; isDigit(c); c = getc_unlocked(f)) {
     ++*bytes;
-    level = stirpex::core::addLevelDigit(level, c, kMaxLevel);
+    level = addLevelDigit(level, c, kMaxLevel);
   }
   if (c != EOF) ungetc(c, f);
   return level;
@@ -355,17 +356,19 @@ int64_t recordExtent(FILE* f) {
 
 }  // namespace
 
-GedNode* ged_read_record(stirpex::core::Arena& arena, FILE* stream, int16_t* status, int32_t buffer_size,
-                         stirpex::core::Reporter& reporter) {
+GedNode* readRecord(Arena& arena, FILE* stream, int16_t* status, int32_t buffer_size,
+                         Reporter& reporter) {
   char* buffer = nullptr;
   if (buffer_size > 0) buffer = static_cast<char*>(arena.allocate(static_cast<size_t>(buffer_size)));
   return readInto(arena, stream, status, buffer, buffer_size, reporter);
 }
 
-GedNode* ged_read_record_whole(stirpex::core::Arena& arena, FILE* stream, int16_t* status, int32_t buffer_size,
-                               stirpex::core::Reporter& reporter) {
+GedNode* readRecordWhole(Arena& arena, FILE* stream, int16_t* status, int32_t buffer_size,
+                               Reporter& reporter) {
   int64_t size = std::max<int64_t>(buffer_size, recordExtent(stream));
   char* buffer = nullptr;
   if (size > 0 && size <= INT32_MAX) buffer = static_cast<char*>(arena.allocate(static_cast<size_t>(size)));
   return readInto(arena, stream, status, buffer, static_cast<int32_t>(size), reporter);
 }
+
+}  // namespace stirpex::core

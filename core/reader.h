@@ -7,10 +7,11 @@
 
 #include "core/arena.h"
 
-struct GedNode;
 namespace stirpex::core {
+
+struct GedNode;
+
 class Reporter;
-}
 
 // Read status, set by the reader through the caller's status variable.
 enum : int16_t {
@@ -22,14 +23,16 @@ enum : int16_t {
 
 // Reads the record at the stream's position into a buffer of buffer_size bytes from arena;
 // root or null (304). The line's warnings are said through reporter; its fatal errors thrown.
-GedNode* ged_read_record(stirpex::core::Arena& arena, FILE* stream, int16_t* status, int32_t buffer_size,
-                         stirpex::core::Reporter& reporter);
-// As ged_read_record, whatever the record's size: the buffer is at least buffer_size bytes
+GedNode* readRecord(Arena& arena, FILE* stream, int16_t* status, int32_t buffer_size,
+                         Reporter& reporter);
+// As readRecord, whatever the record's size: the buffer is at least buffer_size bytes
 // and as large as the record needs (304 only for a record past INT32_MAX bytes).
-GedNode* ged_read_record_whole(stirpex::core::Arena& arena, FILE* stream, int16_t* status, int32_t buffer_size,
-                               stirpex::core::Reporter& reporter);
+GedNode* readRecordWhole(Arena& arena, FILE* stream, int16_t* status, int32_t buffer_size,
+                               Reporter& reporter);
 // Fills buffer with the record's lines.
-void ged_lex_record(FILE* stream, char* buffer, int32_t buffer_size, int16_t* status,
-                    stirpex::core::Reporter& reporter);
+void lexRecord(FILE* stream, char* buffer, int32_t buffer_size, int16_t* status,
+                    Reporter& reporter);
 // Builds the record tree in arena over a filled buffer; root or null.
-GedNode* ged_parse_record(stirpex::core::Arena& arena, char* buffer);
+GedNode* parseRecord(Arena& arena, char* buffer);
+
+}  // namespace stirpex::core

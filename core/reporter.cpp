@@ -66,7 +66,7 @@ Reporter::Operation::~Operation() {
 
 Reporter::Status::Status(Reporter& reporter, const char* text, const char* title, Count count)
     : reporter_(reporter), joined_(reporter.run_ != nullptr) {
-  ged_job_begin();
+  beginJob();
   if (joined_) {
     outerCounts_ = reporter_.run_->counts;
     reporter_.run_->counts = outerCounts_ && count == Count::Records;
@@ -78,7 +78,7 @@ Reporter::Status::Status(Reporter& reporter, const char* text, const char* title
 }
 
 Reporter::Status::~Status() {
-  ged_job_end();
+  endJob();
   if (joined_) {
     Tally& run = *reporter_.run_;
     run.before += run.job;

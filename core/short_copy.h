@@ -4,10 +4,12 @@
 #include <cstddef>
 #include <cstring>
 
+namespace stirpex::core {
+
 // Copies n bytes, most often a few dozen, in moves of fixed size: g++ turns a copy of
 // unknown size into a string instruction, whose start costs more than a short copy. Reads
 // and writes nothing outside the n bytes.
-inline void ged_copy_short(void* to, const void* from, size_t n) {
+inline void copyShort(void* to, const void* from, size_t n) {
   auto* t = static_cast<char*>(to);
   const auto* f = static_cast<const char*>(from);
   for (; n >= 16; n -= 16, t += 16, f += 16) std::memcpy(t, f, 16);
@@ -21,3 +23,5 @@ inline void ged_copy_short(void* to, const void* from, size_t n) {
     for (size_t i = 0; i < n; ++i) t[i] = f[i];
   }
 }
+
+}  // namespace stirpex::core

@@ -4,58 +4,52 @@
 
 #include "core/node.h"
 
-void ged_end_at_space(char* s) {
-  if (!s) return;
-  for (; *s; ++s) {
-    if (ged_is_space(static_cast<unsigned char>(*s))) {
-      *s = '\0';
-      return;
-    }
-  }
-}
+namespace stirpex::core {
 
-char* ged_next_word(char* s) {
+char* nextWord(char* s) {
   if (!s || !*s) return nullptr;
-  while (*s && !ged_is_space(*s)) ++s;
-  while (ged_is_space(*s)) ++s;
+  while (*s && !isSpace(*s)) ++s;
+  while (isSpace(*s)) ++s;
   return *s ? s : nullptr;
 }
 
-char* ged_prev_word(char* pos, char* start) {
+char* prevWord(char* pos, char* start) {
   if (!pos || !start || !*pos) return nullptr;
-  while (ged_is_space(*start)) ++start;
-  while (ged_is_space(*pos)) ++pos;
+  while (isSpace(*start)) ++start;
+  while (isSpace(*pos)) ++pos;
   if (pos == start) return nullptr;
-  while (pos > start && !ged_is_space(*pos)) --pos;
-  while (pos > start && ged_is_space(*pos)) --pos;
-  while (pos > start && !ged_is_space(*pos)) --pos;
-  while (ged_is_space(*pos)) ++pos;
+  while (pos > start && !isSpace(*pos)) --pos;
+  while (pos > start && isSpace(*pos)) --pos;
+  while (pos > start && !isSpace(*pos)) --pos;
+  while (isSpace(*pos)) ++pos;
   return pos;
 }
 
-int ged_word_cmp(const char* a, const char* b) {
+int compareWords(const char* a, const char* b) {
   if (!a || !b) return 1;
-  while (*a && *a == *b && !ged_is_space(*a)) {
+  while (*a && *a == *b && !isSpace(*a)) {
     ++a;
     ++b;
   }
   if (*a == *b) return 0;
-  bool aEnds = !*a || ged_is_space(*a);
-  bool bEnds = !*b || ged_is_space(*b);
+  bool aEnds = !*a || isSpace(*a);
+  bool bEnds = !*b || isSpace(*b);
   return aEnds && bEnds ? 0 : 1;
 }
 
-int ged_tag_cmp(GedNode* a, GedNode* b) { return ged_word_cmp(ged_tag(a), ged_tag(b)); }
+int compareTags(GedNode* a, GedNode* b) { return compareWords(tagOf(a), tagOf(b)); }
 
-const char* ged_line_lead(const char* line) {
-  const char* p = line + stirpex::core::bomLength(line);
-  while (ged_is_blank(*p)) ++p;
+const char* lineLead(const char* line) {
+  const char* p = line + bomLength(line);
+  while (isBlank(*p)) ++p;
   return p;
 }
 
-const char* ged_line_text(const char* line) {
-  const char* p = ged_line_lead(line);
-  if (!ged_is_digit(*p)) return nullptr;
-  while (ged_is_digit(*p)) ++p;
-  return ged_is_blank(*p) ? p + 1 : nullptr;
+const char* lineValue(const char* line) {
+  const char* p = lineLead(line);
+  if (!isAsciiDigit(*p)) return nullptr;
+  while (isAsciiDigit(*p)) ++p;
+  return isBlank(*p) ? p + 1 : nullptr;
 }
+
+}  // namespace stirpex::core

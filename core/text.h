@@ -8,29 +8,31 @@
 
 #include "core/line_scan.h"
 
+namespace stirpex::core {
+
 struct GedNode;
 
 // True for the white-space bytes 9, 10, 11, 12, 13 and 32.
-inline bool ged_is_space(unsigned char c) { return c == ' ' || (c >= 9 && c <= 13); }
+inline bool isSpace(unsigned char c) { return c == ' ' || (c >= 9 && c <= 13); }
 // True for a blank or a tab, the bytes that part the fields of a GEDCOM line.
-inline bool ged_is_blank(unsigned char c) { return stirpex::core::isFieldBlank(c); }
+inline bool isBlank(unsigned char c) { return isFieldBlank(c); }
 // True for the bytes '0' to '9'.
-inline bool ged_is_digit(unsigned char c) { return stirpex::core::isLevelDigit(c); }
+inline bool isAsciiDigit(unsigned char c) { return isLevelDigit(c); }
 
-// Writes a NUL over the first white-space character of s (null and empty left alone).
-void ged_end_at_space(char* s);
 // The word after the word at the start of s, or null.
-char* ged_next_word(char* s);
+char* nextWord(char* s);
 // The word before the word at pos within the text that begins at start, or null.
-char* ged_prev_word(char* pos, char* start);
+char* prevWord(char* pos, char* start);
 // 0 when the first words of a and b are equal, 1 otherwise (also when either is null).
-int ged_word_cmp(const char* a, const char* b);
-// ged_word_cmp of the two nodes' tags.
-int ged_tag_cmp(GedNode* a, GedNode* b);
+int compareWords(const char* a, const char* b);
+// compareWords of the two nodes' tags.
+int compareTags(GedNode* a, GedNode* b);
 
 // A raw GEDCOM line past a UTF-8 byte-order mark and the blanks and tabs before its level.
-const char* ged_line_lead(const char* line);
+const char* lineLead(const char* line);
 // The text of a raw GEDCOM line after a UTF-8 byte-order mark, the blanks and tabs before
 // the level number, the level number and the one blank or tab after it; null when the line
 // has no level number followed by a blank or tab.
-const char* ged_line_text(const char* line);
+const char* lineValue(const char* line);
+
+}  // namespace stirpex::core

@@ -10,6 +10,8 @@
 #include "core/line_scan.h"
 #include "core/text.h"
 
+namespace stirpex::core {
+
 namespace {
 
 constexpr char kReplacementUtf8[] = "\xEF\xBF\xBD";
@@ -18,17 +20,17 @@ const char* iconvName(GedUtf16 order) { return order == GedUtf16::Be ? "UTF-16BE
 
 }  // namespace
 
-GedTextForm ged_text_form(const unsigned char* head, size_t n) {
+GedTextForm textForm(const unsigned char* head, size_t n) {
   if (n >= 2 && head[0] == 0xFF && head[1] == 0xFE) return {GedUtf16::Le, true};
   if (n >= 2 && head[0] == 0xFE && head[1] == 0xFF) return {GedUtf16::Be, true};
   for (GedUtf16 order : {GedUtf16::Le, GedUtf16::Be}) {
     GedTextForm form{order, false};
-    if (ged_begins_with_head(ged_text_head(head, n, form))) return form;
+    if (beginsWithHead(textHead(head, n, form))) return form;
   }
   return {};
 }
 
-std::string ged_text_head(const unsigned char* head, size_t n, GedTextForm form) {
+std::string textHead(const unsigned char* head, size_t n, GedTextForm form) {
   if (form.utf16 == GedUtf16::None) return std::string(reinterpret_cast<const char*>(head), n);
   std::string text;
   size_t low = form.utf16 == GedUtf16::Le ? 0 : 1;
@@ -37,14 +39,14 @@ std::string ged_text_head(const unsigned char* head, size_t n, GedTextForm form)
   return text;
 }
 
-bool ged_begins_with_head(const std::string& text) {
-  size_t i = stirpex::core::bomLength(text.data(), text.size());
-  while (i < text.size() && ged_is_space(static_cast<unsigned char>(text[i]))) ++i;
+bool beginsWithHead(const std::string& text) {
+  size_t i = bomLength(text.data(), text.size());
+  while (i < text.size() && isSpace(static_cast<unsigned char>(text[i]))) ++i;
   if (i >= text.size() || text[i] != '0') return false;
   size_t tag = ++i;
-  while (i < text.size() && ged_is_blank(static_cast<unsigned char>(text[i]))) ++i;
+  while (i < text.size() && isBlank(static_cast<unsigned char>(text[i]))) ++i;
   if (i == tag || text.size() < i + 4 || strncasecmp(text.c_str() + i, "HEAD", 4) != 0) return false;
-  return text.size() == i + 4 || ged_is_space(static_cast<unsigned char>(text[i + 4]));
+  return text.size() == i + 4 || isSpace(static_cast<unsigned char>(text[i + 4]));
 }
 
 // Bytes through iconv, piece by piece: an incomplete sequence at the end of a piece waits
@@ -128,7 +130,7 @@ int writerClose(void* cookie) {
 
 }  // namespace
 
-FILE* ged_utf16_writer(FILE* out, GedUtf16 order) {
+FILE* utf16Writer(FILE* out, GedUtf16 order) {
   std::string fffd = order == GedUtf16::Be ? std::string("\xFF\xFD", 2) : std::string("\xFD\xFF", 2);
   auto* pump = new GedUtf16Decoder::Pump(iconvName(order), "UTF-8", out, fffd, 1);
   if (!pump->ok()) {
@@ -143,3 +145,5 @@ FILE* ged_utf16_writer(FILE* out, GedUtf16 order) {
   }
   return stream;
 }
+
+}  // namespace stirpex::core

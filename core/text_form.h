@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+namespace stirpex::core {
+
 enum class GedUtf16 { None, Le, Be };
 
 struct GedTextForm {
@@ -21,14 +23,14 @@ struct GedTextForm {
 // The form of a file from its first n bytes: UTF-16 after the byte-order mark FF FE (LE)
 // or FE FF (BE), or, without one, when its first characters read in that order are
 // "0 HEAD" after blanks, which makes the NUL bytes of that line tell the order.
-GedTextForm ged_text_form(const unsigned char* head, size_t n);
+GedTextForm textForm(const unsigned char* head, size_t n);
 // The first n bytes as the characters of a text of that form: the ASCII of a UTF-16 text
 // (other characters as "?"), else the bytes themselves; enough to look at its first line.
-std::string ged_text_head(const unsigned char* head, size_t n, GedTextForm form);
+std::string textHead(const unsigned char* head, size_t n, GedTextForm form);
 
-// True when the text (from ged_text_head) begins as a GEDCOM file does: after a UTF-8
+// True when the text (from textHead) begins as a GEDCOM file does: after a UTF-8
 // byte-order mark and white space, the line "0 HEAD" (level 0, blanks, the tag in any case).
-bool ged_begins_with_head(const std::string& text);
+bool beginsWithHead(const std::string& text);
 
 // Transcodes a UTF-16 text of one byte order, given in pieces of any size, to UTF-8
 // written on out (a byte-order mark becomes EF BB BF, so that the UTF-8 text keeps it).
@@ -43,7 +45,7 @@ class GedUtf16Decoder {
   // Ends the text (a half character left over becomes U+FFFD); false when writing failed.
   bool finish();
 
- struct Pump;  // the conversion, shared with ged_utf16_writer
+ struct Pump;  // the conversion, shared with utf16Writer
 
  private:
   std::unique_ptr<Pump> pump_;
@@ -52,4 +54,6 @@ class GedUtf16Decoder {
 // A stream to which UTF-8 is written and which writes it as UTF-16 of the order on out;
 // closing it flushes and closes out, and fails when any write to out failed. Null when no
 // such stream can be made (out is then left open).
-FILE* ged_utf16_writer(FILE* out, GedUtf16 order);
+FILE* utf16Writer(FILE* out, GedUtf16 order);
+
+}  // namespace stirpex::core

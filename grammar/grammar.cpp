@@ -12,6 +12,9 @@
 #include "grammar/grammar_fetch.h"
 #include "grammar/grammar_surface.h"
 
+using namespace stirpex::core;
+using namespace stirpex::index;
+
 namespace stirpex::grammar {
 
 namespace {
@@ -58,7 +61,7 @@ namespace {
 
 // True when the node is an action line: its tag begins with "-" or "+".
 bool isActionLine(GedNode* node) {
-  const char* tag = ged_tag(node);
+  const char* tag = tagOf(node);
   return tag != nullptr && (tag[0] == '-' || tag[0] == '+');
 }
 
@@ -73,21 +76,21 @@ Registered ActionTable::add(const std::string& keyword, Action action) {
 
 Action ActionTable::find(const char* text) const {
   for (const Entry& e : entries_)
-    if (ged_word_cmp(e.keyword.c_str(), text) == 0) return e.action;
+    if (compareWords(e.keyword.c_str(), text) == 0) return e.action;
   return nullptr;
 }
 
-Grammar::Grammar(FILE* stream, ActionTable actions, stirpex::core::Reporter& reporter)
-    : arena_(GRAMMAR_ARENA_BLOCK), root_(ged_node_new_copy(arena_, "grammar", nullptr, nullptr)),
+Grammar::Grammar(FILE* stream, ActionTable actions, core::Reporter& reporter)
+    : arena_(GRAMMAR_ARENA_BLOCK), root_(newNodeCopy(arena_, "grammar", nullptr, nullptr)),
       actions_(std::move(actions)) {
   // The text read in memory, through a stream the reader can seek in.
   std::string text = stream != nullptr ? withoutComments(stream) : std::string();
   FILE* lines = text.empty() ? nullptr : fmemopen(text.data(), text.size(), "r");
   int16_t status = GED_READ_MORE;
   while (root_ != nullptr && lines != nullptr && status == GED_READ_MORE) {
-    GedNode* record = ged_read_record(arena_, lines, &status, GRAMMAR_RECORD_BUFFER, reporter);
+    GedNode* record = readRecord(arena_, lines, &status, GRAMMAR_RECORD_BUFFER, reporter);
     if (status == GED_READ_NONE || record == nullptr) break;
-    ged_add_children(root_, record, -1);
+    addChildren(root_, record, -1);
   }
   if (lines != nullptr) std::fclose(lines);
 }
@@ -100,10 +103,10 @@ bool Grammar::describes(GedNode* top) const {
 }
 
 RenderContext::RenderContext(const Grammar& grammar, const GedFile* document, GrammarSurface* surface,
-                             GedCharset charset, stirpex::core::Reporter& reporter)
+                             GedCharset charset, core::Reporter& reporter)
     : grammar_(grammar), document_(document), surface_(surface), charset_(charset), reporter_(reporter) {}
 
-void RenderContext::loaded(GedNode* root, std::unique_ptr<stirpex::core::Arena> arena) {
+void RenderContext::loaded(GedNode* root, std::unique_ptr<core::Arena> arena) {
   loaded_[root] = std::move(arena);
 }
 
@@ -116,30 +119,30 @@ bool RenderContext::release(GedNode* root) {
 }
 
 GedNode* findLine(GedNode* grammarNode, GedNode* dataParent) {
-  for (GedNode* d = ged_first_child(dataParent); d != nullptr; d = d->next_sibling)
-    if (ged_tag_cmp(grammarNode, d) == 0) return d;
-  for (GedNode* d = ged_first_child(dataParent); d != nullptr; d = d->next_sibling)
-    if (ged_word_cmp(ged_tag(d), "*") == 0) return d;
+  for (GedNode* d = firstChildOf(dataParent); d != nullptr; d = d->next_sibling)
+    if (compareTags(grammarNode, d) == 0) return d;
+  for (GedNode* d = firstChildOf(dataParent); d != nullptr; d = d->next_sibling)
+    if (compareWords(tagOf(d), "*") == 0) return d;
   return nullptr;
 }
 
 GedNode* findNextLine(GedNode* grammarNode, GedNode* data) {
-  for (GedNode* d = ged_next_sibling(data); d != nullptr; d = d->next_sibling)
-    if (ged_tag_cmp(grammarNode, d) == 0) return d;
+  for (GedNode* d = nextSiblingOf(data); d != nullptr; d = d->next_sibling)
+    if (compareTags(grammarNode, d) == 0) return d;
   return nullptr;
 }
 
 Next runAction(RenderContext& context, GedNode* data, char* args) {
   Action action = context.grammar().actions().find(args);
   if (action != nullptr) return action(context, data, args);
-  ged_error(context.reporter(), GRAMMAR_ERR_UNKNOWN_KEYWORD);
+  raiseError(context.reporter(), GRAMMAR_ERR_UNKNOWN_KEYWORD);
   return Next::Fail;
 }
 
 Next runActions(RenderContext& context, GedNode* list, GedNode* data, char sign) {
   for (GedNode* g = list; g != nullptr; g = g->next_sibling) {
-    if (!isActionLine(g) || ged_tag(g)[0] != sign) continue;
-    if (Next next = runAction(context, data, ged_value(g)); next != Next::GoOn) return next;
+    if (!isActionLine(g) || tagOf(g)[0] != sign) continue;
+    if (Next next = runAction(context, data, valueOf(g)); next != Next::GoOn) return next;
   }
   return Next::GoOn;
 }
@@ -165,14 +168,14 @@ void renderRecord(RenderContext& context, const char* line) {
   GedNode* root = context.grammar().root();
   if (line == nullptr || root == nullptr) return;
   std::string copy(line);
-  stirpex::core::Arena arena(GRAMMAR_RENDER_ARENA_BLOCK);
+  core::Arena arena(GRAMMAR_RENDER_ARENA_BLOCK);
   GedNode* record = fetchLabelled(context.document(), arena, copy.c_str(), context.reporter());
-  GedNode* top = record != nullptr ? ged_node_new_copy(arena, "TOP", record, nullptr) : nullptr;
+  GedNode* top = record != nullptr ? newNodeCopy(arena, "TOP", record, nullptr) : nullptr;
   if (top == nullptr || !context.grammar().describes(top)) {
     // Nothing to lay out (a record the grammar has no entry for): the view shows no other record.
     if (GrammarSurface* surface = context.surface()) surface->clearFields();
   } else if (walk(context, top, root->first_child) == Next::Fail) {
-    throw stirpex::core::Error("");  // what went wrong was shown where it happened
+    throw core::Error("");           // what went wrong was shown where it happened
   }
   context.lists().flush(context.surface());
 }

@@ -26,12 +26,17 @@
 #include "core/charset.h"
 #include "grammar/grammar_list.h"
 
+namespace stirpex::index {
 class GedFile;
+}
 namespace stirpex::core {
 class Reporter;
-}
-class GrammarSurface;
 struct GedNode;
+}
+
+namespace stirpex::grammar {
+
+class GrammarSurface;
 
 // Action table limits: entries, and the keyword field (NUL included).
 constexpr int GRAMMAR_MAX_KEYWORDS = 35;
@@ -48,8 +53,6 @@ constexpr int32_t GRAMMAR_DATA_BUFFER = 12000;
 // Error reported for an action line whose keyword names no action.
 constexpr int16_t GRAMMAR_ERR_UNKNOWN_KEYWORD = 303;
 
-namespace stirpex::grammar {
-
 class RenderContext;
 
 // What the walk does after an action.
@@ -61,7 +64,7 @@ enum class Next {
 
 // An action: the rendering it runs in, the data node, and the whole value of the action line
 // (keyword first).
-using Action = Next (*)(RenderContext& context, GedNode* node, char* args);
+using Action = Next (*)(RenderContext& context, core::GedNode* node, char* args);
 
 // What adding a keyword to an action table came to.
 enum class Registered { Added, KeywordTooLong, TableFull };
@@ -90,19 +93,19 @@ class Grammar {
  public:
   // Reads the records of stream (null: none); lines whose first character after blanks is
   // "#" are comments. The record reader's warnings are said through reporter.
-  Grammar(FILE* stream, ActionTable actions, stirpex::core::Reporter& reporter);
+  Grammar(FILE* stream, ActionTable actions, core::Reporter& reporter);
   Grammar(const Grammar&) = delete;
   Grammar& operator=(const Grammar&) = delete;
 
   // The root "grammar", whose children are the top-level patterns.
-  GedNode* root() const { return root_; }
+  core::GedNode* root() const { return root_; }
   const ActionTable& actions() const { return actions_; }
   // True when a top-level pattern selects a line under top (the record).
-  bool describes(GedNode* top) const;
+  bool describes(core::GedNode* top) const;
 
  private:
-  stirpex::core::Arena arena_;
-  GedNode* root_;
+  core::Arena arena_;
+  core::GedNode* root_;
   ActionTable actions_;
 };
 
@@ -113,48 +116,48 @@ class Grammar {
 // context ends).
 class RenderContext {
  public:
-  RenderContext(const Grammar& grammar, const GedFile* document, GrammarSurface* surface, GedCharset charset,
-                stirpex::core::Reporter& reporter);
+  RenderContext(const Grammar& grammar, const index::GedFile* document, GrammarSurface* surface, core::GedCharset charset,
+                core::Reporter& reporter);
   RenderContext(const RenderContext&) = delete;
   RenderContext& operator=(const RenderContext&) = delete;
 
   const Grammar& grammar() const { return grammar_; }
-  const GedFile* document() const { return document_; }
+  const index::GedFile* document() const { return document_; }
   GrammarSurface* surface() const { return surface_; }
-  GedCharset charset() const { return charset_; }
-  stirpex::core::Reporter& reporter() const { return reporter_; }
+  core::GedCharset charset() const { return charset_; }
+  core::Reporter& reporter() const { return reporter_; }
   ListRows& lists() { return lists_; }
 
   // Keeps a record loaded into an arena of its own and hung into the tree being shown.
-  void loaded(GedNode* root, std::unique_ptr<stirpex::core::Arena> arena);
+  void loaded(core::GedNode* root, std::unique_ptr<core::Arena> arena);
   // Takes a loaded record out of those kept; its arena goes with the context, since the walk
   // may still stand on its nodes. False when root is no loaded record's root.
-  bool release(GedNode* root);
+  bool release(core::GedNode* root);
   // Number of loaded records not released.
   size_t loadedCount() const { return loaded_.size(); }
 
  private:
   const Grammar& grammar_;
-  const GedFile* document_;
+  const index::GedFile* document_;
   GrammarSurface* surface_;
-  GedCharset charset_;
-  stirpex::core::Reporter& reporter_;
+  core::GedCharset charset_;
+  core::Reporter& reporter_;
   ListRows lists_;
-  std::map<GedNode*, std::unique_ptr<stirpex::core::Arena>> loaded_;
-  std::vector<std::unique_ptr<stirpex::core::Arena>> released_;
+  std::map<core::GedNode*, std::unique_ptr<core::Arena>> loaded_;
+  std::vector<std::unique_ptr<core::Arena>> released_;
 };
 
 // The first child of the data parent with the grammar node's tag, else the first tagged "*", else null.
-GedNode* findLine(GedNode* grammarNode, GedNode* dataParent);
+core::GedNode* findLine(core::GedNode* grammarNode, core::GedNode* dataParent);
 // The next sibling of the data node with the grammar node's tag, or null.
-GedNode* findNextLine(GedNode* grammarNode, GedNode* data);
+core::GedNode* findNextLine(core::GedNode* grammarNode, core::GedNode* data);
 // Walks the grammar list over the children of the data parent; GoOn, or what ended it.
-Next walk(RenderContext& context, GedNode* dataParent, GedNode* grammarList);
+Next walk(RenderContext& context, core::GedNode* dataParent, core::GedNode* grammarList);
 // Runs the action named by the first word of args on the data node; an unknown keyword
 // reports error 303 and fails.
-Next runAction(RenderContext& context, GedNode* data, char* args);
+Next runAction(RenderContext& context, core::GedNode* data, char* args);
 // Runs the actions of sign ('-' or '+') in the list on the data node; GoOn, or what ended it.
-Next runActions(RenderContext& context, GedNode* list, GedNode* data, char sign);
+Next runActions(RenderContext& context, core::GedNode* list, core::GedNode* data, char sign);
 // Fetches the record named by the line's first xref from the context's document and walks
 // the grammar over it, then draws the lists; clears the surface when the record is not found
 // or the grammar has no pattern for it. A failing walk throws a fatal error (what went

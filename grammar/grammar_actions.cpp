@@ -15,6 +15,8 @@
 #include "grammar/grammar_list.h"
 #include "grammar/grammar_surface.h"
 
+using namespace stirpex::core;
+
 namespace stirpex::grammar {
 
 namespace {
@@ -30,11 +32,11 @@ T letterNumber(const char* args, char letter, T fallback) {
 
 // Loads the record the pointer line names into an arena of its own and hangs it first under parent.
 void loadUnder(RenderContext& context, GedNode* pointer, GedNode* parent) {
-  auto arena = std::make_unique<stirpex::core::Arena>(GRAMMAR_LOAD_ARENA_BLOCK);
+  auto arena = std::make_unique<core::Arena>(GRAMMAR_LOAD_ARENA_BLOCK);
   GedNode* record = fetchPointer(context.document(), *arena, pointer, context.reporter());
   if (record == nullptr) return;
   context.loaded(record, std::move(arena));
-  ged_add_children(parent, record, 1);
+  addChildren(parent, record, 1);
 }
 
 // The family's first line with the tag whose value is not the individual's own xref, or null.
@@ -42,9 +44,9 @@ GedNode* otherSpouse(GedNode* family, const char* tag, const char* ownXref) {
   char path[8];
   std::strncpy(path, tag, sizeof path - 1);
   path[sizeof path - 1] = '\0';
-  GedNode* line = ged_find_path(family, path, 1);
+  GedNode* line = findPath(family, path, 1);
   if (line == nullptr) return nullptr;
-  const char* value = ged_value(line);
+  const char* value = valueOf(line);
   if (ownXref != nullptr && std::strncmp(ownXref, value, std::strlen(value)) == 0) return nullptr;
   return line;
 }
@@ -75,12 +77,12 @@ std::string withoutEmptySurname(std::string name) {
 }  // namespace
 
 std::string shownValue(GedNode* node) {
-  const char* value = ged_value(node);
+  const char* value = valueOf(node);
   std::string text = value != nullptr ? value : "";
   char name[] = "NAME", piece[] = "CONC";
-  if (ged_word_cmp(ged_text(node), name) != 0) return text;
-  for (GedNode* child = ged_first_child(node); child != nullptr; child = child->next_sibling)
-    if (ged_word_cmp(ged_text(child), piece) == 0 && ged_value(child) != nullptr) text += ged_value(child);
+  if (compareWords(textOf(node), name) != 0) return text;
+  for (GedNode* child = firstChildOf(node); child != nullptr; child = child->next_sibling)
+    if (compareWords(textOf(child), piece) == 0 && valueOf(child) != nullptr) text += valueOf(child);
   return withoutEmptySurname(text);
 }
 
@@ -108,7 +110,7 @@ Next label(RenderContext& context, GedNode* node, char* args) {
   GrammarSurface* surface = context.surface();
   if (surface == nullptr) return Next::GoOn;
   ViewArgs v = parseViewArgs(node, args);
-  surface->addLabel(v.left, v.top, v.right, v.bottom, charset_decode(v.text.c_str(), context.charset()),
+  surface->addLabel(v.left, v.top, v.right, v.bottom, decodeToUtf8(v.text.c_str(), context.charset()),
                     v.color == GRAMMAR_COLOR_TEXT);
   return Next::GoOn;
 }
@@ -117,8 +119,8 @@ Next field(RenderContext& context, GedNode* node, char* args) {
   GrammarSurface* surface = context.surface();
   if (surface == nullptr) return Next::GoOn;
   ViewArgs v = parseViewArgs(node, args);
-  std::string text = charset_decode(v.text.c_str(), context.charset());
-  surface->addField(v.left, v.top, v.right, v.bottom, text, static_cast<int>(charset_utf8_length(text)) + 1);
+  std::string text = decodeToUtf8(v.text.c_str(), context.charset());
+  surface->addField(v.left, v.top, v.right, v.bottom, text, static_cast<int>(utf8Length(text)) + 1);
   return Next::GoOn;
 }
 
@@ -134,17 +136,17 @@ Next expand(RenderContext& context, GedNode* node, char*) {
 }
 
 Next shrink(RenderContext& context, GedNode* node, char*) {
-  if (!context.release(node)) throw stirpex::core::Error("Error in shrink().");
-  ged_detach(node);
+  if (!context.release(node)) throw core::Error("Error in shrink().");
+  detachNode(node);
   return Next::GoOn;
 }
 
-Next expand_spouse(RenderContext& context, GedNode* node, char*) {
-  GedNode* individual = ged_parent(ged_parent(node));
+Next expandSpouse(RenderContext& context, GedNode* node, char*) {
+  GedNode* individual = parentOf(parentOf(node));
   if (node == nullptr || individual == nullptr) {
-    throw stirpex::core::Error("Error in expand_spouse().");
+    throw core::Error("Error in expand_spouse().");
   }
-  const char* own = ged_xref(individual);
+  const char* own = xrefOf(individual);
   GedNode* spouse = otherSpouse(node, "HUSB", own);
   if (spouse == nullptr) spouse = otherSpouse(node, "WIFE", own);
   // A spouse pointer that names no record is passed over, as expand does.
@@ -159,7 +161,7 @@ ActionTable standardActions() {
   table.add("delfields", delfields);
   table.add("expand", expand);
   table.add("shrink", shrink);
-  table.add("expand_spouse", expand_spouse);
+  table.add("expand_spouse", expandSpouse);
   table.add("list", list);
   table.add("append", append);
   table.add("first", first);

@@ -8,18 +8,21 @@
 #include "grammar/grammar.h"
 #include "index/ged_file.h"
 
+using namespace stirpex::core;
+using namespace stirpex::index;
+
 namespace stirpex::grammar {
 
-GedNode* fetchLabelled(const GedFile* document, stirpex::core::Arena& arena, const char* line,
-                       stirpex::core::Reporter& reporter) {
+GedNode* fetchLabelled(const GedFile* document, core::Arena& arena, const char* line,
+                       core::Reporter& reporter) {
   const char* at = line != nullptr ? std::strchr(line, '@') : nullptr;
   return at != nullptr && document != nullptr ? document->fetch(arena, at + 1, GRAMMAR_DATA_BUFFER, reporter) : nullptr;
 }
 
-GedNode* fetchPointer(const GedFile* document, stirpex::core::Arena& arena, GedNode* line,
-                      stirpex::core::Reporter& reporter) {
+GedNode* fetchPointer(const GedFile* document, core::Arena& arena, GedNode* line,
+                      core::Reporter& reporter) {
   std::string_view key;
-  if (document == nullptr || ged_value_kind(ged_value(line), &key) != GedValueKind::Pointer) return nullptr;
+  if (document == nullptr || valueKind(valueOf(line), &key) != GedValueKind::Pointer) return nullptr;
   return document->fetch(arena, std::string(key).c_str(), GRAMMAR_DATA_BUFFER, reporter);
 }
 

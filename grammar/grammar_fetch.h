@@ -5,21 +5,23 @@
 
 #include "core/arena.h"
 
+namespace stirpex::index {
 class GedFile;
+}
 namespace stirpex::core {
 class Reporter;
-}
 struct GedNode;
+}
 
 namespace stirpex::grammar {
 
 // The record of the level-0 line's xref label (from its first "@"), or null (also without a
 // document).
-GedNode* fetchLabelled(const GedFile* document, stirpex::core::Arena& arena, const char* line,
-                       stirpex::core::Reporter& reporter);
+core::GedNode* fetchLabelled(const index::GedFile* document, core::Arena& arena, const char* line,
+                       core::Reporter& reporter);
 // The record the line's value points to; null for a value that is text, the null pointer
 // @VOID@, or a pointer to no record.
-GedNode* fetchPointer(const GedFile* document, stirpex::core::Arena& arena, GedNode* line,
-                      stirpex::core::Reporter& reporter);
+core::GedNode* fetchPointer(const index::GedFile* document, core::Arena& arena, core::GedNode* line,
+                      core::Reporter& reporter);
 
 }  // namespace stirpex::grammar

@@ -2,4 +2,10 @@
 
 #include "core/file_names.h"
 
-std::string grammar_file_path() { return ged_data_path(GRAMMAR_FILE_NAME); }
+using namespace stirpex::core;
+
+namespace stirpex::grammar {
+
+std::string grammarFilePath() { return dataPath(GRAMMAR_FILE_NAME); }
+
+}  // namespace stirpex::grammar

@@ -4,8 +4,12 @@
 
 #include <string>
 
+namespace stirpex::grammar {
+
 // The grammar file's name.
 constexpr const char* GRAMMAR_FILE_NAME = "RECORD.GRM";
 
 // Path of the grammar file, or empty when there is none.
-std::string grammar_file_path();
+std::string grammarFilePath();
+
+}  // namespace stirpex::grammar

@@ -11,6 +11,8 @@
 #include "grammar/grammar_actions.h"
 #include "grammar/grammar_surface.h"
 
+using namespace stirpex::core;
+
 namespace stirpex::grammar {
 
 std::string listMoreText(int hidden) { return "... and " + std::to_string(hidden) + " more"; }
@@ -65,7 +67,7 @@ Next list(RenderContext& context, GedNode* node, char* args) {
   ViewArgs v = parseViewArgs(node, args);
   const char* a = std::strchr(args, ' ');
   bool hasText = a != nullptr && (std::strchr(a, 'v') != nullptr || std::strchr(a, 't') != nullptr);
-  std::string text = hasText ? charset_decode(v.text.c_str(), context.charset()) : std::string();
+  std::string text = hasText ? decodeToUtf8(v.text.c_str(), context.charset()) : std::string();
   context.lists().add(v.left, v.top, v.right, v.bottom, text);
   return Next::GoOn;
 }
@@ -73,20 +75,20 @@ Next list(RenderContext& context, GedNode* node, char* args) {
 Next append(RenderContext& context, GedNode* node, char* args) {
   const std::string value = shownValue(node);
   if (value.empty()) return Next::GoOn;
-  const char* separator = ged_next_word(args);
+  const char* separator = nextWord(args);
   std::string sep = separator != nullptr ? separator : "";
-  while (!sep.empty() && ged_is_space(static_cast<unsigned char>(sep.back()))) sep.pop_back();
-  std::string text = charset_decode(value.c_str(), context.charset());
+  while (!sep.empty() && isSpace(static_cast<unsigned char>(sep.back()))) sep.pop_back();
+  std::string text = decodeToUtf8(value.c_str(), context.charset());
   while (!text.empty() && text.back() == ' ') text.pop_back();
   context.lists().append(sep, text);
   return Next::GoOn;
 }
 
 Next first(RenderContext& context, GedNode* node, char* args) {
-  char* action = ged_next_word(args);
+  char* action = nextWord(args);
   if (action == nullptr || node == nullptr) return Next::GoOn;
-  for (GedNode* s = ged_first_child(ged_parent(node)); s != nullptr && s != node; s = s->next_sibling)
-    if (ged_tag_cmp(s, node) == 0) return Next::GoOn;
+  for (GedNode* s = firstChildOf(parentOf(node)); s != nullptr && s != node; s = s->next_sibling)
+    if (compareTags(s, node) == 0) return Next::GoOn;
   return runAction(context, node, action);
 }
 

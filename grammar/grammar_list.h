@@ -15,10 +15,13 @@
 #include <string>
 #include <vector>
 
-class GrammarSurface;
+namespace stirpex::core {
 struct GedNode;
+}
 
 namespace stirpex::grammar {
+
+class GrammarSurface;
 
 class RenderContext;
 enum class Next;
@@ -47,8 +50,8 @@ class ListRows {
   Region* last_ = nullptr;  // the list of the last row added
 };
 
-Next list(RenderContext& context, GedNode* node, char* args);
-Next append(RenderContext& context, GedNode* node, char* args);
-Next first(RenderContext& context, GedNode* node, char* args);
+Next list(RenderContext& context, core::GedNode* node, char* args);
+Next append(RenderContext& context, core::GedNode* node, char* args);
+Next first(RenderContext& context, core::GedNode* node, char* args);
 
 }  // namespace stirpex::grammar

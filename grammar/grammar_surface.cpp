@@ -4,10 +4,14 @@
 
 #include "core/charset.h"
 
+using namespace stirpex::core;
+
+namespace stirpex::grammar {
+
 namespace {
 
 // Splits a UTF-8 text into its characters (a combining mark stays with the one before it).
-std::vector<std::string> characters(const std::string& utf8) { return charset_utf8_chars(utf8); }
+std::vector<std::string> characters(const std::string& utf8) { return utf8Chars(utf8); }
 
 std::string join(const std::vector<std::string>& chars, size_t from, size_t to) {
   std::string s;
@@ -17,7 +21,7 @@ std::string join(const std::vector<std::string>& chars, size_t from, size_t to) 
 
 }  // namespace
 
-std::vector<std::string> stirpex::grammar::wrapText(const std::string& utf8, int width, int rows) {
+std::vector<std::string> wrapText(const std::string& utf8, int width, int rows) {
   std::vector<std::string> lines;
   if (width <= 0 || rows <= 0) return lines;
   std::vector<std::string> chars = characters(utf8);
@@ -65,7 +69,7 @@ void GrammarGrid::blank(int left, int top, int right, int bottom) {
 void GrammarGrid::addLabel(int left, int top, int right, int bottom, const std::string& text, bool) {
   // A static text covers its whole rectangle, so it hides what lies beneath.
   blank(left, top, right, bottom);
-  std::vector<std::string> lines = stirpex::grammar::wrapText(text, right - left, bottom - top);
+  std::vector<std::string> lines = wrapText(text, right - left, bottom - top);
   for (size_t k = 0; k < lines.size() && top + static_cast<long>(k) < RECORD_VIEW_HEIGHT; ++k)
     put(top + static_cast<int>(k), left, right, lines[k]);
 }
@@ -91,3 +95,5 @@ std::vector<std::string> GrammarGrid::rows() const {
   }
   return out;
 }
+
+}  // namespace stirpex::grammar

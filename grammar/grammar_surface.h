@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace stirpex::grammar {
+
 // Size of the Record View, frame included.
 constexpr int RECORD_VIEW_WIDTH = 41;
 constexpr int RECORD_VIEW_HEIGHT = 23;
@@ -23,13 +25,9 @@ class GrammarSurface {
   virtual int rowLimit() const { return RECORD_VIEW_HEIGHT; }
 };
 
-namespace stirpex::grammar {
-
 // The lines of a static text laid out in width columns and at most rows lines: broken at blanks
 // where a word fits, else inside the word; a line feed starts a new line.
 std::vector<std::string> wrapText(const std::string& utf8, int width, int rows);
-
-}  // namespace stirpex::grammar
 
 // The surface of the batch companion: a grid of RECORD_VIEW_WIDTH by RECORD_VIEW_HEIGHT characters.
 class GrammarGrid : public GrammarSurface {
@@ -48,3 +46,5 @@ class GrammarGrid : public GrammarSurface {
   void blank(int left, int top, int right, int bottom);
   std::vector<std::vector<std::string>> cells_;
 };
+
+}  // namespace stirpex::grammar

@@ -8,6 +8,10 @@
 #include "core/errors.h"
 #include "core/file_names.h"
 
+using namespace stirpex::core;
+
+namespace stirpex::index {
+
 namespace {
 
 constexpr int16_t kErrOpen = 409;
@@ -15,25 +19,27 @@ constexpr int16_t kErrStream = 410;
 
 }  // namespace
 
-FILE* gedhash_fopen(const char* path, const char* mode) {
+FILE* openIndexFile(const char* path, const char* mode) {
   errno = EINVAL;
   FILE* stream = path && mode ? std::fopen(path, mode) : nullptr;
   int err = errno;
-  if (!stream) ged_error_because(kErrStream, ged_failure("opening", path ? path : "(no name)", err));
+  if (!stream) raiseErrorBecause(kErrStream, failureText("opening", path ? path : "(no name)", err));
   return stream;
 }
 
-int gedhash_create_temp(std::string* path, stirpex::core::Reporter* reporter) {
+int createIndexTemp(std::string* path, core::Reporter* reporter) {
   path->clear();
-  int fd = ged_temp_create(ged_absolute_path("GDH"), "", 0600, path);
+  int fd = createTemp(absolutePath("GDH"), "", 0600, path);
   if (fd < 0) {
     int err = errno;
-    std::string reason = ged_failure("creating the index file", ged_absolute_path("GDHXXXXXX"), err);
+    std::string reason = failureText("creating the index file", absolutePath("GDHXXXXXX"), err);
     if (reporter)
-      ged_error_because(*reporter, kErrOpen, reason);
+      raiseErrorBecause(*reporter, kErrOpen, reason);
     else
-      ged_error_because(kErrOpen, reason);
+      raiseErrorBecause(kErrOpen, reason);
     return -1;
   }
   return fd;
 }
+
+}  // namespace stirpex::index

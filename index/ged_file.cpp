@@ -12,6 +12,10 @@
 #include "core/reader.h"
 #include "index/index_builder.h"
 
+using namespace stirpex::core;
+
+namespace stirpex::index {
+
 namespace {
 
 // Bytes of a volume read for a record at first: most records take far fewer.
@@ -38,8 +42,8 @@ size_t readAt(int fd, char* bytes, size_t n, uint64_t offset) {
 
 // The record at offset of fd, read by the record reader from a copy of its bytes; a copy
 // that ends inside the record is made again twice as long.
-GedNode* readRecordAt(stirpex::core::Arena& arena, int fd, uint64_t offset, int32_t buffer_size,
-                      stirpex::core::Reporter& reporter) {
+GedNode* readRecordAt(core::Arena& arena, int fd, uint64_t offset, int32_t buffer_size,
+                      core::Reporter& reporter) {
   for (size_t want = kFirstRead;; want *= 2) {
     std::vector<char> bytes(want);
     size_t n = readAt(fd, bytes.data(), want, offset);
@@ -47,7 +51,7 @@ GedNode* readRecordAt(stirpex::core::Arena& arena, int fd, uint64_t offset, int3
     GedFileHandle stream(fmemopen(bytes.data(), n, "rb"));
     if (!stream) return nullptr;
     int16_t status = GED_READ_NONE;
-    GedNode* record = ged_read_record_whole(arena, stream.get(), &status, buffer_size, reporter);
+    GedNode* record = readRecordWhole(arena, stream.get(), &status, buffer_size, reporter);
     if (status == GED_READ_END && n == want) continue;  // the record may go on
     // Nothing but white space from the offset on (a file changed since it was indexed).
     return status == GED_READ_NONE ? nullptr : record;
@@ -56,24 +60,26 @@ GedNode* readRecordAt(stirpex::core::Arena& arena, int fd, uint64_t offset, int3
 
 }  // namespace
 
-GedFile::GedFile(const std::string& path, size_t xrefBudget, stirpex::core::Reporter* reporter)
-    : source_(path), charset_(charset_detect_path(source_.readPath().c_str())), volumes_(source_.readPath()) {
+GedFile::GedFile(const std::string& path, size_t xrefBudget, core::Reporter* reporter)
+    : source_(path), charset_(detectCharsetOfPath(source_.readPath().c_str())), volumes_(source_.readPath()) {
   if (!source_.ok()) {
-    index_ = std::make_unique<stirpex::index::XrefIndex>(0, 0);
+    index_ = std::make_unique<XrefIndex>(0, 0);
     return;
   }
-  std::optional<stirpex::core::Reporter::Operation> indexing;  // each warning of the build once
+  std::optional<core::Reporter::Operation> indexing;           // each warning of the build once
   if (reporter) indexing.emplace(*reporter);
-  index_ = stirpex::index::buildIndex(volumes_, xrefBudget, reporter);
+  index_ = buildIndex(volumes_, xrefBudget, reporter);
 }
 
 GedFile::~GedFile() = default;
 
 uint64_t GedFile::lookup(std::string_view xref) const { return index_->find(keyOf(xref)).place; }
 
-GedNode* GedFile::fetch(stirpex::core::Arena& arena, std::string_view xref, int32_t buffer_size,
-                        stirpex::core::Reporter& reporter) const {
+GedNode* GedFile::fetch(core::Arena& arena, std::string_view xref, int32_t buffer_size,
+                        core::Reporter& reporter) const {
   uint64_t place = lookup(xref);
-  int fd = place == GED_NO_PLACE ? -1 : volumes_.descriptor(ged_place_volume(place));
-  return fd < 0 ? nullptr : readRecordAt(arena, fd, ged_place_offset(place), buffer_size, reporter);
+  int fd = place == GED_NO_PLACE ? -1 : volumes_.descriptor(placeVolume(place));
+  return fd < 0 ? nullptr : readRecordAt(arena, fd, placeOffset(place), buffer_size, reporter);
 }
+
+}  // namespace stirpex::index

@@ -26,11 +26,12 @@
 #include "index/xref_index.h"
 #include "index/xref_map.h"
 
-struct GedNode;
-
 namespace stirpex::core {
+struct GedNode;
 class Reporter;
 }
+
+namespace stirpex::index {
 
 // The document: an open GEDCOM file, its character set and its index. Once made it is only
 // read: a lookup or a fetch changes nothing, so any number of readers may share it.
@@ -41,7 +42,7 @@ class GedFile final {
   // empty and problem() says why.
   // The build is one operation of reporter, which shows its progress (none without one).
   explicit GedFile(const std::string& path, size_t xrefBudget = GED_XREF_MEMORY_BUDGET,
-                   stirpex::core::Reporter* reporter = nullptr);
+                   core::Reporter* reporter = nullptr);
   ~GedFile();
   GedFile(const GedFile&) = delete;
   GedFile& operator=(const GedFile&) = delete;
@@ -52,14 +53,14 @@ class GedFile final {
   // The record of xref read whole from its volume into arena, in a buffer of at least
   // buffer_size bytes (a larger record gets a larger one). Root, or null when there is no
   // such record. The record reader's warnings are said through reporter.
-  GedNode* fetch(stirpex::core::Arena& arena, std::string_view xref, int32_t buffer_size,
-                 stirpex::core::Reporter& reporter) const;
+  core::GedNode* fetch(core::Arena& arena, std::string_view xref, int32_t buffer_size,
+                 core::Reporter& reporter) const;
   // The index.
-  const stirpex::index::XrefIndex& index() const { return *index_; }
+  const XrefIndex& index() const { return *index_; }
   // Path of volume v of what the engine reads (-1: the file itself).
   std::string volumePath(int16_t volume) const { return volumes_.path(volume); }
   // The character set its texts are shown in (from its header).
-  GedCharset charset() const { return charset_; }
+  core::GedCharset charset() const { return charset_; }
   // The file as opened, what the engine reads of it, and how its splits are written.
   const GedSource& source() const { return source_; }
   // Why the file could not be opened (naming it), or "".
@@ -67,7 +68,9 @@ class GedFile final {
 
  private:
   GedSource source_;
-  GedCharset charset_;
-  stirpex::index::VolumeFiles volumes_;
-  std::unique_ptr<stirpex::index::XrefIndex> index_;
+  core::GedCharset charset_;
+  VolumeFiles volumes_;
+  std::unique_ptr<XrefIndex> index_;
 };
+
+}  // namespace stirpex::index

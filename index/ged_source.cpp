@@ -13,6 +13,10 @@
 #include "core/file_names.h"
 #include "index/volumes.h"
 
+using namespace stirpex::core;
+
+namespace stirpex::index {
+
 namespace {
 
 // Bytes of a file's start that tell its form and whether it is GEDCOM.
@@ -22,7 +26,7 @@ constexpr char kTranscodingPrefix[] = "GDU";
 
 // The first bytes of the file; false, with errno set, when it cannot be read.
 bool readHead(const std::string& path, std::string* head) {
-  if (!ged_unreadable_kind(path).empty()) return false;  // the index build says why
+  if (!unreadableKind(path).empty()) return false;       // the index build says why
   FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return false;
   head->resize(kHeadBytes);
@@ -37,16 +41,16 @@ bool readHead(const std::string& path, std::string* head) {
 const unsigned char* bytesOf(const std::string& s) { return reinterpret_cast<const unsigned char*>(s.data()); }
 
 // The file's name as a message shows it (no control character reaches the screen).
-std::string shown(const std::string& path) { return charset_decode(path.c_str(), GedCharset::Utf8); }
+std::string shown(const std::string& path) { return decodeToUtf8(path.c_str(), GedCharset::Utf8); }
 
 }  // namespace
 
-std::string ged_source_problem(const std::string& path) {
+std::string sourceProblem(const std::string& path) {
   std::string head;
   // A file that cannot be read is left to the open that follows, which reports it.
   if (!readHead(path, &head)) return "";
-  GedTextForm form = ged_text_form(bytesOf(head), head.size());
-  if (!ged_begins_with_head(ged_text_head(bytesOf(head), head.size(), form)))
+  GedTextForm form = textForm(bytesOf(head), head.size());
+  if (!beginsWithHead(textHead(bytesOf(head), head.size(), form)))
     return shown(path) + " is not a GEDCOM file: it does not begin with a \"0 HEAD\" line.";
   return "";
 }
@@ -54,15 +58,15 @@ std::string ged_source_problem(const std::string& path) {
 GedSource::GedSource(const std::string& path) : path_(path), readPath_(path) {
   std::string head;
   // A file that cannot be read is read as it is: its own open reports why.
-  if (readHead(path, &head)) form_ = ged_text_form(bytesOf(head), head.size());
+  if (readHead(path, &head)) form_ = textForm(bytesOf(head), head.size());
   if (form_.utf16 != GedUtf16::None) transcode();
-  identity_ = stirpex::core::fileIdentity(readPath_);
+  identity_ = core::fileIdentity(readPath_);
 }
 
 GedSource::~GedSource() {
   if (temp_.empty()) return;
   ::unlink(temp_.c_str());
-  ged_temp_untrack(temp_);
+  untrackTemp(temp_);
 }
 
 bool GedSource::feedFile(const std::string& path, bool volume, GedUtf16Decoder& decoder) {
@@ -86,7 +90,7 @@ bool GedSource::feedFile(const std::string& path, bool volume, GedUtf16Decoder& 
 }
 
 void GedSource::transcode() {
-  int fd = ged_temp_create(ged_absolute_path(kTranscodingPrefix), "", 0600, &temp_);
+  int fd = createTemp(absolutePath(kTranscodingPrefix), "", 0600, &temp_);
   const std::string why = shown(path_) + " is a UTF-16 file, and its UTF-8 copy could not be made in the current directory: ";
   if (fd < 0) {
     problem_ = why + std::strerror(errno);
@@ -97,8 +101,8 @@ void GedSource::transcode() {
   if (ok) {
     GedUtf16Decoder decoder(form_.utf16, out);
     ok = feedFile(path_, false, decoder);
-    for (int16_t v = 0; ok && v < INT16_MAX && gedhash_volume_exists(path_, v); ++v)
-      if (!gedhash_volume_is_base(path_, v)) ok = feedFile(gedhash_volume_path(path_, v), true, decoder);
+    for (int16_t v = 0; ok && v < INT16_MAX && volumeExists(path_, v); ++v)
+      if (!volumeIsBase(path_, v)) ok = feedFile(volumeFilePath(path_, v), true, decoder);
     ok = ok && decoder.finish();
   }
   int error = errno;
@@ -115,7 +119,9 @@ void GedSource::transcode() {
 
 FILE* GedSource::encodeOutput(FILE* out) const {
   if (form_.utf16 == GedUtf16::None || !out) return out;
-  FILE* stream = ged_utf16_writer(out, form_.utf16);
+  FILE* stream = utf16Writer(out, form_.utf16);
   if (!stream) std::fclose(out);
   return stream;
 }
+
+}  // namespace stirpex::index

@@ -16,10 +16,12 @@
 #include "core/file_identity.h"
 #include "core/text_form.h"
 
+namespace stirpex::index {
+
 // Why the file cannot be opened as GEDCOM, as a message naming it: it does not begin with
 // a "0 HEAD" line (after a byte-order mark and blanks, in 8-bit text or UTF-16). Empty
 // when it does, and for a file that cannot be read (its open reports that).
-std::string ged_source_problem(const std::string& path);
+std::string sourceProblem(const std::string& path);
 
 class GedSource final {
  public:
@@ -37,24 +39,26 @@ class GedSource final {
   const std::string& path() const { return path_; }
   // What the engine reads: the file itself, or its UTF-8 transcoding.
   const std::string& readPath() const { return readPath_; }
-  GedTextForm form() const { return form_; }
+  core::GedTextForm form() const { return form_; }
   // out itself for an 8-bit file; for a UTF-16 one a stream that writes what it is given in
   // the source's byte order into out and closes out with itself (null, out closed, when no
   // such stream can be had).
   FILE* encodeOutput(FILE* out) const;
   // Throws (core/file_identity.h) when what the engine reads is no longer the file it was
   // when opened: a job calls it when it starts and before it puts its outputs in place.
-  void checkUnchanged() const { stirpex::core::checkUnchanged(readPath_, identity_); }
+  void checkUnchanged() const { core::checkUnchanged(readPath_, identity_); }
 
  private:
   void transcode();
   // Feeds the file at path to the decoder (a volume's own byte-order mark left out).
-  bool feedFile(const std::string& path, bool volume, GedUtf16Decoder& decoder);
+  bool feedFile(const std::string& path, bool volume, core::GedUtf16Decoder& decoder);
 
   std::string path_;
   std::string readPath_;
   std::string temp_;  // the transcoding, while there is one
   std::string problem_;
-  GedTextForm form_;
-  std::optional<stirpex::core::FileIdentity> identity_;  // of readPath_ when opened
+  core::GedTextForm form_;
+  std::optional<core::FileIdentity> identity_;           // of readPath_ when opened
 };
+
+}  // namespace stirpex::index

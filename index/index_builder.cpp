@@ -21,10 +21,11 @@
 #include "index/xref_index.h"
 #include "index/xref_map.h"
 
-namespace {
+using namespace stirpex::core;
 
-using stirpex::index::VolumeFiles;
-using stirpex::index::XrefIndex;
+namespace stirpex::index {
+
+namespace {
 
 constexpr int16_t kErrLongXref = 405;
 constexpr int16_t kErrDuplicate = 406;
@@ -57,16 +58,16 @@ uint64_t bytesOfAllVolumes(const std::string& base) {
   struct stat st {};
   if (::stat(base.c_str(), &st) == 0) total += static_cast<uint64_t>(st.st_size);
   for (int32_t v = 0; v <= INT16_MAX; ++v) {
-    if (gedhash_volume_is_base(base, int16_t(v))) continue;
-    if (!gedhash_volume_exists(base, int16_t(v))) break;
-    if (::stat(gedhash_volume_path(base, int16_t(v)).c_str(), &st) == 0) total += static_cast<uint64_t>(st.st_size);
+    if (volumeIsBase(base, int16_t(v))) continue;
+    if (!volumeExists(base, int16_t(v))) break;
+    if (::stat(volumeFilePath(base, int16_t(v)).c_str(), &st) == 0) total += static_cast<uint64_t>(st.st_size);
   }
   return total;
 }
 
 class IndexBuilder {
  public:
-  IndexBuilder(XrefIndex& index, VolumeFiles& volumes, stirpex::core::Reporter* status)
+  IndexBuilder(XrefIndex& index, VolumeFiles& volumes, core::Reporter* status)
       : index_(index), volumes_(volumes), status_(status), chunk_(GED_INDEX_READ_CHUNK),
         total_(bytesOfAllVolumes(volumes.basePath())) {}
 
@@ -83,7 +84,7 @@ class IndexBuilder {
     readsAhead();
     for (;;) {
       long n = readChunk();
-      if (n < 0) return ged_failure("reading", volumes_.path(volume_), errno);
+      if (n < 0) return failureText("reading", volumes_.path(volume_), errno);
       ends_.reset(chunk_.data(), static_cast<size_t>(n));
       long nextTick = 0;
       for (long k = 0; k < n; ++k) {
@@ -144,16 +145,16 @@ class IndexBuilder {
       while (field < end && !isFieldStart(static_cast<unsigned char>(p[field]))) ++field;
       bool plain = field < end && p[field] != kTrailer[0];
       long close = field;
-      if (plain && p[field] == stirpex::core::XREF_MARK) {
+      if (plain && p[field] == core::XREF_MARK) {
         // Only a short xref is taken here: its "@" is looked for no further than its 12th byte.
         long last = std::min<long>(end, field + 2 + long(kXrefQuiet));
-        for (close = field + 1; close < last && p[close] != stirpex::core::XREF_MARK; ++close) {
+        for (close = field + 1; close < last && p[close] != core::XREF_MARK; ++close) {
         }
         plain = close < last;
       }
       line_offset_ = base_ + uint64_t(level);
       line_volume_ = volume_;
-      level_zero_ = p[level] == '0' && (level + 1 == n || !stirpex::core::isLevelDigit(p[level + 1]));
+      level_zero_ = p[level] == '0' && (level + 1 == n || !core::isLevelDigit(p[level + 1]));
       level_end_ = base_ + uint64_t(level) + 1;
       if (!plain || end == n) {
         state_ = kAfterLevel;
@@ -170,13 +171,13 @@ class IndexBuilder {
 
   // True for the bytes that end the run after a level: "@" and the letters.
   static bool isFieldStart(unsigned char c) {
-    return c == stirpex::core::XREF_MARK || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
+    return c == core::XREF_MARK || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
   }
 
   // Index of the first digit in chunk_[from, n), or n.
   long levelRun(long from, long n) const {
     const char* p = chunk_.data();
-    while (from < n && !stirpex::core::isLevelDigit(p[from])) ++from;
+    while (from < n && !core::isLevelDigit(p[from])) ++from;
     return from;
   }
 
@@ -184,7 +185,7 @@ class IndexBuilder {
   // first makes it no level 0.
   long fieldRun(long from, long n) {
     const char* p = chunk_.data();
-    if (from < n && base_ + uint64_t(from) == level_end_ && stirpex::core::isLevelDigit(p[from])) level_zero_ = false;
+    if (from < n && base_ + uint64_t(from) == level_end_ && core::isLevelDigit(p[from])) level_zero_ = false;
     while (from < n && !isFieldStart(static_cast<unsigned char>(p[from]))) ++from;
     return from;
   }
@@ -193,7 +194,7 @@ class IndexBuilder {
   // past the 11th); the index of that "@", or n.
   long xrefRun(long from, long n) {
     const char* p = chunk_.data();
-    long end = from + long(stirpex::core::findXrefMark(p + from, static_cast<size_t>(n - from)));
+    long end = from + long(core::findXrefMark(p + from, static_cast<size_t>(n - from)));
     size_t run = static_cast<size_t>(end - from);
     if (xref_.size() < kXrefKept) xref_.append(p + from, std::min(run, kXrefKept - xref_.size()));
     for (size_t i = 0; i < run; ++i)
@@ -210,8 +211,8 @@ class IndexBuilder {
   bool nextVolume() {
     int32_t next = volume_ + 1;
     const std::string& base = volumes_.basePath();
-    if (next <= INT16_MAX && gedhash_volume_is_base(base, int16_t(next))) ++next;
-    if (next > INT16_MAX || !gedhash_volume_exists(base, int16_t(next))) return false;
+    if (next <= INT16_MAX && volumeIsBase(base, int16_t(next))) ++next;
+    if (next > INT16_MAX || !volumeExists(base, int16_t(next))) return false;
     volume_ = static_cast<int16_t>(next);
     base_ = 0;
     if (!volumes_.open(volume_)) return false;
@@ -235,7 +236,7 @@ class IndexBuilder {
     if (pendingCount_ == kPending) enterOne();
     Pending& p = pending_[(pendingFirst_ + pendingCount_++) % kPending];
     p.key.swap(xref_);
-    p.place = ged_place(line_volume_, line_offset_);
+    p.place = makePlace(line_volume_, line_offset_);
     p.hash = hash;
   }
 
@@ -269,17 +270,17 @@ class IndexBuilder {
   // Says numbered warning code through the reporter (without one, on standard error).
   void warn(int16_t code) {
     if (status_)
-      ged_error(*status_, code);
+      raiseError(*status_, code);
     else
-      ged_error(code);
+      raiseError(code);
   }
 
   // Acts on character c at offset pos of the current volume; true when the trailer is complete.
   bool step(unsigned char c, uint64_t pos) {
-    bool line_end = stirpex::core::isLineEnd(c);
+    bool line_end = core::isLineEnd(c);
     switch (state_) {
       case kSeekLevel:
-        if (stirpex::core::isLevelDigit(c)) {
+        if (core::isLevelDigit(c)) {
           line_offset_ = pos;
           line_volume_ = volume_;
           level_zero_ = c == '0';
@@ -288,7 +289,7 @@ class IndexBuilder {
         }
         break;
       case kAfterLevel:
-        if (c == stirpex::core::XREF_MARK) {
+        if (c == core::XREF_MARK) {
           state_ = kInXref;
           xref_.clear();
           xref_len_ = 0;
@@ -297,7 +298,7 @@ class IndexBuilder {
         }
         break;
       case kInXref:
-        if (c == stirpex::core::XREF_MARK) {
+        if (c == core::XREF_MARK) {
           enterRecordXref();
           state_ = kRestXref;
           break;
@@ -328,9 +329,9 @@ class IndexBuilder {
   XrefIndex& index_;
   VolumeFiles& volumes_;
   int16_t volume_ = -1;  // the volume being read
-  stirpex::core::Reporter* status_;  // or null
+  core::Reporter* status_;  // or null
   std::vector<char> chunk_;
-  stirpex::core::LineEnds ends_;  // of the bytes read into chunk_
+  core::LineEnds ends_;  // of the bytes read into chunk_
   uint64_t total_;     // bytes of all volumes
   uint64_t done_ = 0;  // bytes read so far
   uint64_t base_ = 0;  // offset of chunk_[0] in the current volume
@@ -343,7 +344,7 @@ class IndexBuilder {
   struct Pending {
     std::string key;
     uint64_t place = 0;
-    uint64_t hash = 0;  // ged_xref_hash of key
+    uint64_t hash = 0;  // xrefHash of key
   };
   Pending pending_[kPending];
   uint32_t pendingFirst_ = 0;
@@ -356,31 +357,29 @@ class IndexBuilder {
 
 }  // namespace
 
-namespace stirpex::index {
-
 size_t xrefBudgetFromEnvironment() {
   const char* bytes = std::getenv("STIRPEX_INDEX_MEMORY");
   return bytes && *bytes ? static_cast<size_t>(std::strtoull(bytes, nullptr, 10)) : GED_XREF_MEMORY_BUDGET;
 }
 
-std::unique_ptr<XrefIndex> buildIndex(VolumeFiles& volumes, size_t mapBudget, stirpex::core::Reporter* reporter) {
+std::unique_ptr<XrefIndex> buildIndex(VolumeFiles& volumes, size_t mapBudget, core::Reporter* reporter) {
   const std::string& path = volumes.basePath();
-  std::string kind = ged_unreadable_kind(path.c_str());
-  if (!kind.empty()) throw stirpex::core::Error(std::string(kGedReadFailed) + "\n" + kind);
+  std::string kind = unreadableKind(path.c_str());
+  if (!kind.empty()) throw core::Error(std::string(kGedReadFailed) + "\n" + kind);
   size_t expected = 0;
   struct stat st {};
   if (volumes.open(-1) && ::fstat(volumes.descriptor(-1), &st) == 0)
     expected = static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(st.st_size) / kBytesPerRecord, UINT32_MAX));
   auto index = std::make_unique<XrefIndex>(mapBudget, expected, reporter);
-  std::optional<stirpex::core::Reporter::Status> status;
+  std::optional<core::Reporter::Status> status;
   if (reporter) status.emplace(*reporter, kStatusText, "Status");
   std::string failure = IndexBuilder(*index, volumes, reporter).run();
-  if (!failure.empty()) throw stirpex::core::Error(std::string(kGedReadFailed) + "\n" + failure);
+  if (!failure.empty()) throw core::Error(std::string(kGedReadFailed) + "\n" + failure);
   index->seal([reporter] {
     if (reporter)
-      ged_error(*reporter, kErrDuplicate);
+      raiseError(*reporter, kErrDuplicate);
     else
-      ged_error(kErrDuplicate);
+      raiseError(kErrDuplicate);
   }, [reporter] {
     if (reporter) reporter->tick();
   });

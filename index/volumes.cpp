@@ -10,6 +10,10 @@
 #include "core/errors.h"
 #include "core/file_names.h"
 
+using namespace stirpex::core;
+
+namespace stirpex::index {
+
 namespace {
 
 constexpr int16_t kErrStream = 410;
@@ -17,7 +21,7 @@ constexpr int16_t kErrVolume = 412;
 
 }  // namespace
 
-std::string gedhash_volume_path(const std::string& base_path, int16_t volume) {
+std::string volumeFilePath(const std::string& base_path, int16_t volume) {
   if (volume < 0) return base_path;
   size_t slash = base_path.rfind('/');
   std::string dir = slash == std::string::npos ? "" : base_path.substr(0, slash + 1);
@@ -30,22 +34,20 @@ std::string gedhash_volume_path(const std::string& base_path, int16_t volume) {
   std::snprintf(ext, sizeof ext, "G%02d", volume);
   if (lower) ext[0] = 'g';
   std::string name = stem + "." + ext;
-  std::string found = ged_find_in_dir(dir, name);
+  std::string found = findInDir(dir, name);
   return found.empty() ? dir + name : found;
 }
 
-bool gedhash_volume_exists(const std::string& base_path, int16_t volume) {
-  return ged_is_regular_file(gedhash_volume_path(base_path, volume));
+bool volumeExists(const std::string& base_path, int16_t volume) {
+  return isRegularFile(volumeFilePath(base_path, volume));
 }
 
-bool gedhash_volume_is_base(const std::string& base_path, int16_t volume) {
+bool volumeIsBase(const std::string& base_path, int16_t volume) {
   struct stat base {}, other {};
   return volume >= 0 && ::stat(base_path.c_str(), &base) == 0 &&
-         ::stat(gedhash_volume_path(base_path, volume).c_str(), &other) == 0 &&
+         ::stat(volumeFilePath(base_path, volume).c_str(), &other) == 0 &&
          base.st_dev == other.st_dev && base.st_ino == other.st_ino;
 }
-
-namespace stirpex::index {
 
 VolumeFiles::~VolumeFiles() {
   for (int fd : fds_)
@@ -62,8 +64,8 @@ bool VolumeFiles::open(int16_t volume) {
     fds_[at] = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fds_[at] >= 0) break;
     int err = errno;
-    ged_error_because(kErrStream, ged_failure("opening", name, err));
-    if (volume >= 0) ged_error(kErrVolume);
+    raiseErrorBecause(kErrStream, failureText("opening", name, err));
+    if (volume >= 0) raiseError(kErrVolume);
   }
   return fds_[at] >= 0;
 }

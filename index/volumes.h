@@ -7,14 +7,14 @@
 #include <utility>
 #include <vector>
 
-// Path of volume v of the GEDCOM file whose base path is given (v < 0: the base itself).
-std::string gedhash_volume_path(const std::string& base_path, int16_t volume);
-// True when that volume's file exists.
-bool gedhash_volume_exists(const std::string& base_path, int16_t volume);
-// True when that volume is the base file itself (a base opened under a volume's name).
-bool gedhash_volume_is_base(const std::string& base_path, int16_t volume);
-
 namespace stirpex::index {
+
+// Path of volume v of the GEDCOM file whose base path is given (v < 0: the base itself).
+std::string volumeFilePath(const std::string& base_path, int16_t volume);
+// True when that volume's file exists.
+bool volumeExists(const std::string& base_path, int16_t volume);
+// True when that volume is the base file itself (a base opened under a volume's name).
+bool volumeIsBase(const std::string& base_path, int16_t volume);
 
 // The volumes of a GEDCOM file opened for positioned reads (pread), so that any number of
 // readers may read them at once without a shared position.
@@ -31,7 +31,7 @@ class VolumeFiles {
   // The descriptor of volume v, or -1 when it is not open.
   int descriptor(int16_t volume) const;
   // Path of volume v.
-  std::string path(int16_t volume) const { return gedhash_volume_path(base_, volume); }
+  std::string path(int16_t volume) const { return volumeFilePath(base_, volume); }
   const std::string& basePath() const { return base_; }
 
  private:

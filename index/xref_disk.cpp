@@ -17,6 +17,10 @@
 #include "index/file_ops.h"
 #include "index/xref_map.h"
 
+using namespace stirpex::core;
+
+namespace stirpex::index {
+
 namespace {
 
 constexpr int16_t kErrRead = 402;
@@ -115,8 +119,8 @@ class PageWriter {
   void add(const uint8_t* record) {
     size_t need = recordBytes(record);
     if (used_ + need > GED_XREF_DISK_PAGE) endPage();
-    if (used_ == 0) firstHash_->push_back(ged_get64(record + kHashAt));
-    ged_copy_short(pages_.data() + held_ * GED_XREF_DISK_PAGE + used_, record, need);
+    if (used_ == 0) firstHash_->push_back(getLe64(record + kHashAt));
+    copyShort(pages_.data() + held_ * GED_XREF_DISK_PAGE + used_, record, need);
     used_ += need;
   }
   // False once a write failed (the pages are in memory then).
@@ -165,7 +169,7 @@ class MapFilter {
     words_.assign((size_t(1) << bits) / 64, 0);
     for (uint32_t ordinal = 0; ordinal < map->ordinals(); ++ordinal) {
       std::string_view key = map->key(ordinal);
-      uint64_t at = ged_xref_hash(key.data(), key.size()) >> shift_;
+      uint64_t at = xrefHash(key.data(), key.size()) >> shift_;
       words_[at / 64] |= uint64_t(1) << (at % 64);
     }
   }
@@ -183,12 +187,12 @@ class MapFilter {
 
 }  // namespace
 
-bool GedXrefStore::open(bool inMemory, stirpex::core::Reporter* reporter) {
+bool GedXrefStore::open(bool inMemory, core::Reporter* reporter) {
   close();
   reporter_ = reporter;
   inMemory_ = inMemory;
   if (inMemory) return true;
-  fd_ = gedhash_create_temp(&path_, reporter_);
+  fd_ = createIndexTemp(&path_, reporter_);
   inMemory_ = fd_ < 0;  // 409 reported
   return !inMemory_;
 }
@@ -196,13 +200,13 @@ bool GedXrefStore::open(bool inMemory, stirpex::core::Reporter* reporter) {
 void GedXrefStore::failRead(int err) const {
   if (!err) err = EIO;  // a read that ends early: the file is not as it was written
   // A lookup has no reporter at hand: the boundary that shows the error says the warning first.
-  throw stirpex::core::Error(kReadFailed, ged_error_text(kErrRead, ged_failure("reading", "the index file " + path_, err)));
+  throw core::Error(kReadFailed, errorText(kErrRead, failureText("reading", "the index file " + path_, err)));
 }
 
 bool GedXrefStore::write(const uint8_t* bytes, size_t n, uint64_t at) {
   bool wrote = true;
   if (!inMemory_ && !transferQuietly(fd_, const_cast<uint8_t*>(bytes), n, at, true)) {
-    warn(kErrWrite, ged_failure("writing", "the index file " + path_, errno ? errno : EIO));
+    warn(kErrWrite, failureText("writing", "the index file " + path_, errno ? errno : EIO));
     // What the file holds comes back into memory, and the file goes.
     bytes_.resize(length_);
     if (!transferQuietly(fd_, bytes_.data(), length_, 0, false)) failRead(errno);
@@ -234,7 +238,7 @@ void GedXrefStore::removeFile() {
   if (fd_ >= 0) {
     ::close(fd_);
     if (::unlink(path_.c_str()) != 0) warn(kErrRemove, "");
-    ged_temp_untrack(path_);
+    untrackTemp(path_);
   }
   fd_ = -1;
   path_.clear();
@@ -242,9 +246,9 @@ void GedXrefStore::removeFile() {
 
 void GedXrefStore::warn(int16_t code, const std::string& reason) const {
   if (reporter_)
-    ged_error_because(*reporter_, code, reason);
+    raiseErrorBecause(*reporter_, code, reason);
   else
-    ged_error_because(code, reason);
+    raiseErrorBecause(code, reason);
 }
 
 void GedXrefStore::close() {
@@ -274,9 +278,9 @@ void GedXrefDisk::addHashed(const void* key, size_t length, uint64_t place, uint
   if (!part.pending) part.pending.reset(new uint8_t[GED_XREF_DISK_CHUNK + kLongest]);
   uint8_t* record = part.pending.get() + part.held;
   record[kLengthAt] = static_cast<uint8_t>(length);
-  ged_put64(record + kHashAt, h);
-  ged_put64(record + kPlaceAt, place);
-  ged_copy_short(record + kKeyAt, key, length);
+  putLe64(record + kHashAt, h);
+  putLe64(record + kPlaceAt, place);
+  copyShort(record + kKeyAt, key, length);
   part.held += static_cast<uint32_t>(GED_XREF_DISK_FIXED + length);
   // The partition's next record comes a few hundred keys later: the line it goes to is asked
   // for now, for writing, so that the store seldom waits for memory.
@@ -313,7 +317,7 @@ bool GedXrefDisk::readPartition(const Partition& part, SortedPartition& out) con
   std::vector<Sorted>& order = out.order;
   order.clear();
   for (size_t at = 0; at < bytes; at += recordBytes(base + at))
-    order.push_back({ged_get64(base + at + kHashAt), at});
+    order.push_back({getLe64(base + at + kHashAt), at});
   // The records stand in the order they were added; a stable sort by hash keeps that order
   // among equal hashes, and only runs of one hash need their keys sorted.
   sortByHash(order, out.scratch, out.counts);
@@ -351,7 +355,7 @@ uint64_t writePartition(const std::vector<uint8_t>& records, const std::vector<S
     }
     // A key the map holds (entered before the map was full) takes its new place there.
     if (inMap.mayHold(order[i].hash) && map->findHashed(r + kKeyAt, r[kLengthAt], order[i].hash) != GED_XREF_NONE) {
-      map->insert(r + kKeyAt, r[kLengthAt], ged_get64(r + kPlaceAt));
+      map->insert(r + kKeyAt, r[kLengthAt], getLe64(r + kPlaceAt));
       duplicate();
       continue;
     }
@@ -411,7 +415,7 @@ void GedXrefDisk::seal(GedXrefMap* map, const std::function<void()>& duplicate, 
 
 uint64_t GedXrefDisk::find(const void* key, size_t length) const {
   if (!sealed_ || firstHash_.empty() || !fits(length)) return UINT64_MAX;
-  uint64_t h = ged_xref_hash(key, length);
+  uint64_t h = xrefHash(key, length);
   // Records of hash h begin in the last page whose first hash is below h (or in the first
   // page) and may go on into the pages that begin with h.
   size_t first = static_cast<size_t>(std::lower_bound(firstHash_.begin(), firstHash_.end(), h) - firstHash_.begin());
@@ -422,11 +426,13 @@ uint64_t GedXrefDisk::find(const void* key, size_t length) const {
     for (size_t at = 0; at + GED_XREF_DISK_FIXED <= GED_XREF_DISK_PAGE && page[at + kLengthAt] != 0;
          at += recordBytes(page + at)) {
       const uint8_t* record = page + at;
-      uint64_t rh = ged_get64(record + kHashAt);
+      uint64_t rh = getLe64(record + kHashAt);
       if (rh > h) return UINT64_MAX;
       if (rh == h && record[kLengthAt] == length && std::memcmp(record + kKeyAt, key, length) == 0)
-        return ged_get64(record + kPlaceAt);
+        return getLe64(record + kPlaceAt);
     }
   }
   return UINT64_MAX;
 }
+
+}  // namespace stirpex::index

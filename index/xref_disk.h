@@ -15,7 +15,7 @@
 // answers. Both hold records of one form, packed one after another:
 //   record (GED_XREF_DISK_FIXED + key length bytes), integers little-endian:
 //     0   1  key length (1 to GED_XREF_DISK_KEY)
-//     1   8  hash of the key (ged_xref_hash)
+//     1   8  hash of the key (xrefHash)
 //     9   8  place of the record (index_entry.h)
 //     17  n  key bytes
 // The spill file holds them in the order they were added, in chunks of about
@@ -33,10 +33,13 @@
 
 #include "index/xref_map.h"
 
-class GedXrefMap;
 namespace stirpex::core {
 class Reporter;
 }
+
+namespace stirpex::index {
+
+class GedXrefMap;
 
 // One file of the xrefs on disk: a temporary file, or its bytes in memory where no file can
 // be made or written.
@@ -50,7 +53,7 @@ class GedXrefStore {
   // Makes the file, or keeps the bytes in memory when inMemory is set or no file can be made
   // (409 reported); false in the last case. The file's warnings go to reporter (null: standard
   // error) until endBuild.
-  bool open(bool inMemory, stirpex::core::Reporter* reporter);
+  bool open(bool inMemory, core::Reporter* reporter);
   // The build that opened the file is over: later warnings (415 when the object goes) go to
   // standard error.
   void endBuild() { reporter_ = nullptr; }
@@ -71,7 +74,7 @@ class GedXrefStore {
   void removeFile();
   // Says numbered warning code with reason.
   void warn(int16_t code, const std::string& reason) const;
-  stirpex::core::Reporter* reporter_ = nullptr;  // where the build's warnings go; null: standard error
+  core::Reporter* reporter_ = nullptr;           // where the build's warnings go; null: standard error
   int fd_ = -1;
   std::string path_;
   bool inMemory_ = false;
@@ -90,7 +93,7 @@ class GedXrefDisk {
  public:
   // The warnings of its files (409, 408) go to reporter while the index is built (null:
   // standard error).
-  explicit GedXrefDisk(stirpex::core::Reporter* reporter = nullptr) : reporter_(reporter) {}
+  explicit GedXrefDisk(core::Reporter* reporter = nullptr) : reporter_(reporter) {}
   ~GedXrefDisk();
   GedXrefDisk(const GedXrefDisk&) = delete;
   GedXrefDisk& operator=(const GedXrefDisk&) = delete;
@@ -99,8 +102,8 @@ class GedXrefDisk {
   static bool fits(size_t length) { return length > 0 && length <= GED_XREF_DISK_KEY; }
   // Adds key at place while the index is built (a key added again replaces the earlier one
   // when sealed). A read that fails ends the program.
-  void add(const void* key, size_t length, uint64_t place) { addHashed(key, length, place, ged_xref_hash(key, length)); }
-  // The same for a key whose ged_xref_hash is hash.
+  void add(const void* key, size_t length, uint64_t place) { addHashed(key, length, place, xrefHash(key, length)); }
+  // The same for a key whose xrefHash is hash.
   void addHashed(const void* key, size_t length, uint64_t place, uint64_t hash);
   // True while nothing was added.
   bool empty() const { return parts_.empty(); }
@@ -137,7 +140,7 @@ class GedXrefDisk {
   // The build is over: the reporter it was handed is no longer said to.
   void endBuild();
 
-  stirpex::core::Reporter* reporter_;  // the build's, until sealed
+  core::Reporter* reporter_;           // the build's, until sealed
   std::vector<Partition> parts_;
   GedXrefStore spill_;
   uint64_t spillLength_ = 0;
@@ -147,3 +150,5 @@ class GedXrefDisk {
   bool sealed_ = false;
   std::vector<uint64_t> firstHash_;  // by page
 };
+
+}  // namespace stirpex::index

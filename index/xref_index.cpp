@@ -2,7 +2,7 @@
 
 namespace stirpex::index {
 
-XrefIndex::XrefIndex(size_t mapBudget, size_t expected, stirpex::core::Reporter* reporter) : reporter_(reporter) {
+XrefIndex::XrefIndex(size_t mapBudget, size_t expected, core::Reporter* reporter) : reporter_(reporter) {
   if (mapBudget > 0) map_ = std::make_unique<GedXrefMap>(mapBudget, expected);
   mapFull_ = !map_;
 }
@@ -10,7 +10,7 @@ XrefIndex::XrefIndex(size_t mapBudget, size_t expected, stirpex::core::Reporter*
 XrefIndex::~XrefIndex() = default;
 
 uint64_t XrefIndex::prefetch(const void* key, size_t length) const {
-  uint64_t hash = ged_xref_hash(key, length);
+  uint64_t hash = xrefHash(key, length);
   if (!mapFull_) map_->prefetch(hash);
   return hash;
 }

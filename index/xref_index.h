@@ -33,15 +33,15 @@ class XrefIndex {
   // An empty index whose map may take mapBudget bytes (0: no map, every key on disk);
   // expected: about how many keys will come. The warnings of the build (its files on disk) go
   // to reporter (null: standard error) until sealed.
-  XrefIndex(size_t mapBudget, size_t expected, stirpex::core::Reporter* reporter = nullptr);
+  XrefIndex(size_t mapBudget, size_t expected, core::Reporter* reporter = nullptr);
   ~XrefIndex();
   XrefIndex(const XrefIndex&) = delete;
   XrefIndex& operator=(const XrefIndex&) = delete;
 
   // Brings the memory where add would look for the key into the cache, without waiting for
-  // it; the key's ged_xref_hash.
+  // it; the key's xrefHash.
   uint64_t prefetch(const void* key, size_t length) const;
-  // Enters key (of ged_xref_hash hash) at place while the index is built: false when the key
+  // Enters key (of xrefHash hash) at place while the index is built: false when the key
   // was entered before (the later place stays). A key entered twice on disk is found by seal.
   bool add(const void* key, size_t length, uint64_t place, uint64_t hash);
   // Ends the build: duplicate() once for every key entered more than once that add did not
@@ -61,7 +61,7 @@ class XrefIndex {
   std::unique_ptr<GedXrefMap> map_;
   bool mapFull_ = false;  // the map takes no new keys
   std::unique_ptr<GedXrefDisk> disk_;
-  stirpex::core::Reporter* reporter_;  // the build's, for the disk
+  core::Reporter* reporter_;           // the build's, for the disk
   std::unordered_map<std::string, uint64_t> longKeys_;  // past the map, too long for the disk
 };
 

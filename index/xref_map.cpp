@@ -9,6 +9,10 @@
 #include "core/byte_order.h"
 #include "core/fnv_hash.h"
 
+using namespace stirpex::core;
+
+namespace stirpex::index {
+
 namespace {
 
 // Slots kept free: the map grows its slots when more than this share is taken.
@@ -61,15 +65,15 @@ std::string_view GedXrefMap::key(uint32_t ordinal) const {
   const Record& r = record(ordinal);
   if (r.length != kLongKey) return {r.key, r.length};
   const auto* p = reinterpret_cast<const uint8_t*>(r.key);
-  uint32_t at = ged_get32(p);
-  return {arena_[at / kArenaChunk].get() + at % kArenaChunk, ged_get16(p + 4)};
+  uint32_t at = getLe32(p);
+  return {arena_[at / kArenaChunk].get() + at % kArenaChunk, getLe16(p + 4)};
 }
 
 bool GedXrefMap::holds(const Record& r, const void* key, size_t length) const {
   if (r.length != kLongKey) return r.length == length && std::memcmp(r.key, key, length) == 0;
   const auto* p = reinterpret_cast<const uint8_t*>(r.key);
-  uint32_t at = ged_get32(p);
-  return ged_get16(p + 4) == length &&
+  uint32_t at = getLe32(p);
+  return getLe16(p + 4) == length &&
          std::memcmp(arena_[at / kArenaChunk].get() + at % kArenaChunk, key, length) == 0;
 }
 
@@ -97,7 +101,7 @@ void GedXrefMap::prefetchRecordHashed(uint64_t hash) const {
 }
 
 uint32_t GedXrefMap::find(const void* key, size_t length) const {
-  return findHashed(key, length, ged_xref_hash(key, length));
+  return findHashed(key, length, xrefHash(key, length));
 }
 
 uint32_t GedXrefMap::findHashed(const void* key, size_t length, uint64_t hash) const {
@@ -119,7 +123,7 @@ bool GedXrefMap::growSlots() {
   uint64_t ahead[kAhead];
   auto look = [&](uint32_t ordinal) {
     std::string_view k = key(ordinal);
-    uint64_t hash = ged_xref_hash(k.data(), k.size());
+    uint64_t hash = xrefHash(k.data(), k.size());
     __builtin_prefetch(&slots[home(hash, size)], 1);
     ahead[ordinal % kAhead] = hash;
   };
@@ -183,8 +187,8 @@ int GedXrefMap::insertHashed(const void* key, size_t length, uint64_t place, uin
     std::memcpy(arena_.back().get() + arenaUsed_, key, length);
     arenaUsed_ += keyBytes;
     r.length = kLongKey;
-    ged_put32(reinterpret_cast<uint8_t*>(r.key), static_cast<uint32_t>(at));
-    ged_put16(reinterpret_cast<uint8_t*>(r.key) + 4, static_cast<uint16_t>(length));
+    putLe32(reinterpret_cast<uint8_t*>(r.key), static_cast<uint32_t>(at));
+    putLe16(reinterpret_cast<uint8_t*>(r.key) + 4, static_cast<uint16_t>(length));
   }
   slots_[i] = (ordinal + 1) | slotTag(hash);
   return 1;
@@ -197,3 +201,5 @@ bool GedXrefMap::erase(const void* key, size_t length) {
   ++erased_;
   return true;
 }
+
+}  // namespace stirpex::index

@@ -17,13 +17,15 @@
 
 #include "core/fnv_hash.h"
 
+namespace stirpex::index {
+
 // No ordinal (a key that is not in the map).
 constexpr uint32_t GED_XREF_NONE = UINT32_MAX;
 // The hash of an xref key in the map and in the xrefs on disk: FNV-1a, whose top bits vary
 // little between keys that differ in their last letters, with its bits mixed (the finaliser of
 // MurmurHash3), so that its top bits can choose a slot.
-inline uint64_t ged_xref_hash(const void* key, size_t length) {
-  uint64_t h = ged_fnv1a(key, length);
+inline uint64_t xrefHash(const void* key, size_t length) {
+  uint64_t h = core::fnv1a(key, length);
   h ^= h >> 33;
   h *= 0xff51afd7ed558ccdull;
   h ^= h >> 33;
@@ -48,9 +50,9 @@ class GedXrefMap {
 
   // Ordinal of the key, or GED_XREF_NONE (also for a key erased).
   uint32_t find(const void* key, size_t length) const;
-  // The same for a key whose ged_xref_hash is hash.
+  // The same for a key whose xrefHash is hash.
   uint32_t findHashed(const void* key, size_t length, uint64_t hash) const;
-  // Starts loading the slot where the key of this ged_xref_hash would be found (a hint:
+  // Starts loading the slot where the key of this xrefHash would be found (a hint:
   // nothing changes).
   void prefetch(uint64_t hash) const {
     const uint32_t* slot = &slots_[home(hash, slotCount_)];
@@ -65,9 +67,9 @@ class GedXrefMap {
   // Adds the key at place, or gives a key that is there the new place: 1 new, 2 replaced,
   // 0 not stored (the budget is spent, or the key is longer than 65535 bytes).
   int insert(const void* key, size_t length, uint64_t place) {
-    return insertHashed(key, length, place, ged_xref_hash(key, length));
+    return insertHashed(key, length, place, xrefHash(key, length));
   }
-  // The same for a key whose ged_xref_hash is hash.
+  // The same for a key whose xrefHash is hash.
   int insertHashed(const void* key, size_t length, uint64_t place, uint64_t hash);
   // Removes the key; false when it was not there. Its ordinal is not handed out again.
   bool erase(const void* key, size_t length);
@@ -135,3 +137,5 @@ class GedXrefMap {
   size_t arenaUsed_ = kArenaChunk;              // bytes used in the last chunk
   std::vector<std::pair<uint32_t, uint64_t>> superseded_;
 };
+
+}  // namespace stirpex::index

@@ -13,6 +13,7 @@
 
 namespace {
 
+using namespace stirpex::core;
 using namespace stirpex::grammar;
 
 Next noop(RenderContext&, GedNode*, char*) { return Next::GoOn; }
@@ -65,7 +66,7 @@ TEST_F(ViewTextBounds, TextCutAtOneHundred) {
     EXPECT_EQ(parseViewArgs(nullptr, args.c_str()).text, text.substr(0, kept));
 
     std::string line = "NOTE " + text;
-    GedNode* node = ged_node_new_copy(arena_, line.c_str(), nullptr, nullptr);
+    GedNode* node = newNodeCopy(arena_, line.c_str(), nullptr, nullptr);
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(parseViewArgs(node, "field a10 b1 c40 d2 v").text, text.substr(0, kept));
   }

@@ -17,6 +17,8 @@
 #include "index/ged_file.h"
 #include "support/test_support.h"
 
+using namespace stirpex::index;
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -139,7 +141,7 @@ TEST_F(IndexBounds, VolumesInADeepFolder) {
   ASSERT_GT(base.size(), 400u);
   GedFile file(base, GED_XREF_MEMORY_BUDGET, &recordingReporter());
   EXPECT_EQ(file.lookup("I1"), 8u);
-  EXPECT_EQ(file.lookup("I9"), ged_place(0, 0));
+  EXPECT_EQ(file.lookup("I9"), makePlace(0, 0));
   EXPECT_EQ(file.volumePath(0), (deep / "FAMILY.G00").string());
   EXPECT_EQ(count(410) + count(412), 0);
 }

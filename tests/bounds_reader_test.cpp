@@ -14,6 +14,8 @@
 #include "core/reader.h"
 #include "support/test_support.h"
 
+using namespace stirpex::core;
+
 namespace {
 
 std::vector<int16_t>& raised = raisedCodes();
@@ -37,7 +39,7 @@ class ReaderBounds : public ::testing::Test {
     stream_ = fmemopen(bytes_.empty() ? nullptr : bytes_.data(), bytes_.size(), "rb");
     if (!stream_) stream_ = std::tmpfile();
     arena_.reset();
-    return ged_read_record(arena_, stream_, status, bufferSize, recordingReporter());
+    return readRecord(arena_, stream_, status, bufferSize, recordingReporter());
   }
 
   stirpex::core::Arena arena_{60000};
@@ -59,8 +61,8 @@ TEST_F(ReaderBounds, XrefLengthAroundFifteen) {
     GedNode* root = read("0 @" + xref + "@ INDI\n1 NAME A /B/\n0 TRLR\n", 20000, &status);
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(count(202), row.errors202);
-    EXPECT_EQ(std::string(ged_xref(root)), "@" + xref + "@ INDI");
-    EXPECT_STREQ(ged_tag(root), "INDI");
+    EXPECT_EQ(std::string(xrefOf(root)), "@" + xref + "@ INDI");
+    EXPECT_STREQ(tagOf(root), "INDI");
     EXPECT_EQ(status, GED_READ_MORE);
   }
 }
@@ -80,7 +82,7 @@ TEST_F(ReaderBounds, TagLengthAroundThirtyOne) {
       GedNode* root = read(std::string(prefix) + tag + " value\n0 TRLR\n", 20000, &status);
       ASSERT_NE(root, nullptr);
       EXPECT_EQ(count(204), row.errors204);
-      EXPECT_EQ(std::string(ged_tag(root), row.length), tag);
+      EXPECT_EQ(std::string(tagOf(root), row.length), tag);
     }
   }
 }
@@ -111,10 +113,10 @@ TEST_F(ReaderBounds, RecordBufferAroundRecordSize) {
       if (root) {
         seenSuccess = true;
         EXPECT_EQ(status, GED_READ_MORE);
-        EXPECT_STREQ(ged_text(root), "@I1@ INDI");
-        GedNode* sex = ged_next_sibling(ged_first_child(root));
+        EXPECT_STREQ(textOf(root), "@I1@ INDI");
+        GedNode* sex = nextSiblingOf(firstChildOf(root));
         ASSERT_NE(sex, nullptr);
-        EXPECT_STREQ(ged_text(sex), "SEX F");
+        EXPECT_STREQ(textOf(sex), "SEX F");
       } else {
         EXPECT_FALSE(seenSuccess) << "a larger buffer failed where a smaller one worked";
       }
@@ -131,7 +133,7 @@ TEST_F(ReaderBounds, LastRecordWithoutLineEnd) {
     GedNode* root = read(text, size, &status);
     if (size >= static_cast<int32_t>(text.size()) + 2) {
       ASSERT_NE(root, nullptr);
-      EXPECT_STREQ(ged_text(root), "@N1@ NOTE x");
+      EXPECT_STREQ(textOf(root), "@N1@ NOTE x");
       EXPECT_EQ(status, GED_READ_END);
     }
   }

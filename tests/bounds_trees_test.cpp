@@ -22,7 +22,6 @@
 #include "core/reader.h"
 #include "core/reporter.h"
 #include "index/ged_file.h"
-#include "trees/huge_sort.h"
 #include "trees/report_format.h"
 #include "trees/split_all.h"
 #include "trees/split_tree.h"
@@ -31,6 +30,8 @@
 #include "support/test_support.h"
 
 using namespace stirpex;
+using namespace stirpex::index;
+using namespace stirpex::trees;
 using stirpex::trees::Direction;
 using stirpex::trees::Spouses;
 
@@ -390,13 +391,6 @@ TEST_F(TreesBounds, ReportInADeepFolder) {
   for (const auto& e : fs::directory_iterator(deep))
     if (e.path().filename() != "tree.out") left.push_back(e.path().filename().string());
   EXPECT_TRUE(left.empty()) << left.front();
-}
-
-// "Error opening %.*s" shows at most 182 characters of the path.
-TEST(SortBounds, OpenMessageShowsAtMost182Characters) {
-  const std::string path = "/nonexistent/" + std::string(300, 'p');
-  EXPECT_EQ(thrownText([&] { hugeSort(path.c_str(), 67, sortCompareReportLines); }),
-            "Error opening /nonexistent/" + std::string(169, 'p'));
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include "core/low_memory.h"
 #include "support/test_support.h"
 
+using namespace stirpex::core;
+
 #if defined(__SANITIZE_ADDRESS__)
 #define ARENA_TEST_ASAN 1
 #elif defined(__has_feature)
@@ -101,7 +103,7 @@ TEST(Arena, RequestBeyondMemoryThrowsWhereFailureIsAllowed) {
 // Elsewhere memory that runs out is the program's memory error 3, which unwinds to the
 // boundary that ends the program.
 TEST(Arena, RequestBeyondMemoryIsTheMemoryError) {
-  ged_install_memory_handler();
+  installMemoryHandler();
   Arena arena(kBlock);
   EXPECT_EQ(thrownText([&] { arena.allocate(size_t(1) << 50); }),
             "GEDCOM ERROR:  Memory Error Number 3 has occurred");

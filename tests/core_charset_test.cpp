@@ -7,6 +7,8 @@
 
 #include "core/charset.h"
 
+using namespace stirpex::core;
+
 namespace {
 
 struct DecodeCase {
@@ -41,7 +43,7 @@ TEST(Charset, DecodesEachDeclaredSet) {
       {"x\xE2", GedCharset::Ansel, "x\xCC\x81"},        // trailing mark alone
       {"\xAF\xB0", GedCharset::Ansel, "¯ʻ"},
   };
-  for (const auto& c : cases) EXPECT_EQ(charset_decode(c.bytes, c.set), c.utf8) << c.bytes;
+  for (const auto& c : cases) EXPECT_EQ(decodeToUtf8(c.bytes, c.set), c.utf8) << c.bytes;
 }
 
 // The display of every byte of each single-byte set is kept in a fixture, one line a byte:
@@ -70,11 +72,11 @@ TEST(Charset, EveryByteOfTheSingleByteSetsShowsAsItsFixtureSays) {
     std::string joined;
     for (int b = 0; b < 256; ++b) {
       const char byte = static_cast<char>(b);
-      EXPECT_EQ(charset_decode(&byte, 1, s.set), shown[b]) << "byte " << b;
+      EXPECT_EQ(decodeToUtf8(&byte, 1, s.set), shown[b]) << "byte " << b;
       joined += shown[b];
     }
     // A whole text and a decoder kept for many texts give the same as the bytes one by one.
-    EXPECT_EQ(charset_decode(all.data(), all.size(), s.set), joined);
+    EXPECT_EQ(decodeToUtf8(all.data(), all.size(), s.set), joined);
     EXPECT_EQ(decoder.decode(all.data(), all.size()), joined);
   }
   // A byte that is no part of valid UTF-8 shows as in Windows-1252, undefined ones included.
@@ -84,7 +86,7 @@ TEST(Charset, EveryByteOfTheSingleByteSetsShowsAsItsFixtureSays) {
     const stirpex::core::CharsetDecoder decoder(set);
     for (int b = 0x80; b < 256; ++b) {
       const std::string text = std::string("a") + static_cast<char>(b);
-      EXPECT_EQ(charset_decode(text.data(), text.size(), set), "a" + windows[b]) << "byte " << b;
+      EXPECT_EQ(decodeToUtf8(text.data(), text.size(), set), "a" + windows[b]) << "byte " << b;
       EXPECT_EQ(decoder.decode(text.data(), text.size()), "a" + windows[b]) << "byte " << b;
     }
   }
@@ -106,16 +108,16 @@ TEST(Charset, ControlCharactersBecomeVisible) {
   for (GedCharset set : sets) {
     for (int b = 0; b < 256; ++b) {
       const char byte = static_cast<char>(b);
-      EXPECT_FALSE(controlIn(charset_decode(&byte, 1, set))) << "byte " << b << " set " << int(set);
+      EXPECT_FALSE(controlIn(decodeToUtf8(&byte, 1, set))) << "byte " << b << " set " << int(set);
     }
     for (const char* utf8C1 : {"\xC2\x80", "\xC2\x9B" "31m", "\xC2\x9D" "0;x\xC2\x9C"})
-      EXPECT_FALSE(controlIn(charset_decode(utf8C1, set))) << utf8C1;
+      EXPECT_FALSE(controlIn(decodeToUtf8(utf8C1, set))) << utf8C1;
   }
-  EXPECT_EQ(charset_decode("John\x1B]0;pwned\x07 /Doe/", GedCharset::Utf8), "John␛]0;pwned␇ /Doe/");
-  EXPECT_EQ(charset_decode("\x1B[31mRed\x1B[0m\x7F\t", GedCharset::Windows1252), "␛[31mRed␛[0m␡␉");
-  EXPECT_EQ(charset_decode("a\xC2\x9B" "b", GedCharset::Utf8), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(decodeToUtf8("John\x1B]0;pwned\x07 /Doe/", GedCharset::Utf8), "John␛]0;pwned␇ /Doe/");
+  EXPECT_EQ(decodeToUtf8("\x1B[31mRed\x1B[0m\x7F\t", GedCharset::Windows1252), "␛[31mRed␛[0m␡␉");
+  EXPECT_EQ(decodeToUtf8("a\xC2\x9B" "b", GedCharset::Utf8), "a\xEF\xBF\xBD" "b");
   std::string nul("a\0b", 3);
-  EXPECT_EQ(charset_decode(nul.data(), nul.size(), GedCharset::Utf8), "a␀b");
+  EXPECT_EQ(decodeToUtf8(nul.data(), nul.size(), GedCharset::Utf8), "a␀b");
 }
 
 TEST(Charset, NamesAndHeaderDetection) {
@@ -130,13 +132,13 @@ TEST(Charset, NamesAndHeaderDetection) {
                {"IBM WINDOWS", GedCharset::Cp437},   {"IBM DOS", GedCharset::Cp437},
                {"IBM_DOS  ", GedCharset::Cp437},     {"MACINTOSH", GedCharset::MacRoman},
                {"EBCDIC", GedCharset::Undeclared},   {"", GedCharset::Undeclared}};
-  for (const auto& n : names) EXPECT_EQ(charset_from_name(n.name), n.set) << n.name;
+  for (const auto& n : names) EXPECT_EQ(charsetFromName(n.name), n.set) << n.name;
 
   auto detect = [](const std::string& text) {
     FILE* f = std::tmpfile();
     std::fwrite(text.data(), 1, text.size(), f);
     std::fseek(f, 3, SEEK_SET);
-    GedCharset set = charset_detect(f);
+    GedCharset set = detectCharset(f);
     EXPECT_EQ(std::ftell(f), 3);  // position restored
     std::fclose(f);
     return set;
@@ -160,11 +162,11 @@ TEST(Charset, NamesAndHeaderDetection) {
 
 TEST(Charset, ColumnsCountSpacingCharacters) {
   std::string s = "Jose\xCC\x81 Mu\xCC\x88ller";  // two combining marks
-  EXPECT_EQ(charset_utf8_length(s), 11u);
-  EXPECT_EQ(charset_utf8_slice(s, 0, 4), "Jose\xCC\x81");
-  EXPECT_EQ(charset_utf8_slice(s, 5, 3), "Mu\xCC\x88l");
-  EXPECT_EQ(charset_utf8_slice("Łódź", 1, 10), "ódź");
-  EXPECT_EQ(charset_utf8_slice("abc", 3, 2), "");
+  EXPECT_EQ(utf8Length(s), 11u);
+  EXPECT_EQ(utf8Slice(s, 0, 4), "Jose\xCC\x81");
+  EXPECT_EQ(utf8Slice(s, 5, 3), "Mu\xCC\x88l");
+  EXPECT_EQ(utf8Slice("Łódź", 1, 10), "ódź");
+  EXPECT_EQ(utf8Slice("abc", 3, 2), "");
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include "core/reporter.h"
 #include "support/test_support.h"
 
+using namespace stirpex::core;
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -34,7 +36,7 @@ struct StoppableReporter : stirpex::core::Reporter {
  protected:
   std::unique_ptr<stirpex::core::StatusBox> openStatus(const char*, const char*) override {
     struct Box : stirpex::core::StatusBox {
-      void tick() override { ged_stop_check(); }
+      void tick() override { checkStop(); }
     };
     return std::make_unique<Box>();
   }
@@ -50,7 +52,7 @@ std::pair<int, std::string> inChild(Body body) {
   if (pid == 0) {
     close(fds[0]);
     restorePipe = fds[1];
-    ged_set_terminal_restore(noteRestore);
+    setTerminalRestore(noteRestore);
     body();
     _exit(99);
   }
@@ -73,20 +75,20 @@ std::set<std::string> namesIn(const fs::path& dir) {
 // Makes a tracked temporary file named work.XXXXXX in dir.
 void makeTracked(const fs::path& dir) {
   std::string path;
-  if (ged_temp_create((dir / "work.").string(), "", 0600, &path) < 0) _exit(98);
+  if (createTemp((dir / "work.").string(), "", 0600, &path) < 0) _exit(98);
 }
 
 TEST(SignalCleanup, EndingSignalsRemoveTrackedFilesGiveTheTerminalBackAndEndByTheSignal) {
   ScratchDir dir("stirpex-cleanup-");
   for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE}) {
     auto [status, restored] = inChild([&] {
-      ged_install_signal_cleanup();
+      installSignalCleanup();
       makeTracked(dir.path());
       makeTracked(dir.path());
       std::string kept;
-      int fd = ged_temp_create((dir.path() / "kept.").string(), "", 0600, &kept);
+      int fd = createTemp((dir.path() / "kept.").string(), "", 0600, &kept);
       if (fd < 0) _exit(98);
-      ged_temp_untrack(kept);  // renamed into place by its owner, say
+      untrackTemp(kept);       // renamed into place by its owner, say
       raise(sig);
     });
     ASSERT_TRUE(WIFSIGNALED(status)) << sig << ": exit status " << status;
@@ -104,7 +106,7 @@ TEST(SignalCleanup, IgnoredSignalStaysIgnored) {
   ScratchDir dir("stirpex-cleanup-");
   auto [status, restored] = inChild([&] {
     signal(SIGHUP, SIG_IGN);  // as under nohup
-    ged_install_signal_cleanup();
+    installSignalCleanup();
     makeTracked(dir.path());
     raise(SIGHUP);
     _exit(7);
@@ -118,20 +120,20 @@ TEST(SignalCleanup, IgnoredSignalStaysIgnored) {
 TEST(SignalCleanup, InterruptDuringAJobStopsTheJob) {
   ScratchDir dir("stirpex-cleanup-");
   auto [status, restored] = inChild([&] {
-    ged_install_signal_cleanup();
-    ged_set_interrupt_stops_jobs(true);
+    installSignalCleanup();
+    setInterruptStopsJobs(true);
     makeTracked(dir.path());
     try {
       StoppableReporter reporter;
       stirpex::core::Reporter::Status job(reporter, "job", "Status");
       reporter.tick();
       raise(SIGINT);
-      if (!ged_stop_requested()) _exit(1);
+      if (!stopRequested()) _exit(1);
       reporter.tick();
       _exit(2);
     } catch (const GedJobStopped&) {
     }
-    if (ged_stop_requested() || namesIn(dir.path()).size() != 1) _exit(3);
+    if (stopRequested() || namesIn(dir.path()).size() != 1) _exit(3);
     raise(SIGINT);  // no job now
     _exit(4);
   });
@@ -140,8 +142,8 @@ TEST(SignalCleanup, InterruptDuringAJobStopsTheJob) {
   EXPECT_TRUE(namesIn(dir.path()).empty());
 
   auto [second, ignored] = inChild([&] {
-    ged_install_signal_cleanup();
-    ged_set_interrupt_stops_jobs(true);
+    installSignalCleanup();
+    setInterruptStopsJobs(true);
     StoppableReporter reporter;
     stirpex::core::Reporter::Status job(reporter, "job", "Status");
     raise(SIGINT);

@@ -9,6 +9,8 @@
 #include "core/errors.h"
 #include "core/reporter.h"
 
+using namespace stirpex::core;
+
 namespace {
 
 using stirpex::core::Error;
@@ -32,7 +34,7 @@ class NumberedErrorTest : public ::testing::Test {
   // Raises code (with reason, if any): the error thrown, or null when none is.
   std::unique_ptr<Error> thrown(int16_t code, const std::string& reason = "") {
     try {
-      ged_error_because(screen_, code, reason);
+      raiseErrorBecause(screen_, code, reason);
     } catch (const Error& error) {
       return std::make_unique<Error>(error);
     }
@@ -68,7 +70,7 @@ TEST_F(NumberedErrorTest, EachCodeHasItsMessageAndReach) {
       {32000, "", false},
   };
   for (const Case& c : cases) {
-    GedErrorAction a = ged_error_action(c.code);
+    GedErrorAction a = errorAction(c.code);
     EXPECT_EQ(a.text, c.text) << c.code;
     EXPECT_EQ(a.fatal, c.fatal) << c.code;
   }
@@ -77,7 +79,7 @@ TEST_F(NumberedErrorTest, EachCodeHasItsMessageAndReach) {
 // A fatal code unwinds with its message, its number and what failed on the next line; the
 // screen is not shown it on the way (the boundary shows it).
 TEST_F(NumberedErrorTest, FatalCodeIsThrownWithItsNumberAndReason) {
-  auto error = thrown(150, ged_failure("reading", "family.ged", EIO));
+  auto error = thrown(150, failureText("reading", "family.ged", EIO));
   ASSERT_NE(error, nullptr);
   EXPECT_EQ(error->text(), "GEDCOM ERROR:  IO Error Number 150 has  occurred\nreading family.ged: Input/output error");
   EXPECT_EQ(error->code(), 150);
@@ -97,7 +99,7 @@ TEST_F(NumberedErrorTest, FatalCodeIsThrownWithItsNumberAndReason) {
 // A warning is shown and the job goes on; its reason belongs to that warning only; a code
 // without a text says nothing.
 TEST_F(NumberedErrorTest, WarningIsShownNotThrown) {
-  EXPECT_EQ(thrown(408, ged_failure("writing the index file", "GDHab12cd", ENOSPC)), nullptr);
+  EXPECT_EQ(thrown(408, failureText("writing the index file", "GDHab12cd", ENOSPC)), nullptr);
   EXPECT_EQ(thrown(408), nullptr);
   EXPECT_EQ(thrown(600, "nothing to say"), nullptr);
   EXPECT_EQ(screen_.boxes, (std::vector<std::string>{
@@ -109,12 +111,12 @@ TEST_F(NumberedErrorTest, WarningIsShownNotThrown) {
 // The program's own refusal of a name it cannot open reads as the fatal error 410 does: its
 // message, and what failed and why on the next line.
 TEST(OpenFailedText, NamesTheFileAndTheReasonAsError410Does) {
-  EXPECT_EQ(ged_open_failed_text("creating", "nofolder/x.ged", ENOENT),
+  EXPECT_EQ(openFailedText("creating", "nofolder/x.ged", ENOENT),
             "Could Not Open A File.\ncreating nofolder/x.ged: No such file or directory");
-  EXPECT_EQ(ged_open_failed_text("opening", "a\x1b[2Jb.ged", EACCES),
+  EXPECT_EQ(openFailedText("opening", "a\x1b[2Jb.ged", EACCES),
             "Could Not Open A File.\nopening a\u241B[2Jb.ged: Permission denied")
       << "control characters of the name shown as signs";
-  EXPECT_EQ(ged_error_action(410).text, GED_MSG_OPEN_FAILED);
+  EXPECT_EQ(errorAction(410).text, GED_MSG_OPEN_FAILED);
 }
 
 // In an operation each warning is shown once, when first raised; an inner operation counts on
@@ -123,20 +125,20 @@ TEST(OpenFailedText, NamesTheFileAndTheReasonAsError410Does) {
 TEST_F(NumberedErrorTest, WarningsOncePerOperation) {
   const std::string w405 = "GEDCOM ERROR:  GEDHASH Error Number 405 has occurred";
   const std::string w406 = "GEDCOM ERROR:  GEDHASH Error Number 406 has occurred";
-  for (int i = 0; i < 1000; ++i) ged_error(screen_, 405);
-  ged_error(screen_, 406);
+  for (int i = 0; i < 1000; ++i) raiseError(screen_, 405);
+  raiseError(screen_, 406);
   {
     Reporter::Operation report(screen_);
-    ged_error(screen_, 405);
-    ged_error(screen_, 405);
+    raiseError(screen_, 405);
+    raiseError(screen_, 405);
   }
-  ged_error(screen_, 405);
-  ged_error(screen_, 406);
+  raiseError(screen_, 405);
+  raiseError(screen_, 406);
   EXPECT_EQ(screen_.boxes, (std::vector<std::string>{w405, w406, w405}));
   std::string elsewhere;
   std::thread([&] {
     ::testing::internal::CaptureStderr();
-    ged_error(405);
+    raiseError(405);
     elsewhere = ::testing::internal::GetCapturedStderr();
   }).join();
   EXPECT_EQ(elsewhere, w405 + "\n");
@@ -159,8 +161,8 @@ TEST(HeldWarnings, ShownWithTheirCountsWhenTheOperationEnds) {
   HoldingReporter reporter;
   {
     Reporter::Operation indexing(reporter);
-    for (int i = 0; i < 3; ++i) ged_error(reporter, 405);
-    ged_error(reporter, 406);
+    for (int i = 0; i < 3; ++i) raiseError(reporter, 405);
+    raiseError(reporter, 406);
     reporter.warning("Seek error in jumpRecord\n");
     EXPECT_TRUE(reporter.boxes.empty()) << "held until the end";
   }
@@ -170,8 +172,8 @@ TEST(HeldWarnings, ShownWithTheirCountsWhenTheOperationEnds) {
   reporter.boxes.clear();
   try {
     Reporter::Operation split(reporter);
-    ged_error(reporter, 406);
-    ged_error(reporter, 406);
+    raiseError(reporter, 406);
+    raiseError(reporter, 406);
     throw Error("Insert error\n");
   } catch (const Error& error) {
     reporter.boxes.push_back(error.text());

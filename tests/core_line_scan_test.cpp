@@ -15,6 +15,10 @@
 #include "trees/tree_line.h"
 #include "trees_test_support.h"
 
+using namespace stirpex::core;
+using namespace stirpex::index;
+using namespace stirpex::trees;
+
 using stirpex::core::cutLine;
 using stirpex::core::LineRule;
 using stirpex::core::LineSpan;
@@ -119,15 +123,15 @@ TEST_F(LineReaders, EveryFormOfLineIsReadAlikeByIndexRecordReaderAndTreeInput) {
     stirpex::core::Arena arena(35000);
     GedNode* person = file.fetch(arena, "@I1@", 12000, recordingReporter());
     ASSERT_NE(person, nullptr);
-    EXPECT_EQ(std::string(ged_tag(person)).substr(0, 4), "INDI");
+    EXPECT_EQ(std::string(tagOf(person)).substr(0, 4), "INDI");
     std::vector<std::string> values;
     for (GedNode* child = person->first_child; child; child = child->next_sibling)
-      values.push_back(ged_value(child) ? ged_value(child) : "");
+      values.push_back(valueOf(child) ? valueOf(child) : "");
     EXPECT_EQ(values, (std::vector<std::string>{"John /Smith/", f.note, "@F1@"}));
     GedNode* family = file.fetch(arena, "@F1@", 12000, recordingReporter());
     ASSERT_NE(family, nullptr);
     ASSERT_NE(family->first_child, nullptr);
-    EXPECT_STREQ(ged_value(family->first_child), "@I1@");
+    EXPECT_STREQ(valueOf(family->first_child), "@I1@");
     EXPECT_EQ(family->first_child->next_sibling, nullptr);
   }
 }

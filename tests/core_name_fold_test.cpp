@@ -4,6 +4,8 @@
 
 #include "core/name_fold.h"
 
+using namespace stirpex::core;
+
 namespace {
 
 TEST(NameFold, FoldsCaseAccentsSlashesAndBlanks) {
@@ -26,12 +28,12 @@ TEST(NameFold, FoldsCaseAccentsSlashesAndBlanks) {
       {"Ivanova Иванова", "ivanova иванова"},
       {"", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(name_fold(c.text), c.folded) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(foldName(c.text), c.folded) << c.text;
 }
 
 TEST(NameFold, InvalidBytesArePassedOver) {
   // A Latin-1 byte that is not UTF-8 is dropped rather than breaking the text.
-  EXPECT_EQ(name_fold("M\xFCller"), "mller");
+  EXPECT_EQ(foldName("M\xFCller"), "mller");
 }
 
 }  // namespace

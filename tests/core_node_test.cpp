@@ -4,17 +4,19 @@
 
 #include "core/node.h"
 
+using namespace stirpex::core;
+
 namespace {
 
 class NodeTest : public ::testing::Test {
  protected:
   stirpex::core::Arena arena{5000};  // where make, family and siblings build
 
-  GedNode* make(const char* text) { return ged_node_new_copy(arena, text, nullptr, nullptr); }
+  GedNode* make(const char* text) { return newNodeCopy(arena, text, nullptr, nullptr); }
   // The texts of a sibling chain, joined by "|", checking every parent link.
   static std::string chain(GedNode* parent) {
     std::string out;
-    for (GedNode* n = ged_first_child(parent); n; n = n->next_sibling) {
+    for (GedNode* n = firstChildOf(parent); n; n = n->next_sibling) {
       EXPECT_EQ(n->parent, parent) << n->text;
       if (!out.empty()) out += '|';
       out += n->text;
@@ -24,7 +26,7 @@ class NodeTest : public ::testing::Test {
   // A parent with children named by the characters of names.
   GedNode* family(const char* names) {
     GedNode* parent = make("P");
-    for (const char* c = names; *c; ++c) ged_add_children(parent, make(std::string(1, *c).c_str()), -1);
+    for (const char* c = names; *c; ++c) addChildren(parent, make(std::string(1, *c).c_str()), -1);
     return parent;
   }
   // A chain of unlinked siblings named by the characters of names.
@@ -61,16 +63,16 @@ TEST_F(NodeTest, AccessorsPickTheLineApart) {
   for (const auto& c : cases) {
     GedNode* node = make(c.text);
     ASSERT_NE(node, nullptr);
-    char* xref = ged_xref(node);
+    char* xref = xrefOf(node);
     EXPECT_EQ(xref ? xref - node->text : -1, c.xref) << '"' << c.text << '"';
-    EXPECT_STREQ(ged_tag(node), c.tag) << '"' << c.text << '"';
-    EXPECT_STREQ(ged_value(node), c.value) << '"' << c.text << '"';
+    EXPECT_STREQ(tagOf(node), c.tag) << '"' << c.text << '"';
+    EXPECT_STREQ(valueOf(node), c.value) << '"' << c.text << '"';
   }
   GedNode noText{nullptr, nullptr, nullptr, nullptr};
   for (GedNode* n : {static_cast<GedNode*>(nullptr), &noText}) {
-    EXPECT_EQ(ged_xref(n), nullptr);
-    EXPECT_EQ(ged_tag(n), nullptr);
-    EXPECT_EQ(ged_value(n), nullptr);
+    EXPECT_EQ(xrefOf(n), nullptr);
+    EXPECT_EQ(tagOf(n), nullptr);
+    EXPECT_EQ(valueOf(n), nullptr);
   }
 }
 
@@ -78,7 +80,7 @@ TEST_F(NodeTest, NewNodeAdoptsItsChildChain) {
   GedNode* kids = siblings("ab");
   GedNode* next = make("n");
   char text[] = "root";
-  GedNode* root = ged_node_new(arena, text, kids, next);
+  GedNode* root = newNode(arena, text, kids, next);
   ASSERT_NE(root, nullptr);
   EXPECT_EQ(root->text, text) << "text is not copied";
   EXPECT_EQ(root->parent, nullptr);
@@ -86,7 +88,7 @@ TEST_F(NodeTest, NewNodeAdoptsItsChildChain) {
   EXPECT_EQ(chain(root), "a|b");
 
   const char* source = "copied";
-  GedNode* copy = ged_node_new_copy(arena, source, nullptr, nullptr);
+  GedNode* copy = newNodeCopy(arena, source, nullptr, nullptr);
   EXPECT_NE(copy->text, source);
   EXPECT_STREQ(copy->text, "copied");
 }
@@ -96,12 +98,12 @@ TEST_F(NodeTest, CopiesOfAnyLengthLiveInTheirOwnArena) {
   GedNode* kept = make("kept");
   stirpex::core::Arena other(64);
   const std::string longText(100000, 'x');
-  GedNode* big = ged_node_new_copy(other, longText.c_str(), nullptr, kept);
+  GedNode* big = newNodeCopy(other, longText.c_str(), nullptr, kept);
   ASSERT_NE(big, nullptr);
   EXPECT_EQ(big->text, longText);
   EXPECT_EQ(big->next_sibling, kept);
   other.reset();
-  GedNode* again = ged_node_new_copy(other, "again", nullptr, nullptr);
+  GedNode* again = newNodeCopy(other, "again", nullptr, nullptr);
   EXPECT_STREQ(again->text, "again");
   EXPECT_STREQ(kept->text, "kept") << "another arena's reset leaves this one's nodes";
 }
@@ -119,15 +121,15 @@ TEST_F(NodeTest, AddChildrenAtPositions) {
   for (const auto& c : cases) {
     GedNode* parent = family(c.before);
     GedNode* added = siblings("xy");
-    EXPECT_EQ(ged_add_children(parent, added, c.position), added);
+    EXPECT_EQ(addChildren(parent, added, c.position), added);
     std::string texts = chain(parent);
     size_t pos;
     while ((pos = texts.find("x|y")) != std::string::npos) texts.replace(pos, 3, "xy");
     EXPECT_EQ(texts, c.after) << '"' << c.before << "\" at " << c.position;
   }
-  EXPECT_EQ(ged_add_children(nullptr, make("a"), 1), nullptr);
+  EXPECT_EQ(addChildren(nullptr, make("a"), 1), nullptr);
   GedNode* parent = family("a");
-  EXPECT_EQ(ged_add_children(parent, nullptr, 1), nullptr);
+  EXPECT_EQ(addChildren(parent, nullptr, 1), nullptr);
   EXPECT_EQ(chain(parent), "a");
 }
 
@@ -135,53 +137,53 @@ TEST_F(NodeTest, InsertSiblingsGivesTheChainTheParent) {
   GedNode* parent = family("abc");
   GedNode* a = parent->first_child;
   GedNode* added = siblings("xy");
-  GedNode* last = ged_insert_siblings(a, added, 1);
+  GedNode* last = insertSiblings(a, added, 1);
   EXPECT_STREQ(last->text, "y");
   EXPECT_EQ(chain(parent), "a|x|y|b|c");
-  ged_insert_siblings(a, siblings("z"), 0);
+  insertSiblings(a, siblings("z"), 0);
   EXPECT_EQ(chain(parent), "a|x|y|b|c|z");
-  ged_insert_siblings(a, siblings("w"), 3);
+  insertSiblings(a, siblings("w"), 3);
   EXPECT_EQ(chain(parent), "a|x|y|w|b|c|z");
 
   GedNode* loose = siblings("pq");
-  EXPECT_EQ(ged_insert_siblings(nullptr, loose, 1), loose) << "null node: chain returned unlinked";
+  EXPECT_EQ(insertSiblings(nullptr, loose, 1), loose) << "null node: chain returned unlinked";
   EXPECT_EQ(loose->parent, nullptr);
-  EXPECT_EQ(ged_insert_siblings(a, nullptr, 1), nullptr);
+  EXPECT_EQ(insertSiblings(a, nullptr, 1), nullptr);
 }
 
 TEST_F(NodeTest, DetachUnlinksAndNamesTheTopAncestor) {
   GedNode* root = family("ab");
   GedNode* a = root->first_child;
   GedNode* b = a->next_sibling;
-  ged_add_children(a, siblings("cde"), -1);
+  addChildren(a, siblings("cde"), -1);
   GedNode* c = a->first_child;
   GedNode* d = c->next_sibling;
-  ged_add_children(d, siblings("f"), -1);
+  addChildren(d, siblings("f"), -1);
 
-  EXPECT_EQ(ged_detach(root), nullptr) << "a root is left alone";
+  EXPECT_EQ(detachNode(root), nullptr) << "a root is left alone";
   EXPECT_EQ(chain(root), "a|b");
 
-  EXPECT_EQ(ged_detach(d), root);
+  EXPECT_EQ(detachNode(d), root);
   EXPECT_EQ(chain(a), "c|e");
   EXPECT_EQ(d->parent, nullptr);
   EXPECT_EQ(d->next_sibling, nullptr);
   EXPECT_EQ(chain(d), "f") << "the subtree stays";
 
-  EXPECT_EQ(ged_detach(a), root);
+  EXPECT_EQ(detachNode(a), root);
   EXPECT_EQ(root->first_child, b) << "second child becomes first";
-  EXPECT_EQ(ged_detach(b), root);
+  EXPECT_EQ(detachNode(b), root);
   EXPECT_EQ(root->first_child, nullptr);
-  EXPECT_EQ(ged_detach(nullptr), nullptr);
+  EXPECT_EQ(detachNode(nullptr), nullptr);
 }
 
 TEST_F(NodeTest, FieldAccessors) {
   GedNode* root = family("abc");
-  EXPECT_EQ(ged_first_child(root), root->first_child);
-  EXPECT_EQ(ged_parent(root->first_child), root);
-  EXPECT_EQ(ged_next_sibling(root->first_child), root->first_child->next_sibling);
-  EXPECT_EQ(ged_text(root), root->text);
-  EXPECT_EQ(ged_text(nullptr), nullptr);
-  EXPECT_EQ(ged_parent(nullptr), nullptr);
+  EXPECT_EQ(firstChildOf(root), root->first_child);
+  EXPECT_EQ(parentOf(root->first_child), root);
+  EXPECT_EQ(nextSiblingOf(root->first_child), root->first_child->next_sibling);
+  EXPECT_EQ(textOf(root), root->text);
+  EXPECT_EQ(textOf(nullptr), nullptr);
+  EXPECT_EQ(parentOf(nullptr), nullptr);
 }
 
 // 0 @F1@ FAM / 1 HUSB @I1@ / 1 WIFE @I2@ / 1 CHIL @I3@ / 2 NOTE a / 1 CHIL @I4@ /
@@ -190,7 +192,7 @@ TEST_F(NodeTest, FindPathDepthFirstInDocumentOrder) {
   GedNode* fam = make("@F1@ FAM");
   auto add = [&](GedNode* parent, const char* text) {
     GedNode* n = make(text);
-    ged_add_children(parent, n, -1);
+    addChildren(parent, n, -1);
     return n;
   };
   GedNode* husb = add(fam, "HUSB @I1@");
@@ -219,13 +221,13 @@ TEST_F(NodeTest, FindPathDepthFirstInDocumentOrder) {
       {nullptr, 0, fam},       {nullptr, 2, nullptr},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(ged_find_path(fam, c.path, c.occurrence), c.expected)
+    EXPECT_EQ(findPath(fam, c.path, c.occurrence), c.expected)
         << '"' << (c.path ? c.path : "(null)") << "\" #" << c.occurrence;
-  EXPECT_EQ(ged_find_path(date, husbPath, 1), nullptr) << "no children";
-  EXPECT_EQ(ged_find_path(chil4, husbPath, 1), nullptr) << "never climbs out of the start";
+  EXPECT_EQ(findPath(date, husbPath, 1), nullptr) << "no children";
+  EXPECT_EQ(findPath(chil4, husbPath, 1), nullptr) << "never climbs out of the start";
   char note[] = "NOTE";
-  EXPECT_EQ(ged_find_path(chil4, note, 2), noteC);
-  EXPECT_EQ(ged_find_path(nullptr, husbPath, 1), nullptr);
+  EXPECT_EQ(findPath(chil4, note, 2), noteC);
+  EXPECT_EQ(findPath(nullptr, husbPath, 1), nullptr);
 }
 
 }  // namespace

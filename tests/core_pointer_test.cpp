@@ -6,6 +6,8 @@
 
 #include "core/pointer.h"
 
+using namespace stirpex::core;
+
 namespace {
 
 TEST(PointerRule, ValuesThatAreTextAndValuesThatPoint) {
@@ -38,9 +40,9 @@ TEST(PointerRule, ValuesThatAreTextAndValuesThatPoint) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value ? c.value : "(null)");
     std::string_view key = "unchanged";
-    EXPECT_EQ(ged_value_kind(c.value, &key), c.kind);
+    EXPECT_EQ(valueKind(c.value, &key), c.kind);
     EXPECT_EQ(key, c.key);
-    EXPECT_EQ(ged_is_pointer(c.value), c.kind == GedValueKind::Pointer);
+    EXPECT_EQ(isPointer(c.value), c.kind == GedValueKind::Pointer);
   }
 }
 
@@ -65,7 +67,7 @@ TEST(PointerRule, WhatAClickOnALineOpens) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    const char* target = ged_line_target(c.line);
+    const char* target = lineTarget(c.line);
     EXPECT_EQ(target ? std::string(target) : "-", c.target ? c.target : "-");
   }
 }

@@ -14,12 +14,13 @@
 #include "core/reader.h"
 #include "support/test_support.h"
 
+using namespace stirpex::core;
+
 using namespace std::string_literals;
 
 namespace {
 
 std::vector<int16_t>& raised = raisedCodes();
-
 
 // A read-only byte stream over a copy of bytes.
 class Stream {
@@ -67,7 +68,7 @@ class ReaderTest : public ::testing::Test {
     std::vector<std::string> out;
     int16_t status = GED_READ_MORE;
     while (status == GED_READ_MORE && out.size() < 100) {
-      GedNode* root = ged_read_record(arena, s.get(), &status, size, recordingReporter());
+      GedNode* root = readRecord(arena, s.get(), &status, size, recordingReporter());
       out.push_back(dump(root) + "status " + std::to_string(status));
     }
     return out;
@@ -97,7 +98,7 @@ TEST_F(ReaderTest, EmptyStreamGivesAnEmptyRootAndNone) {
   for (const char* bytes : {"", "\n\r\n  ", "\x1a"}) {
     Stream s(bytes);
     int16_t status = GED_READ_MORE;
-    GedNode* root = ged_read_record(arena, s.get(), &status, 100, recordingReporter());
+    GedNode* root = readRecord(arena, s.get(), &status, 100, recordingReporter());
     ASSERT_NE(root, nullptr);
     EXPECT_STREQ(root->text, "");
     EXPECT_EQ(root->first_child, nullptr);
@@ -120,7 +121,7 @@ TEST_F(ReaderTest, LevelJumpsAreDropped) {
   for (const auto& c : cases) {
     Stream s(c.in);
     int16_t status;
-    EXPECT_EQ(dump(ged_read_record(arena, s.get(), &status, 200, recordingReporter())), c.tree) << c.in;
+    EXPECT_EQ(dump(readRecord(arena, s.get(), &status, 200, recordingReporter())), c.tree) << c.in;
   }
   EXPECT_TRUE(raised.empty());
 }
@@ -141,10 +142,10 @@ TEST_F(ReaderTest, LineSyntaxVariants) {
   for (const auto& c : cases) {
     Stream s(c.in);
     int16_t status;
-    GedNode* root = ged_read_record(arena, s.get(), &status, 200, recordingReporter());
+    GedNode* root = readRecord(arena, s.get(), &status, 200, recordingReporter());
     ASSERT_NE(root, nullptr) << c.in;
     EXPECT_STREQ(root->text, c.text);
-    EXPECT_STREQ(ged_tag(root), c.tag);
+    EXPECT_STREQ(tagOf(root), c.tag);
   }
   EXPECT_TRUE(raised.empty());
 }
@@ -175,14 +176,14 @@ TEST_F(ReaderTest, BufferHoldsLinesWithTheirFirstLineEnd) {
   std::memset(buffer, 'x', sizeof buffer);
   Stream s("0 @I1@ INDI\r\n1 NAME a\r\n0 TRLR\r\n");
   int16_t status;
-  ged_lex_record(s.get(), buffer, sizeof buffer, &status, recordingReporter());
+  lexRecord(s.get(), buffer, sizeof buffer, &status, recordingReporter());
   EXPECT_EQ(status, GED_READ_MORE);
   const char expected[] = "0 @I1@ INDI\r1 NAME a";  // last line end replaced by NUL
   EXPECT_EQ(std::string(buffer, sizeof expected), std::string(expected, sizeof expected));
   EXPECT_EQ(std::ftell(s.get()), 23) << "the stream stands on the next record";
 
   std::memset(buffer, 'x', sizeof buffer);
-  ged_lex_record(s.get(), buffer, sizeof buffer, &status, recordingReporter());
+  lexRecord(s.get(), buffer, sizeof buffer, &status, recordingReporter());
   EXPECT_EQ(status, GED_READ_END);
   EXPECT_EQ(std::string(buffer, 8), std::string("0 TRLR\r\0", 8));
 }
@@ -193,7 +194,7 @@ std::vector<int16_t> codesOf(const std::string& bytes) {
   stirpex::core::Arena arena(5000);
   Stream s(bytes);
   int16_t status;
-  ged_read_record(arena, s.get(), &status, 1000, recordingReporter());
+  readRecord(arena, s.get(), &status, 1000, recordingReporter());
   return raised;
 }
 
@@ -235,7 +236,7 @@ TEST_F(ReaderTest, TagAndXrefLimitsHoldOnEveryLine) {
 TEST_F(ReaderTest, RecordLargerThanItsBufferIsRefused) {
   Stream s("0 @I1@ INDI\n1 NAME A very long name that does not fit\n0 TRLR\n");
   int16_t status = GED_READ_MORE;
-  EXPECT_EQ(ged_read_record(arena, s.get(), &status, 30, recordingReporter()), nullptr);
+  EXPECT_EQ(readRecord(arena, s.get(), &status, 30, recordingReporter()), nullptr);
   EXPECT_EQ(status, GED_READ_FULL);
   EXPECT_EQ(raised, std::vector<int16_t>{304});
 }
@@ -259,7 +260,7 @@ TEST_F(ReaderTest, WholeRecordsOfAnySize) {
     Stream s(record + "0 TRLR" + eol);
     raised.clear();
     int16_t status = GED_READ_NONE;
-    GedNode* root = ged_read_record_whole(arena, s.get(), &status, 100, recordingReporter());
+    GedNode* root = readRecordWhole(arena, s.get(), &status, 100, recordingReporter());
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(status, GED_READ_MORE);
     EXPECT_EQ(raised, std::vector<int16_t>{202}) << "the 16-byte xref raises once, nothing else";
@@ -268,9 +269,9 @@ TEST_F(ReaderTest, WholeRecordsOfAnySize) {
     EXPECT_NE(tree.find("\n1 SEX F\n"), std::string::npos);
     EXPECT_EQ(std::count(tree.begin(), tree.end(), '\n'), c.notes + 4);
     Stream again(record + "0 TRLR" + eol);
-    EXPECT_TRUE(dump(ged_read_record(arena, again.get(), &status, int32_t(record.size() + 16), recordingReporter())) == tree)
+    EXPECT_TRUE(dump(readRecord(arena, again.get(), &status, int32_t(record.size() + 16), recordingReporter())) == tree)
         << "the tree a buffer that fits gives";
-    GedNode* next = ged_read_record_whole(arena, s.get(), &status, 100, recordingReporter());
+    GedNode* next = readRecordWhole(arena, s.get(), &status, 100, recordingReporter());
     ASSERT_NE(next, nullptr);
     EXPECT_STREQ(next->text, "TRLR");
     EXPECT_EQ(status, GED_READ_END);
@@ -282,12 +283,12 @@ TEST_F(ReaderTest, NoBufferIsRefused) {
   int16_t status = GED_READ_MORE;
   for (int32_t size : {0, -5}) {
     status = GED_READ_MORE;
-    EXPECT_EQ(ged_read_record(arena, s.get(), &status, size, recordingReporter()), nullptr);
+    EXPECT_EQ(readRecord(arena, s.get(), &status, size, recordingReporter()), nullptr);
     EXPECT_EQ(status, GED_READ_FULL) << "a caller looping while MORE stops";
   }
   EXPECT_EQ(raised, (std::vector<int16_t>{304, 304}));
   status = GED_READ_MORE;
-  ged_lex_record(s.get(), nullptr, 10, &status, recordingReporter());
+  lexRecord(s.get(), nullptr, 10, &status, recordingReporter());
   EXPECT_EQ(status, GED_READ_FULL);
 }
 
@@ -305,20 +306,20 @@ TEST_F(ReaderTest, EveryBufferSizeStaysInsideTheBuffer) {
     {
       Stream s(in);
       int16_t status;
-      whole = dump(ged_read_record(arena, s.get(), &status, 1000, recordingReporter()));
+      whole = dump(readRecord(arena, s.get(), &status, 1000, recordingReporter()));
     }
     bool fitted = false;
     for (int32_t size = 1; size <= static_cast<int32_t>(in.size()) + 2; ++size) {
       Stream s(in);
       char* buffer = static_cast<char*>(std::malloc(size));
       int16_t status = GED_READ_MORE;
-      ged_lex_record(s.get(), buffer, size, &status, recordingReporter());
+      lexRecord(s.get(), buffer, size, &status, recordingReporter());
       EXPECT_NE(std::memchr(buffer, '\0', size), nullptr) << "terminated, size " << size;
       if (status == GED_READ_FULL) {
         EXPECT_FALSE(fitted) << "a larger buffer no longer fits, size " << size;
       } else {
         fitted = true;
-        EXPECT_EQ(dump(ged_parse_record(arena, buffer)), whole) << in << " size " << size;
+        EXPECT_EQ(dump(parseRecord(arena, buffer)), whole) << in << " size " << size;
       }
       std::free(buffer);
     }
@@ -335,11 +336,11 @@ TEST_F(ReaderTest, LevelsBeyondSixteenBitsDoNotWrap) {
 
 TEST_F(ReaderTest, ParseRefusesJumpsInAHandMadeBuffer) {
   char ok[] = "0 A\n1 B\n2 C\n1 D";
-  EXPECT_EQ(dump(ged_parse_record(arena, ok)), "0 A\n1 B\n2 C\n1 D\n");
+  EXPECT_EQ(dump(parseRecord(arena, ok)), "0 A\n1 B\n2 C\n1 D\n");
   char jump[] = "0 A\n2 B";
-  EXPECT_EQ(ged_parse_record(arena, jump), nullptr);
+  EXPECT_EQ(parseRecord(arena, jump), nullptr);
   char sub[] = "1 A\n2 B\n1 C";
-  EXPECT_EQ(dump(ged_parse_record(arena, sub)), "0 A\n1 B\n");
+  EXPECT_EQ(dump(parseRecord(arena, sub)), "0 A\n1 B\n");
 }
 
 // A stream that yields bytes, then fails every read; seeking fails when not seekable.
@@ -379,7 +380,7 @@ TEST_F(ReaderTest, ReadErrorsAreFatalIoErrors) {
     FailingSource source{c.bytes, 0, true};
     FILE* f = failingStream(&source);
     int16_t status = GED_READ_MORE;
-    EXPECT_EQ(raisedBy([&] { ged_read_record(arena, f, &status, 100, recordingReporter()); }), c.code) << c.bytes;
+    EXPECT_EQ(raisedBy([&] { readRecord(arena, f, &status, 100, recordingReporter()); }), c.code) << c.bytes;
     std::fclose(f);
   }
 }
@@ -388,7 +389,7 @@ TEST_F(ReaderTest, UnseekableStreamReportsTheLostNextRecord) {
   FailingSource pipe{"0 A\n1 B\n0 C\n", 0, false};
   FILE* f = failingStream(&pipe);
   int16_t status = GED_READ_MORE;
-  EXPECT_EQ(raisedBy([&] { ged_read_record(arena, f, &status, 100, recordingReporter()); }), 108);
+  EXPECT_EQ(raisedBy([&] { readRecord(arena, f, &status, 100, recordingReporter()); }), 108);
   std::fclose(f);
 }
 
@@ -409,7 +410,7 @@ void expectRecordByRecord(const std::string& path) {
   size_t count = 0;
   raised.clear();
   while (status == GED_READ_MORE) {
-    GedNode* root = ged_read_record(arena, s.get(), &status, 20000, recordingReporter());
+    GedNode* root = readRecord(arena, s.get(), &status, 20000, recordingReporter());
     ASSERT_NE(root, nullptr);
     ++count;
     arena.reset();

@@ -8,6 +8,8 @@
 
 #include "core/reporter.h"
 
+using namespace stirpex::core;
+
 namespace {
 
 using stirpex::core::Reporter;

@@ -5,28 +5,16 @@
 #include "core/node.h"
 #include "core/text.h"
 
+using namespace stirpex::core;
+
 namespace {
 
 TEST(TextClasses, SpaceAndDigitOverAllBytes) {
   for (int c = 0; c < 256; ++c) {
     bool space = c == 9 || c == 10 || c == 11 || c == 12 || c == 13 || c == 32;
-    EXPECT_EQ(ged_is_space(static_cast<unsigned char>(c)), space) << c;
-    EXPECT_EQ(ged_is_digit(static_cast<unsigned char>(c)), c >= '0' && c <= '9') << c;
+    EXPECT_EQ(isSpace(static_cast<unsigned char>(c)), space) << c;
+    EXPECT_EQ(isAsciiDigit(static_cast<unsigned char>(c)), c >= '0' && c <= '9') << c;
   }
-}
-
-TEST(TextEndAtSpace, CutsAtFirstWhiteSpace) {
-  struct Case {
-    const char* in;
-    const char* out;
-  } cases[] = {{"I12@ INDI", "I12@"}, {"NAME", "NAME"}, {"", ""},
-               {" lead", ""},         {"a\tb c", "a"}, {"x\r\n", "x"}};
-  for (const auto& c : cases) {
-    std::string s = c.in;
-    ged_end_at_space(s.data());
-    EXPECT_STREQ(s.c_str(), c.out) << '"' << c.in << '"';
-  }
-  ged_end_at_space(nullptr);
 }
 
 // Offset of the result within s, or -1 for null.
@@ -40,9 +28,9 @@ TEST(TextNextWord, FindsTheFollowingWord) {
                {"NAME  ", -1},   {"A\t\rB", 3},    {"A B C", 2}};
   for (const auto& c : cases) {
     std::string s = c.in;
-    EXPECT_EQ(offsetIn(s.data(), ged_next_word(s.data())), c.offset) << '"' << c.in << '"';
+    EXPECT_EQ(offsetIn(s.data(), nextWord(s.data())), c.offset) << '"' << c.in << '"';
   }
-  EXPECT_EQ(ged_next_word(nullptr), nullptr);
+  EXPECT_EQ(nextWord(nullptr), nullptr);
 }
 
 TEST(TextPrevWord, FindsTheWordBefore) {
@@ -63,12 +51,12 @@ TEST(TextPrevWord, FindsTheWordBefore) {
   for (const auto& c : cases) {
     std::string s = c.text;
     char* start = s.data();
-    EXPECT_EQ(offsetIn(start, ged_prev_word(start + c.pos, start)), c.offset)
+    EXPECT_EQ(offsetIn(start, prevWord(start + c.pos, start)), c.offset)
         << '"' << c.text << "\" at " << c.pos;
   }
   char s[] = "A B";
-  EXPECT_EQ(ged_prev_word(nullptr, s), nullptr);
-  EXPECT_EQ(ged_prev_word(s + 2, nullptr), nullptr);
+  EXPECT_EQ(prevWord(nullptr, s), nullptr);
+  EXPECT_EQ(prevWord(s + 2, nullptr), nullptr);
 }
 
 TEST(TextWordCmp, ComparesFirstWordsOnly) {
@@ -83,18 +71,18 @@ TEST(TextWordCmp, ComparesFirstWordsOnly) {
       {"HUSB", "HUSB", 0},   {"\xe9", "\xe9", 0},   {"\xe9t", "\xe9s", 1},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(ged_word_cmp(c.a, c.b), c.result) << '"' << c.a << "\" vs \"" << c.b << '"';
-  EXPECT_EQ(ged_word_cmp(nullptr, "X"), 1);
-  EXPECT_EQ(ged_word_cmp("X", nullptr), 1);
-  EXPECT_EQ(ged_word_cmp(nullptr, nullptr), 1);
+    EXPECT_EQ(compareWords(c.a, c.b), c.result) << '"' << c.a << "\" vs \"" << c.b << '"';
+  EXPECT_EQ(compareWords(nullptr, "X"), 1);
+  EXPECT_EQ(compareWords("X", nullptr), 1);
+  EXPECT_EQ(compareWords(nullptr, nullptr), 1);
 }
 
 TEST(TextTagCmp, ComparesTagsPastCrossReferences) {
   char a[] = "@F1@ FAM", b[] = "FAM x", c[] = "FAMS @F1@";
   GedNode na{a, nullptr, nullptr, nullptr}, nb{b, nullptr, nullptr, nullptr}, nc{c, nullptr, nullptr, nullptr};
-  EXPECT_EQ(ged_tag_cmp(&na, &nb), 0);
-  EXPECT_EQ(ged_tag_cmp(&na, &nc), 1);
-  EXPECT_EQ(ged_tag_cmp(&na, nullptr), 1);
+  EXPECT_EQ(compareTags(&na, &nb), 0);
+  EXPECT_EQ(compareTags(&na, &nc), 1);
+  EXPECT_EQ(compareTags(&na, nullptr), 1);
 }
 
 }  // namespace

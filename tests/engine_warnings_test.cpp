@@ -18,6 +18,10 @@
 #include "index/ged_file.h"
 #include "support/test_support.h"
 
+using namespace stirpex::core;
+using namespace stirpex::index;
+using namespace stirpex::grammar;
+
 namespace {
 
 using stirpex::core::Reporter;

@@ -17,6 +17,8 @@
 #include "grammar/grammar_surface.h"
 #include "support/test_support.h"
 
+using namespace stirpex::core;
+using namespace stirpex::index;
 using namespace stirpex::grammar;
 
 namespace {
@@ -74,7 +76,7 @@ TEST(GrammarArgs, LettersDefaultsAndTexts) {
   };
   stirpex::core::Arena arena(2000);
   for (const auto& c : cases) {
-    GedNode* node = ged_node_new_copy(arena, (std::string("NAME ") + c.value).c_str(), nullptr, nullptr);
+    GedNode* node = newNodeCopy(arena, (std::string("NAME ") + c.value).c_str(), nullptr, nullptr);
     ViewArgs v = parseViewArgs(node, c.args);
     EXPECT_EQ(v.left, c.left) << c.args;
     EXPECT_EQ(v.top, c.top) << c.args;
@@ -89,7 +91,7 @@ TEST(GrammarActions, LabelFieldAndDelfieldsOnTheSurface) {
   stirpex::core::Arena arena(2000);
   std::unique_ptr<Grammar> grammar = emptyGrammar();
   RecordingSurface surface;
-  GedNode* name = ged_node_new_copy(arena, "NAME Zo\xC3\xAB /Brown/", nullptr, nullptr);
+  GedNode* name = newNodeCopy(arena, "NAME Zo\xC3\xAB /Brown/", nullptr, nullptr);
   char noSurface[] = "label a2 tGone";
   RenderContext nowhere(*grammar, nullptr, nullptr, GedCharset::Utf8, recordingReporter());
   EXPECT_EQ(label(nowhere, name, noSurface), Next::GoOn);  // no Record View: nothing to do
@@ -205,7 +207,7 @@ TEST_F(LoadedRecords, ExpandKeepsExistingChildrenBehindTheLoadedRecord) {
   ASSERT_NE(birt, nullptr);
   GedNode* date = birt->first_child;
   // Point the line at a family so it has something to load, with its own children kept.
-  GedNode* pointer = ged_node_new_copy(arena_, "FAMS @F2@", date, nullptr);
+  GedNode* pointer = newNodeCopy(arena_, "FAMS @F2@", date, nullptr);
   expand(*context_, pointer, none_);
   ASSERT_NE(pointer->first_child, date);
   EXPECT_EQ(pointer->first_child->next_sibling, date);
@@ -239,7 +241,7 @@ TEST_F(LoadedRecords, ExpandSpousePicksTheOtherSpouse) {
     expand(*context_, fams, none_);
     GedNode* family = fams->first_child;
     ASSERT_NE(family, nullptr);
-    EXPECT_EQ(expand_spouse(*context_, family, none_), Next::GoOn);
+    EXPECT_EQ(expandSpouse(*context_, family, none_), Next::GoOn);
     ASSERT_NE(family->first_child, nullptr);
     EXPECT_STREQ(family->first_child->text, c.expected) << c.individual;
     shrink(*context_, family->first_child, none_);
@@ -251,13 +253,13 @@ TEST_F(LoadedRecords, ExpandSpousePicksTheOtherSpouse) {
 TEST_F(LoadedRecords, ExpandSpouseWithoutAnotherOrWithADanglingOneDoesNothing) {
   GedNode* indi = record("I1");
   for (const char* xref : {"@F3@", "@F4@"}) {  // F3 has no WIFE; F4's WIFE names no record
-    GedNode* fams = ged_node_new_copy(arena_, (std::string("FAMS ") + xref).c_str(), nullptr, nullptr);
-    ged_add_children(indi, fams, -1);
+    GedNode* fams = newNodeCopy(arena_, (std::string("FAMS ") + xref).c_str(), nullptr, nullptr);
+    addChildren(indi, fams, -1);
     expand(*context_, fams, none_);
     GedNode* family = fams->first_child;
     ASSERT_NE(family, nullptr);
     GedNode* before = family->first_child;
-    EXPECT_EQ(expand_spouse(*context_, family, none_), Next::GoOn);
+    EXPECT_EQ(expandSpouse(*context_, family, none_), Next::GoOn);
     EXPECT_EQ(family->first_child, before) << xref;
     EXPECT_EQ(context_->loadedCount(), 1u);  // the family alone
     shrink(*context_, family, none_);
@@ -298,7 +300,7 @@ TEST_F(LoadedRecords, ShrinkOfANodeNotLoadedEndsTheProgram) {
 
 TEST_F(LoadedRecords, ExpandSpouseWithoutItsIndividualEndsTheProgram) {
   GedNode* family = record("F1");  // not hung under any FAMS line
-  EXPECT_EQ(thrownText([&] { expand_spouse(*context_, family, none_); }), "Error in expand_spouse().");
+  EXPECT_EQ(thrownText([&] { expandSpouse(*context_, family, none_); }), "Error in expand_spouse().");
 }
 
 }  // namespace

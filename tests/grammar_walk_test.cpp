@@ -20,6 +20,8 @@
 
 namespace {
 
+using namespace stirpex::core;
+using namespace stirpex::index;
 using namespace stirpex::grammar;
 
 std::vector<std::string> calls;   // "keyword-args on data-line" per action call
@@ -57,12 +59,12 @@ std::unique_ptr<Grammar> grammarOf(const std::string& text, ActionTable actions 
 // Reads every record of text into arena as children of a root named name.
 GedNode* parseRecords(stirpex::core::Arena& arena, const char* text, const char* name) {
   FILE* f = fmemopen(const_cast<char*>(text), std::strlen(text), "rb");
-  GedNode* root = ged_node_new_copy(arena, name, nullptr, nullptr);
+  GedNode* root = newNodeCopy(arena, name, nullptr, nullptr);
   int16_t status = GED_READ_MORE;
   while (status == GED_READ_MORE) {
-    GedNode* rec = ged_read_record(arena, f, &status, 6666, recordingReporter());
+    GedNode* rec = readRecord(arena, f, &status, 6666, recordingReporter());
     if (rec == nullptr || status == GED_READ_NONE) break;
-    ged_add_children(root, rec, -1);
+    addChildren(root, rec, -1);
   }
   std::fclose(f);
   return root;
@@ -224,10 +226,10 @@ TEST(GrammarActionTable, StandardActionsAnswerTheirKeywords) {
   ActionTable table = standardActions();
   const std::pair<const char*, Action> expected[] = {
       {"field", field},   {"label", label},   {"delfields", delfields},
-      {"expand", expand}, {"shrink", shrink}, {"expand_spouse", expand_spouse},
+      {"expand", expand}, {"shrink", shrink}, {"expand_spouse", expandSpouse},
       {"list", list},     {"append", append}, {"first", first}};
   for (const auto& [keyword, action] : expected) EXPECT_EQ(table.find(keyword), action) << keyword;
-  EXPECT_EQ(table.find("expand_spouse a1"), expand_spouse) << "only the first word counts";
+  EXPECT_EQ(table.find("expand_spouse a1"), expandSpouse) << "only the first word counts";
   EXPECT_EQ(table.find("expan"), nullptr);
 }
 

@@ -33,6 +33,9 @@
 #include "core/cleanup.h"
 #include "support/test_support.h"
 
+using namespace stirpex::core;
+using namespace stirpex::index;
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -58,7 +61,7 @@ class BuilderTest : public ::testing::Test {
   static std::pair<int64_t, int16_t> entry(const GedFile& file, const std::string& key) {
     uint64_t place = file.lookup(key);
     if (place == GED_NO_PLACE) return {-1, 0};
-    return {int64_t(ged_place_offset(place)), ged_place_volume(place)};
+    return {int64_t(placeOffset(place)), placeVolume(place)};
   }
   int indexFiles() const {
     int n = 0;
@@ -163,7 +166,7 @@ TEST_F(BuilderTest, PathsLongerThanTheHeaderFieldAreUsedWhole) {
   GedFile file(base, GED_XREF_MEMORY_BUDGET, &recordingReporter());
   EXPECT_EQ(file.volumePath(0), (deep / "LONG.G00").string());
   EXPECT_EQ(file.lookup("@I1@"), 0u);
-  EXPECT_EQ(file.lookup("@I2@"), ged_place(0, 0));
+  EXPECT_EQ(file.lookup("@I2@"), makePlace(0, 0));
   EXPECT_TRUE(reported.empty());
 }
 
@@ -488,7 +491,7 @@ TEST_F(BuilderTest, GedFileLookupAndFetch) {
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(std::string(root->text).substr(0, 9), "@F12@ FAM");
     ASSERT_NE(root->first_child, nullptr);
-    EXPECT_EQ(std::string(ged_tag(root->first_child)).substr(0, 4), "HUSB");
+    EXPECT_EQ(std::string(tagOf(root->first_child)).substr(0, 4), "HUSB");
     EXPECT_EQ(file->fetch(arena, "@NONE@", 12000, recordingReporter()), nullptr);
     EXPECT_EQ(file->fetch(arena, "", 12000, recordingReporter()), nullptr);
     GedNode* i1 = file->fetch(arena, "I1", 12000, recordingReporter());
@@ -518,7 +521,7 @@ TEST_F(BuilderTest, FetchReadsARecordWholeWhateverItsSize) {
   GedNode* i1 = file.fetch(arena, "@I1@", 100, recordingReporter());
   ASSERT_NE(i1, nullptr);
   ASSERT_NE(i1->first_child, nullptr);
-  EXPECT_EQ(std::string(ged_tag(i1->first_child)).substr(0, 4), "NAME");
+  EXPECT_EQ(std::string(tagOf(i1->first_child)).substr(0, 4), "NAME");
 }
 
 TEST_F(BuilderTest, FetchReadsFromTheRecordsVolume) {

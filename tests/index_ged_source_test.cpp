@@ -15,6 +15,9 @@
 #include "index/ged_source.h"
 #include "support/test_support.h"
 
+using namespace stirpex::core;
+using namespace stirpex::index;
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -61,10 +64,10 @@ TEST(GedSourceForm, RecognisedFromTheFirstBytes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.bytes));
     auto bytes = reinterpret_cast<const unsigned char*>(c.bytes.data());
-    GedTextForm form = ged_text_form(bytes, c.bytes.size());
+    GedTextForm form = textForm(bytes, c.bytes.size());
     EXPECT_EQ(form.utf16, c.utf16);
     EXPECT_EQ(form.bom, c.bom);
-    EXPECT_EQ(ged_begins_with_head(ged_text_head(bytes, c.bytes.size(), form)), c.gedcom);
+    EXPECT_EQ(beginsWithHead(textHead(bytes, c.bytes.size(), form)), c.gedcom);
   }
 }
 

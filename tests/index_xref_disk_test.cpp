@@ -22,6 +22,8 @@
 #include "index/xref_map.h"
 #include "support/test_support.h"
 
+using namespace stirpex::index;
+
 namespace fs = std::filesystem;
 
 namespace {

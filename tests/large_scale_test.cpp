@@ -22,6 +22,10 @@
 #include "trees/tree_report.h"
 #include "trees_test_support.h"
 
+using namespace stirpex::core;
+using namespace stirpex::index;
+using namespace stirpex::trees;
+
 namespace {
 
 using namespace trees_test;

@@ -4,6 +4,8 @@
 
 #include "trees/ged_date.h"
 
+using namespace stirpex::trees;
+
 namespace {
 
 TEST(GedDate, YearShownIsTheFirstYearWritten) {
@@ -17,7 +19,7 @@ TEST(GedDate, YearShownIsTheFirstYearWritten) {
       {"850", "850"},              {"18(then)50", "1850"},      {"1850@#DJULIAN@ 1700", "1850"},
       {"ABT 12345 1850", "1850"},  {"1850/ab", "1850"},          {"12 MAR 185O", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(gedDateYear(c.value), c.year) << c.value;
+  for (const auto& c : cases) EXPECT_EQ(dateYear(c.value), c.year) << c.value;
 }
 
 TEST(GedDate, LatestDayADateCanStandFor) {
@@ -41,7 +43,7 @@ TEST(GedDate, LatestDayADateCanStandFor) {
       {"unknown", false, {}},
   };
   for (const auto& c : cases) {
-    std::optional<GedDay> got = gedDateLatest(c.value);
+    std::optional<GedDay> got = latestDate(c.value);
     ASSERT_EQ(got.has_value(), c.known) << c.value;
     if (c.known) {
       EXPECT_EQ(*got, c.day) << c.value;
@@ -50,8 +52,8 @@ TEST(GedDate, LatestDayADateCanStandFor) {
 }
 
 TEST(GedDate, YearsBeforeKeepsTheDayOrTakesTheLastOfFebruary) {
-  EXPECT_EQ(gedDayYearsBefore({2025, 6, 1}, 110), (GedDay{1915, 6, 1}));
-  EXPECT_EQ(gedDayYearsBefore({2024, 2, 29}, 110), (GedDay{1914, 2, 28}));
+  EXPECT_EQ(dayYearsBefore({2025, 6, 1}, 110), (GedDay{1915, 6, 1}));
+  EXPECT_EQ(dayYearsBefore({2024, 2, 29}, 110), (GedDay{1914, 2, 28}));
 }
 
 }  // namespace

@@ -10,6 +10,9 @@
 #include "trees/tree_report.h"
 #include "trees_test_support.h"
 
+using namespace stirpex::index;
+using namespace stirpex::trees;
+
 namespace {
 
 using namespace trees_test;
@@ -147,7 +150,7 @@ TEST_F(TreeGraphTest, TreesPast65535AreNumberedOn) {
   text += "0 TRLR\r\n";
   expectSameOverGraph(text);
   std::vector<std::string> overGraph = outputs(text, 1);
-  std::string last = stirpex::reportLine("70000", "I70000", "Lone 70000");
+  std::string last = stirpex::trees::reportLine("70000", "I70000", "Lone 70000");
   EXPECT_NE(overGraph[1].find(last.substr(0, last.size() - 2) + "\n"), std::string::npos);
 }
 

@@ -8,6 +8,7 @@
 #include "trees_test_support.h"
 
 using namespace stirpex;
+using namespace stirpex::trees;
 
 namespace {
 

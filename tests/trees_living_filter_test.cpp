@@ -11,6 +11,9 @@
 #include "trees/tree_report.h"
 #include "trees_test_support.h"
 
+using namespace stirpex::index;
+using namespace stirpex::trees;
+
 namespace {
 
 using namespace trees_test;

@@ -17,6 +17,10 @@
 #include "core/errors.h"
 #include "trees_test_support.h"
 
+using namespace stirpex::core;
+using namespace stirpex::index;
+using namespace stirpex::trees;
+
 namespace fs = std::filesystem;
 
 namespace {

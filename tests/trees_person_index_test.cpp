@@ -10,6 +10,9 @@
 #include "trees/person_index.h"
 #include "trees_test_support.h"
 
+using namespace stirpex::core;
+using namespace stirpex::trees;
+
 namespace {
 
 using namespace trees_test;
@@ -135,11 +138,11 @@ std::vector<std::string> plainScan(const std::string& path, const std::string& t
     if (line.rfind("1 NAME ", 0) == 0) {
       std::string name = line.substr(7);
       if (!p.folded.empty()) p.folded += "\n";
-      p.folded += name_fold(name);
+      p.folded += foldName(name);
       if (p.folded.find('\n') == std::string::npos) {
         size_t a = name.find('/'), b = name.find('/', a + 1);
-        p.surname = name_fold(name.substr(a + 1, b - a - 1));
-        p.given = name_fold(name.substr(0, a) + " " + name.substr(b + 1));
+        p.surname = foldName(name.substr(a + 1, b - a - 1));
+        p.given = foldName(name.substr(0, a) + " " + name.substr(b + 1));
         std::string shown = name.substr(0, a) + name.substr(a + 1, b - a - 1) + name.substr(b + 1);
         while (!shown.empty() && shown.back() == ' ') shown.pop_back();
         p.shown = shown;
@@ -162,7 +165,7 @@ std::vector<std::string> plainScan(const std::string& path, const std::string& t
     return a.xref < b.xref;
   });
   std::vector<std::string> out;
-  std::string folded = name_fold(text);
+  std::string folded = foldName(text);
   for (const Person& p : people)
     if (p.folded.find(folded) != std::string::npos)
       out.push_back(p.xref + "|" + p.shown + "|" + p.birth + "|" + p.death);

@@ -7,6 +7,8 @@
 #include "trees/tree_report.h"
 #include "trees_test_support.h"
 
+using namespace stirpex::index;
+
 namespace {
 
 using namespace trees_test;
@@ -44,15 +46,15 @@ TEST_F(TreeReport, EachLineOfTheReportGivesBackItsXrefKey) {
   std::istringstream in(report(fixture("report.ged")));
   std::string line;
   std::getline(in, line);
-  EXPECT_EQ(stirpex::reportLineXref(line), "");  // the heading
+  EXPECT_EQ(stirpex::trees::reportLineXref(line), "");  // the heading
   std::vector<std::string> keys;
-  while (std::getline(in, line)) keys.push_back(stirpex::reportLineXref(line));
+  while (std::getline(in, line)) keys.push_back(stirpex::trees::reportLineXref(line));
   ASSERT_FALSE(keys.empty());
   for (const std::string& key : keys) EXPECT_FALSE(key.empty());
-  EXPECT_EQ(stirpex::reportLineXref(stirpex::reportLine("12", "ABCDEFGHIJKLMNOPQRST", "A /Long/ Key")),
+  EXPECT_EQ(stirpex::trees::reportLineXref(stirpex::trees::reportLine("12", "ABCDEFGHIJKLMNOPQRST", "A /Long/ Key")),
             "ABCDEFGHIJKLMNOPQRST");
-  EXPECT_EQ(stirpex::reportLineXref("       1"), "");
-  EXPECT_EQ(stirpex::reportLineXref(""), "");
+  EXPECT_EQ(stirpex::trees::reportLineXref("       1"), "");
+  EXPECT_EQ(stirpex::trees::reportLineXref(""), "");
 }
 
 TEST_F(TreeReport, KeysSortByLengthThenAlphabetically) {

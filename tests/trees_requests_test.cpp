@@ -7,6 +7,8 @@
 
 #include "trees/requests.h"
 
+using namespace stirpex::trees;
+
 namespace {
 
 using stirpex::trees::parseGenerations;

@@ -1,6 +1,7 @@
-// External sort of fixed-size records: block phase, merge passes of any number
-// of blocks, the disk space test and the temporary files. Blocks are made
-// small through the sort's seam, so that many of them come from small files.
+// External sort of fixed-size records given one at a time: block phase, merge
+// passes of any number of blocks, the disk space test and the temporary files.
+// Blocks are made small through the sort's options, so that few records make
+// many of them.
 #include <cstring>
 #include <random>
 
@@ -9,6 +10,7 @@
 #include "trees_test_support.h"
 
 using namespace stirpex;
+using namespace stirpex::trees;
 
 namespace {
 
@@ -46,6 +48,14 @@ std::string sortedByReportOrder(std::vector<std::string> lines) {
 class HugeSort : public TreesTest {
  protected:
   SortOptions options{kBlockLimit, SORT_FAN_IN, nullptr};
+  // The records of lines given to a sort beside name, as the sort hands them on.
+  std::string sorted(const std::vector<std::string>& lines, const std::string& name = "sub.dat") {
+    std::string out;
+    HugeSorter sorter(dir_ + "/" + name, kSize, sortCompareReportLines, nullptr, options);
+    for (const auto& line : lines) sorter.add(line.data());
+    sorter.finish([&](const char* records, size_t count) { out.append(records, count * kSize); });
+    return out;
+  }
 };
 
 TEST_F(HugeSort, SortsAcrossBlockCounts) {
@@ -53,11 +63,9 @@ TEST_F(HugeSort, SortsAcrossBlockCounts) {
        {size_t(0), size_t(1), kPerBlock, kPerBlock + 1, 3 * kPerBlock + 17, 140 * kPerBlock}) {
     SCOPED_TRACE(n);
     auto input = shuffledLines(n);
-    writeFile("sub.dat", joined(input));
-    hugeSort("sub.dat", kSize, sortCompareReportLines, nullptr, options);
-    EXPECT_EQ(readFile("sub.dat"), sortedByReportOrder(input));
-    // Nothing is left beside the result.
-    EXPECT_EQ(files(), std::vector<std::string>{"sub.dat"});
+    EXPECT_EQ(sorted(input), sortedByReportOrder(input));
+    // Nothing is left behind.
+    EXPECT_TRUE(files().empty());
   }
 }
 
@@ -66,9 +74,7 @@ TEST_F(HugeSort, OrderIsTreeThenKeyLengthThenKeyIgnoringCase) {
                                     reportLine("1", "i3", "d"), reportLine("1", "S1", "e"),
                                     reportLine("1", "I2", "f"), reportLine("10", "I1", "g"),
                                     reportLine("1", "N1", "h")};
-  writeFile("t.out", joined(input));
-  hugeSort("t.out", kSize, sortCompareReportLines, nullptr, options);
-  std::string got = readFile("t.out");
+  std::string got = sorted(input, "t.out");
   std::vector<std::string> keys;
   for (size_t i = 0; i < got.size(); i += kSize) keys.push_back(got.substr(i + 9, 20));
   auto trim = [](std::string s) { return s.substr(s.find_first_not_of(' ')); };
@@ -82,29 +88,10 @@ TEST_F(HugeSort, LeftOverTemporaryFilesDoNotDisturbTheSort) {
   writeFile("tempsort.dat", "left over");
   writeFile("out.dat", "old out");
   auto input = shuffledLines(2 * kPerBlock + 5);
-  writeFile("sub.dat", joined(input));
-  hugeSort("sub.dat", kSize, sortCompareReportLines, nullptr, options);
-  EXPECT_EQ(readFile("sub.dat"), sortedByReportOrder(input));
-  EXPECT_EQ(files(), (std::vector<std::string>{"out.dat", "sub.dat", "tempsort.dat"}));
-}
-
-TEST_F(HugeSort, TrailingPartialRecordIsDropped) {
-  auto input = shuffledLines(10);
-  writeFile("sub.dat", joined(input) + "partial");
-  hugeSort("sub.dat", kSize, sortCompareReportLines, nullptr, options);
-  EXPECT_EQ(readFile("sub.dat"), sortedByReportOrder(input));
-  // Fewer than two whole records: the file is left as it is.
-  writeFile("one.dat", input[0] + "partial");
-  hugeSort("one.dat", kSize, sortCompareReportLines, nullptr, options);
-  EXPECT_EQ(readFile("one.dat"), input[0] + "partial");
-}
-
-TEST_F(HugeSort, PartialRecordAloneInALastBlockIsDropped) {
-  auto input = shuffledLines(kPerBlock);
-  writeFile("sub.dat", joined(input) + "partial");
-  hugeSort("sub.dat", kSize, sortCompareReportLines, nullptr, options);
-  EXPECT_EQ(readFile("sub.dat"), sortedByReportOrder(input));
-  EXPECT_EQ(files(), std::vector<std::string>{"sub.dat"});
+  EXPECT_EQ(sorted(input), sortedByReportOrder(input));
+  EXPECT_EQ(readFile("tempsort.dat"), "left over");
+  EXPECT_EQ(readFile("out.dat"), "old out");
+  EXPECT_EQ(files(), (std::vector<std::string>{"out.dat", "tempsort.dat"}));
 }
 
 // Any number of blocks, merged in passes of at most the fan-in: the same bytes as a sort in
@@ -130,14 +117,12 @@ TEST_F(HugeSort, ManyBlocksInSeveralPassesEqualASortInMemory) {
       for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
       input.insert(input.begin() + long(i) + 1, upper);
     }
-    writeFile("sub.dat", joined(input));
-    hugeSort("sub.dat", kSize, sortCompareReportLines, nullptr, options);
     std::vector<std::string> expected = input;
     std::stable_sort(expected.begin(), expected.end(), [](const std::string& a, const std::string& b) {
       return sortCompareReportLines(a.data(), b.data()) < 0;
     });
-    ASSERT_EQ(readFile("sub.dat"), joined(expected));
-    EXPECT_EQ(files(), std::vector<std::string>{"sub.dat"});
+    ASSERT_EQ(sorted(input), joined(expected));
+    EXPECT_TRUE(files().empty());
   }
 }
 
@@ -168,9 +153,9 @@ std::string stableSorted(std::vector<std::string> records, SortCompare compare) 
   return joined(records);
 }
 
-// Records given one at a time and read from a file, with the report's key: the bytes of a
-// stable sort in memory, across block and pass counts, with nothing left behind.
-TEST_F(HugeSort, KeyedSortsOfRecordsGivenAndReadEqualAStableSortInMemory) {
+// Records given one at a time, with the report's key: the bytes of a stable sort in memory,
+// across block and pass counts, with nothing left behind.
+TEST_F(HugeSort, KeyedSortsOfRecordsEqualAStableSortInMemory) {
   constexpr uint16_t kRecord = REPORT_SORT_RECORD_SIZE;
   struct Case {
     size_t records;
@@ -197,13 +182,6 @@ TEST_F(HugeSort, KeyedSortsOfRecordsGivenAndReadEqualAStableSortInMemory) {
     }
     EXPECT_EQ(given, expected);
     EXPECT_TRUE(files().empty());
-    writeFile("sub.dat", joined(input));
-    std::string read;
-    hugeSortTo("sub.dat", kRecord, sortCompareReportRecords, sortKeyReportRecord,
-               [&](const char* records, size_t count) { read.append(records, count * kRecord); }, options);
-    EXPECT_EQ(read, expected);
-    EXPECT_EQ(files(), std::vector<std::string>{"sub.dat"});
-    std::filesystem::remove(dir_ + "/sub.dat");
   }
 }
 
@@ -267,19 +245,17 @@ TEST(ReportSortKey, FoldsExactlyTheCapitalsOfTheLine) {
 long long gProbeFree = 0;
 long long probe(const char*) { return gProbeFree; }
 
+// Room for twice the sort's bytes and the spare goes on quietly; one byte less shows the first
+// box and ends the run with the second.
 TEST_F(HugeSort, DiskSpaceTestBoundary) {
-  auto input = shuffledLines(20);
   long long length = 20 * kSize;
   options.freeSpace = probe;
   gProbeFree = 2 * length + SORT_SPARE_BYTES;
-  writeFile("sub.dat", joined(input));
-  hugeSort("sub.dat", kSize, sortCompareReportLines, nullptr, options, &screen);
-  EXPECT_EQ(readFile("sub.dat"), sortedByReportOrder(input));
+  sortCheckDiskSpace("sub.dat", length, options, &screen);
   EXPECT_TRUE(screen.errors.empty());
 
-  // One byte less: the first box goes on, the second is the error that ends the run.
   gProbeFree = 2 * length + SORT_SPARE_BYTES - 1;
-  EXPECT_EQ(thrownText([&] { hugeSort("sub.dat", kSize, sortCompareReportLines, nullptr, options, &screen); }),
+  EXPECT_EQ(thrownText([&] { sortCheckDiskSpace("sub.dat", length, options, &screen); }),
             "Required: " + std::to_string(gProbeFree + 1) + "\n");
   EXPECT_EQ(screen.errors, std::vector<std::string>{"\aNot enough disk space free. Available:\t\t" +
                                                     std::to_string(gProbeFree) + "\n"});

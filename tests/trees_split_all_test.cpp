@@ -11,6 +11,9 @@
 
 #include <set>
 
+using namespace stirpex::index;
+using namespace stirpex::trees;
+
 namespace {
 
 using namespace trees_test;

@@ -7,6 +7,9 @@
 #include "trees/split_tree.h"
 #include "trees_test_support.h"
 
+using namespace stirpex::index;
+using namespace stirpex::trees;
+
 namespace {
 
 using namespace trees_test;

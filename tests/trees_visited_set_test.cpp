@@ -17,6 +17,9 @@
 #include "trees/visited_set.h"
 #include "trees_test_support.h"
 
+using namespace stirpex::index;
+using namespace stirpex::trees;
+
 namespace {
 
 using trees_test::TreesTest;
@@ -83,7 +86,7 @@ class IndexedSet : public TreesTest {
     index_ = std::make_unique<stirpex::index::XrefIndex>(kMapBudget, 0);
     for (int n = 0; n < kCount; ++n) {
       std::string key = keyOf(n);
-      ASSERT_TRUE(index_->add(key.data(), key.size(), placeOf(n), ged_xref_hash(key.data(), key.size())));
+      ASSERT_TRUE(index_->add(key.data(), key.size(), placeOf(n), xrefHash(key.data(), key.size())));
     }
     index_->seal([] {});
     ASSERT_EQ(index_->map()->size(), uint32_t(kMapped));

@@ -7,6 +7,7 @@ namespace {
 
 using namespace trees_test;
 using namespace stirpex::trees;
+using namespace stirpex::app;
 
 class CreateGed : public TreesTest {};
 

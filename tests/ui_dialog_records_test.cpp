@@ -5,6 +5,8 @@
 
 #include "app/dialog_records.h"
 
+using namespace stirpex::app;
+
 namespace {
 
 TEST(DialogRecords, ActionRecordKeepsChoicesAndAReportNameOfAnyLength) {

@@ -15,6 +15,8 @@
 #include "toolkit/VFileLines.h"
 #include "trees/report_format.h"
 
+using namespace stirpex::toolkit;
+
 namespace {
 
 // Records the messages the store shows instead of drawing boxes.
@@ -81,11 +83,11 @@ TEST_F(FileLinesTest, JumpToTheLastLineReadsOnlyTheLastBlockAndHoldsFewLines) {
 
 TEST_F(FileLinesTest, AReportOf300000LinesPagesFromItsFirstToItsLastLine) {
   // Made as the list of trees is: the heading, then one line of 66 bytes per record.
-  std::vector<std::string> expected{stirpex::reportHeading()};
+  std::vector<std::string> expected{stirpex::trees::reportHeading()};
   std::string content = expected[0];
   for (int i = 1; i <= 300000; ++i) {
     std::string name = "Person" + std::to_string(i) + " /Fam\xC3\xBCly" + std::to_string(i % 977) + "/";
-    std::string line = stirpex::reportLine(std::to_string(1 + i / 5000).c_str(), ("I" + std::to_string(i)).c_str(),
+    std::string line = stirpex::trees::reportLine(std::to_string(1 + i / 5000).c_str(), ("I" + std::to_string(i)).c_str(),
                                            name.c_str());
     line.erase(line.size() - 2, 1);  // the report holds its lines with LF alone
     content += line;

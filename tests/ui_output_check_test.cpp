@@ -9,6 +9,8 @@
 #include "app/output_check.h"
 #include "support/test_support.h"
 
+using namespace stirpex::app;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -8,6 +8,9 @@
 #include "core/errors.h"
 #include "toolkit/ged_screen_ui.h"
 
+using namespace stirpex::core;
+using namespace stirpex::toolkit;
+
 namespace {
 
 using stirpex::toolkit::ProgramReporter;
@@ -18,11 +21,11 @@ TEST(ProgramReporter, WarningsRaisedWhileDrawingAreTheWindowsToShow) {
   std::vector<std::string> kept;
   {
     ProgramReporter::Hold hold(reporter);
-    ged_error(reporter, 202);
-    ged_error(reporter, 202);
-    ged_error(reporter, 303);
+    raiseError(reporter, 202);
+    raiseError(reporter, 202);
+    raiseError(reporter, 303);
     kept = hold.take();
-    ged_error(reporter, 202);
+    raiseError(reporter, 202);
     EXPECT_TRUE(hold.take().empty()) << "already raised in this operation";
   }
   EXPECT_EQ(kept, (std::vector<std::string>{"GEDCOM ERROR:  Bad GEDCOM Error Number 202 has occurred",

@@ -10,6 +10,11 @@
 #include "toolkit/screen_text.h"
 #include "trees/report_format.h"
 
+using namespace stirpex::core;
+using namespace stirpex::trees;
+using namespace stirpex::toolkit;
+using namespace stirpex::app;
+
 namespace {
 
 std::string narrow(const finalcut::FString& text) { return text.toString(); }
@@ -44,47 +49,47 @@ TEST_F(ScreenTextTest, TextIsCutAndPaddedByDisplayColumns) {
       {"a\x01" "b", 0, 3, "a?b"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(narrow(gedScreenColumns(c.text, c.first, c.width)), c.shown) << c.text << " " << c.first;
-    EXPECT_EQ(gedScreenWidth(narrow(gedScreenColumns(c.text, c.first, c.width))), c.width) << c.text;
+    EXPECT_EQ(narrow(screenColumns(c.text, c.first, c.width)), c.shown) << c.text << " " << c.first;
+    EXPECT_EQ(textScreenWidth(narrow(screenColumns(c.text, c.first, c.width))), c.width) << c.text;
   }
-  EXPECT_EQ(gedScreenWidth("\u738b\u5c0f\u660e /Wang/"), 13);
-  EXPECT_EQ(gedScreenWidth("Zoe\u0308"), 3);
+  EXPECT_EQ(textScreenWidth("\u738b\u5c0f\u660e /Wang/"), 13);
+  EXPECT_EQ(textScreenWidth("Zoe\u0308"), 3);
 }
 
 TEST_F(ScreenTextTest, ALocaleThatIsNotUtf8ShowsWhatItCannotWriteAsQuestionMarks) {
   ASSERT_NE(std::setlocale(LC_ALL, "C"), nullptr);
-  EXPECT_EQ(narrow(gedScreenText("Anna Maria /Sch\u00e4fer/")), "Anna Maria /Sch?fer/");
-  EXPECT_EQ(narrow(gedScreenColumns("\u738b /Wang/", 0, 12)), "? /Wang/    ");
-  EXPECT_FALSE(gedScreenShows(U'\u2014'));
-  EXPECT_TRUE(gedScreenShows(U'-'));
+  EXPECT_EQ(narrow(screenText("Anna Maria /Sch\u00e4fer/")), "Anna Maria /Sch?fer/");
+  EXPECT_EQ(narrow(screenColumns("\u738b /Wang/", 0, 12)), "? /Wang/    ");
+  EXPECT_FALSE(screenShows(U'\u2014'));
+  EXPECT_TRUE(screenShows(U'-'));
 }
 
 TEST_F(ScreenTextTest, TheListOfTreesIsAlignedByTheColumnsItsNamesTake) {
   // Lines as the report holds them: fields right-aligned and cut by bytes.
   auto reportLine = [](const char* tree, const char* xref, const char* name) {
-    std::string line = stirpex::reportLine(tree, xref, name);
+    std::string line = stirpex::trees::reportLine(tree, xref, name);
     return line.substr(0, line.size() - 2);
   };
-  const std::string plain = gedTreeListLine(reportLine("1", "I4", "Karl /Weber/"), GedCharset::Utf8);
-  const int end = gedScreenWidth(plain);
+  const std::string plain = treeListLine(reportLine("1", "I4", "Karl /Weber/"), GedCharset::Utf8);
+  const int end = textScreenWidth(plain);
   EXPECT_EQ(end, static_cast<int>(REPORT_EOL_AT));
   for (const char* name : {"Zo\u00eb /\u0160imkov\u00e1/", "Wang /\u738b\u5c0f\u660e/", "\u674e /\u674e/"}) {
-    const std::string shown = gedTreeListLine(reportLine("1", "I1", name), GedCharset::Utf8);
-    EXPECT_EQ(gedScreenWidth(shown), end) << name;
+    const std::string shown = treeListLine(reportLine("1", "I1", name), GedCharset::Utf8);
+    EXPECT_EQ(textScreenWidth(shown), end) << name;
     EXPECT_EQ(shown.substr(shown.size() - std::string(name).size()), name);
   }
   // A name cut inside a character by the report's byte width loses that character only,
   // also in a file that declares no set.
   const std::string cjk = "\u4f50\u85e4\u82b1\u5b50\u4e2d\u6751\u7f8e\u54b2\u5c71\u672c\u967d\u83dc";
   for (GedCharset set : {GedCharset::Utf8, GedCharset::Undeclared}) {
-    const std::string cut = gedTreeListLine(reportLine("2", "I5", cjk.c_str()), set);
+    const std::string cut = treeListLine(reportLine("2", "I5", cjk.c_str()), set);
     EXPECT_EQ(cut.substr(cut.size() - 33), cjk.substr(0, 33));  // eleven whole characters
-    EXPECT_EQ(gedScreenWidth(cut), end);
+    EXPECT_EQ(textScreenWidth(cut), end);
   }
   // A Windows-1252 report keeps its last letter; other lines stand as they are.
-  const std::string latin1 = gedTreeListLine(reportLine("3", "I6", "Ren\xc9"), GedCharset::Windows1252);
+  const std::string latin1 = treeListLine(reportLine("3", "I6", "Ren\xc9"), GedCharset::Windows1252);
   EXPECT_EQ(latin1.substr(latin1.size() - 5), "Ren\u00c9");
-  EXPECT_EQ(gedTreeListLine("Names of New GEDCOM Files", GedCharset::Utf8), "Names of New GEDCOM Files");
+  EXPECT_EQ(treeListLine("Names of New GEDCOM Files", GedCharset::Utf8), "Names of New GEDCOM Files");
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 
 #include "toolkit/TStatusBox.h"
 
+using namespace stirpex::core;
+using namespace stirpex::toolkit;
+
 namespace {
 
 TEST(StatusBox, CentredFortyByTenCutTowardZero) {
@@ -34,7 +37,7 @@ TEST(StatusBox, StopKeysAmongWhatWasTyped) {
       {"\x1bx", false},         {"\x1b[<0;10;8M", false}, {"abc\r", false},
       {"\x1b[A\x1b", true},     {"", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(gedStopKeyIn(c.bytes.data(), c.bytes.size()), c.stop) << c.bytes;
+  for (const Case& c : cases) EXPECT_EQ(stopKeyIn(c.bytes.data(), c.bytes.size()), c.stop) << c.bytes;
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include "toolkit/commands.h"
 #include "toolkit/status_defs.h"
 
+using namespace stirpex::toolkit;
+
 namespace {
 
 std::vector<std::string> shownTexts(int ctx, bool modal = false) {

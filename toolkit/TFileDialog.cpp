@@ -16,6 +16,10 @@
 #include "toolkit/dialog_controls.h"
 #include "toolkit/message_box.h"
 
+using namespace stirpex::core;
+
+namespace stirpex::toolkit {
+
 namespace {
 
 // The dialog on the classic desktop (row 1, as high as the desktop lets it be up to kHeight),
@@ -62,22 +66,22 @@ finalcut::FString framed(const std::string& folder, size_t width) {
 TFileDialog::TFileDialog(const char* pattern, const char* title, const char* label, int historyId)
     : TGedWindow{title}, pattern_{pattern} {
   helpCtx = hcOpen;
-  const int x = std::max(0, (gedDesktopWidth() - kWidth) / 2);
-  const int height = std::max(kLeastHeight, std::min(kHeight, gedDesktopHeight() - 1));
+  const int x = std::max(0, (desktopColumns() - kWidth) / 2);
+  const int height = std::max(kLeastHeight, std::min(kHeight, desktopRows() - 1));
   const int buttons = height - kButtonsAboveBottom;
-  gedPlace(this, GedRect{x, 1, x + kWidth, 1 + height});
-  name_ = gedInputLine(this, kName, PATH_MAX, hcOpen);
-  gedHistory(this, name_, kHistory, historyId);
-  gedLabel(this, kLabel, label, name_);
+  placeWindow(this, GedRect{x, 1, x + kWidth, 1 + height});
+  name_ = makeInputLine(this, kName, PATH_MAX, hcOpen);
+  makeHistory(this, name_, kHistory, historyId);
+  makeLabel(this, kLabel, label, name_);
   list_ = new TLeftButtonOnly<finalcut::FListBox>{this};
-  gedPlaceChild(list_, GedRect{3, kListTop, 45, buttons - 1});
-  finalcut::FButton* open = gedButton(this, GedRect{11, buttons, 21, buttons + 2}, "~O~pen", cmOK, true);
-  gedButton(this, GedRect{26, buttons, 38, buttons + 2}, "~C~ancel", cmCancel, false);
+  placeChild(list_, GedRect{3, kListTop, 45, buttons - 1});
+  finalcut::FButton* open = makeButton(this, GedRect{11, buttons, 21, buttons + 2}, "~O~pen", cmOK, true);
+  makeButton(this, GedRect{26, buttons, 38, buttons + 2}, "~C~ancel", cmCancel, false);
   // The name line's Enter and the Open button act on its text; Enter in the list on the entry.
   name_->delCallback("activate");
-  name_->addCallback("activate", [this] { act(gedText(name_)); });
+  name_->addCallback("activate", [this] { act(lineEditText(name_)); });
   open->delCallback("clicked");
-  open->addCallback("clicked", [this] { act(gedText(name_)); });
+  open->addCallback("clicked", [this] { act(lineEditText(name_)); });
   list_->addCallback("row-changed", [this] { rowChanged(); });
   list_->addCallback("clicked", [this] { act(entryText(list_->currentItem())); });
   char here[PATH_MAX];
@@ -103,29 +107,29 @@ void TFileDialog::act(const std::string& typed) {
     if (!showFolder(path.substr(0, slash + 1))) return;
     pattern_ = path.substr(slash + 1);
     fillList();
-    gedSetText(name_, "");
+    setLineText(name_, "");
     redraw();
     return;
   }
   if (isFolder(path)) {
     if (showFolder(path)) {
       fillList();
-      gedSetText(name_, "");
+      setLineText(name_, "");
       redraw();
     }
     return;
   }
   std::string problem;
-  if (int err = ged_read_problem(path)) problem = ged_open_failed_text("opening", text, err);
+  if (int err = readProblem(path)) problem = openFailedText("opening", text, err);
   if (problem.empty() && check_) problem = check_(path);
   if (!problem.empty()) {
     messageBox(problem, mfError | mfOKButton);
-    gedFocus(name_);
+    focusOn(name_);
     return;
   }
   chosen_ = path;
   // The history keeps the full path, which means the same file from any folder.
-  gedSetText(name_, chosen_.c_str());
+  setLineText(name_, chosen_.c_str());
   endModal(cmOK);
 }
 
@@ -133,7 +137,7 @@ bool TFileDialog::showFolder(const std::string& path) {
   char resolved[PATH_MAX];
   DIR* dir = ::realpath(path.c_str(), resolved) ? ::opendir(resolved) : nullptr;
   if (!dir) {
-    messageBox(ged_open_failed_text("opening the folder", path, errno), mfError | mfOKButton);
+    messageBox(openFailedText("opening the folder", path, errno), mfError | mfOKButton);
     return false;
   }
   ::closedir(dir);
@@ -181,6 +185,8 @@ std::string TFileDialog::entryText(size_t index) const {
 }
 
 void TFileDialog::rowChanged() {
-  gedSetText(name_, entryText(list_->currentItem()).c_str());
+  setLineText(name_, entryText(list_->currentItem()).c_str());
   name_->redraw();
 }
+
+}  // namespace stirpex::toolkit

@@ -22,6 +22,8 @@
 
 #include "toolkit/TGedWindow.h"
 
+namespace stirpex::toolkit {
+
 class TFileDialog final : public TGedWindow {
  public:
   TFileDialog(const char* pattern, const char* title, const char* label, int historyId);
@@ -56,3 +58,5 @@ class TFileDialog final : public TGedWindow {
   finalcut::FLineEdit* name_;
   finalcut::FListBox* list_;
 };
+
+}  // namespace stirpex::toolkit

@@ -2,6 +2,8 @@
 
 #include "toolkit/ged_screen_ui.h"
 
+namespace stirpex::toolkit {
+
 namespace {
 
 // How long one piece of the scan between events may take.
@@ -10,7 +12,7 @@ constexpr std::chrono::milliseconds kScanSlice{8};
 }  // namespace
 
 bool TFileScroller::openLines(const std::string& path, uint64_t startOffset) {
-  lines_ = std::make_unique<VFileLines>(path.c_str(), startOffset, stirpex::toolkit::programReporter());
+  lines_ = std::make_unique<VFileLines>(path.c_str(), startOffset, programReporter());
   setLimit(VFileLines::kWidth, static_cast<int>(lines_->estimatedCount()));
   if (!lines_->scanned()) startWork();
   return lines_->valid();
@@ -51,3 +53,5 @@ void TFileScroller::scrolled() {
     lines_->settle();  // moved up from the far lines to lines that have no number yet
   renumber(static_cast<int>(lines_->takeShift()), static_cast<int>(lines_->estimatedCount()));
 }
+
+}  // namespace stirpex::toolkit

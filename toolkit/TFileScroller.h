@@ -18,6 +18,8 @@
 #include "toolkit/TGedScroller.h"
 #include "toolkit/VFileLines.h"
 
+namespace stirpex::toolkit {
+
 class TFileScroller : public TGedScroller {
  public:
   using TGedScroller::TGedScroller;
@@ -39,3 +41,5 @@ class TFileScroller : public TGedScroller {
   // Takes over the lines' new numbering and count.
   void followLines();
 };
+
+}  // namespace stirpex::toolkit

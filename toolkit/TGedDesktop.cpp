@@ -10,6 +10,10 @@
 #include "toolkit/ged_screen_ui.h"
 #include "toolkit/message_box.h"
 
+using namespace stirpex::core;
+
+namespace stirpex::toolkit {
+
 using finalcut::FPoint;
 using finalcut::FSize;
 
@@ -22,7 +26,7 @@ constexpr int kFrontTimerMs = 50;
 
 }  // namespace
 
-TGedDesktop* gedDesktop() { return theDesktop; }
+TGedDesktop* desktop() { return theDesktop; }
 
 TGedDesktop::TGedDesktop(finalcut::FWidget* parent) : finalcut::FWidget{parent} { theDesktop = this; }
 
@@ -41,7 +45,7 @@ void TGedDesktop::adjustSize() {
   setGeometry(FPoint{1, 1}, FSize{getDesktopWidth(), getDesktopHeight()}, false);
   if (!statusLine_) return;
   statusLine_->setGeometry(FPoint{1, static_cast<int>(getHeight())}, FSize{getWidth(), 1}, false);
-  gedKeepAllInside();  // a smaller terminal: the windows come back inside
+  keepAllInside();     // a smaller terminal: the windows come back inside
 }
 
 void TGedDesktop::onShow(finalcut::FShowEvent* ev) {
@@ -67,11 +71,11 @@ void TGedDesktop::onTimer(finalcut::FTimerEvent*) {
   if (!list || std::find(list->begin(), list->end(), wanted) == list->end()) return;
   auto* dialog = dynamic_cast<finalcut::FDialog*>(wanted);
   if (!dialog || !dialog->isShown() || getActiveWindow() == dialog) return;
-  gedInsertWindow(dialog);
+  insertWindow(dialog);
 }
 
 void TGedDesktop::onKeyPress(finalcut::FKeyEvent* ev) {
-  if (gedHandleStatusKey(ev->key()))
+  if (handleStatusKey(ev->key()))
     ev->accept();
   else
     finalcut::FWidget::onKeyPress(ev);
@@ -137,7 +141,7 @@ TGedWindow* TGedDesktop::validView(TGedWindow* window) {
 void TGedDesktop::guard(const std::function<void()>& action) {
   try {
     action();
-  } catch (const stirpex::core::Error& error) {
+  } catch (const core::Error& error) {
     showError(error);
   } catch (const std::bad_alloc&) {
     // A window or dialog that could not be made: what was asked for is dropped.
@@ -149,11 +153,13 @@ void TGedDesktop::guard(const std::function<void()>& action) {
   }
 }
 
-void TGedDesktop::showError(const stirpex::core::Error& error) {
-  stirpex::core::showError(stirpex::toolkit::programReporter(), error);
+void TGedDesktop::showError(const core::Error& error) {
+  core::showError(programReporter(), error);
   if (error.fatal()) endFatally();
 }
 
 void TGedDesktop::outOfMemory() {
   messageBox("Not enough memory available to complete operation.", mfError | mfOKButton);
 }
+
+}  // namespace stirpex::toolkit

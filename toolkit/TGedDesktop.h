@@ -1,7 +1,7 @@
 // The desktop: the widget below every window, with the status line on its
 // bottom row, and the one dispatcher of commands. The application derives
 // from it and answers what no window answers; the windows of both the record
-// viewer and the application reach it through gedDesktop().
+// viewer and the application reach it through desktop().
 //
 // How to use it: derive, call makeStatusLine() once the menu bar is made,
 // implement handleAppCommand and showHelp. dispatch(cm) sends a command: F1
@@ -23,12 +23,14 @@
 
 #include "core/errors.h"
 
+namespace stirpex::toolkit {
+
 class TGedWindow;
 class TStatusLine;
 
 class TGedDesktop : public finalcut::FWidget {
  public:
-  // Registers the desktop as gedDesktop() until it is destroyed.
+  // Registers the desktop as desktop() until it is destroyed.
   explicit TGedDesktop(finalcut::FWidget* parent);
   ~TGedDesktop() override;
   TGedDesktop(const TGedDesktop&) = delete;
@@ -59,7 +61,7 @@ class TGedDesktop : public finalcut::FWidget {
   void guard(const std::function<void()>& action);
   // Shows an error that ended what the user asked for, in a notice or an error box as its kind
   // says (none for an error without text); a fatal one then ends the program.
-  void showError(const stirpex::core::Error& error);
+  void showError(const core::Error& error);
   // Ends the program after a fatal error has been shown: the clean-up, exit status 255.
   [[noreturn]] virtual void endFatally() = 0;
 
@@ -109,4 +111,6 @@ class TGedDesktop : public finalcut::FWidget {
 };
 
 // The desktop: the parent of every window (null before it is made).
-TGedDesktop* gedDesktop();
+TGedDesktop* desktop();
+
+}  // namespace stirpex::toolkit

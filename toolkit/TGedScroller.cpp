@@ -5,6 +5,8 @@
 #include "toolkit/TGedDesktop.h"
 #include "toolkit/screen_text.h"
 
+namespace stirpex::toolkit {
+
 using finalcut::FKey;
 using finalcut::FPoint;
 using ScrollType = finalcut::FScrollbar::ScrollType;
@@ -92,13 +94,13 @@ void TGedScroller::draw() {
     std::string text;
     const auto index = static_cast<uint32_t>(deltaY_ + row);
     if (hasLine(index)) text = lineText(index);
-    print() << FPoint{1, row + 1} << gedScreenColumns(text, deltaX_, columns());
+    print() << FPoint{1, row + 1} << screenColumns(text, deltaX_, columns());
   }
 }
 
 // FINAL CUT 0.8.0's scroll bars report an arrow, a page click or a wheel turn without
 // moving themselves: the scroller works out the new position and sets the bar.
-int gedScrollBarTarget(const finalcut::FScrollbar* bar, int value, int page) {
+int scrollBarTarget(const finalcut::FScrollbar* bar, int value, int page) {
   switch (bar->getScrollType()) {
     case ScrollType::Jump: return bar->getValue();
     case ScrollType::StepBackward: return value - 1;
@@ -112,7 +114,7 @@ int gedScrollBarTarget(const finalcut::FScrollbar* bar, int value, int page) {
 }
 
 void TGedScroller::barChanged(finalcut::FScrollbar* bar, bool vertical) {
-  const int value = gedScrollBarTarget(bar, vertical ? deltaY_ : deltaX_, vertical ? rows() : columns());
+  const int value = scrollBarTarget(bar, vertical ? deltaY_ : deltaX_, vertical ? rows() : columns());
   if (vertical)
     scrollTo(deltaX_, value);
   else
@@ -207,7 +209,7 @@ void TGedScroller::onMouseDown(finalcut::FMouseEvent* ev) {
 }
 
 void TGedScroller::choose(uint32_t index) {
-  if (TGedDesktop* desk = gedDesktop())
+  if (TGedDesktop* desk = desktop())
     desk->guard([this, index] { lineChosen(index); });
   else
     lineChosen(index);
@@ -218,3 +220,5 @@ void TGedScroller::adjustSize() {
   finalcut::FWidget::adjustSize();
   scrollTo(deltaX_, deltaY_);
 }
+
+}  // namespace stirpex::toolkit

@@ -24,12 +24,14 @@
 
 #include "toolkit/left_button.h"
 
+namespace stirpex::toolkit {
+
 // Lines one turn of the mouse wheel scrolls.
 constexpr int GED_WHEEL_LINES = 3;
 
 // Where a scroll bar's last action moves a position of value, page being the view's extent
 // along the bar.
-int gedScrollBarTarget(const finalcut::FScrollbar* bar, int value, int page);
+int scrollBarTarget(const finalcut::FScrollbar* bar, int value, int page);
 
 class TGedScroller : public TLeftButtonOnly<finalcut::FWidget> {
  public:
@@ -102,3 +104,5 @@ class TGedScroller : public TLeftButtonOnly<finalcut::FWidget> {
   bool marking_{false};
   int mark_{0};
 };
+
+}  // namespace stirpex::toolkit

@@ -11,20 +11,22 @@
 #include "toolkit/dialog_controls.h"
 #include "toolkit/screen_text.h"
 
+namespace stirpex::toolkit {
+
 using finalcut::FKey;
 using finalcut::FPoint;
 using finalcut::FSize;
 
 namespace {
 
-// Counts the windows put in front by gedInsertWindow: a modal dialog gives the front back
+// Counts the windows put in front by insertWindow: a modal dialog gives the front back
 // only to the window it came from, and only while no other one was put in front since.
 unsigned long windowsInserted = 0;
 
 }  // namespace
 
 TGedWindow::TGedWindow(const finalcut::FString& title, finalcut::FWidget* parent)
-    : TLeftButtonOnly<finalcut::FDialog>{parent ? parent : gedDesktop()} {
+    : TLeftButtonOnly<finalcut::FDialog>{parent ? parent : desktop()} {
   setText(title);
 }
 
@@ -35,13 +37,13 @@ TGedWindow::~TGedWindow() {
   // other one than the active window. It is told the window that is to stay in front: the
   // one a modal run gave the front back to, unless another was put in front since, or the
   // front one of the others.
-  gedForgetPlacement(this);
+  forgetPlacement(this);
   setWindowFocusWidget(nullptr);
   const bool modalLast = modalPrevious_ && modalEndedAt_ == windowsInserted;
-  finalcut::FWindow* back = gedWindowAfter(this, modalLast ? modalPrevious_ : nullptr);
+  finalcut::FWindow* back = windowAfter(this, modalLast ? modalPrevious_ : nullptr);
   setPreviousWindow(back);
   // It may switch once more after the window is gone: the desktop brings the front back then.
-  if (back && gedDesktop()) gedDesktop()->keepInFront(back);
+  if (back && desktop()) desktop()->keepInFront(back);
 }
 
 void TGedWindow::onClose(finalcut::FCloseEvent* ev) {
@@ -49,9 +51,9 @@ void TGedWindow::onClose(finalcut::FCloseEvent* ev) {
   if (!ev->isAccepted() || isModal()) return;
   // The front one of the other windows takes over, with the keys and the status line; the
   // toolkit is told so too, as it switches windows itself when this one hides.
-  finalcut::FWindow* back = gedWindowAfter(this, nullptr);
+  finalcut::FWindow* back = windowAfter(this, nullptr);
   setPreviousWindow(back);
-  if (back) gedRestoreActive(back);
+  if (back) restoreActive(back);
 }
 
 void TGedWindow::setHelpCtx(const finalcut::FWidget* child, int ctx) { childCtx_[child] = ctx; }
@@ -82,16 +84,16 @@ int TGedWindow::execModal() {
   // FINAL CUT 0.8.0: a new dialog activates itself inside its constructor, so the window to come
   // back to is then the one active before it was made (a dialog under this one, say), else the
   // front window behind it.
-  if (previous == this) previous = gedWindowAfter(this, activeWhenMade);
+  if (previous == this) previous = windowAfter(this, activeWhenMade);
   result_ = cmCancel;
   setModal();
-  if (!centred_) gedCentre(this);  // once: a dialog shown again after a refusal stays where it was
+  if (!centred_) centre(this);     // once: a dialog shown again after a refusal stays where it was
   centred_ = true;
-  gedKeepInside(this);  // on a short desktop its controls move together
+  keepInside(this);     // on a short desktop its controls move together
   ResultCode rc = exec();
   if (rc == ResultCode::Reject && result_ != cmCancel) result_ = cmCancel;
   unsetModal();
-  if (previous != this) gedRestoreActive(previous);  // the toolkit may have activated another
+  if (previous != this) restoreActive(previous);     // the toolkit may have activated another
   modalPrevious_ = previous != this ? previous : nullptr;
   modalEndedAt_ = windowsInserted;
   return result_;
@@ -150,14 +152,14 @@ void TGedWindow::fitRows(int wantedHeight) {
 void TGedWindow::endModal(int command) {
   result_ = command;
   if (command != cmCancel)
-    for (const HistoryLine& h : histories_) gedHistoryAdd(h.id, gedText(h.line));
+    for (const HistoryLine& h : histories_) addHistory(h.id, lineEditText(h.line));
   done(command == cmCancel ? ResultCode::Reject : ResultCode::Accept);
 }
 
 bool TGedWindow::openHistory(const finalcut::FWidget* line) {
   for (const HistoryLine& h : histories_) {
     if (h.line != line) continue;
-    gedRunHistoryList(h.line, h.id);
+    runHistoryList(h.line, h.id);
     return true;
   }
   return false;
@@ -169,7 +171,7 @@ TGedWindow* TGedWindow::active() {
 
 void TGedWindow::onKeyPress(finalcut::FKeyEvent* ev) {
   const FKey key = ev->key();
-  if (gedHandleStatusKey(key)) {
+  if (handleStatusKey(key)) {
     ev->accept();
     return;
   }
@@ -193,20 +195,20 @@ void TGedWindow::onKeyPress(finalcut::FKeyEvent* ev) {
 
 void TGedWindow::onShow(finalcut::FShowEvent* ev) {
   finalcut::FDialog::onShow(ev);
-  gedFitShadow(this);
+  fitShadow(this);
   // FINAL CUT 0.8.0: a new dialog holds the focus itself; its first control takes it.
   if (showFocus_)
-    gedFocus(std::exchange(showFocus_, nullptr));
+    focusOn(std::exchange(showFocus_, nullptr));
   else
     takeFocus();
-  if (gedDesktop()) gedDesktop()->refreshStatus();
+  if (desktop()) desktop()->refreshStatus();
 }
 
 void TGedWindow::focusControl(finalcut::FWidget* control) {
   // FINAL CUT 0.8.0 leaves a window that is shown again blank inside when one of its controls
   // took the focus while it was hidden.
   if (isShown())
-    gedFocus(control);
+    focusOn(control);
   else
     showFocus_ = control;
 }
@@ -238,7 +240,7 @@ void TGedScrollBar::onMouseUp(finalcut::FMouseEvent* ev) {
 void TGedScrollBar::keysToContent() {
   // FINAL CUT 0.8.0 gives the focus to the window itself when one of its bars is clicked, and
   // the keys then reach neither the bar nor the scroller.
-  TGedWindow* window = gedWindowOf(this);
+  TGedWindow* window = windowOf(this);
   finalcut::FWidget* focus = finalcut::FWidget::getFocusWidget();
   if (window && (focus == window || focus == this)) window->takeFocus();
 }
@@ -273,7 +275,7 @@ void TGedWindow::onChildFocusIn(finalcut::FFocusEvent* ev) {
 void TGedWindow::adjustSize() {
   finalcut::FDialog::adjustSize();
   fitZoomed();
-  gedFitShadow(this);
+  fitShadow(this);
   fitTitle();
   placeBars();
 }
@@ -291,7 +293,7 @@ void TGedWindow::fitZoomed() {
   // sets a zoomed window's size again whenever it adjusts it.
   if (!isZoomed()) return;
   const FPoint pos{1, 1};
-  const FSize size{static_cast<size_t>(gedDesktopWidth()), static_cast<size_t>(gedDesktopHeight())};
+  const FSize size{static_cast<size_t>(desktopColumns()), static_cast<size_t>(desktopRows())};
   if (getPos() != pos || getSize() != size) setGeometry(pos, size, false);
 }
 
@@ -352,34 +354,34 @@ std::unordered_map<const finalcut::FWidget*, Shrunk>& shrunkWindows() {
 
 }  // namespace
 
-void gedPlace(finalcut::FWidget* window, GedRect r, int extraRows) {
+void placeWindow(finalcut::FWidget* window, GedRect r, int extraRows) {
   shrunkWindows().erase(window);  // placed anew: no earlier size to come back to
   window->setGeometry(FPoint{r.ax + 1, r.ay + 1},
                       FSize{static_cast<size_t>(r.bx - r.ax), static_cast<size_t>(r.by - r.ay + extraRows)});
-  gedKeepInside(window);
+  keepInside(window);
 }
 
-void gedPlaceChild(finalcut::FWidget* child, GedRect r) {
+void placeChild(finalcut::FWidget* child, GedRect r) {
   if (auto* window = dynamic_cast<TGedWindow*>(child->getParentWidget())) window->notePlacedRow(child, r.ay);
   child->setGeometry(FPoint{r.ax, r.ay},
                      FSize{static_cast<size_t>(r.bx - r.ax), static_cast<size_t>(r.by - r.ay)});
 }
 
-void gedMoveTo(finalcut::FWidget* window, int x, int y) {
+void moveWindowTo(finalcut::FWidget* window, int x, int y) {
   window->setPos(FPoint{x + 1, y + 1});
-  gedKeepInside(window);
+  keepInside(window);
 }
 
-void gedCentre(finalcut::FWidget* window) {
-  const int x = 1 + std::max(0, (gedDesktopWidth() - static_cast<int>(window->getWidth())) / 2);
-  const int y = 1 + std::max(0, (gedDesktopHeight() - static_cast<int>(window->getHeight())) / 2);
+void centre(finalcut::FWidget* window) {
+  const int x = 1 + std::max(0, (desktopColumns() - static_cast<int>(window->getWidth())) / 2);
+  const int y = 1 + std::max(0, (desktopRows() - static_cast<int>(window->getHeight())) / 2);
   window->setPos(FPoint{x, y});
-  gedKeepInside(window);
+  keepInside(window);
 }
 
-GedRect gedScaled(GedRect r) {
-  const int w = gedDesktopWidth();
-  const int h = gedDesktopHeight();
+GedRect scaled(GedRect r) {
+  const int w = desktopColumns();
+  const int h = desktopRows();
   if (w > GED_CLASSIC_WIDTH) {
     r.ax = r.ax * w / GED_CLASSIC_WIDTH;
     r.bx = r.bx * w / GED_CLASSIC_WIDTH;
@@ -391,9 +393,9 @@ GedRect gedScaled(GedRect r) {
   return r;
 }
 
-void gedKeepInside(finalcut::FWidget* window) {
-  const int deskW = gedDesktopWidth();
-  const int deskH = gedDesktopHeight();
+void keepInside(finalcut::FWidget* window) {
+  const int deskW = desktopColumns();
+  const int deskH = desktopRows();
   if (deskW < 1 || deskH < 1) return;
   auto* asWindow = dynamic_cast<finalcut::FWindow*>(window);
   if (asWindow && asWindow->isZoomed()) return;  // a zoomed window covers the desktop (TGedWindow::fitZoomed)
@@ -415,10 +417,10 @@ void gedKeepInside(finalcut::FWidget* window) {
                       std::clamp(pos.getY(), 1, deskH - static_cast<int>(window->getHeight()) + 1)};
   if (inside != window->getPos()) window->setPos(inside);
   if (fitted != size || inside != pos) shrunk[window] = Shrunk{size, fitted, pos, inside};
-  gedFitShadow(window);
+  fitShadow(window);
 }
 
-void gedFitShadow(finalcut::FWidget* window) {
+void fitShadow(finalcut::FWidget* window) {
   // FINAL CUT 0.8.0 draws a window's shadow over whatever lies below it, the status line
   // too, and draws the row below a window whatever shadow size it is given: a window on
   // the desktop's last row casts no shadow.
@@ -426,7 +428,7 @@ void gedFitShadow(finalcut::FWidget* window) {
   if (!asWindow) return;
   // A shadow given back is of the kind taken away: setShadow alone gives a window the
   // toolkit's block-character shadow, where the windows have a transparent one.
-  const bool onLastRow = window->getY() + static_cast<int>(window->getHeight()) - 1 >= gedDesktopHeight();
+  const bool onLastRow = window->getY() + static_cast<int>(window->getHeight()) - 1 >= desktopRows();
   auto& taken = shadowless();
   if (onLastRow && (asWindow->hasShadow() || asWindow->hasTransparentShadow())) {
     taken[window] = asWindow->hasTransparentShadow();
@@ -448,12 +450,12 @@ void gedFitShadow(finalcut::FWidget* window) {
   }
 }
 
-void gedForgetPlacement(const finalcut::FWidget* window) {
+void forgetPlacement(const finalcut::FWidget* window) {
   shrunkWindows().erase(window);
   shadowless().erase(window);
 }
 
-void gedKeepAllInside() {
+void keepAllInside() {
   auto* list = finalcut::FVTerm::getWindowList();
   if (!list) return;
   // Windows gone since they were placed are forgotten (windows of the toolkit's own among them).
@@ -461,47 +463,47 @@ void gedKeepAllInside() {
   std::erase_if(shrunkWindows(), [&](const auto& entry) { return gone(entry.first); });
   std::erase_if(shadowless(), [&](const auto& entry) { return gone(entry.first); });
   for (auto* window : *list)
-    if (auto* dialog = dynamic_cast<finalcut::FDialog*>(window)) gedKeepInside(dialog);
+    if (auto* dialog = dynamic_cast<finalcut::FDialog*>(window)) keepInside(dialog);
 }
 
-int gedDesktopWidth() {
-  finalcut::FWidget* desk = gedDesktop();
+int desktopColumns() {
+  finalcut::FWidget* desk = desktop();
   return desk ? static_cast<int>(desk->getDesktopWidth()) : GED_CLASSIC_WIDTH;
 }
 
-int gedDesktopHeight() {
-  finalcut::FWidget* desk = gedDesktop();
+int desktopRows() {
+  finalcut::FWidget* desk = desktop();
   return desk ? static_cast<int>(desk->getDesktopHeight()) - 2 : GED_CLASSIC_HEIGHT;
 }
 
-void gedInsertWindow(finalcut::FDialog* window) {
+void insertWindow(finalcut::FDialog* window) {
   ++windowsInserted;
-  if (gedDesktop()) gedDesktop()->keepInFront(nullptr);  // a new front window replaces any pending one
+  if (desktop()) desktop()->keepInFront(nullptr);        // a new front window replaces any pending one
   window->show();
   window->activateDialog();
   window->raiseWindow();
   window->redraw();
   finalcut::FApplication::setKeyboardWidget(finalcut::FWidget::getFocusWidget());
-  if (gedDesktop()) gedDesktop()->refreshStatus();
+  if (desktop()) desktop()->refreshStatus();
 }
 
-finalcut::FString gedLiteral(const char* text) {
+finalcut::FString literalText(const char* text) {
   std::string out;
   for (const char* p = text; *p; ++p) {
     if (*p == '&') out += '&';
     out += *p;
   }
-  return gedScreenText(out);
+  return screenText(out);
 }
 
-int gedHotTextWidth(const char* text) {
+int hotTextWidth(const char* text) {
   int n = 0;
   for (const char* p = text; *p; ++p)
     if (*p != '~') ++n;
   return n;
 }
 
-finalcut::FString gedHotText(const char* text) {
+finalcut::FString hotText(const char* text) {
   // The toolkit's "&" marks the one character after it, so of a longer "~...~" run only the
   // first character is the hot key.
   std::string out;
@@ -515,19 +517,19 @@ finalcut::FString gedHotText(const char* text) {
     if (*p == '&') out += '&';
     out += *p;
   }
-  return gedScreenText(out);
+  return screenText(out);
 }
 
-TGedWindow* gedWindowOf(finalcut::FWidget* widget) {
+TGedWindow* windowOf(finalcut::FWidget* widget) {
   for (finalcut::FWidget* w = widget; w; w = w->getParentWidget())
     if (auto* window = dynamic_cast<TGedWindow*>(w)) return window;
   return nullptr;
 }
 
-void gedRestoreActive(finalcut::FWidget* previous) {
+void restoreActive(finalcut::FWidget* previous) {
   // FINAL CUT 0.8.0: closing a modal dialog may activate another window than the one on top; the
   // toolkit may switch once more after this, and the desktop repeats it then.
-  if (gedDesktop()) gedDesktop()->keepInFront(previous);
+  if (desktop()) desktop()->keepInFront(previous);
   auto* dialog = dynamic_cast<finalcut::FDialog*>(previous);
   if (dialog && dialog->isShown()) {
     dialog->raiseWindow();
@@ -546,20 +548,20 @@ void gedRestoreActive(finalcut::FWidget* previous) {
     dialog->redraw();
     finalcut::FApplication::setKeyboardWidget(finalcut::FWidget::getFocusWidget());
   }
-  if (gedDesktop()) gedDesktop()->refreshStatus();
+  if (desktop()) desktop()->refreshStatus();
 }
 
-finalcut::FWindow* gedWindowAfter(const finalcut::FWidget* going, finalcut::FWidget* preferred) {
+finalcut::FWindow* windowAfter(const finalcut::FWidget* going, finalcut::FWidget* preferred) {
   auto* list = finalcut::FVTerm::getWindowList();
   // Only a window still in the list is looked at: preferred may be gone.
   if (preferred && preferred != going && list && std::find(list->begin(), list->end(), preferred) != list->end()) {
     auto* dialog = dynamic_cast<finalcut::FDialog*>(preferred);
     if (dialog && dialog->isShown()) return dialog;
   }
-  return gedFrontWindow(going);
+  return frontDialog(going);
 }
 
-finalcut::FDialog* gedFrontWindow(const finalcut::FWidget* except) {
+finalcut::FDialog* frontDialog(const finalcut::FWidget* except) {
   auto* list = finalcut::FVTerm::getWindowList();
   if (!list) return nullptr;
   // The list runs from the bottom window to the top one.
@@ -570,9 +572,11 @@ finalcut::FDialog* gedFrontWindow(const finalcut::FWidget* except) {
   return nullptr;
 }
 
-void gedFocus(finalcut::FWidget* widget) {
+void focusOn(finalcut::FWidget* widget) {
   widget->setFocus();
   // FINAL CUT 0.8.0 hands a batch of keys to the widget that had the focus when the batch
   // arrived; the rest of it belongs to the new focus.
   finalcut::FApplication::setKeyboardWidget(widget);
 }
+
+}  // namespace stirpex::toolkit

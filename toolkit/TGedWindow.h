@@ -8,8 +8,8 @@
 // Base of every window and dialog of the program.
 //
 // How to use it:
-//  - Derive from TGedWindow; make it with `new` on gedDesktop() (or let the
-//    constructor's default parent do that) and show it with gedInsertWindow().
+//  - Derive from TGedWindow; make it with `new` on desktop() (or let the
+//    constructor's default parent do that) and show it with insertWindow().
 //  - helpCtx is the window's own help context; setHelpCtx(child, ctx) gives a
 //    control its own. The status line and F1 follow currentHelpCtx(): the
 //    focused control's context, else the window's, else the application's.
@@ -19,7 +19,7 @@
 //    cmCancel; a button calls endModal(cmOK). setDefaultButton makes Enter press
 //    that button wherever the focus is. The previously active window comes
 //    back afterwards.
-//  - gedPlace/gedPlaceChild turn the classic corner rectangles into toolkit
+//  - placeWindow/placeChild turn the classic corner rectangles into toolkit
 //    geometry. FINAL CUT 0.8.0: a window's title bar takes a row above the
 //    frame, so a control's classic row y lands on row y + 1 of the window; a
 //    window whose controls then reach its bottom frame is given extra rows by
@@ -35,6 +35,8 @@
 
 #include "toolkit/TGedDesktop.h"
 #include "toolkit/left_button.h"
+
+namespace stirpex::toolkit {
 
 // A window's or child's rectangle by its classic corners (right and bottom exclusive).
 struct GedRect {
@@ -91,7 +93,7 @@ class TGedWindow : private TActiveWhenMade, public TLeftButtonOnly<finalcut::FDi
   // A modal dialog made for more rows than it has: the rows that no control uses go, so that
   // every control keeps its own row; all of them come back when it has its rows again.
   void fitRows(int wantedHeight);
-  // Notes the row a control was placed on (gedPlaceChild), which fitRows starts from.
+  // Notes the row a control was placed on (placeChild), which fitRows starts from.
   void notePlacedRow(const finalcut::FWidget* child, int row) { placedRows_[child] = row; }
 
   // True when the focused widget is this window or inside it.
@@ -102,7 +104,7 @@ class TGedWindow : private TActiveWhenMade, public TLeftButtonOnly<finalcut::FDi
   // it is shown again.
   void focusControl(finalcut::FWidget* control);
 
-  // Gives an input line of this window the history list id (see gedHistory).
+  // Gives an input line of this window the history list id (see makeHistory).
   void addHistoryLine(finalcut::FLineEdit* line, int id) { histories_.push_back({line, id}); }
   // Opens the history list of line, if it has one; true when it has.
   bool openHistory(const finalcut::FWidget* line);
@@ -148,52 +150,54 @@ class TGedWindow : private TActiveWhenMade, public TLeftButtonOnly<finalcut::FDi
 
 // Brings back the window that was in front before a modal dialog (FINAL CUT 0.8.0 may
 // activate another one when the dialog closes).
-void gedRestoreActive(finalcut::FWidget* previous);
+void restoreActive(finalcut::FWidget* previous);
 // The front window by stacking order among the shown, non-modal windows but except, or null.
-finalcut::FDialog* gedFrontWindow(const finalcut::FWidget* except = nullptr);
+finalcut::FDialog* frontDialog(const finalcut::FWidget* except = nullptr);
 // The window to bring back when going goes: preferred while it exists and is shown, else the
 // front one of the others (null when there is none).
-finalcut::FWindow* gedWindowAfter(const finalcut::FWidget* going, finalcut::FWidget* preferred);
+finalcut::FWindow* windowAfter(const finalcut::FWidget* going, finalcut::FWidget* preferred);
 // True when the focused widget is window or inside it.
 bool holdsFocusIn(const finalcut::FWidget* window);
 // Moves the focus to widget, and the keys still waiting to be handled with it.
-void gedFocus(finalcut::FWidget* widget);
+void focusOn(finalcut::FWidget* widget);
 // The TGedWindow that holds widget, or null.
-TGedWindow* gedWindowOf(finalcut::FWidget* widget);
+TGedWindow* windowOf(finalcut::FWidget* widget);
 
 // Places a window on the desktop by its classic desktop corners; extraRows adds rows at the bottom.
 // The window is kept inside the desktop.
-void gedPlace(finalcut::FWidget* window, GedRect r, int extraRows = 0);
+void placeWindow(finalcut::FWidget* window, GedRect r, int extraRows = 0);
 // Places a control inside a window by its classic corners relative to the window.
-void gedPlaceChild(finalcut::FWidget* child, GedRect r);
+void placeChild(finalcut::FWidget* child, GedRect r);
 // Moves a window to desktop column x, row y (classic coordinates), keeping it inside the desktop.
-void gedMoveTo(finalcut::FWidget* window, int x, int y);
+void moveWindowTo(finalcut::FWidget* window, int x, int y);
 // Moves a window to the middle of the desktop.
-void gedCentre(finalcut::FWidget* window);
+void centre(finalcut::FWidget* window);
 // Width and height of the classic desktop that the classic rectangles are made for.
 constexpr int GED_CLASSIC_WIDTH = 80;
 constexpr int GED_CLASSIC_HEIGHT = 23;
 // A classic rectangle on a desktop larger than the classic one: scaled to it, never below the
 // classic size, so new windows use the room.
-GedRect gedScaled(GedRect r);
+GedRect scaled(GedRect r);
 // Moves the window, and shrinks it where it is larger than the desktop, so that it lies inside it.
-void gedKeepInside(finalcut::FWidget* window);
+void keepInside(finalcut::FWidget* window);
 // A window on the desktop's last row casts no shadow below it (over the status line).
-void gedFitShadow(finalcut::FWidget* window);
+void fitShadow(finalcut::FWidget* window);
 // Forgets what the placement noted of a window that goes.
-void gedForgetPlacement(const finalcut::FWidget* window);
+void forgetPlacement(const finalcut::FWidget* window);
 // Keeps every window inside the desktop (the terminal was resized).
-void gedKeepAllInside();
+void keepAllInside();
 // Width and height of the desktop between the menu bar and the status line.
-int gedDesktopWidth();
-int gedDesktopHeight();
+int desktopColumns();
+int desktopRows();
 
 // Text shown as given by a label or button: '&' would mark a hot key, so it is doubled.
-finalcut::FString gedLiteral(const char* text);
+finalcut::FString literalText(const char* text);
 // A classic "~X~" hot-key text in the toolkit's "&X" form.
-finalcut::FString gedHotText(const char* text);
+finalcut::FString hotText(const char* text);
 // Columns of a classic "~X~" hot-key text as shown: without its ~ markers.
-int gedHotTextWidth(const char* text);
+int hotTextWidth(const char* text);
 
 // Shows a window made on the desktop and puts it in front with the focus.
-void gedInsertWindow(finalcut::FDialog* window);
+void insertWindow(finalcut::FDialog* window);
+
+}  // namespace stirpex::toolkit

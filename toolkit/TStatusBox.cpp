@@ -11,6 +11,10 @@
 #include "toolkit/left_button.h"
 #include "toolkit/message_box.h"
 
+using namespace stirpex::core;
+
+namespace stirpex::toolkit {
+
 namespace {
 
 constexpr int kWidth = 40;
@@ -39,18 +43,18 @@ class TStatusDialog final : public TGedWindow {
       : TGedWindow{finalcut::FString{title}} {
     const int w = r.bx - r.ax;
     const int h = r.by - r.ay;
-    gedPlace(this, r);
-    gedPlaceChild(&message_, GedRect{3, 2, w - 2, h - 3});
+    placeWindow(this, r);
+    placeChild(&message_, GedRect{3, 2, w - 2, h - 3});
     // The spinner is centred in row 5 between columns 3 and w - 2; each frame takes its one
     // cell there, so that the progress text beside it shows.
     const int spinner = 3 + (w - 5 - 1) / 2;
     for (size_t i = 0; i < frames_.size(); ++i) {
       frames_[i] = std::make_unique<TGedLabel>(kFrames[i], this);
-      gedPlaceChild(frames_[i].get(), GedRect{spinner, 5, spinner + 1, 6});
+      placeChild(frames_[i].get(), GedRect{spinner, 5, spinner + 1, 6});
       frames_[i]->hide();
     }
     message_.setText(finalcut::FString{message});
-    gedPlaceChild(&progress_, GedRect{spinner + 2, 5, w - 2, 6});
+    placeChild(&progress_, GedRect{spinner + 2, 5, w - 2, 6});
   }
   // Shows text beside the spinner.
   void showProgress(const std::string& text) {
@@ -84,15 +88,15 @@ GedRect statusBoxBounds(int desktopWidth, int desktopHeight) {
 TStatusBox::TStatusBox(const std::string& message, const std::string& title, std::optional<GedRect> bounds)
     : previous_{finalcut::FWidget::getActiveWindow()},
       dialog_{std::make_unique<TStatusDialog>(
-          message, title, bounds ? *bounds : statusBoxBounds(gedDesktopWidth(), gedDesktopHeight()))} {
-  gedInsertWindow(dialog_.get());
+          message, title, bounds ? *bounds : statusBoxBounds(desktopColumns(), desktopRows()))} {
+  insertWindow(dialog_.get());
   dialog_->flushNow();
 }
 
 TStatusBox::~TStatusBox() {
   dialog_->hide();
   dialog_.reset();
-  gedRestoreActive(previous_);
+  restoreActive(previous_);
   dropTypedKeys();  // keys typed during the job are not replayed after it
 }
 
@@ -116,7 +120,7 @@ void TStatusBox::progress(uint64_t done, uint64_t total) {
   // a count's text is not even made between two showings.
   auto now = std::chrono::steady_clock::now();
   if (total == 0 && now - lastProgress_ < kProgressEvery) return;
-  std::string text = stirpex::core::progressText(done, total);
+  std::string text = core::progressText(done, total);
   if (text == progress_) return;
   lastProgress_ = now;
   progress_ = text;
@@ -133,12 +137,12 @@ bool TStatusBox::stopTyped() {
   while (::poll(&input, 1, 0) > 0 && (input.revents & POLLIN)) {
     ssize_t n = ::read(STDIN_FILENO, bytes, sizeof bytes);
     if (n <= 0) break;
-    stop = stop || gedStopKeyIn(bytes, static_cast<size_t>(n));
+    stop = stop || stopKeyIn(bytes, static_cast<size_t>(n));
   }
   return stop;
 }
 
-bool gedStopKeyIn(const char* bytes, size_t length) {
+bool stopKeyIn(const char* bytes, size_t length) {
   for (size_t i = 0; i < length; ++i) {
     if (bytes[i] == kCtrlC) return true;
     if (bytes[i] != kEsc) continue;
@@ -148,3 +152,5 @@ bool gedStopKeyIn(const char* bytes, size_t length) {
   }
   return false;
 }
+
+}  // namespace stirpex::toolkit

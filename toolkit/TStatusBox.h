@@ -19,9 +19,11 @@
 #include "core/reporter.h"
 #include "toolkit/TGedWindow.h"
 
+namespace stirpex::toolkit {
+
 class TStatusDialog;
 
-class TStatusBox final : public stirpex::core::StatusBox {
+class TStatusBox final : public core::StatusBox {
  public:
   // A box titled title showing message; centred on the desktop unless bounds are given.
   TStatusBox(const std::string& message, const std::string& title, std::optional<GedRect> bounds = {});
@@ -54,7 +56,9 @@ class TStatusBox final : public stirpex::core::StatusBox {
 
 // True when the bytes read from the terminal hold a stop key: Ctrl-C, or an Esc that
 // begins no key sequence (cursor keys, Alt-letters and mouse reports begin with Esc too).
-bool gedStopKeyIn(const char* bytes, size_t length);
+bool stopKeyIn(const char* bytes, size_t length);
 
 // Rectangle of a box with no bounds given: 40 by 10, centred on a desktop of that size.
 GedRect statusBoxBounds(int desktopWidth, int desktopHeight);
+
+}  // namespace stirpex::toolkit

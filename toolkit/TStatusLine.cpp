@@ -6,6 +6,8 @@
 #include "toolkit/TGedWindow.h"
 #include "toolkit/commands.h"
 
+namespace stirpex::toolkit {
+
 using finalcut::FKey;
 using finalcut::FPoint;
 
@@ -16,14 +18,14 @@ constexpr GedKey kAllKeys[] = {GedKey::F1,   GedKey::F3,    GedKey::F5,   GedKey
                                GedKey::AltT, GedKey::AltG,  GedKey::Alt0, GedKey::Esc};
 
 // True when the item's command would do something where the user is now.
-bool enabled(const StatusItem& item) { return !gedDesktop() || gedDesktop()->commandEnabled(item.command); }
+bool enabled(const StatusItem& item) { return !desktop() || desktop()->commandEnabled(item.command); }
 
 // Walks the shown items of a definition: fn(item, first column, width) for each. Items go in
 // their order while they fit; the help item keeps its room on a narrow line, the others before
 // it giving way.
 template <typename Fn>
 void forEachShown(const StatusDef* def, int width, Fn fn) {
-  auto columns = [](const StatusItem& item) { return gedHotTextWidth(item.text) + 2; };
+  auto columns = [](const StatusItem& item) { return hotTextWidth(item.text) + 2; };
   auto shown = [](const StatusItem& item) { return item.text && enabled(item); };
   int helpRoom = 0;  // columns of the help items not yet drawn
   for (size_t i = 0; def && i < def->count; ++i)
@@ -46,13 +48,13 @@ void forEachShown(const StatusDef* def, int width, Fn fn) {
 
 // The definition for what the user is in now: the focused context, modal or not.
 const StatusDef* currentDef() {
-  TGedDesktop* desk = gedDesktop();
+  TGedDesktop* desk = desktop();
   return desk ? statusDefFor(desk->getHelpCtx(), desk->modalRunning()) : nullptr;
 }
 
 }  // namespace
 
-finalcut::FKey gedKeyCode(GedKey key) {
+finalcut::FKey keyCode(GedKey key) {
   switch (key) {
     case GedKey::F1: return FKey::F1;
     case GedKey::F3: return FKey::F3;
@@ -89,7 +91,7 @@ unsigned long TStatusLine::offered(const StatusDef* def) {
 
 void TStatusLine::update() {
   const StatusDef* def = currentDef();
-  if (!gedDesktop() || (drawn_ && def == drawnDef_ && offered(def) == drawnOffered_)) return;
+  if (!desktop() || (drawn_ && def == drawnDef_ && offered(def) == drawnOffered_)) return;
   redraw();
 }
 
@@ -122,34 +124,36 @@ void TStatusLine::draw() {
   });
 }
 
-bool gedHandleStatusKey(finalcut::FKey pressed) {
-  if (!gedDesktop()) return false;
+bool handleStatusKey(finalcut::FKey pressed) {
+  if (!desktop()) return false;
   // Terminals of the xterm kind report Alt-F3 as function key 51.
   if (pressed == FKey::F51) pressed = FKey::Meta_f3;
   for (GedKey k : kAllKeys) {
-    if (gedKeyCode(k) != pressed) continue;
-    int command = statusCommandFor(gedDesktop()->getHelpCtx(), k, gedDesktop()->modalRunning());
+    if (keyCode(k) != pressed) continue;
+    int command = statusCommandFor(desktop()->getHelpCtx(), k, desktop()->modalRunning());
     // F10 opens the menu only where the definition binds it; elsewhere (the Record View) it is
     // taken here, so the toolkit's own menu key does not act either.
-    if (command == 0) return k == GedKey::F10 && !gedDesktop()->modalRunning();
+    if (command == 0) return k == GedKey::F10 && !desktop()->modalRunning();
     // Inside a modal dialog only help works; other keys stay the dialog's (hot keys). FINAL CUT
     // 0.8.0 fires menu accelerators there too, which the desktop's dispatch ignores.
-    if (command != cmHelp && gedDesktop()->modalRunning()) return false;
-    gedDesktop()->dispatch(command);
+    if (command != cmHelp && desktop()->modalRunning()) return false;
+    desktop()->dispatch(command);
     return true;
   }
   return false;
 }
 
 void TStatusLine::onMouseUp(finalcut::FMouseEvent* ev) {
-  if (ev->getButton() != finalcut::MouseButton::Left || !gedDesktop()) return;
+  if (ev->getButton() != finalcut::MouseButton::Left || !desktop()) return;
   const int col = ev->getX() - 1;
   int command = 0;
   forEachShown(currentDef(), static_cast<int>(getWidth()),
                [&](const StatusItem& item, int x, int w) {
                  if (col >= x && col < x + w) command = item.command;
                });
-  if (command) gedDesktop()->dispatch(command);
+  if (command) desktop()->dispatch(command);
 }
 
 void TStatusLine::onTimer(finalcut::FTimerEvent*) { update(); }
+
+}  // namespace stirpex::toolkit

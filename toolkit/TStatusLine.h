@@ -1,6 +1,6 @@
 // The status line on the bottom row: draws the items of the definition chosen
 // by the focused view's help context (status_defs.h) and turns clicks on them
-// into commands sent through the desktop's dispatch; gedHandleStatusKey does
+// into commands sent through the desktop's dispatch; handleStatusKey does
 // the same for their keys.
 //
 // FINAL CUT 0.8.0's FStatusBar cannot swap its keys by context: clear() and
@@ -12,6 +12,8 @@
 
 #include "toolkit/left_button.h"
 #include "toolkit/status_defs.h"
+
+namespace stirpex::toolkit {
 
 class TStatusLine final : public TLeftButtonOnly<finalcut::FWindow> {
  public:
@@ -33,6 +35,8 @@ class TStatusLine final : public TLeftButtonOnly<finalcut::FWindow> {
 
 // Turns a key bound by the definition of the focused context into its command; true when it did.
 // Windows call it for every key their controls leave alone.
-bool gedHandleStatusKey(finalcut::FKey key);
+bool handleStatusKey(finalcut::FKey key);
 // The toolkit key code of a status-line key.
-finalcut::FKey gedKeyCode(GedKey key);
+finalcut::FKey keyCode(GedKey key);
+
+}  // namespace stirpex::toolkit

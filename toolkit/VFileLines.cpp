@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+namespace stirpex::toolkit {
 
 namespace {
 
@@ -22,7 +23,7 @@ std::string shownText(const char* text, size_t len) {
 
 }  // namespace
 
-VFileLines::VFileLines(const char* fileName, uint64_t startOffset, stirpex::core::Reporter& reporter,
+VFileLines::VFileLines(const char* fileName, uint64_t startOffset, core::Reporter& reporter,
                        uint32_t maxLines)
     : fileName_{fileName}, reporter_{reporter} {
   index_ = VLineIndex::open(fileName_, maxLines);
@@ -217,3 +218,5 @@ const VLineCollection& VFileLines::block(uint32_t k, bool far) {
   held_.push_back(std::move(b));
   return held_.back();
 }
+
+}  // namespace stirpex::toolkit

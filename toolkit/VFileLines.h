@@ -31,6 +31,8 @@
 #include "core/reporter.h"
 #include "toolkit/VLineIndex.h"
 
+namespace stirpex::toolkit {
+
 // The owned lines of one block, with the byte offset where each starts.
 struct VLineCollection {
   uint32_t block{0};
@@ -57,7 +59,7 @@ class VFileLines final {
 
   // The store of fileName, topLine set from startOffset, its errors told to reporter. maxLines:
   // lines shown at most; a file with more gives "Too many lines in file ".
-  VFileLines(const char* fileName, uint64_t startOffset, stirpex::core::Reporter& reporter,
+  VFileLines(const char* fileName, uint64_t startOffset, core::Reporter& reporter,
              uint32_t maxLines = kMaxLines);
   VFileLines(const VFileLines&) = delete;
   VFileLines& operator=(const VFileLines&) = delete;
@@ -114,7 +116,7 @@ class VFileLines final {
   void checkOverflow();
 
   std::string fileName_;
-  stirpex::core::Reporter& reporter_;
+  core::Reporter& reporter_;
   std::shared_ptr<VLineIndex> index_;
   std::unique_ptr<VLineIndex> far_;    // the far part's own index, while the numbers are provisional
   uint32_t farFirst_{0};               // the estimated number of the far part's first line
@@ -124,3 +126,5 @@ class VFileLines final {
   bool overflowShown_{false};
   uint32_t blockLoads_{0};
 };
+
+}  // namespace stirpex::toolkit

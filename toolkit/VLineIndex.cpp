@@ -8,6 +8,8 @@
 #include <cstring>
 #include <map>
 
+namespace stirpex::toolkit {
+
 namespace {
 
 int64_t mtimeNs(const struct stat& st) {
@@ -162,3 +164,5 @@ bool VLineIndex::changedOnDisk() const {
   struct stat now {};
   return ::stat(path_.c_str(), &now) != 0 || !sameAs(now);
 }
+
+}  // namespace stirpex::toolkit

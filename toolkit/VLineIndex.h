@@ -28,15 +28,17 @@
 
 #include "core/line_scan.h"
 
+namespace stirpex::toolkit {
+
 // One line as the line rule cuts it from a run of bytes.
-using VLineSpan = stirpex::core::LineSpan;
+using VLineSpan = core::LineSpan;
 
 class VLineIndex {
  public:
   // Characters of one line; longer lines are taken as several.
   static constexpr size_t kLineChars = 999;
   // The line rule: lines end at LF, pieces of kLineChars take a newline right after them.
-  static constexpr stirpex::core::LineRule kLineRule{false, kLineChars, kLineChars + 1};
+  static constexpr core::LineRule kLineRule{false, kLineChars, kLineChars + 1};
   // Lines of one block: the index notes where each block's first line starts.
   static constexpr uint32_t kBlockLines = 512;
   // Bytes one read of the scan takes.
@@ -56,7 +58,7 @@ class VLineIndex {
 
   // The line at p, of which avail bytes are at hand (eof: no more follow).
   static VLineSpan splitLine(const char* p, size_t avail, bool eof) {
-    return stirpex::core::cutLine(p, avail, eof, kLineRule);
+    return core::cutLine(p, avail, eof, kLineRule);
   }
 
   // Scans on for about that long; true while some of the file is still unscanned.
@@ -116,3 +118,5 @@ class VLineIndex {
   size_t bufferHave_{0};         // bytes in it, from lineStart_ on
   bool eof_{false};
 };
+
+}  // namespace stirpex::toolkit

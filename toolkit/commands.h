@@ -4,6 +4,8 @@
 // answers them first).
 #pragma once
 
+namespace stirpex::toolkit {
+
 // The program's own commands (below 256).
 enum GedCommand : int {
   cmNone = 0,
@@ -61,3 +63,5 @@ enum GedHelpCtx : int {
   hcDetails = 45,
   hcLastContext = 0x7fff,  // the highest number a context may have
 };
+
+}  // namespace stirpex::toolkit

@@ -5,6 +5,8 @@
 
 #include "toolkit/commands.h"
 
+namespace stirpex::toolkit {
+
 using finalcut::FKey;
 using finalcut::FPoint;
 using finalcut::FSize;
@@ -38,7 +40,7 @@ class THistoryDrop final : public TLeftButtonOnly<finalcut::FListBox> {
   void closeList() {
     if (isHidden()) return;
     hide();
-    gedFocus(line_);
+    focusOn(line_);
     if (auto* w = getParentWidget()) w->redraw();
   }
 
@@ -58,7 +60,7 @@ class THistoryDrop final : public TLeftButtonOnly<finalcut::FListBox> {
   void onFocusIn(finalcut::FFocusEvent* ev) override {
     // The dialog gave the focus back to this list, hidden since it lost it: the line takes it.
     if (isHidden()) {
-      gedFocus(line_);
+      focusOn(line_);
       return;
     }
     finalcut::FListBox::onFocusIn(ev);
@@ -90,7 +92,7 @@ class TRadioItem final : public TLeftButtonOnly<finalcut::FRadioButton> {
       cluster_->step(1);
     } else if (k == FKey::Enter || k == FKey::Return) {
       ev->accept();
-      if (TGedWindow* w = gedWindowOf(this)) w->pressDefault();
+      if (TGedWindow* w = windowOf(this)) w->pressDefault();
     } else {
       finalcut::FRadioButton::onKeyPress(ev);
     }
@@ -110,7 +112,7 @@ class TCheckItem final : public TLeftButtonOnly<finalcut::FCheckBox> {
   void onKeyPress(finalcut::FKeyEvent* ev) override {
     if (ev->key() == FKey::Enter || ev->key() == FKey::Return) {
       ev->accept();
-      if (TGedWindow* w = gedWindowOf(this)) w->pressDefault();
+      if (TGedWindow* w = windowOf(this)) w->pressDefault();
       return;
     }
     finalcut::FCheckBox::onKeyPress(ev);
@@ -138,7 +140,7 @@ class TInputLine final : public TGedLineEdit {
  protected:
   void onKeyPress(finalcut::FKeyEvent* ev) override {
     if (ev->key() == FKey::Down) {
-      TGedWindow* w = gedWindowOf(this);
+      TGedWindow* w = windowOf(this);
       if (w && w->openHistory(this)) {
         ev->accept();
         return;
@@ -158,13 +160,13 @@ TRadioCluster::TRadioCluster(TGedWindow* window, GedRect r, std::initializer_lis
   // A rectangle one row high lays the buttons out side by side.
   const bool across = r.by - r.ay == 1 && labels.size() > 1;
   for (const char* text : labels) {
-    auto* b = new TRadioItem{gedHotText(text), window, this};
+    auto* b = new TRadioItem{hotText(text), window, this};
     if (across) {
-      int width = 4 + gedHotTextWidth(text);  // "( ) " before the text
-      gedPlaceChild(b, GedRect{column, row, std::min(column + width, r.bx), row + 1});
+      int width = 4 + hotTextWidth(text);     // "( ) " before the text
+      placeChild(b, GedRect{column, row, std::min(column + width, r.bx), row + 1});
       column += width + 2;
     } else {
-      gedPlaceChild(b, GedRect{r.ax, row, r.bx, row + 1});
+      placeChild(b, GedRect{r.ax, row, r.bx, row + 1});
       ++row;
     }
     window->setHelpCtx(b, helpCtx);
@@ -183,7 +185,7 @@ void TRadioCluster::setValue(int v) {
   if (v >= 0 && static_cast<size_t>(v) < buttons_.size()) choose(static_cast<size_t>(v), false);
 }
 
-void TRadioCluster::focusValue() { gedFocus(buttons_[static_cast<size_t>(value())]); }
+void TRadioCluster::focusValue() { focusOn(buttons_[static_cast<size_t>(value())]); }
 
 void TRadioCluster::choose(size_t i, bool byUser) {
   // The value is the cluster's own: while a hot key or a click checks a button, the one
@@ -197,7 +199,7 @@ void TRadioCluster::choose(size_t i, bool byUser) {
     buttons_[k]->setChecked(k == i);
     buttons_[k]->setFocusable(k == i);
   }
-  if (hadFocus) gedFocus(buttons_[i]);
+  if (hadFocus) focusOn(buttons_[i]);
   changing_ = false;
   redraw();
   if (byUser && onChange && before != i) onChange();
@@ -215,16 +217,16 @@ void TRadioCluster::step(int by) {
   choose(next, true);
 }
 
-finalcut::FCheckBox* gedCheckBox(TGedWindow* window, GedRect r, const char* text, int helpCtx) {
-  auto* box = new TCheckItem{gedHotText(text), window};
-  gedPlaceChild(box, GedRect{r.ax, r.ay, r.bx, r.ay + 1});
+finalcut::FCheckBox* makeCheckBox(TGedWindow* window, GedRect r, const char* text, int helpCtx) {
+  auto* box = new TCheckItem{hotText(text), window};
+  placeChild(box, GedRect{r.ax, r.ay, r.bx, r.ay + 1});
   window->setHelpCtx(box, helpCtx);
   return box;
 }
 
-finalcut::FLineEdit* gedInputLine(TGedWindow* window, GedRect r, int maxLength, int helpCtx) {
+finalcut::FLineEdit* makeInputLine(TGedWindow* window, GedRect r, int maxLength, int helpCtx) {
   auto* line = new TInputLine{window};
-  gedPlaceChild(line, GedRect{r.ax, r.ay, r.bx, r.ay + 1});
+  placeChild(line, GedRect{r.ax, r.ay, r.bx, r.ay + 1});
   line->unsetShadow();
   line->setMaxLength(static_cast<size_t>(maxLength > 1 ? maxLength - 1 : 1));
   line->addCallback("activate", [window] { window->pressDefault(); });
@@ -232,22 +234,22 @@ finalcut::FLineEdit* gedInputLine(TGedWindow* window, GedRect r, int maxLength, 
   return line;
 }
 
-finalcut::FLabel* gedLabel(TGedWindow* window, GedRect r, const char* text, finalcut::FWidget* link) {
-  auto* label = new TAccelLabel{gedHotText(text), window};
-  gedPlaceChild(label, GedRect{r.ax, r.ay, r.bx, r.ay + 1});
+finalcut::FLabel* makeLabel(TGedWindow* window, GedRect r, const char* text, finalcut::FWidget* link) {
+  auto* label = new TAccelLabel{hotText(text), window};
+  placeChild(label, GedRect{r.ax, r.ay, r.bx, r.ay + 1});
   if (link) label->setAccelWidget(link);
   return label;
 }
 
-finalcut::FLabel* gedStaticText(TGedWindow* window, GedRect r, const char* text) {
-  auto* label = new TGedLabel{gedLiteral(text), window};
-  gedPlaceChild(label, GedRect{r.ax, r.ay, r.bx, r.ay + 1});
+finalcut::FLabel* makeStaticText(TGedWindow* window, GedRect r, const char* text) {
+  auto* label = new TGedLabel{literalText(text), window};
+  placeChild(label, GedRect{r.ax, r.ay, r.bx, r.ay + 1});
   return label;
 }
 
-finalcut::FButton* gedButton(TGedWindow* window, GedRect r, const char* text, int command, bool isDefault) {
-  auto* button = new TGedButton{gedHotText(text), window};
-  gedPlaceChild(button, GedRect{r.ax, r.ay, r.bx - 1, r.ay + 1});
+finalcut::FButton* makeButton(TGedWindow* window, GedRect r, const char* text, int command, bool isDefault) {
+  auto* button = new TGedButton{hotText(text), window};
+  placeChild(button, GedRect{r.ax, r.ay, r.bx - 1, r.ay + 1});
   button->addCallback("clicked", [window, command] {
     if (command == cmOK || command == cmCancel)
       window->endModal(command);
@@ -258,29 +260,29 @@ finalcut::FButton* gedButton(TGedWindow* window, GedRect r, const char* text, in
   return button;
 }
 
-finalcut::FButton* gedHistory(TGedWindow* window, finalcut::FLineEdit* line, GedRect r, int id) {
+finalcut::FButton* makeHistory(TGedWindow* window, finalcut::FLineEdit* line, GedRect r, int id) {
   auto* button = new TGedButton{L"\u25bc", window};
-  gedPlaceChild(button, GedRect{r.ax, r.ay, r.bx, r.ay + 1});
+  placeChild(button, GedRect{r.ax, r.ay, r.bx, r.ay + 1});
   button->setFlat();
   button->unsetShadow();
   button->setFocusable(false);
-  button->addCallback("clicked", [line, id] { gedRunHistoryList(line, id); });
+  button->addCallback("clicked", [line, id] { runHistoryList(line, id); });
   window->addHistoryLine(line, id);
   return button;
 }
 
-void gedHistoryAdd(int id, const std::string& text) {
+void addHistory(int id, const std::string& text) {
   if (text.empty()) return;
   auto& list = histories()[id];
   list.erase(std::remove(list.begin(), list.end(), text), list.end());
   list.push_back(text);
 }
 
-const std::vector<std::string>& gedHistoryList(int id) { return histories()[id]; }
+const std::vector<std::string>& historyList(int id) { return histories()[id]; }
 
-void gedRunHistoryList(finalcut::FLineEdit* line, int id) {
-  const auto& entries = gedHistoryList(id);
-  TGedWindow* window = gedWindowOf(line);
+void runHistoryList(finalcut::FLineEdit* line, int id) {
+  const auto& entries = historyList(id);
+  TGedWindow* window = windowOf(line);
   if (entries.empty() || !window) return;
   // One list per line, made on first use and kept (hidden) with the dialog.
   THistoryDrop* drop = nullptr;
@@ -307,10 +309,12 @@ void gedRunHistoryList(finalcut::FLineEdit* line, int id) {
   drop->setGeometry(FPoint{line->getX(), top},
                     FSize{std::max<size_t>(line->getWidth(), 12), static_cast<size_t>(rows)});
   drop->show();
-  gedFocus(drop);
+  focusOn(drop);
   window->redraw();
 }
 
-std::string gedText(const finalcut::FLineEdit* line) { return line->getText().toString(); }
+std::string lineEditText(const finalcut::FLineEdit* line) { return line->getText().toString(); }
 
-void gedSetText(finalcut::FLineEdit* line, const char* text) { line->setText(finalcut::FString{text}); }
+void setLineText(finalcut::FLineEdit* line, const char* text) { line->setText(finalcut::FString{text}); }
+
+}  // namespace stirpex::toolkit

@@ -4,9 +4,9 @@
 // "~X~" marking for hot keys.
 //
 //   auto* radio = new TRadioCluster{dlg, {7, 4, 33, 6}, {"~V~iew", "~T~rees"}};
-//   auto* name  = gedInputLine(dlg, {7, 14, 27, 15}, 50, hcReportName);
-//   gedHistory(dlg, name, {27, 14, 30, 15}, 11);     // Down arrow opens it
-//   gedButton(dlg, {8, 17, 16, 19}, "O~k~", cmOK, true);
+//   auto* name  = makeInputLine(dlg, {7, 14, 27, 15}, 50, hcReportName);
+//   makeHistory(dlg, name, {27, 14, 30, 15}, 11);    // Down arrow opens it
+//   makeButton(dlg, {8, 17, 16, 19}, "O~k~", cmOK, true);
 #pragma once
 
 #include <final/final.h>
@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "toolkit/TGedWindow.h"
+
+namespace stirpex::toolkit {
 
 // Radio buttons with one value: the index of the chosen button (FINAL CUT
 // 0.8.0's button group has no integer value). The buttons are the window's own
@@ -47,27 +49,29 @@ class TRadioCluster final : public finalcut::FObject {
 };
 
 // A check box with a classic text.
-finalcut::FCheckBox* gedCheckBox(TGedWindow* window, GedRect r, const char* text, int helpCtx);
+finalcut::FCheckBox* makeCheckBox(TGedWindow* window, GedRect r, const char* text, int helpCtx);
 // An input line holding at most maxLength - 1 characters (the classic length counts the NUL).
-finalcut::FLineEdit* gedInputLine(TGedWindow* window, GedRect r, int maxLength, int helpCtx);
+finalcut::FLineEdit* makeInputLine(TGedWindow* window, GedRect r, int maxLength, int helpCtx);
 // A label for a control: its hot key moves the focus there.
-finalcut::FLabel* gedLabel(TGedWindow* window, GedRect r, const char* text, finalcut::FWidget* link);
+finalcut::FLabel* makeLabel(TGedWindow* window, GedRect r, const char* text, finalcut::FWidget* link);
 // A static text (no hot key).
-finalcut::FLabel* gedStaticText(TGedWindow* window, GedRect r, const char* text);
+finalcut::FLabel* makeStaticText(TGedWindow* window, GedRect r, const char* text);
 // A button sending command to the window (cmOK and cmCancel end a modal run); isDefault takes Enter.
-finalcut::FButton* gedButton(TGedWindow* window, GedRect r, const char* text, int command, bool isDefault);
+finalcut::FButton* makeButton(TGedWindow* window, GedRect r, const char* text, int command, bool isDefault);
 
 // The history button of an input line: Down in the line or a click opens the list of
 // earlier entries of history id; entries are recorded when the dialog ends with OK.
-finalcut::FButton* gedHistory(TGedWindow* window, finalcut::FLineEdit* line, GedRect r, int id);
+finalcut::FButton* makeHistory(TGedWindow* window, finalcut::FLineEdit* line, GedRect r, int id);
 // Adds an entry to the history list id (kept for the run, newest last, no duplicates).
-void gedHistoryAdd(int id, const std::string& text);
+void addHistory(int id, const std::string& text);
 // The entries of history list id.
-const std::vector<std::string>& gedHistoryList(int id);
+const std::vector<std::string>& historyList(int id);
 // Opens the history list id below line; the chosen entry replaces the line's text.
-void gedRunHistoryList(finalcut::FLineEdit* line, int id);
+void runHistoryList(finalcut::FLineEdit* line, int id);
 
 // The text of an input line as bytes.
-std::string gedText(const finalcut::FLineEdit* line);
+std::string lineEditText(const finalcut::FLineEdit* line);
 // Puts text into an input line.
-void gedSetText(finalcut::FLineEdit* line, const char* text);
+void setLineText(finalcut::FLineEdit* line, const char* text);
+
+}  // namespace stirpex::toolkit

@@ -10,6 +10,8 @@
 #include "toolkit/TStatusBox.h"
 #include "toolkit/message_box.h"
 
+using namespace stirpex::core;
+
 namespace stirpex::toolkit {
 
 void ProgramReporter::notice(const std::string& text) { messageBox(text, mfOKButton); }
@@ -42,8 +44,6 @@ ProgramReporter& programReporter() {
   return reporter;
 }
 
-}  // namespace stirpex::toolkit
-
 namespace {
 
 termios savedTermios{};
@@ -60,15 +60,17 @@ constexpr char kTerminalReset[] =
 
 }  // namespace
 
-void gedSaveTerminal() { haveSavedTermios = tcgetattr(STDIN_FILENO, &savedTermios) == 0; }
+void saveTerminal() { haveSavedTermios = tcgetattr(STDIN_FILENO, &savedTermios) == 0; }
 
-void gedRestoreTerminal() {
+void restoreTerminal() {
   ssize_t ignored = write(STDOUT_FILENO, kTerminalReset, sizeof kTerminalReset - 1);
   (void)ignored;
   if (haveSavedTermios) tcsetattr(STDIN_FILENO, TCSANOW, &savedTermios);
 }
 
-void gedInstallScreen() { ged_set_terminal_restore(&gedRestoreTerminal); }
+void installScreen() { setTerminalRestore(&restoreTerminal); }
 
 // Over the toolkit's own: FINAL CUT 0.8.0 ends SIGTERM and SIGINT through an abort.
-void gedInstallSignalCleanup() { ged_install_signal_cleanup(); }
+void installTerminalCleanup() { installSignalCleanup(); }
+
+}  // namespace stirpex::toolkit

@@ -1,5 +1,5 @@
 // The program's reporter (core/reporter.h) over the toolkit: error boxes,
-// notices, status boxes; and the terminal's restore. gedInstallScreen() is
+// notices, status boxes; and the terminal's restore. installScreen() is
 // called once at start.
 #pragma once
 
@@ -43,14 +43,14 @@ class ProgramReporter final : public core::Reporter {
 // The program's one reporter.
 ProgramReporter& programReporter();
 
-}  // namespace stirpex::toolkit
-
 // Installs the terminal restore of the fatal end and of the ending signals.
-void gedInstallScreen();
+void installScreen();
 // Installs the handler of the ending signals over the toolkit's (once the terminal is up):
 // temporary files removed, the terminal given back, the end by the signal's default action.
-void gedInstallSignalCleanup();
+void installTerminalCleanup();
 // Remembers the terminal's modes before the toolkit changes them.
-void gedSaveTerminal();
+void saveTerminal();
 // Gives the terminal back (normal screen, cursor, keyboard and mouse modes); async-signal-safe.
-void gedRestoreTerminal();
+void restoreTerminal();
+
+}  // namespace stirpex::toolkit

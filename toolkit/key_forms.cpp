@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+namespace stirpex::toolkit {
+
 namespace {
 
 struct KeyForm {
@@ -19,7 +21,7 @@ constexpr KeyForm kHomeEndForms[] = {
 
 }  // namespace
 
-void gedReadEveryHomeEndForm() {
+void readEveryHomeEndForm() {
   using Table = finalcut::FKeyMap::KeyCapMapType;
   // The keyboard keeps a pointer into the table it is given: it lives as long as the program.
   static Table table;
@@ -46,3 +48,5 @@ void gedReadEveryHomeEndForm() {
     if (entry.length == 0 || !entry.string) entry = form;
   finalcut::FKeyboard::getInstance().setTermcapMap(table);
 }
+
+}  // namespace stirpex::toolkit

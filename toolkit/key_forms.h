@@ -5,6 +5,10 @@
 // keys read with it.
 #pragma once
 
+namespace stirpex::toolkit {
+
 // Makes the keyboard read every form of Home and End. Call once the desktop is shown (the
 // terminal description is read then).
-void gedReadEveryHomeEndForm();
+void readEveryHomeEndForm();
+
+}  // namespace stirpex::toolkit

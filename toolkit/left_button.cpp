@@ -1,8 +1,10 @@
 #include "toolkit/left_button.h"
 
+namespace stirpex::toolkit {
+
 using finalcut::Event;
 
-bool gedDroppedMouseEvent(const finalcut::FEvent* ev) {
+bool droppedMouseEvent(const finalcut::FEvent* ev) {
   switch (ev->getType()) {
     case Event::MouseDown:
     case Event::MouseUp:
@@ -17,3 +19,5 @@ bool gedDroppedMouseEvent(const finalcut::FEvent* ev) {
   return md->isRightButtonPressed() || md->isRightButtonReleased() || md->isMiddleButtonPressed() ||
          md->isMiddleButtonReleased();
 }
+
+}  // namespace stirpex::toolkit

@@ -16,8 +16,10 @@
 
 #include <final/final.h>
 
+namespace stirpex::toolkit {
+
 // True for a mouse event made from a report with a right or middle button pressed or released.
-bool gedDroppedMouseEvent(const finalcut::FEvent* ev);
+bool droppedMouseEvent(const finalcut::FEvent* ev);
 
 template <typename Widget>
 class TLeftButtonOnly : public Widget {
@@ -25,7 +27,7 @@ class TLeftButtonOnly : public Widget {
   using Widget::Widget;
 
  protected:
-  bool event(finalcut::FEvent* ev) override { return gedDroppedMouseEvent(ev) || Widget::event(ev); }
+  bool event(finalcut::FEvent* ev) override { return droppedMouseEvent(ev) || Widget::event(ev); }
 };
 
 using TGedButton = TLeftButtonOnly<finalcut::FButton>;
@@ -43,3 +45,5 @@ class TGedScrollBar final : public TLeftButtonOnly<finalcut::FScrollbar> {
  private:
   void keysToContent();
 };
+
+}  // namespace stirpex::toolkit

@@ -7,6 +7,8 @@
 #include "toolkit/commands.h"
 #include "toolkit/left_button.h"
 
+namespace stirpex::toolkit {
+
 namespace {
 
 const char* titleFor(unsigned flags) {
@@ -49,11 +51,11 @@ class TMessageBox final : public TLeftButtonOnly<finalcut::FMessageBox> {
   TMessageBox(const char* title, const std::string& text, ButtonType first, ButtonType second,
               finalcut::FWidget* previous)
       : TLeftButtonOnly<finalcut::FMessageBox>{finalcut::FString{title}, finalcut::FString{text}, first, second,
-                                               ButtonType::Reject, gedDesktop()},
+                                               ButtonType::Reject, desktop()},
         previous_{previous} {}
   // FINAL CUT 0.8.0: the dialog's destructor activates the window that went inactive last,
   // or else some other one than the active window.
-  ~TMessageBox() override { setPreviousWindow(gedWindowAfter(this, previous_)); }
+  ~TMessageBox() override { setPreviousWindow(windowAfter(this, previous_)); }
 
  protected:
   // FINAL CUT 0.8.0 hands a batch of keys read together to the button that had the focus when
@@ -61,7 +63,7 @@ class TMessageBox final : public TLeftButtonOnly<finalcut::FMessageBox> {
   void onKeyPress(finalcut::FKeyEvent* ev) override {
     if (ev->key() == finalcut::FKey::F1) {
       ev->accept();
-      if (gedDesktop()) gedDesktop()->dispatch(cmHelp);
+      if (desktop()) desktop()->dispatch(cmHelp);
       return;
     }
     finalcut::FMessageBox::onKeyPress(ev);
@@ -88,7 +90,7 @@ int messageBox(const std::string& text, unsigned flags) {
   Button second = yesNo ? ((flags & mfNoButton) ? Button::No : Button::Reject)
                         : ((flags & mfCancelButton) ? Button::Cancel : Button::Reject);
   // F1 in the box shows the topic of the control it was opened from.
-  TGedDesktop::BoxContext help{gedDesktop()};
+  TGedDesktop::BoxContext help{desktop()};
   Button reply;
   {
     TMessageBox box{titleFor(flags), shown, first, second, previous};
@@ -101,7 +103,7 @@ int messageBox(const std::string& text, unsigned flags) {
     reply = box.exec();
   }
   // FINAL CUT 0.8.0: closing a modal dialog may activate another window than the one on top.
-  gedRestoreActive(previous);
+  restoreActive(previous);
   if (yesNo) return reply == Button::Yes ? cmYes : cmNo;
   return reply == Button::Ok ? cmOK : cmCancel;
 }
@@ -109,3 +111,5 @@ int messageBox(const std::string& text, unsigned flags) {
 bool confirmBox(const std::string& text) {
   return messageBox(text, mfConfirmation | mfYesButton | mfNoButton | mfNoDefault) == cmYes;
 }
+
+}  // namespace stirpex::toolkit

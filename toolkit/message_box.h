@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace stirpex::toolkit {
+
 enum : unsigned {
   mfWarning = 0x0000,
   mfError = 0x0001,
@@ -22,3 +24,5 @@ enum : unsigned {
 int messageBox(const std::string& text, unsigned flags);
 // Asks text with Yes and No, No having the focus; true for Yes.
 bool confirmBox(const std::string& text);
+
+}  // namespace stirpex::toolkit

@@ -6,6 +6,10 @@
 
 #include "core/charset.h"
 
+using namespace stirpex::core;
+
+namespace stirpex::toolkit {
+
 namespace {
 
 // One character as shown, and its columns (0 for a mark that rides on the character before it).
@@ -16,7 +20,7 @@ struct ShownChar {
 
 }  // namespace
 
-bool gedScreenShows(char32_t cp) {
+bool screenShows(char32_t cp) {
   std::mbstate_t state{};
   char bytes[MB_LEN_MAX];
   return cp <= 0x10FFFF && std::wcrtomb(bytes, static_cast<wchar_t>(cp), &state) != static_cast<size_t>(-1);
@@ -28,8 +32,8 @@ namespace {
 // it is no printing character.
 ShownChar shown(uint32_t cp) {
   auto wc = static_cast<wchar_t>(cp);
-  if (!gedScreenShows(cp)) return {L'?', 1};
-  if (charset_is_combining(cp)) return {wc, 0};
+  if (!screenShows(cp)) return {L'?', 1};
+  if (isCombiningMark(cp)) return {wc, 0};
   const int columns = ::wcwidth(wc);
   if (columns < 0) return {L'?', 1};
   return {wc, columns};
@@ -38,25 +42,25 @@ ShownChar shown(uint32_t cp) {
 // Calls fn(character) for each character of the text in order.
 template <typename Fn>
 void forEachShown(const std::string& utf8, Fn fn) {
-  for (size_t i = 0; i < utf8.size();) fn(shown(charset_utf8_next(utf8, &i)));
+  for (size_t i = 0; i < utf8.size();) fn(shown(utf8Next(utf8, &i)));
 }
 
 }  // namespace
 
-finalcut::FString gedScreenText(const std::string& utf8) {
+finalcut::FString screenText(const std::string& utf8) {
   std::wstring out;
   out.reserve(utf8.size());
   forEachShown(utf8, [&](ShownChar c) { out += c.wc; });
   return finalcut::FString{out};
 }
 
-int gedScreenWidth(const std::string& utf8) {
+int textScreenWidth(const std::string& utf8) {
   int columns = 0;
   forEachShown(utf8, [&](ShownChar c) { columns += c.columns; });
   return columns;
 }
 
-finalcut::FString gedScreenColumns(const std::string& utf8, int first, int width) {
+finalcut::FString screenColumns(const std::string& utf8, int first, int width) {
   std::wstring out;
   int column = 0;        // where the next character starts
   int used = 0;          // columns of out
@@ -89,3 +93,5 @@ finalcut::FString gedScreenColumns(const std::string& utf8, int first, int width
   if (used < width) out.append(static_cast<size_t>(width - used), L' ');
   return finalcut::FString{out};
 }
+
+}  // namespace stirpex::toolkit

@@ -11,11 +11,15 @@
 
 #include <string>
 
+namespace stirpex::toolkit {
+
 // The text as the terminal can show it.
-finalcut::FString gedScreenText(const std::string& utf8);
+finalcut::FString screenText(const std::string& utf8);
 // The part of the text from display column first on, exactly width columns (blanks pad it).
-finalcut::FString gedScreenColumns(const std::string& utf8, int first, int width);
+finalcut::FString screenColumns(const std::string& utf8, int first, int width);
 // True when the terminal can show the character (the locale has a way to write it).
-bool gedScreenShows(char32_t cp);
+bool screenShows(char32_t cp);
 // Display columns of the text.
-int gedScreenWidth(const std::string& utf8);
+int textScreenWidth(const std::string& utf8);
+
+}  // namespace stirpex::toolkit

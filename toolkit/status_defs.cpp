@@ -4,6 +4,8 @@
 
 #include "toolkit/commands.h"
 
+namespace stirpex::toolkit {
+
 namespace {
 
 const StatusItem kGeneralItems[] = {
@@ -104,3 +106,5 @@ int statusCommandFor(int ctx, GedKey key, bool modal) {
     if (d->items[i].key == key) return d->items[i].command;
   return 0;
 }
+
+}  // namespace stirpex::toolkit

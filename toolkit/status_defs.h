@@ -6,6 +6,8 @@
 
 #include <cstddef>
 
+namespace stirpex::toolkit {
+
 // Keys the status line binds (mapped to the toolkit's key codes by TStatusLine).
 enum class GedKey { F1, F3, F5, F6, ShiftF6, F7, F10, AltX, AltF3, AltR, AltT, AltG, Alt0, Esc };
 
@@ -27,3 +29,5 @@ struct StatusDef {
 const StatusDef* statusDefFor(int ctx, bool modal = false);
 // The command bound to key in the definition for ctx, or 0 when it binds none.
 int statusCommandFor(int ctx, GedKey key, bool modal = false);
+
+}  // namespace stirpex::toolkit

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+namespace stirpex::trees {
+
 namespace {
 
 const char* const kMonths[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
@@ -73,7 +75,7 @@ bool beforeChrist(const std::string& word) { return word == "B.C." || word == "B
 
 }  // namespace
 
-std::string gedDateYear(const std::string& value) {
+std::string dateYear(const std::string& value) {
   // The words of dateWords, each looked at as it ends: most dates end the search at their
   // first or second word, and no list of words is made.
   std::string word;
@@ -111,7 +113,7 @@ std::string gedDateYear(const std::string& value) {
   return word.substr(0, word.find('/'));
 }
 
-std::optional<GedDay> gedDateLatest(const std::string& value) {
+std::optional<GedDay> latestDate(const std::string& value) {
   std::vector<std::string> words = dateWords(value);
   std::optional<GedDay> latest;
   bool openEnd = false;  // the last bound read was "AFT": no upper bound
@@ -153,9 +155,11 @@ std::optional<GedDay> gedDateLatest(const std::string& value) {
   return latest;
 }
 
-GedDay gedDayYearsBefore(const GedDay& day, int years) {
+GedDay dayYearsBefore(const GedDay& day, int years) {
   GedDay out = day;
   out.year -= years;
   if (out.month == 2 && out.day == 29 && !leapYear(out.year)) out.day = 28;
   return out;
 }
+
+}  // namespace stirpex::trees

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+namespace stirpex::trees {
+
 struct GedDay {
   int year = 0;
   int month = 1;  // 1 to 12
@@ -16,9 +18,11 @@ struct GedDay {
 };
 
 // The first year a date value names, as written ("1850" of "ABT 1850"), or "".
-std::string gedDateYear(const std::string& value);
+std::string dateYear(const std::string& value);
 // The latest day the date value can stand for; none when it names no year or has no
 // upper bound ("AFT 1900").
-std::optional<GedDay> gedDateLatest(const std::string& value);
+std::optional<GedDay> latestDate(const std::string& value);
 // The same day years earlier (29 February becomes 28 February where needed).
-GedDay gedDayYearsBefore(const GedDay& day, int years);
+GedDay dayYearsBefore(const GedDay& day, int years);
+
+}  // namespace stirpex::trees

@@ -1,9 +1,6 @@
 #include "trees/huge_sort.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
@@ -26,7 +23,9 @@
 #include "trees/temp_file.h"
 #include "trees/tree_output.h"
 
-namespace stirpex {
+using namespace stirpex::core;
+
+namespace stirpex::trees {
 
 namespace {
 
@@ -57,14 +56,6 @@ uint32_t seamValue(const char* name, uint32_t fallback, uint32_t least) {
 size_t readAt(int fd, void* buffer, size_t size, uint64_t offset, const std::string& name) {
   return treeReadAt(fd, buffer, size, offset, "fseek error in efseek\n", name);
 }
-
-// A descriptor closed when it goes out of scope.
-struct SortInput {
-  int fd;
-  ~SortInput() {
-    if (fd >= 0) close(fd);
-  }
-};
 
 // Records merged between two ticks of the status box.
 constexpr uint32_t kMergeTickRecords = 4096;
@@ -148,9 +139,9 @@ class BlockSorter {
         indices_.reserve(static_cast<size_t>(capacity));
       }
     } catch (const std::bad_alloc&) {
-      throw stirpex::core::Error("Memory Allocation Error\n");
+      throw core::Error("Memory Allocation Error\n");
     }
-    if (!records_ || (order.keyOf && !items_)) throw stirpex::core::Error("Memory Allocation Error\n");
+    if (!records_ || (order.keyOf && !items_)) throw core::Error("Memory Allocation Error\n");
   }
   // Records the block holds at most.
   uint64_t capacity() const { return capacity_; }
@@ -291,7 +282,7 @@ class RunReader {
     uint64_t want = std::min<uint64_t>(left_, std::max<uint32_t>(1, SORT_RUN_READ_AHEAD / size_));
     buffer_.resize(static_cast<size_t>(want) * size_);
     size_t got = want ? readAt(fd_, buffer_.data(), buffer_.size(), next_, name_) : 0;
-    if (got < buffer_.size()) throw stirpex::core::Error("Error reading a record in finalSort");
+    if (got < buffer_.size()) throw core::Error("Error reading a record in finalSort");
     next_ += got;
     left_ -= want;
     held_ = want;
@@ -439,34 +430,13 @@ void finalSort(std::vector<SortRun>& runs, TreeTempFile& runFile, const std::str
   runFile.close();
 }
 
-// Opens the file to sort and tests the disk space for its sort; fatal when it cannot be read.
-// Its descriptor, and its count of whole records into recordCount.
-int openSortInput(const char* fileName, uint16_t recordSize, uint64_t& recordCount, const SortOptions& options,
-                  core::Reporter* reporter) {
-  int fd = open(fileName, O_RDONLY | O_CLOEXEC);
-  if (fd < 0 || recordSize == 0) {
-    char text[256];
-    std::snprintf(text, sizeof text, "Error opening %.*s", 182, fileName);
-    throw stirpex::core::Error(text);
-  }
-  struct stat info;
-  long long length = fstat(fd, &info) == 0 ? static_cast<long long>(info.st_size) : 0;
-  sortCheckDiskSpace(fileName, length, options, reporter);
-  recordCount = static_cast<uint64_t>(length) / recordSize;
-  return fd;
-}
-
 }  // namespace
 
 // The state of a sort: the block being filled, and the runs of the blocks sorted before it.
 class HugeSorter::Runs {
  public:
-  // expected: the records to come, when known (the block is no larger, and the status box
-  // shows the blocks sorted), else 0.
-  Runs(const std::string& path, const SortOrder& order, uint64_t expected, const SortOptions& options,
-       core::Reporter* reporter)
-      : path_(path), order_(order), expected_(expected), options_(options), reporter_(reporter),
-        block_(order_, expected ? std::min(perBlock(), expected) : perBlock()) {}
+  Runs(const std::string& path, const SortOrder& order, const SortOptions& options, core::Reporter* reporter)
+      : path_(path), order_(order), options_(options), reporter_(reporter), block_(order_, perBlock()) {}
   uint16_t size() const { return order_.size; }
   // Room for records in the block: its first byte, and how many fit into room.
   char* room(size_t& room) {
@@ -508,14 +478,11 @@ class HugeSorter::Runs {
     runTable_.push_back(SortRun{written_, held_});
     written_ += held_ * order_.size;
     held_ = 0;
-    if (!reporter_) return;
-    if (expected_) reporter_->progress(records_, 2 * expected_);
-    else reporter_->tick();
+    if (reporter_) reporter_->tick();
   }
 
   std::string path_;
   SortOrder order_;
-  uint64_t expected_;
   SortOptions options_;
   core::Reporter* reporter_;
   BlockSorter block_;
@@ -529,7 +496,7 @@ class HugeSorter::Runs {
 
 HugeSorter::HugeSorter(const std::string& path, uint16_t recordSize, SortCompare compare, SortKey key,
                        const SortOptions& options, core::Reporter* reporter)
-    : runs_(std::make_unique<Runs>(path, SortOrder{recordSize, compare, key}, 0, options, reporter)) {}
+    : runs_(std::make_unique<Runs>(path, SortOrder{recordSize, compare, key}, options, reporter)) {}
 
 HugeSorter::~HugeSorter() = default;
 
@@ -567,52 +534,7 @@ void sortCheckDiskSpace(const char* path, long long length, const SortOptions& o
   }
   // The amount the test above asks for: room for the two sort files and the spare.
   std::snprintf(text, sizeof text, "Required: %lld\n", 2 * length + SORT_SPARE_BYTES);
-  throw stirpex::core::Error(text);
+  throw core::Error(text);
 }
 
-namespace {
-
-// Sorts the recordCount records of the open file to sort (openSortInput) into sink; closes it.
-void sortOpenInput(SortInput& input, uint64_t recordCount, const char* fileName, const SortOrder& order,
-                   const SortOptions& options, core::Reporter* reporter, const SortSink& sink) {
-  HugeSorter::Runs runs(fileName, order, recordCount, options, reporter);
-  // Block phase: the file read block by block into the sort.
-  for (uint64_t start = 0; start < recordCount;) {
-    size_t room;
-    char* into = runs.room(room);
-    size_t records = static_cast<size_t>(std::min<uint64_t>(room, recordCount - start));
-    size_t bytes = records * order.size;
-    if (readAt(input.fd, into, bytes, start * order.size, fileName) < bytes)
-      throw stirpex::core::Error("Error reading block in sortOneBlock\n");
-    runs.added(records);
-    start += records;
-  }
-  close(input.fd);
-  input.fd = -1;
-  runs.finish(sink);
-}
-
-}  // namespace
-
-void hugeSortTo(const char* fileName, uint16_t recordSize, SortCompare compare, SortKey keyOf,
-                const SortSink& sink, const SortOptions& options, core::Reporter* reporter) {
-  uint64_t recordCount = 0;
-  SortInput input{openSortInput(fileName, recordSize, recordCount, options, reporter)};
-  if (recordCount == 0) return;
-  sortOpenInput(input, recordCount, fileName, SortOrder{recordSize, compare, keyOf}, options, reporter, sink);
-}
-
-void hugeSort(const char* fileName, uint16_t recordSize, SortCompare compare, SortKey keyOf,
-              const SortOptions& options, core::Reporter* reporter) {
-  uint64_t recordCount = 0;
-  SortInput input{openSortInput(fileName, recordSize, recordCount, options, reporter)};
-  if (recordCount < 2) return;
-  TreeTempFile sorted(fileName, "out");
-  TreeStream out = sorted.stream("wb");
-  sortOpenInput(input, recordCount, fileName, SortOrder{recordSize, compare, keyOf}, options, reporter,
-                [&](const char* records, size_t count) { efwrite(out, records, count * recordSize); });
-  // The sorted file replaces the input in one rename.
-  sorted.moveTo(fileName);
-}
-
-}  // namespace stirpex
+}  // namespace stirpex::trees

@@ -1,10 +1,10 @@
-// External sort of a file of fixed-size records: sorted block by block into a
-// temporary file of sorted runs, the runs merged in passes of at most
+// External sort of fixed-size records given one at a time: sorted block by block
+// into a temporary file of sorted runs, the runs merged in passes of at most
 // SORT_FAN_IN at a time (each pass into a second temporary file, which then
 // takes the first one's name) until at most SORT_FAN_IN are left; the last
-// pass hands the records in order to the caller, or writes the file that takes
-// the input's name. A file of one block is sorted in memory alone. Any number
-// of blocks is sorted; equal records keep their order.
+// pass hands the records in order to the caller. The records of one block are
+// sorted in memory alone. Any number of blocks is sorted; equal records keep
+// their order.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +12,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+
+namespace stirpex::core {
+class Reporter;
+}
+
+namespace stirpex::trees {
 
 // Bytes a block may hold; a block is the largest whole number of records within.
 constexpr uint32_t SORT_BLOCK_LIMIT = 2u << 20;
@@ -29,12 +35,6 @@ using SortKey = void (*)(const void* record, void* key);
 // Receives the sorted records, count of them (recordSize bytes each) at a time, in order.
 using SortSink = std::function<void(const char* records, size_t count)>;
 
-namespace stirpex {
-
-namespace core {
-class Reporter;
-}
-
 // Free bytes of the file system holding path.
 using SortFreeSpaceProbe = long long (*)(const char* path);
 
@@ -49,15 +49,6 @@ struct SortOptions {
 // STIRPEX_SORT_FAN_IN (at least 2), seams for tests and benchmarks read where a run starts.
 SortOptions sortOptionsFromEnvironment();
 
-// Sorts the named file of recordSize-byte records in place; every failure is fatal.
-// Bytes past the last whole record are dropped. key, when given, makes the sort faster: the
-// blocks and the merge then order records by their keys, not by compare.
-void hugeSort(const char* fileName, uint16_t recordSize, SortCompare compare, SortKey key = nullptr,
-              const SortOptions& options = {}, core::Reporter* reporter = nullptr);
-// Hands the whole records of the named file to sink in sorted order, the file left as it is;
-// every failure is fatal. key as above.
-void hugeSortTo(const char* fileName, uint16_t recordSize, SortCompare compare, SortKey key,
-                const SortSink& sink, const SortOptions& options = {}, core::Reporter* reporter = nullptr);
 // A sort given its records one at a time: each full block is sorted into a run of a temporary
 // file beside path ("tempsort" with its directory and extension); finish hands every record on
 // in order, the records of a single block straight from memory. Every failure is fatal.
@@ -86,4 +77,4 @@ void sortCheckDiskSpace(const char* path, long long length, const SortOptions& o
 // The path with its file-name part replaced by name (directory and extension kept).
 std::string siblingPath(const std::string& path, const char* name);
 
-}  // namespace stirpex
+}  // namespace stirpex::trees

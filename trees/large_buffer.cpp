@@ -6,6 +6,8 @@
 #include <new>
 #include <utility>
 
+namespace stirpex::trees {
+
 namespace {
 
 constexpr size_t kHugePage = size_t(2) << 20;
@@ -53,3 +55,5 @@ TreeLargeBuffer treeLargeBuffer(size_t bytes) {
   buffer.size_ = rounded;
   return buffer;
 }
+
+}  // namespace stirpex::trees

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+namespace stirpex::trees {
+
 class TreeLargeBuffer {
  public:
   TreeLargeBuffer() = default;
@@ -28,3 +30,5 @@ class TreeLargeBuffer {
 // A buffer of at least bytes. Without memory for it, as operator new: the program's memory
 // error, or std::bad_alloc inside a GedAllocMayFail scope.
 TreeLargeBuffer treeLargeBuffer(size_t bytes);
+
+}  // namespace stirpex::trees

@@ -9,7 +9,7 @@
 #include "trees/tree_walk.h"
 #include "trees/visited_set.h"
 
-using namespace stirpex;
+namespace stirpex::trees {
 
 namespace {
 
@@ -72,9 +72,6 @@ void forRecordLines(TreeInput& input, uint64_t place, const std::function<void(c
 
 }  // namespace
 
-using stirpex::trees::Details;
-using stirpex::trees::Living;
-
 namespace {
 
 // True when the tag is one of tags.
@@ -108,9 +105,9 @@ std::string livingSummary(Living mode, const TreeLivingCounts& counts) {
 }
 
 TreeLivingFilter::TreeLivingFilter(Living mode, Details details, const GedDay& today, TreeInput& input,
-                                   const stirpex::index::XrefIndex* index, const TreePlaceSet* omit)
+                                   const index::XrefIndex* index, const TreePlaceSet* omit)
     : mode_(mode), details_(details), input_(input), index_(index), omit_(omit) {
-  cutoff_ = gedDayYearsBefore(today, LIVING_YEARS);
+  cutoff_ = dayYearsBefore(today, LIVING_YEARS);
 }
 
 TreeLivingFilter::~TreeLivingFilter() = default;
@@ -123,7 +120,7 @@ uint8_t TreeLivingFilter::state(const char* key) {
 void TreeLivingFilter::setState(const char* key, uint8_t value) { states_[key] = value; }
 
 bool TreeLivingFilter::oldDate(const char* line) {
-  std::optional<GedDay> latest = gedDateLatest(trimmedValue(line));
+  std::optional<GedDay> latest = latestDate(trimmedValue(line));
   return latest && *latest < cutoff_;
 }
 
@@ -400,3 +397,5 @@ void TreeLivingFilter::forKeptLines(const char* key, uint64_t place,
     }
   }
 }
+
+}  // namespace stirpex::trees

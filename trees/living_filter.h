@@ -39,6 +39,8 @@
 #include "trees/ged_date.h"
 #include "trees/requests.h"
 
+namespace stirpex::trees {
+
 class TreeInput;
 class TreePlaceSet;
 class TreeVisitedSet;
@@ -58,13 +60,13 @@ struct TreeLivingCounts {
   uint32_t omitted = 0;
 };
 // The sentence the completion notice adds for the mode ("" for keep).
-std::string livingSummary(stirpex::trees::Living mode, const TreeLivingCounts& counts);
+std::string livingSummary(Living mode, const TreeLivingCounts& counts);
 
 class TreeLivingFilter {
  public:
   // People judged living on today; input is the split's, omit its pointer lines to drop.
-  TreeLivingFilter(stirpex::trees::Living mode, stirpex::trees::Details details, const GedDay& today,
-                   TreeInput& input, const stirpex::index::XrefIndex* index, const TreePlaceSet* omit);
+  TreeLivingFilter(Living mode, Details details, const GedDay& today,
+                   TreeInput& input, const index::XrefIndex* index, const TreePlaceSet* omit);
   ~TreeLivingFilter();
   TreeLivingFilter(const TreeLivingFilter&) = delete;
   TreeLivingFilter& operator=(const TreeLivingFilter&) = delete;
@@ -115,12 +117,14 @@ class TreeLivingFilter {
   // Leaves out the sources, notes, media and repositories that no line written points to.
   void keepReachedDependents(TreeVisitedSet& visited, const std::vector<std::string>& roots);
 
-  stirpex::trees::Living mode_;
-  stirpex::trees::Details details_;
+  Living mode_;
+  Details details_;
   TreeInput& input_;
-  const stirpex::index::XrefIndex* index_;
+  const index::XrefIndex* index_;
   const TreePlaceSet* omit_;
   std::unordered_map<std::string, uint8_t> states_;
   GedDay cutoff_;
   TreeLivingCounts counts_;
 };
+
+}  // namespace stirpex::trees

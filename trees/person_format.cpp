@@ -2,17 +2,21 @@
 
 #include "core/byte_order.h"
 
+using namespace stirpex::core;
+
+namespace stirpex::trees {
+
 std::string personEncode(const PersonRecord& record) {
   std::string body;
   for (const std::string& text : record.field) {
     size_t length = text.size() < PERSON_FIELD_MAX ? text.size() : PERSON_FIELD_MAX;
     uint8_t head[PERSON_FIELD_HEAD];
-    ged_put16(head, static_cast<uint16_t>(length));
+    putLe16(head, static_cast<uint16_t>(length));
     body.append(reinterpret_cast<const char*>(head), sizeof head);
     body.append(text, 0, length);
   }
   uint8_t head[PERSON_ENTRY_HEAD];
-  ged_put32(head, static_cast<uint32_t>(body.size()));
+  putLe32(head, static_cast<uint32_t>(body.size()));
   return std::string(reinterpret_cast<const char*>(head), sizeof head) + body;
 }
 
@@ -20,7 +24,7 @@ bool personDecode(const char* body, size_t length, PersonRecord* record) {
   size_t at = 0;
   for (std::string& text : record->field) {
     if (length - at < PERSON_FIELD_HEAD) return false;
-    size_t size = ged_get16(reinterpret_cast<const uint8_t*>(body + at));
+    size_t size = getLe16(reinterpret_cast<const uint8_t*>(body + at));
     at += PERSON_FIELD_HEAD;
     if (length - at < size) return false;
     text.assign(body + at, size);
@@ -29,13 +33,13 @@ bool personDecode(const char* body, size_t length, PersonRecord* record) {
   return at == length;
 }
 
-uint32_t personBodyLength(const unsigned char head[PERSON_ENTRY_HEAD]) { return ged_get32(head); }
+uint32_t personBodyLength(const unsigned char head[PERSON_ENTRY_HEAD]) { return getLe32(head); }
 
 bool personBodyField(const char* body, size_t length, PersonField field, std::string_view* text) {
   size_t at = 0;
   for (int i = 0;; ++i) {
     if (length - at < PERSON_FIELD_HEAD) return false;
-    size_t size = ged_get16(reinterpret_cast<const uint8_t*>(body + at));
+    size_t size = getLe16(reinterpret_cast<const uint8_t*>(body + at));
     at += PERSON_FIELD_HEAD;
     if (length - at < size) return false;
     if (i == field) {
@@ -73,3 +77,5 @@ uint64_t personSurnamePrefix(std::string_view surname) {
 }
 
 bool personBefore(const PersonRecord& a, const PersonRecord& b) { return personBefore(personKey(a), personKey(b)); }
+
+}  // namespace stirpex::trees

@@ -1,13 +1,15 @@
 // The layout of Find Person's list of individuals, a work file: one entry
 // after another, each a 4-byte little-endian body length and the body, whose
 // fields are each a 2-byte little-endian length and that many bytes, in the
-// order of PersonField. Texts are UTF-8; folded texts as name_fold makes them.
+// order of PersonField. Texts are UTF-8; folded texts as foldName makes them.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+namespace stirpex::trees {
 
 // Bytes of an entry's length, and of a field's.
 constexpr size_t PERSON_ENTRY_HEAD = 4;
@@ -55,3 +57,5 @@ bool personBefore(const PersonKey& a, const PersonKey& b);
 // numbers leave it to personCompare. (Folded texts hold no zero byte.)
 uint64_t personSurnamePrefix(std::string_view surname);
 bool personBefore(const PersonRecord& a, const PersonRecord& b);
+
+}  // namespace stirpex::trees

@@ -18,7 +18,9 @@
 #include "trees/tree_line.h"
 #include "trees/tree_output.h"
 
-using namespace stirpex;
+using namespace stirpex::core;
+
+namespace stirpex::trees {
 
 namespace {
 
@@ -92,7 +94,7 @@ class EntryReader {
 int anonymousWorkFile() {
   TreeTempFile file("findlist", "findlist");
   int fd = dup(file.descriptor());
-  if (fd < 0) throw stirpex::core::Error("Error opening findlist");
+  if (fd < 0) throw core::Error("Error opening findlist");
   return fd;  // the file's name goes with the object, the descriptor stays
 }
 
@@ -145,11 +147,11 @@ PersonRecord personRecord(const std::string& xref, const std::vector<std::string
     surname = first.substr(open + 1, end - open - 1);
     given = first.substr(0, open) + " " + (close == std::string::npos ? "" : first.substr(close + 1));
   }
-  r.field[PERSON_SURNAME] = name_fold(surname);
-  r.field[PERSON_GIVEN] = name_fold(given);
+  r.field[PERSON_SURNAME] = foldName(surname);
+  r.field[PERSON_GIVEN] = foldName(given);
   for (const std::string& name : names) {
     if (!r.field[PERSON_FOLDED].empty()) r.field[PERSON_FOLDED] += '\n';
-    r.field[PERSON_FOLDED] += name_fold(name);
+    r.field[PERSON_FOLDED] += foldName(name);
   }
   r.field[PERSON_XREF] = xref;
   r.field[PERSON_NAME] = shownName(first);
@@ -158,7 +160,7 @@ PersonRecord personRecord(const std::string& xref, const std::vector<std::string
   return r;
 }
 
-PersonIndex::PersonIndex(const char* path, GedCharset charset, size_t runBytes, stirpex::core::Reporter* reporter)
+PersonIndex::PersonIndex(const char* path, GedCharset charset, size_t runBytes, core::Reporter* reporter)
     : reporter_(reporter) {
   try {
     scan(path, charset, runBytes);
@@ -168,8 +170,8 @@ PersonIndex::PersonIndex(const char* path, GedCharset charset, size_t runBytes, 
   }
 }
 
-PersonIndex::PersonIndex(const char* path, size_t runBytes, stirpex::core::Reporter* reporter)
-    : PersonIndex(path, charset_detect_path(path), runBytes, reporter) {}
+PersonIndex::PersonIndex(const char* path, size_t runBytes, core::Reporter* reporter)
+    : PersonIndex(path, detectCharsetOfPath(path), runBytes, reporter) {}
 
 PersonIndex::~PersonIndex() {
   if (fd_ >= 0) close(fd_);
@@ -201,7 +203,7 @@ void PersonIndex::writeRun(std::vector<PersonRecord>& batch, int fd, uint64_t* e
 namespace {
 
 // Takes a line after the level-0 line of an individual's record into the scan.
-void notePersonLine(PersonScan& person, const char* line, int level, const stirpex::core::CharsetDecoder& names) {
+void notePersonLine(PersonScan& person, const char* line, int level, const core::CharsetDecoder& names) {
   if (level == 1) {
     TreeLineFields fields = treeLineFields(line);
     person.event = PersonScan::NONE;
@@ -218,7 +220,7 @@ void notePersonLine(PersonScan& person, const char* line, int level, const stirp
     person.names.back() = names.decode(person.rawName.data(), person.rawName.size());
   } else if (level == 2 && person.event != PersonScan::NONE && isTagInLine(line, "DATE")) {
     std::string& year = person.event == PersonScan::BIRTH ? person.birth : person.death;
-    if (year.empty()) year = gedDateYear(trimmedValue(line));
+    if (year.empty()) year = dateYear(trimmedValue(line));
   }
 }
 
@@ -268,7 +270,7 @@ void PersonIndex::scan(const char* path, GedCharset charset, size_t runBytes) {
     person = PersonScan{};
     if (batchBytes >= runBytes) spill();
   };
-  const stirpex::core::CharsetDecoder names(charset);
+  const core::CharsetDecoder names(charset);
   char line[TREE_LINE_SIZE];
   while (input.readLine(line) > 0) {
     if (input.piece()) continue;
@@ -340,7 +342,7 @@ void PersonIndex::merge(int runFd) {
 void PersonIndex::find(const std::string& text,
                        const std::function<void(uint64_t, const PersonRecord&)>& found) const {
   if (fd_ < 0) return;
-  std::string folded = name_fold(text);
+  std::string folded = foldName(text);
   off_t size = lseek(fd_, 0, SEEK_END);
   EntryReader reader(fd_, 0, size < 0 ? 0 : static_cast<uint64_t>(size));
   PersonRecord record;
@@ -366,3 +368,5 @@ bool PersonIndex::at(uint64_t place, PersonRecord* record) const {
   ssize_t got = pread(fd_, body.data(), body.size(), static_cast<off_t>(place + sizeof head));
   return got == static_cast<ssize_t>(body.size()) && personDecode(body.data(), body.size(), record);
 }
+
+}  // namespace stirpex::trees

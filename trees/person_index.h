@@ -4,7 +4,7 @@
 // and kept in an unnamed work file, so memory stays within a bound however
 // many people the file holds. A search reads the list once from the start and
 // reports, in list order, every individual one of whose NAME lines contains
-// the text, case-blind and accent-blind, slashes ignored (see name_fold).
+// the text, case-blind and accent-blind, slashes ignored (see foldName).
 //
 //   PersonIndex people(path);
 //   people.find("muller", [](uint64_t place, const PersonRecord& p) { ... });
@@ -20,22 +20,24 @@
 #include "core/charset.h"
 #include "trees/person_format.h"
 
-// Bytes of entries sorted in memory at a time; more are sorted in runs and merged.
-constexpr size_t PERSON_SORT_RUN_BYTES = 1 << 20;
-
 namespace stirpex::core {
 class Reporter;
 }
+
+namespace stirpex::trees {
+
+// Bytes of entries sorted in memory at a time; more are sorted in runs and merged.
+constexpr size_t PERSON_SORT_RUN_BYTES = 1 << 20;
 
 class PersonIndex {
  public:
   // Scans the GEDCOM file at path (with its continuation volumes), its names in charset (or
   // in the set its header names). ok() is false when it cannot be read (its message was given).
   // reporter, when given, is told how far the scan and its sort are.
-  PersonIndex(const char* path, GedCharset charset, size_t runBytes = PERSON_SORT_RUN_BYTES,
-              stirpex::core::Reporter* reporter = nullptr);
+  PersonIndex(const char* path, core::GedCharset charset, size_t runBytes = PERSON_SORT_RUN_BYTES,
+              core::Reporter* reporter = nullptr);
   explicit PersonIndex(const char* path, size_t runBytes = PERSON_SORT_RUN_BYTES,
-                       stirpex::core::Reporter* reporter = nullptr);
+                       core::Reporter* reporter = nullptr);
   ~PersonIndex();
   PersonIndex(const PersonIndex&) = delete;
   PersonIndex& operator=(const PersonIndex&) = delete;
@@ -51,7 +53,7 @@ class PersonIndex {
   bool at(uint64_t place, PersonRecord* record) const;
 
  private:
-  void scan(const char* path, GedCharset charset, size_t runBytes);
+  void scan(const char* path, core::GedCharset charset, size_t runBytes);
   void writeRun(std::vector<PersonRecord>& batch, int fd, uint64_t* end);
   void merge(int runFd);
 
@@ -59,9 +61,11 @@ class PersonIndex {
   uint32_t count_ = 0;
   uint32_t runs_ = 0;
   std::vector<std::pair<uint64_t, uint64_t>> runBounds_;  // [start, end) of each run in the run file
-  stirpex::core::Reporter* reporter_;                     // told how far the scan is, or null
+  core::Reporter* reporter_;                              // told how far the scan is, or null
 };
 
 // The record that the first NAME value and the other names of an individual give.
 PersonRecord personRecord(const std::string& xref, const std::vector<std::string>& names,
                           const std::string& birth, const std::string& death);
+
+}  // namespace stirpex::trees

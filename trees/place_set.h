@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace stirpex::trees {
+
 class TreePlaceSet {
  public:
   // Adds place; false when it was there.
@@ -42,3 +44,5 @@ class TreePlaceSet {
   std::vector<uint64_t> slots_;
   size_t count_ = 0;
 };
+
+}  // namespace stirpex::trees

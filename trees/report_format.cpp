@@ -5,7 +5,9 @@
 
 #include "core/byte_order.h"
 
-namespace stirpex {
+using namespace stirpex::core;
+
+namespace stirpex::trees {
 
 namespace {
 
@@ -118,7 +120,7 @@ std::string reportLineXref(const std::string& line) {
 
 size_t reportFormatPending(char* out, uint32_t ordinal, const char* name) {
   size_t n = strnlen(name, REPORT_NAME_WIDTH);
-  ged_put32(reinterpret_cast<uint8_t*>(out), ordinal);
+  putLe32(reinterpret_cast<uint8_t*>(out), ordinal);
   out[4] = static_cast<char>(n);
   std::memcpy(out + REPORT_PENDING_HEAD_SIZE, name, n);
   return REPORT_PENDING_HEAD_SIZE + n;
@@ -128,10 +130,10 @@ size_t reportParsePending(const char* in, size_t available, uint32_t* ordinal, c
   if (available < REPORT_PENDING_HEAD_SIZE) return 0;
   size_t n = static_cast<unsigned char>(in[4]);
   if (n > REPORT_NAME_WIDTH || available < REPORT_PENDING_HEAD_SIZE + n) return 0;
-  *ordinal = ged_get32(reinterpret_cast<const uint8_t*>(in));
+  *ordinal = getLe32(reinterpret_cast<const uint8_t*>(in));
   std::memcpy(name, in + REPORT_PENDING_HEAD_SIZE, n);
   name[n] = '\0';
   return REPORT_PENDING_HEAD_SIZE + n;
 }
 
-}  // namespace stirpex
+}  // namespace stirpex::trees

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string>
 
+namespace stirpex::trees {
+
 constexpr int REPORT_TREE_WIDTH = 8;
 constexpr int REPORT_XREF_WIDTH = 20;
 constexpr int REPORT_NAME_WIDTH = 35;
@@ -31,8 +33,6 @@ inline constexpr char REPORT_LINE_PATTERN[] = "%*.*s %*.*s %*.*s\r\n";
 inline constexpr char REPORT_HEAD_TREE[] = "TREE NO";
 inline constexpr char REPORT_HEAD_XREF[] = "XREF";
 inline constexpr char REPORT_HEAD_NAME[] = "NAME";
-
-namespace stirpex {
 
 // The 67-byte line of the three texts.
 std::string reportLine(const char* tree, const char* xref, const char* name);
@@ -56,8 +56,6 @@ int sortCompareReportRecords(const void* a, const void* b);
 // so that keys in byte order are records in the order above.
 void sortKeyReportRecord(const void* record, void* key);
 
-}  // namespace stirpex
-
 // A record listed before its tree is known waits in a temporary file as its ordinal and the
 // part of its name that its line shows (REPORT_PENDING_HEAD_SIZE + n bytes):
 //   0  4  the ordinal, little-endian
@@ -66,8 +64,6 @@ void sortKeyReportRecord(const void* record, void* key);
 constexpr size_t REPORT_PENDING_HEAD_SIZE = 5;
 constexpr size_t REPORT_PENDING_MAX_SIZE = REPORT_PENDING_HEAD_SIZE + REPORT_NAME_WIDTH;
 
-namespace stirpex {
-
 // The pending record of ordinal and name into out (REPORT_PENDING_MAX_SIZE bytes); its size.
 size_t reportFormatPending(char* out, uint32_t ordinal, const char* name);
 // The pending record at in, of available bytes: its size, with its ordinal and its name
@@ -75,4 +71,4 @@ size_t reportFormatPending(char* out, uint32_t ordinal, const char* name);
 // whole record.
 size_t reportParsePending(const char* in, size_t available, uint32_t* ordinal, char* name);
 
-}  // namespace stirpex
+}  // namespace stirpex::trees

@@ -26,8 +26,10 @@
 #include "trees/splitall_format.h"
 #include "trees/tree_output.h"
 
-using namespace stirpex;
-using namespace stirpex::trees;
+using namespace stirpex::core;
+using namespace stirpex::index;
+
+namespace stirpex::trees {
 
 namespace {
 
@@ -64,15 +66,15 @@ std::function<void(const char*, uint32_t, bool)> countInto(long* individuals) {
 // Counts the individuals of start's tree (number tree) that a walk of every relative in every
 // generation reaches, outside the people of other trees in claimed, and claims its records.
 long countWholeTree(const GedFile& gedFile, TreeInput& input, const std::string& startLine, TreeVisitedSet& claimed,
-                    int32_t tree, const TreeBackLinks* backLinks, stirpex::core::Reporter& reporter) {
+                    int32_t tree, const TreeBackLinks* backLinks, core::Reporter& reporter) {
   char key[TREE_LINE_SIZE];
   stripXref(key, startLine.c_str());
-  const stirpex::index::XrefIndex* index = &gedFile.index();
+  const index::XrefIndex* index = &gedFile.index();
   uint64_t offset = indexOffset(index, key);
   if (offset == TREE_NO_PLACE) return 0;
   // Its records were counted as its split wrote them.
-  stirpex::core::Reporter::Status status(reporter, SPLIT_STATUS_TEXT, SPLIT_STATUS_TITLE,
-                                         stirpex::core::Reporter::Status::Count::None);
+  core::Reporter::Status status(reporter, SPLIT_STATUS_TEXT, SPLIT_STATUS_TITLE,
+                                         core::Reporter::Status::Count::None);
   TreeVisitedSet visited(index);
   TreeWalk walk;
   walk.input = &input;
@@ -115,7 +117,7 @@ class PendingTrees {
  public:
   // The files are named stem and a number: digits, never letters as the names of the template.
   explicit PendingTrees(const std::string& stem) {
-    std::string here = ged_absolute_path(".");
+    std::string here = absolutePath(".");
     if (here.size() > 2 && here.compare(here.size() - 2, 2, "/.") == 0) here.resize(here.size() - 2);
     std::string pattern = here + "/.splitall.XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
@@ -126,7 +128,7 @@ class PendingTrees {
     }
     folder_ = name.data();
     prefix_ = folder_ + "/" + stem;
-    if (!ged_temp_track_folder(prefix_)) {
+    if (!trackTempFolder(prefix_)) {
       ::rmdir(folder_.c_str());
       treeFail("Could not create a folder for the new files", "creating", folder_, ENAMETOOLONG);
     }
@@ -135,14 +137,14 @@ class PendingTrees {
     GedSignalsBlocked blocked;
     for (long number = 0; number < count_; ++number) ::unlink(pathOf(number).c_str());
     ::rmdir(folder_.c_str());
-    ged_temp_untrack_folder();
+    untrackTempFolder();
   }
   PendingTrees(const PendingTrees&) = delete;
   PendingTrees& operator=(const PendingTrees&) = delete;
 
   // Where the next file is written (its number taken by add, once it is there).
   std::string nextPath() {
-    ged_temp_folder_files(count_ + 1);
+    setTempFolderFiles(count_ + 1);
     return pathOf(count_);
   }
   // The file of nextPath is written whole.
@@ -154,7 +156,7 @@ class PendingTrees {
     std::vector<std::string> names;
     for (long number = 0; number < count_; ++number) {
       std::string name = firstFree(nameOf, &next, limit);
-      if (name.empty()) throw stirpex::core::Error("Error unique gedcom file");
+      if (name.empty()) throw core::Error("Error unique gedcom file");
       names.push_back(name);
       ++next;
     }
@@ -241,12 +243,10 @@ std::string splitAllName(const std::string& stem, long number) {
   return stem + letters[0] + letters[1] + '.' + letters[2] + letters[3] + letters[4];
 }
 
-namespace stirpex::trees {
-
 void checkSplitAllSource(const char* gedFileName) {
   if (!treeSamePath(gedFileName, SPLITALL_OUT_NAME) && !treeSameFile(gedFileName, SPLITALL_OUT_NAME)) return;
-  throw stirpex::core::Error("The list of new files splitall.out must not be the open GEDCOM file\n",
-                             stirpex::core::Error::Kind::Refusal);
+  throw core::Error("The list of new files splitall.out must not be the open GEDCOM file\n",
+                             core::Error::Kind::Refusal);
 }
 
 void splitAllTrees(const GedFile& gedFile, const SplitAllRequest& request, core::Reporter& reporter, FILE* treeList,
@@ -257,7 +257,7 @@ void splitAllTrees(const GedFile& gedFile, const SplitAllRequest& request, core:
   gedFile.source().checkUnchanged();
   GedFileHandle opened;
   if (!treeList) {
-    opened.reset(gedhash_fopen(SPLITALL_IN_NAME, "rb"));
+    opened.reset(openIndexFile(SPLITALL_IN_NAME, "rb"));
     if (!opened) return;
     treeList = opened.get();
   }
@@ -286,7 +286,7 @@ void splitAllTrees(const GedFile& gedFile, const SplitAllRequest& request, core:
     SplitPeople people{apart ? nullptr : &claimed, number, whole ? nullptr : countInto(&taken), backLinks};
     bool done = splitTreeTo(gedFile, startLine, request.walk, [&]() -> TreeOutput* {
       std::string name = firstFreeName(stem, &shownNext);
-      if (name.empty()) throw stirpex::core::Error("Error unique gedcom file");
+      if (name.empty()) throw core::Error("Error unique gedcom file");
       if (!tree.open(pending.nextPath())) return nullptr;
       tree.showAs(name);
       return &tree;
@@ -320,7 +320,7 @@ void splitAllTrees(const GedFile& gedFile, const SplitAllRequest& request, core:
     TreeFolderLock together(".");
     if (!pending.place(names)) {
       if (attempt + 1 < kPlaceAttempts) continue;
-      throw stirpex::core::Error("Error unique gedcom file");
+      throw core::Error("Error unique gedcom file");
     }
     try {
       if (held)

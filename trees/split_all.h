@@ -11,7 +11,16 @@
 #include "trees/requests.h"
 #include "trees/tree_output.h"
 
+namespace stirpex::index {
 class GedFile;
+}
+
+namespace stirpex::core {
+class Reporter;
+}
+
+namespace stirpex::trees {
+
 class TreeBackLinks;
 struct TreeLivingCounts;
 
@@ -36,12 +45,6 @@ constexpr size_t SPLITALL_LEFT_OUT_NAMED = 10;
 // The completion message's sentence about the people left out ("" when none was).
 std::string splitAllLeftOutSummary(const SplitAllLeftOut& leftOut);
 
-namespace stirpex::core {
-class Reporter;
-}
-
-namespace stirpex::trees {
-
 // Refuses the split of all trees (stirpex::core::Error, a refusal with its warning) when the
 // GEDCOM file is "splitall.out", which it writes: call it before anything of it is written.
 void checkSplitAllSource(const char* gedFileName);
@@ -58,13 +61,13 @@ void checkSplitAllSource(const char* gedFileName);
 // The new files and "splitall.out" take their names together, once every tree is written, with
 // held (when given: outputs of the run written before, such as its list of trees); stopped or
 // failed, the run gives none of them its name, and leaves no new file.
-void splitAllTrees(const GedFile& gedFile, const SplitAllRequest& request, core::Reporter& reporter,
+void splitAllTrees(const index::GedFile& gedFile, const SplitAllRequest& request, core::Reporter& reporter,
                    FILE* treeList = nullptr, TreeLivingCounts* counts = nullptr, SplitAllLeftOut* leftOut = nullptr,
                    const TreeBackLinks* backLinks = nullptr, HeldOutputs* held = nullptr);
-
-}  // namespace stirpex::trees
 
 // The stem of the new names: the first four bytes of the template's file-name part.
 std::string splitAllStem(const char* nameTemplate);
 // The name with the given sequence number (0 = AA.AAA) after the stem.
 std::string splitAllName(const std::string& stem, long number);
+
+}  // namespace stirpex::trees

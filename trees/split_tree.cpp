@@ -16,7 +16,10 @@
 #include "trees/tree_output.h"
 #include "trees/tree_walk.h"
 
-using namespace stirpex;
+using namespace stirpex::core;
+using namespace stirpex::index;
+
+namespace stirpex::trees {
 
 namespace {
 
@@ -82,12 +85,10 @@ std::string startKey(const GedFile& gedFile, const std::string& xref, TreeInput&
 
 // Refuses the job with text.
 [[noreturn]] void refuse(const char* text) {
-  throw stirpex::core::Error(text, stirpex::core::Error::Kind::Refusal);
+  throw core::Error(text, core::Error::Kind::Refusal);
 }
 
 }  // namespace
-
-namespace stirpex {
 
 std::string copyHeader(TreeStream output, TreeInput& input) {
   char line[TREE_LINE_SIZE];
@@ -110,7 +111,7 @@ std::string copyHeader(TreeStream output, TreeInput& input) {
   return subm;
 }
 
-void writeTreeRecords(const stirpex::index::XrefIndex* index, TreeVisitedSet* visited, TreeInput& input, TreeStream output,
+void writeTreeRecords(const index::XrefIndex* index, TreeVisitedSet* visited, TreeInput& input, TreeStream output,
                       core::Reporter* reporter, const TreePlaceSet* omit, const std::string& headerSubm,
                       TreeLivingFilter* filter) {
   char line[TREE_LINE_SIZE];
@@ -138,14 +139,10 @@ void writeTreeRecords(const stirpex::index::XrefIndex* index, TreeVisitedSet* vi
   });
 }
 
-}  // namespace stirpex
-
-namespace stirpex::trees {
-
 bool splitTreeTo(const GedFile& gedFile, const std::string& startXref, const WalkChoice& choice,
                  const std::function<TreeOutput*()>& openOutput, core::Reporter& reporter, TreeLivingCounts* counts,
                  TreeInput* sharedInput, const SplitPeople* people) {
-  const stirpex::index::XrefIndex* index = &gedFile.index();
+  const index::XrefIndex* index = &gedFile.index();
   std::unique_ptr<TreeInput> ownInput;
   if (!sharedInput) ownInput = std::make_unique<TreeInput>(gedFile.source().readPath().c_str());
   TreeInput& input = sharedInput ? *sharedInput : *ownInput;
@@ -206,14 +203,10 @@ bool splitTreeTo(const GedFile& gedFile, const std::string& startXref, const Wal
   return true;
 }
 
-}  // namespace stirpex::trees
-
 std::string notPersonStartText(const char* key, const std::string& tag) {
-  std::string type = tag.empty() ? "record without a tag" : charset_decode(tag.c_str(), GedCharset::Utf8) + " record";
-  return charset_decode(key, GedCharset::Utf8) + " is a " + type + ": a split starts from an individual (or a family).";
+  std::string type = tag.empty() ? "record without a tag" : decodeToUtf8(tag.c_str(), GedCharset::Utf8) + " record";
+  return decodeToUtf8(key, GedCharset::Utf8) + " is a " + type + ": a split starts from an individual (or a family).";
 }
-
-namespace stirpex::trees {
 
 void checkSplitStart(const GedFile& gedFile, const std::string& start) {
   TreeInput input(gedFile.source().readPath().c_str());

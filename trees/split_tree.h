@@ -10,10 +10,17 @@
 #include "trees/requests.h"
 #include "trees/tree_output.h"
 
-class GedFile;
 namespace stirpex::index {
+class GedFile;
 class XrefIndex;
 }
+
+namespace stirpex::core {
+class Reporter;
+}
+
+namespace stirpex::trees {
+
 class TreeVisitedSet;
 class TreeBackLinks;
 class TreeInput;
@@ -40,25 +47,19 @@ struct SplitPeople {
   const TreeBackLinks* backLinks = nullptr;              // the tree report's, followed as it did
 };
 
-namespace stirpex::core {
-class Reporter;
-}
-
-namespace stirpex::trees {
-
 // Refuses the split (stirpex::core::Error, a refusal with the missing-record warning) when the
 // file holds no record that start names, or with notPersonStartText when that record is
 // neither an individual nor a family.
-void checkSplitStart(const GedFile& gedFile, const std::string& start);
+void checkSplitStart(const index::GedFile& gedFile, const std::string& start);
 // Refuses the split when the new file output would replace the GEDCOM file or a volume of it.
-void checkSplitOutput(const GedFile& gedFile, const std::string& output);
+void checkSplitOutput(const index::GedFile& gedFile, const std::string& output);
 // Writes the tree of request.start from the GEDCOM file into request.output, whole or not at
 // all; refused as checkSplitStart and checkSplitOutput refuse, with no file made. What is
 // read is gedFile's source (the UTF-8 copy of a UTF-16 file, whose splits are written back
 // in UTF-16); messages name the file as the user named it, through reporter, as one
 // operation. With living private or omit, counts (when given) grows by the people the split
 // made private or left out.
-bool splitTree(const GedFile& gedFile, const SplitRequest& request, core::Reporter& reporter,
+bool splitTree(const index::GedFile& gedFile, const SplitRequest& request, core::Reporter& reporter,
                TreeLivingCounts* counts = nullptr);
 // As splitTree from start into an output that the caller makes and names: openOutput is
 // called once the start record is known to exist and to be a person (else the warning, and
@@ -66,21 +67,17 @@ bool splitTree(const GedFile& gedFile, const SplitRequest& request, core::Report
 // result the caller commits it. input, when given, is the source's input to read through
 // (its cache kept from one split to the next), else the split opens its own. people, when
 // given, applies to the walk (see SplitPeople).
-bool splitTreeTo(const GedFile& gedFile, const std::string& start, const WalkChoice& choice,
+bool splitTreeTo(const index::GedFile& gedFile, const std::string& start, const WalkChoice& choice,
                  const std::function<TreeOutput*()>& openOutput, core::Reporter& reporter,
                  TreeLivingCounts* counts = nullptr, TreeInput* input = nullptr, const SplitPeople* people = nullptr);
-
-}  // namespace stirpex::trees
-
-namespace stirpex {
 
 // Copies the header (and a SUBM record right behind it) to output, when given; returns that
 // SUBM's key or "".
 std::string copyHeader(TreeStream output, TreeInput& input);
 // Writes every collected record (but headerSubm), in the order of the file, with the omitted
 // pointer parts dropped; with a filter, only the records and lines it keeps.
-void writeTreeRecords(const stirpex::index::XrefIndex* index, TreeVisitedSet* visited, TreeInput& input, TreeStream output,
+void writeTreeRecords(const index::XrefIndex* index, TreeVisitedSet* visited, TreeInput& input, TreeStream output,
                       core::Reporter* reporter, const TreePlaceSet* omit, const std::string& headerSubm,
                       TreeLivingFilter* filter = nullptr);
 
-}  // namespace stirpex
+}  // namespace stirpex::trees

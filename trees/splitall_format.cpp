@@ -4,6 +4,8 @@
 
 #include "trees/tree_output.h"
 
+namespace stirpex::trees {
+
 void splitallWriteEntry(TreeStream out, long tree, const char* startLine) {
   treeWrite(out, std::to_string(tree) + "\r\n");
   treeWrite(out, startLine, std::strlen(startLine));
@@ -41,3 +43,5 @@ std::string splitallOutLine(const char* tree, const char* fileName) {
                 tree, SPLITALL_FILE_WIDTH, SPLITALL_FILE_WIDTH, fileName);
   return line;
 }
+
+}  // namespace stirpex::trees

@@ -15,6 +15,8 @@
 
 #include "trees/tree_output.h"
 
+namespace stirpex::trees {
+
 inline constexpr char SPLITALL_IN_NAME[] = "splitall.in";
 inline constexpr char SPLITALL_OUT_NAME[] = "splitall.out";
 inline constexpr char SPLITALL_OUT_TITLE[] =
@@ -31,3 +33,5 @@ void splitallWriteEntry(TreeStream out, long tree, const char* startLine);
 bool splitallReadEntry(FILE* in, std::string* numberLine, std::string* startLine);
 // One line of splitall.out for the tree number text and file name.
 std::string splitallOutLine(const char* tree, const char* fileName);
+
+}  // namespace stirpex::trees

@@ -11,14 +11,16 @@
 #include "trees/huge_sort.h"
 #include "trees/tree_output.h"
 
-using namespace stirpex;
+using namespace stirpex::core;
+
+namespace stirpex::trees {
 
 TreeTempFile::TreeTempFile(const std::string& path, const char* name) {
-  std::string sibling = ged_absolute_path(siblingPath(path, name));
+  std::string sibling = absolutePath(siblingPath(path, name));
   size_t slash = sibling.rfind('/');
   size_t dot = sibling.rfind('.');
   size_t suffix = dot != std::string::npos && dot > slash ? sibling.size() - dot : 0;
-  fd_ = ged_temp_create(sibling.substr(0, sibling.size() - suffix), sibling.substr(sibling.size() - suffix),
+  fd_ = createTemp(sibling.substr(0, sibling.size() - suffix), sibling.substr(sibling.size() - suffix),
                         0600, &path_);
   if (fd_ < 0) {
     int err = errno;
@@ -33,13 +35,13 @@ TreeTempFile::~TreeTempFile() {
   if (fd_ >= 0) ::close(fd_);
   if (path_.empty()) return;
   ::unlink(path_.c_str());
-  ged_temp_untrack(path_);
+  untrackTemp(path_);
 }
 
 TreeStream TreeTempFile::stream(const char* mode) {
   if (stream_) return {stream_, &path_};
   stream_ = ::fdopen(fd_, mode);
-  if (!stream_) throw stirpex::core::Error("Error opening " + path_.substr(0, 182));
+  if (!stream_) throw core::Error("Error opening " + path_.substr(0, 182));
   fd_ = -1;
   return {stream_, &path_};
 }
@@ -69,6 +71,8 @@ void TreeTempFile::moveTo(const std::string& path, const char* message) {
     int err = errno;
     treeFail(message ? message : TREE_MSG_RENAME, "renaming", path_ + " to " + path, err);
   }
-  ged_temp_untrack(path_);
+  untrackTemp(path_);
   path_.clear();
 }
+
+}  // namespace stirpex::trees

@@ -10,6 +10,8 @@
 
 #include "trees/tree_output.h"
 
+namespace stirpex::trees {
+
 class TreeTempFile {
  public:
   // Creates the temporary file named like name beside path, open for reading and writing;
@@ -42,3 +44,5 @@ class TreeTempFile {
   int fd_ = -1;
   FILE* stream_ = nullptr;
 };
+
+}  // namespace stirpex::trees

@@ -2,12 +2,14 @@
 
 #include "trees/tree_line.h"
 
+namespace stirpex::trees {
+
 void TreeBackLinks::addBack(const std::string& source, const std::string& target, int16_t kind) {
   if (source.empty() || target.empty()) return;  // a record without a key has no link back
   std::vector<Link>& back = links_[target];
   for (const Link& link : back)
     if (link.target == source) return;
-  back.push_back({source, stirpex::reverseLinkKind(kind)});
+  back.push_back({source, reverseLinkKind(kind)});
   ++count_;
 }
 
@@ -15,8 +17,6 @@ const std::vector<TreeBackLinks::Link>* TreeBackLinks::of(const std::string& key
   auto found = links_.find(key);
   return found == links_.end() ? nullptr : &found->second;
 }
-
-namespace stirpex {
 
 int16_t reverseLinkKind(int16_t kind) {
   switch (kind) {
@@ -29,4 +29,4 @@ int16_t reverseLinkKind(int16_t kind) {
   }
 }
 
-}  // namespace stirpex
+}  // namespace stirpex::trees

@@ -13,6 +13,8 @@
 #include <unordered_map>
 #include <vector>
 
+namespace stirpex::trees {
+
 class TreeBackLinks {
  public:
   // A link the walk follows from a record, after the record's own pointer lines.
@@ -40,10 +42,8 @@ class TreeBackLinks {
   bool touch_ = true;  // until a list of trees says otherwise
 };
 
-namespace stirpex {
-
 // The kind of the link that states kind from the other side: FAMS for HUSB and WIFE, FAMC for
 // CHIL, HUSB for FAMS, CHIL for FAMC; TREE_LINK_OTHER stays.
 int16_t reverseLinkKind(int16_t kind);
 
-}  // namespace stirpex
+}  // namespace stirpex::trees

@@ -19,6 +19,11 @@
 #include "trees/tree_line.h"
 #include "trees/tree_walk.h"
 
+using namespace stirpex::core;
+using namespace stirpex::index;
+
+namespace stirpex::trees {
+
 namespace {
 
 // Lines read, and pointers followed, between two ticks of the status box.
@@ -30,15 +35,13 @@ constexpr uint32_t kLookAhead = 64;
 
 }  // namespace
 
-using namespace stirpex;
-
 // One sequential read of the file into the graph: records as they begin, pointer lines as
 // they come, each target looked up kLookAhead pointer lines later, so that the map's slot and
 // then its record are fetched meanwhile.
 class TreeGraph::Builder {
  public:
   Builder(TreeGraph& graph, Part& part, TreeInput& input, const TreeGraphListing& listing,
-          stirpex::core::Reporter* status, const std::atomic<bool>* stop)
+          core::Reporter* status, const std::atomic<bool>* stop)
       : g_(graph), part_(part), map_(graph.map_), input_(input), listing_(listing), status_(status),
         stop_(stop), next_(part.first) {}
 
@@ -155,7 +158,7 @@ class TreeGraph::Builder {
     p.length = stripXref(p.key, link);
     p.edge = index;
     p.place = place;
-    p.hash = ged_xref_hash(p.key, p.length);
+    p.hash = xrefHash(p.key, p.length);
     if (p.length > 0) map_.prefetch(p.hash);
     // Halfway to its lookup a line's slot is loaded: the record it names comes next.
     if (pendingCount_ > kLookAhead / 2) {
@@ -190,7 +193,7 @@ class TreeGraph::Builder {
   const GedXrefMap& map_;
   TreeInput& input_;
   const TreeGraphListing& listing_;
-  stirpex::core::Reporter* status_;         // null on a thread of its own
+  core::Reporter* status_;                  // null on a thread of its own
   const std::atomic<bool>* stop_;  // set when the part is to stop, or null
   char line_[TREE_LINE_SIZE + 16] = {};  // room for hasAtSign's last look
   char key_[TREE_LINE_SIZE] = {};  // of the record being read
@@ -257,7 +260,7 @@ bool TreeGraph::splitInto(size_t count) {
   return true;
 }
 
-bool TreeGraph::build(const std::vector<TreeGraphPart>& parts, stirpex::core::Reporter* status) {
+bool TreeGraph::build(const std::vector<TreeGraphPart>& parts, core::Reporter* status) {
   clear();
   // Duplicated or erased xrefs have records the walk reads in its own way.
   if (parts.empty() || map_.ordinals() == 0 || map_.size() != map_.ordinals() || !map_.superseded().empty())
@@ -278,7 +281,7 @@ bool TreeGraph::build(const std::vector<TreeGraphPart>& parts, stirpex::core::Re
 
 // Reads each part on a thread of its own; this thread turns the status box meanwhile, and
 // when that ends the job, stops the parts and waits for them before it goes on.
-bool TreeGraph::buildOnThreads(const std::vector<TreeGraphPart>& parts, stirpex::core::Reporter* status) {
+bool TreeGraph::buildOnThreads(const std::vector<TreeGraphPart>& parts, core::Reporter* status) {
   std::atomic<bool> stop{false};
   std::mutex mutex;
   std::condition_variable ended;
@@ -343,7 +346,7 @@ void TreeGraph::addBackLink(uint32_t from, uint32_t to) {
 }
 
 void TreeGraph::walk(int32_t generations, const std::function<void(int32_t, uint32_t)>& started,
-                     const std::function<void(uint64_t)>& missing, stirpex::core::Reporter* status,
+                     const std::function<void(uint64_t)>& missing, core::Reporter* status,
                      const std::function<void(uint32_t, uint32_t, bool)>& crossed) {
   std::vector<int32_t>().swap(trees_);
   fewTrees_.assign(records_, 0);
@@ -357,7 +360,7 @@ void TreeGraph::walk(int32_t generations, const std::function<void(int32_t, uint
     uint32_t backNext;                  // the next of them
   };
   std::vector<Frame> path;
-  const int32_t limit = stirpex::generationLimit(generations);
+  const int32_t limit = generationLimit(generations);
   bool warned = false;
   uint32_t followed = 0;
   int32_t number = 0;  // of the tree being marked
@@ -415,3 +418,5 @@ void TreeGraph::walk(int32_t generations, const std::function<void(int32_t, uint
     }
   }
 }
+
+}  // namespace stirpex::trees

@@ -25,7 +25,12 @@
 namespace stirpex::core {
 class Reporter;
 }
+namespace stirpex::index {
 class GedXrefMap;
+}
+
+namespace stirpex::trees {
+
 class TreeInput;
 
 // Bytes a graph may take (its pointer targets, where each record's begin and the tree of
@@ -50,7 +55,7 @@ struct TreeGraphPart {
 
 class TreeGraph {
  public:
-  explicit TreeGraph(const GedXrefMap& map, size_t budget = TREE_GRAPH_BUDGET);
+  explicit TreeGraph(const index::GedXrefMap& map, size_t budget = TREE_GRAPH_BUDGET);
   ~TreeGraph();
   TreeGraph(const TreeGraph&) = delete;
   TreeGraph& operator=(const TreeGraph&) = delete;
@@ -61,7 +66,7 @@ class TreeGraph {
   // more each on a thread of its own while the calling thread keeps the status box turning
   // (where the user may stop the job). False (the graph left empty) when the file is not one
   // the graph can stand for.
-  bool build(const std::vector<TreeGraphPart>& parts, stirpex::core::Reporter* status);
+  bool build(const std::vector<TreeGraphPart>& parts, core::Reporter* status);
   // Marks the trees as the tree report's scan and walk mark them: each individual that no
   // earlier tree reached starts the next tree, in file order, and a tree takes every record it
   // reaches depth-first through the pointer lines in their order while fewer than
@@ -71,7 +76,7 @@ class TreeGraph {
   // crossed(source, target, family), when given, is told each pointer to a record of a tree
   // marked before, and whether it is a family link.
   void walk(int32_t generations, const std::function<void(int32_t, uint32_t)>& started,
-            const std::function<void(uint64_t)>& missing, stirpex::core::Reporter* status,
+            const std::function<void(uint64_t)>& missing, core::Reporter* status,
             const std::function<void(uint32_t, uint32_t, bool)>& crossed = nullptr);
   // A family link back from the record of ordinal from to that of to, which walk() follows
   // after from's own pointer lines (see TreeBackLinks).
@@ -109,11 +114,11 @@ class TreeGraph {
   // Takes more bytes of the budget; false, nothing taken, when they do not fit.
   bool take(size_t more);
   bool splitInto(size_t parts);
-  bool buildOnThreads(const std::vector<TreeGraphPart>& parts, stirpex::core::Reporter* status);
+  bool buildOnThreads(const std::vector<TreeGraphPart>& parts, core::Reporter* status);
   const Part& partOf(uint32_t ordinal) const;
   void clear();
 
-  const GedXrefMap& map_;
+  const index::GedXrefMap& map_;
   size_t budget_;
   std::atomic<size_t> held_{0};
   uint32_t records_ = 0;
@@ -133,3 +138,5 @@ class TreeGraph {
   // Before the tree numbered tree is set: four bytes a record from tree 65536 on.
   void roomForTree(int32_t tree);
 };
+
+}  // namespace stirpex::trees

@@ -22,6 +22,11 @@
 #include "trees/tree_line.h"
 #include "trees/tree_output.h"
 
+using namespace stirpex::core;
+using namespace stirpex::index;
+
+namespace stirpex::trees {
+
 namespace {
 
 constexpr uint64_t kPageSize = TREE_INPUT_PAGE_SIZE;
@@ -78,16 +83,16 @@ bool treeIsVolumeOf(const char* path, const char* gedFileName) {
   if (volumeExtension(ext) && strcasecmp(stem.c_str(), baseStem.c_str()) == 0 &&
       treeSamePath(dir.c_str(), baseDir.c_str()))
     return true;
-  for (int16_t v = 0; v < INT16_MAX && gedhash_volume_exists(gedFileName, v); ++v)
-    if (treeSameFile(path, gedhash_volume_path(gedFileName, v).c_str())) return true;
+  for (int16_t v = 0; v < INT16_MAX && volumeExists(gedFileName, v); ++v)
+    if (treeSameFile(path, volumeFilePath(gedFileName, v).c_str())) return true;
   return false;
 }
 
 TreeInput::TreeInput(const char* path, size_t pages)
     : basePath_(path), pages_(std::max(pages, TREE_INPUT_READ_PAGES)) {
-  file_ = gedhash_fopen(path, "rb");
+  file_ = openIndexFile(path, "rb");
   if (file_) fd_ = fileno(file_);
-  opened_ = stirpex::core::fileIdentity(fd_);
+  opened_ = core::fileIdentity(fd_);
   bytes_ = treeLargeBuffer(pages_.size() * kPageSize);
 }
 
@@ -103,10 +108,10 @@ int TreeInput::volumeDescriptor(int16_t volume) {
   size_t at = static_cast<size_t>(volume);
   if (at >= volumes_.size()) volumes_.resize(at + 1, nullptr);
   if (!volumes_[at]) {
-    std::string path = gedhash_volume_path(basePath_, volume);
-    if (!gedhash_volume_exists(basePath_, volume)) return -1;
-    volumes_[at] = gedhash_fopen(path.c_str(), "rb");
-    if (!volumes_[at]) throw stirpex::core::Error("Error opening " + path.substr(0, 182));
+    std::string path = volumeFilePath(basePath_, volume);
+    if (!volumeExists(basePath_, volume)) return -1;
+    volumes_[at] = openIndexFile(path.c_str(), "rb");
+    if (!volumes_[at]) throw core::Error("Error opening " + path.substr(0, 182));
   }
   return fileno(volumes_[at]);
 }
@@ -116,7 +121,7 @@ int16_t TreeInput::volumeAfter(int16_t volume) {
   if (at >= after_.size()) after_.resize(at + 1, INT32_MIN);
   if (after_[at] == INT32_MIN) {
     int32_t next = volume + 1;
-    if (next <= INT16_MAX && gedhash_volume_is_base(basePath_, static_cast<int16_t>(next))) ++next;
+    if (next <= INT16_MAX && volumeIsBase(basePath_, static_cast<int16_t>(next))) ++next;
     bool there = next <= INT16_MAX && volumeDescriptor(static_cast<int16_t>(next)) >= 0;
     after_[at] = there ? next : INT16_MIN;
   }
@@ -158,13 +163,13 @@ const TreeInput::Page* TreeInput::pageAt(uint64_t offset) {
   if (got < 0) {
     int err = errno;
     int16_t volume = treePlaceVolume(start);
-    treeFail("Error reading file\n", "reading", volume < 0 ? basePath_ : gedhash_volume_path(basePath_, volume), err);
+    treeFail("Error reading file\n", "reading", volume < 0 ? basePath_ : volumeFilePath(basePath_, volume), err);
   }
   size_t length = static_cast<size_t>(got);
   // The base file ends where it ended when opened, or it was cut or grown under the job.
   bool cut = length < run * kPageSize && start + length != opened_->size;
   if (opened_ && treePlaceVolume(start) < 0 && (cut || start + length > opened_->size)) {
-    if (!quiet_) throw stirpex::core::sourceChangedError(basePath_);
+    if (!quiet_) throw core::sourceChangedError(basePath_);
     failed_ = true;
   }
   page->number = number;
@@ -190,13 +195,13 @@ int TreeInput::peek() {
 
 bool TreeInput::atEnd() { return peek() < 0; }
 
-void TreeInput::checkUnchanged() const { stirpex::core::checkUnchanged(basePath_, opened_); }
+void TreeInput::checkUnchanged() const { core::checkUnchanged(basePath_, opened_); }
 
 uint64_t TreeInput::lineStart(uint64_t place) {
   while (treePlaceOffset(place) > 0) {
     const Page* page = pageAt(place - 1);
     uint64_t at = place - 1 - page->number * kPageSize;
-    if (at >= page->length || !ged_is_blank(static_cast<unsigned char>(pageBytes(page)[at]))) break;
+    if (at >= page->length || !isBlank(static_cast<unsigned char>(pageBytes(page)[at]))) break;
     --place;
   }
   return place;
@@ -209,12 +214,12 @@ size_t TreeInput::readLine(char* line) {
   if (in > 0 && in < page->length) {
     const char* bytes = pageBytes(page);
     size_t avail = page->length - in;
-    stirpex::core::LineSpan span = stirpex::core::cutLine(bytes + in, avail, false, TREE_LINE_RULE);
+    core::LineSpan span = core::cutLine(bytes + in, avail, false, TREE_LINE_RULE);
     // A line that reaches the page's end may go on in the next page (or a CR have its LF
     // there), and the end of a page may be the end of a volume: those go the general way.
     if (span.taken > 0 && span.taken < avail) {
-      piece_ = !stirpex::core::isLineEnd(bytes[in - 1]);
-      ged_copy_short(line, bytes + in, span.taken);
+      piece_ = !core::isLineEnd(bytes[in - 1]);
+      copyShort(line, bytes + in, span.taken);
       line[span.taken] = '\0';
       pos_ += span.taken;
       return span.taken;
@@ -224,13 +229,13 @@ size_t TreeInput::readLine(char* line) {
   if (treePlaceOffset(pos_) > 0) {
     const Page* before = pageAt(pos_ - 1);
     uint64_t at = pos_ - 1 - before->number * kPageSize;
-    piece_ = at < before->length && !stirpex::core::isLineEnd(pageBytes(before)[at]);
+    piece_ = at < before->length && !core::isLineEnd(pageBytes(before)[at]);
   }
   // The bytes a line can take, across pages and volumes, are enough to cut it by the rule;
   // fewer are the end of the file.
   uint64_t start = pos_;
   size_t got = take(line, TREE_LINE_MAX);
-  stirpex::core::LineSpan span = stirpex::core::cutLine(line, got, got < TREE_LINE_MAX, TREE_LINE_RULE);
+  core::LineSpan span = core::cutLine(line, got, got < TREE_LINE_MAX, TREE_LINE_RULE);
   pos_ = start;
   take(nullptr, span.taken);
   line[span.taken] = '\0';
@@ -259,23 +264,23 @@ int TreeInput::physicalLineLevel(uint64_t offset, uint64_t* next) {
   uint64_t saved = pos_;
   pos_ = offset;
   int c = peek();
-  while (ged_is_blank(static_cast<unsigned char>(c))) {
+  while (isBlank(static_cast<unsigned char>(c))) {
     ++pos_;
     c = peek();
   }
   int level = -1;
-  while (stirpex::core::isLevelDigit(c)) {
-    level = stirpex::core::addLevelDigit(level < 0 ? 0 : level, c, 100000);
+  while (core::isLevelDigit(c)) {
+    level = core::addLevelDigit(level < 0 ? 0 : level, c, 100000);
     ++pos_;
     c = peek();
   }
-  while (c >= 0 && !stirpex::core::isLineEnd(c)) {
+  while (c >= 0 && !core::isLineEnd(c)) {
     ++pos_;
     c = peek();
   }
   if (c >= 0) {
     ++pos_;
-    if (c == '\r' && stirpex::core::endsPair(c, peek())) ++pos_;
+    if (c == '\r' && core::endsPair(c, peek())) ++pos_;
   }
   *next = pos_;
   pos_ = saved;
@@ -299,3 +304,5 @@ void TreeInput::skipRecordPart() {
   pos_ = end;
   peek();
 }
+
+}  // namespace stirpex::trees

@@ -17,13 +17,15 @@
 #include "index/index_entry.h"
 #include "trees/large_buffer.h"
 
-// A place in the GEDCOM file (see ged_place): the volumes read as one file joined in their
+namespace stirpex::trees {
+
+// A place in the GEDCOM file (see makePlace): the volumes read as one file joined in their
 // order: reading on at the end of a volume goes on at the start of the next, and no position
 // is left at a volume's end that has a next.
-constexpr uint64_t TREE_NO_PLACE = GED_NO_PLACE;
-constexpr uint64_t treePlace(int16_t volume, uint64_t offset) { return ged_place(volume, offset); }
-constexpr int16_t treePlaceVolume(uint64_t place) { return ged_place_volume(place); }
-constexpr uint64_t treePlaceOffset(uint64_t place) { return ged_place_offset(place); }
+constexpr uint64_t TREE_NO_PLACE = index::GED_NO_PLACE;
+constexpr uint64_t treePlace(int16_t volume, uint64_t offset) { return index::makePlace(volume, offset); }
+constexpr int16_t treePlaceVolume(uint64_t place) { return index::placeVolume(place); }
+constexpr uint64_t treePlaceOffset(uint64_t place) { return index::placeOffset(place); }
 
 // True when both paths name one existing file.
 bool treeSameFile(const char* a, const char* b);
@@ -102,7 +104,7 @@ class TreeInput {
 
   FILE* file_ = nullptr;
   int fd_ = -1;
-  std::optional<stirpex::core::FileIdentity> opened_;  // of the base file when opened
+  std::optional<core::FileIdentity> opened_;           // of the base file when opened
   std::string basePath_;
   std::vector<FILE*> volumes_;  // volume v at v; null until opened
   std::vector<int32_t> after_;  // at v + 1: the volume after v, INT16_MIN none, INT32_MIN unknown
@@ -120,3 +122,5 @@ class TreeInput {
     return bytes_.get() + (page - pages_.data()) * TREE_INPUT_PAGE_SIZE;
   }
 };
+
+}  // namespace stirpex::trees

@@ -6,12 +6,14 @@
 #include "core/pointer.h"
 #include "core/text.h"
 
-namespace stirpex {
+using namespace stirpex::core;
+
+namespace stirpex::trees {
 
 namespace {
 
 const char* skipSpace(const char* p) {
-  while (ged_is_space(*p)) ++p;
+  while (isSpace(*p)) ++p;
   return p;
 }
 
@@ -19,7 +21,7 @@ const char* skipSpace(const char* p) {
 
 TreeLineFields treeLineFields(const char* line) {
   TreeLineFields f;
-  const char* text = ged_line_text(line);
+  const char* text = lineValue(line);
   if (!text) return f;
   f.hasText = true;
   const char* p = skipSpace(text);
@@ -30,14 +32,14 @@ TreeLineFields treeLineFields(const char* line) {
     p = close ? skipSpace(close + 1) : p + std::strlen(p);
   }
   f.tag = p;
-  while (*p && !ged_is_space(*p)) ++p;
+  while (*p && !isSpace(*p)) ++p;
   f.tagLen = static_cast<size_t>(p - f.tag);
   f.value = skipSpace(p);
   return f;
 }
 
 int treeLineLevel(const char* line) {
-  const char* p = ged_line_lead(line);
+  const char* p = lineLead(line);
   if (!core::isLevelDigit(*p)) return -1;
   int level = 0;
   while (core::isLevelDigit(*p) && level < 1000) level = level * 10 + (*p++ - '0');
@@ -45,8 +47,8 @@ int treeLineLevel(const char* line) {
 }
 
 bool zeroLine(const char* line) {
-  if (!line || !*line) throw stirpex::core::Error("Error: NULL line in zeroLine()\n");
-  return *ged_line_lead(line) == '0';
+  if (!line || !*line) throw core::Error("Error: NULL line in zeroLine()\n");
+  return *lineLead(line) == '0';
 }
 
 std::string trimmedValue(const char* line) {
@@ -67,10 +69,10 @@ bool emptyXrefKey(const char* text) {
 }
 
 size_t stripXref(char* destination, const char* text) {
-  if (!text) throw stirpex::core::Error("Bad pointer in stripXref\n");
+  if (!text) throw core::Error("Bad pointer in stripXref\n");
   const char* p = text;
   while (*p == ' ') ++p;
-  if (!*p) throw stirpex::core::Error("Bad pointer in stripXref\n");
+  if (!*p) throw core::Error("Bad pointer in stripXref\n");
   if (*p == '@') ++p;
   size_t n = 0;
   while (n < TREE_LINE_MAX && p[n] && p[n] != '@') {
@@ -85,7 +87,7 @@ namespace {
 
 // The value of a line's fields when it is a pointer to a record, else null.
 const char* pointerValue(const TreeLineFields& f) {
-  return f.hasText && ged_is_pointer(f.value) ? f.value : nullptr;
+  return f.hasText && isPointer(f.value) ? f.value : nullptr;
 }
 
 }  // namespace
@@ -141,4 +143,4 @@ const char* xrefLineKind(const char* line, int16_t* kind) {
   return value;
 }
 
-}  // namespace stirpex
+}  // namespace stirpex::trees

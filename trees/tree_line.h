@@ -13,12 +13,14 @@
 
 #include "core/line_scan.h"
 
+namespace stirpex::trees {
+
 // Bytes of the line buffer; a line holds at most TREE_LINE_MAX bytes and its NUL.
 constexpr size_t TREE_LINE_SIZE = 300;
 constexpr size_t TREE_LINE_MAX = TREE_LINE_SIZE - 1;
 // The engine's lines: ended by LF, CR LF or a CR alone; a longer one is read in pieces of
 // TREE_LINE_MAX bytes, and an end that does not fit with its line is the next piece's.
-constexpr stirpex::core::LineRule TREE_LINE_RULE{true, TREE_LINE_MAX, TREE_LINE_MAX};
+constexpr core::LineRule TREE_LINE_RULE{true, TREE_LINE_MAX, TREE_LINE_MAX};
 // Longest own-xref text kept for the back-pointer test.
 constexpr size_t TREE_OWN_XREF_MAX = 40;
 
@@ -40,8 +42,6 @@ struct TreeLineFields {
   size_t tagLen = 0;
   const char* value = nullptr;  // first byte of the value, line ending included
 };
-
-namespace stirpex {
 
 // Splits a NUL-terminated line into its fields.
 TreeLineFields treeLineFields(const char* line);
@@ -86,4 +86,4 @@ const char* xrefLineKind(const char* line, int16_t* kind);
 // True when the text (after leading blanks and one "@") yields an empty key.
 bool emptyXrefKey(const char* text);
 
-}  // namespace stirpex
+}  // namespace stirpex::trees

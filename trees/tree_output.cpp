@@ -12,6 +12,10 @@
 #include "core/errors.h"
 #include "core/file_names.h"
 
+using namespace stirpex::core;
+
+namespace stirpex::trees {
+
 namespace {
 
 constexpr int16_t kErrOpen = 410;
@@ -56,8 +60,8 @@ void treeFail(const char* message, const char* verb, const std::string& what, in
   std::string text = message;
   bool lineFeed = !text.empty() && text.back() == '\n';
   if (lineFeed) text.pop_back();
-  text += "\n" + ged_failure(verb, what, err) + (lineFeed ? "\n" : "");
-  throw stirpex::core::Error(text);
+  text += "\n" + failureText(verb, what, err) + (lineFeed ? "\n" : "");
+  throw core::Error(text);
 }
 
 void treeWrite(TreeStream out, const void* bytes, size_t length) {
@@ -114,7 +118,7 @@ bool TreeOutput::open(const std::string& path) {
     fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
     direct_ = true;
   } else {
-    fd = ged_temp_create(ged_absolute_path(path) + ".", "", 0666, &temp_);
+    fd = createTemp(absolutePath(path) + ".", "", 0666, &temp_);
     // The file that is replaced keeps its permissions.
     if (fd >= 0 && exists && S_ISREG(st.st_mode)) (void)::fchmod(fd, st.st_mode & 0777);
   }
@@ -123,7 +127,7 @@ bool TreeOutput::open(const std::string& path) {
     int err = errno;
     if (fd >= 0) ::close(fd);
     discard();
-    ged_error_because(kErrOpen, ged_failure("creating", path, err));
+    raiseErrorBecause(kErrOpen, failureText("creating", path, err));
     return false;
   }
   // The buffer is our own: glibc takes the size only with a buffer given, and else writes in
@@ -159,14 +163,14 @@ FILE* TreeOutput::reader() {
   if (!file) {
     int err = errno;
     if (fd >= 0) ::close(fd);
-    ged_error_because(kErrOpen, ged_failure("opening", path_, err));
+    raiseErrorBecause(kErrOpen, failureText("opening", path_, err));
   }
   return file;
 }
 
 void TreeOutput::finish() {
   if (!stream_) return;
-  ged_stop_check();  // an interrupted job places no output
+  checkStop();       // an interrupted job places no output
   FILE* file = stream_;
   stream_ = nullptr;
   int err = 0;
@@ -196,7 +200,7 @@ void TreeOutput::commit() {
     int err = errno;
     treeFail(TREE_MSG_RENAME, "renaming", path_ + temp_.substr(temp_.rfind('.')) + " to " + path_, err);
   }
-  ged_temp_untrack(temp_);
+  untrackTemp(temp_);
   temp_.clear();
 }
 
@@ -210,7 +214,7 @@ std::string TreeOutput::commitFree(const std::function<std::string(long)>& nameO
     if (::lstat(name.c_str(), &st) == 0) continue;
     if (treePlaceExclusive(temp_, name)) {
       ++*next;
-      ged_temp_untrack(temp_);
+      untrackTemp(temp_);
       temp_.clear();
       path_ = name;
       return name;
@@ -231,7 +235,9 @@ void TreeOutput::discard() {
   syncFd_ = -1;
   if (!temp_.empty()) {
     ::unlink(temp_.c_str());
-    ged_temp_untrack(temp_);
+    untrackTemp(temp_);
     temp_.clear();
   }
 }
+
+}  // namespace stirpex::trees

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+namespace stirpex::trees {
+
 // While it lives, an exclusive lock on a folder, which every run takes to put outputs that
 // belong together into their names in it: another run's pair never interleaves with its
 // own. Where the folder cannot be locked, nothing is.
@@ -73,7 +75,7 @@ class TreeOutput {
   FILE* reader();
   // Flushes, syncs and closes the file ("Fatal error closing a file" and what failed, fatal,
   // when that fails); it is then complete, but has not its name yet. Throws GedJobStopped
-  // first when a stop was requested (ged_stop_check).
+  // first when a stop was requested (checkStop).
   void finish();
   // Finishes the file, then gives it its name, replacing what had it.
   void commit();
@@ -120,3 +122,5 @@ void treeClose(TreeStream out);
 bool treePlaceExclusive(const std::string& from, const std::string& to);
 // The message of a rename that fails.
 inline constexpr char TREE_MSG_RENAME[] = "Fatal Error.  Could not rename temporary file";
+
+}  // namespace stirpex::trees

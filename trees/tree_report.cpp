@@ -31,7 +31,10 @@
 #include "trees/tree_output.h"
 #include "trees/tree_walk.h"
 
-using namespace stirpex;
+using namespace stirpex::core;
+using namespace stirpex::index;
+
+namespace stirpex::trees {
 
 namespace {
 
@@ -184,7 +187,7 @@ std::vector<ScanPlace> duplicatePlaces(const GedXrefMap& map) {
 }
 
 // Lists the records of the set that no walk listed: read again at their indexed places.
-void listUnclaimed(TreeInput& input, TreeVisitedSet* visited, const stirpex::index::XrefIndex* index, ReportLines& lines,
+void listUnclaimed(TreeInput& input, TreeVisitedSet* visited, const index::XrefIndex* index, ReportLines& lines,
                    core::Reporter& reporter) {
   char line[TREE_LINE_SIZE];
   uint32_t listed = 0;
@@ -196,7 +199,7 @@ void listUnclaimed(TreeInput& input, TreeVisitedSet* visited, const stirpex::ind
     if (offset == TREE_NO_PLACE) offset = indexOffset(index, key);
     if (offset == TREE_NO_PLACE) return;  // not a record of the index: nothing to list
     input.seek(offset);
-    if (input.readLine(line) == 0) throw stirpex::core::Error("fgets Error\n");
+    if (input.readLine(line) == 0) throw core::Error("fgets Error\n");
     if (isTagInLine(line, "FAM")) return;
     lines.add(tree, key, offset, recordName(input, line).c_str());
   });
@@ -306,7 +309,7 @@ bool treesOverGraph(TreeInput& input, TreeWalk& walk, TreeStream list, ReportLin
   const GedXrefMap& map = *walk.index->map();
   TreeGraph graph(map, request.graphBudget);
   // A file continued in volumes is read on this thread alone (a volume is opened as it is met).
-  size_t count = gedhash_volume_exists(input.path(), 0) ? 1 : request.graphParts ? request.graphParts : graph.partsFor();
+  size_t count = volumeExists(input.path(), 0) ? 1 : request.graphParts ? request.graphParts : graph.partsFor();
   std::vector<std::unique_ptr<TreeInput>> readers;
   std::vector<std::unique_ptr<PendingNames>> names;
   std::vector<TreeGraphPart> parts;
@@ -374,8 +377,6 @@ bool treesOverGraph(TreeInput& input, TreeWalk& walk, TreeStream list, ReportLin
 
 }  // namespace
 
-namespace stirpex {
-
 bool findTagLine(TreeInput& input, char* line, const char* tag) {
   while (true) {
     uint64_t start = input.tell();
@@ -387,7 +388,7 @@ bool findTagLine(TreeInput& input, char* line, const char* tag) {
   }
 }
 
-bool hasIndividual(TreeInput& input, const stirpex::index::XrefIndex* index) {
+bool hasIndividual(TreeInput& input, const index::XrefIndex* index) {
   char line[TREE_LINE_SIZE];
   char key[TREE_LINE_SIZE];
   bool found = false;
@@ -399,8 +400,6 @@ bool hasIndividual(TreeInput& input, const stirpex::index::XrefIndex* index) {
   input.seek(0);
   return found;
 }
-
-}  // namespace stirpex
 
 namespace {
 
@@ -420,11 +419,9 @@ const char* reportNamesRefusal(const char* gedFileName, const char* reportFileNa
 
 }  // namespace
 
-namespace stirpex::trees {
-
 void checkReportNames(const char* gedFileName, const char* reportFileName) {
   if (const char* refusal = reportNamesRefusal(gedFileName, reportFileName))
-    throw stirpex::core::Error(refusal, stirpex::core::Error::Kind::Refusal);
+    throw core::Error(refusal, core::Error::Kind::Refusal);
 }
 
 bool createTreeReport(const GedFile& gedFile, const ReportRequest& request, core::Reporter& reporter,
@@ -437,15 +434,15 @@ bool createTreeReport(const GedFile& gedFile, const ReportRequest& request, core
   TreeInput input(gedFile.source().readPath().c_str());
   if (!input.ok()) return false;
   if (!hasIndividual(input, &gedFile.index())) {
-    throw stirpex::core::Error(charset_decode(gedFileName, GedCharset::Utf8) +
+    throw core::Error(decodeToUtf8(gedFileName, GedCharset::Utf8) +
                                    " holds no individual (no INDI record): it has no family tree to list.",
-                               stirpex::core::Error::Kind::Failure);
+                               core::Error::Kind::Failure);
   }
   auto report = std::make_unique<TreeOutput>();
   auto list = std::make_unique<TreeOutput>();
   if (!report->open(reportFileName) || !list->open(SPLITALL_IN_NAME)) return false;
   // The sort needs twice its file beside it: known before the walk, from the index.
-  const stirpex::index::XrefIndex* index = &gedFile.index();
+  const index::XrefIndex* index = &gedFile.index();
   sortCheckDiskSpace(reportFileName, static_cast<long long>(index->size()) * REPORT_SORT_RECORD_SIZE,
                      request.sort, &reporter);
   core::Reporter::Status status(reporter, TREE_REPORT_STATUS_TEXT, "Status");

@@ -10,23 +10,24 @@
 #include "trees/requests.h"
 #include "trees/tree_output.h"
 
-class GedFile;
-class TreeInput;
 namespace stirpex::index {
+class GedFile;
 class XrefIndex;
 }
-class TreeVisitedSet;
-class TreeBackLinks;
-
-inline constexpr char TREE_REPORT_DEFAULT_NAME[] = "tree.out";
-inline constexpr char TREE_REPORT_STATUS_TEXT[] = "Please wait...creating tree report";
-inline constexpr char TREE_REPORT_NAMES_TEMP_NAME[] = "tempname";
 
 namespace stirpex::core {
 class Reporter;
 }
 
 namespace stirpex::trees {
+
+class TreeInput;
+class TreeVisitedSet;
+class TreeBackLinks;
+
+inline constexpr char TREE_REPORT_DEFAULT_NAME[] = "tree.out";
+inline constexpr char TREE_REPORT_STATUS_TEXT[] = "Please wait...creating tree report";
+inline constexpr char TREE_REPORT_NAMES_TEMP_NAME[] = "tempname";
 
 // Refuses the report (stirpex::core::Error, a refusal with its warning) when it has no name or
 // the report or the tree list would replace the GEDCOM file, one of its volumes or each other.
@@ -40,18 +41,14 @@ void checkReportNames(const char* gedFileName, const char* reportFileName);
 // only, for split all to follow as the report did. held, when given, receives the report and
 // the list written whole in place of their names (the run's later job names them with its own
 // outputs). One operation of reporter.
-bool createTreeReport(const GedFile& gedFile, const ReportRequest& request, core::Reporter& reporter,
-                      GedFileHandle* treeList = nullptr, TreeBackLinks* backLinks = nullptr,
+bool createTreeReport(const index::GedFile& gedFile, const ReportRequest& request, core::Reporter& reporter,
+                      core::GedFileHandle* treeList = nullptr, TreeBackLinks* backLinks = nullptr,
                       HeldOutputs* held = nullptr);
-
-}  // namespace stirpex::trees
-
-namespace stirpex {
 
 // True when the file holds an indexed individual (a level-0 INDI line with its xref); the
 // input is at the start again.
-bool hasIndividual(TreeInput& input, const stirpex::index::XrefIndex* index);
+bool hasIndividual(TreeInput& input, const index::XrefIndex* index);
 // Reads lines until one whose tag is tag; input left at its start, true; false at the end.
 bool findTagLine(TreeInput& input, char* line, const char* tag);
 
-}  // namespace stirpex
+}  // namespace stirpex::trees

@@ -12,16 +12,19 @@
 #include "index/xref_map.h"
 #include "trees/tree_input.h"
 
-std::string missingRecordText(const char* key, const std::string& gedFileName) {
-  return std::string(TREE_MSG_SEEK_JUMP) + "no record " + charset_decode(key, GedCharset::Utf8) + " in " +
-         charset_decode(gedFileName.c_str(), GedCharset::Utf8) + "\n";
-}
+using namespace stirpex::core;
+using namespace stirpex::index;
 
-namespace stirpex {
+namespace stirpex::trees {
+
+std::string missingRecordText(const char* key, const std::string& gedFileName) {
+  return std::string(TREE_MSG_SEEK_JUMP) + "no record " + decodeToUtf8(key, GedCharset::Utf8) + " in " +
+         decodeToUtf8(gedFileName.c_str(), GedCharset::Utf8) + "\n";
+}
 
 bool omitsLine(const TreePlaceSet* omit, uint64_t place) { return omit && omit->contains(place); }
 
-uint64_t indexOffset(const stirpex::index::XrefIndex* index, const char* key) {
+uint64_t indexOffset(const index::XrefIndex* index, const char* key) {
   return index ? index->find(key).place : GED_NO_PLACE;
 }
 
@@ -50,7 +53,6 @@ int32_t generationLimit(int32_t generations) {
 }
 
 bool linkKindAllowed(const TreeWalk& walk, int16_t kind) {
-  using trees::Direction;
   if (walk.direction == Direction::All) return true;
   bool atStart = walk.depth == 0;
   bool direct = walk.spouses == trees::Spouses::Direct;
@@ -73,7 +75,7 @@ bool isVisited(const char* xref, TreeVisitedSet* set) {
 void markVisited(const char* xref, TreeVisitedSet* set, int32_t value, uint64_t offset) {
   char key[TREE_LINE_SIZE];
   stripXref(key, xref);
-  if (!set->insert(key, value, offset)) throw stirpex::core::Error("Insert error\n");
+  if (!set->insert(key, value, offset)) throw core::Error("Insert error\n");
 }
 
 namespace {
@@ -222,7 +224,7 @@ LinkStep judgeLink(TreeWalk& walk, const char* link, int16_t kind, const char* p
   bool keep = linkKindAllowed(walk, kind);
   uint32_t& ordinal = *targetOrdinal;
   ordinal = GED_XREF_NONE;
-  stirpex::index::XrefHit hit = walk.index ? walk.index->find(key) : stirpex::index::XrefHit{};
+  index::XrefHit hit = walk.index ? walk.index->find(key) : index::XrefHit{};
   *target = hit.place;
   ordinal = hit.ordinal;
   if (!keep) {
@@ -252,7 +254,7 @@ LinkStep judgeLink(TreeWalk& walk, const char* link, int16_t kind, const char* p
     omitLine(walk, lineStart);
     return LinkStep::Omit;
   }
-  if (!walk.visited->insert(key, walk.visitValue, *target, ordinal)) throw stirpex::core::Error("Insert error\n");
+  if (!walk.visited->insert(key, walk.visitValue, *target, ordinal)) throw core::Error("Insert error\n");
   return LinkStep::Follow;
 }
 
@@ -287,7 +289,7 @@ bool follow(TreeWalk& walk, std::vector<WalkFrame>& path, const char* link, int1
 }  // namespace
 
 void storeXrefs(TreeWalk& walk, const char* parentXref) {
-  if (!walk.input || !walk.input->ok()) throw stirpex::core::Error("Bad file pointer in storeXrefs()\n");
+  if (!walk.input || !walk.input->ok()) throw core::Error("Bad file pointer in storeXrefs()\n");
   TreeInput& input = *walk.input;
   std::vector<WalkFrame> path(1);
   tickWalk(walk);
@@ -342,4 +344,4 @@ void storeXrefs(TreeWalk& walk, const char* parentXref) {
   }
 }
 
-}  // namespace stirpex
+}  // namespace stirpex::trees

@@ -22,18 +22,17 @@
 namespace stirpex::index {
 class XrefIndex;
 }
-class TreeInput;
+
 namespace stirpex::core {
 class Reporter;
 }
 
-namespace stirpex {
+namespace stirpex::trees {
+
+class TreeInput;
 
 // True when the pointer line at place is in the omit set (null: none is).
 bool omitsLine(const TreePlaceSet* omit, uint64_t place);
-
-}  // namespace stirpex
-
 
 inline constexpr char TREE_MSG_SEEK_JUMP[] = "Seek error in jumpRecord\n";
 // The missing-record warning with what is missing where: "...\nno record I99 in FAMILY.GED\n".
@@ -48,14 +47,14 @@ struct TreeWalk {
   TreePlaceSet* omit = nullptr;    // places of pointer lines to drop, or null
   char line[TREE_LINE_SIZE] = {};  // the line last read
   TreeInput* input = nullptr;
-  const stirpex::index::XrefIndex* index = nullptr;  // xref key -> record offset
+  const index::XrefIndex* index = nullptr;           // xref key -> record offset
   TreeVisitedSet* visited = nullptr;
   int32_t visitValue = 0;
-  stirpex::core::Reporter* reporter = nullptr;  // what the walk says and ticks; null: quiet
+  core::Reporter* reporter = nullptr;           // what the walk says and ticks; null: quiet
   int32_t generations = 0;  // stirpex::trees::GENERATIONS_ALL or more: every generation
   int32_t depth = 0;        // family links on the current path
-  stirpex::trees::Direction direction = stirpex::trees::Direction::All;
-  stirpex::trees::Spouses spouses = stirpex::trees::Spouses::All;
+  Direction direction = Direction::All;
+  Spouses spouses = Spouses::All;
   std::string sourceName;       // the GEDCOM file as the user named it, for messages
   TreeListing listing;          // the tree report's: records as they are walked, or empty
   // The records of the trees walked before (split all: written), each with its tree's number,
@@ -77,8 +76,6 @@ struct TreeWalk {
   std::function<void(const char*)> missing;
 };
 
-namespace stirpex {
-
 // Walks the record at the input's position and every record it may reach; the input
 // ends at the level-0 line after the record. parentXref: "@X@" of the entering record.
 void storeXrefs(TreeWalk& walk, const char* parentXref);
@@ -86,7 +83,7 @@ void storeXrefs(TreeWalk& walk, const char* parentXref);
 // when found, else shows the missing-record warning (once per operation) and leaves it.
 uint64_t jumpRecord(TreeWalk& walk, const char* xref);
 // Place of the record with this key, in the volume the index gives, or TREE_NO_PLACE.
-uint64_t indexOffset(const stirpex::index::XrefIndex* index, const char* key);
+uint64_t indexOffset(const index::XrefIndex* index, const char* key);
 // The most family links a path of a walk of generations may hold, plus one.
 int32_t generationLimit(int32_t generations);
 // True when the pointer line may be followed under the walk's direction and spouses.
@@ -104,4 +101,4 @@ void markVisited(const char* xref, TreeVisitedSet* set, int32_t value,
 // Shows the missing-record warning for key unless the running operation has shown it already.
 void warnMissingRecord(TreeWalk& walk, const char* key);
 
-}  // namespace stirpex
+}  // namespace stirpex::trees

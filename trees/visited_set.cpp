@@ -9,16 +9,21 @@
 #include "trees/tree_input.h"
 #include "trees/tree_line.h"
 
+using namespace stirpex::core;
+using namespace stirpex::index;
+
+namespace stirpex::trees {
+
 namespace {
 
 uint32_t keyHash(const char* key, size_t length) {
-  uint64_t h = ged_fnv1a(key, length);
+  uint64_t h = fnv1a(key, length);
   return static_cast<uint32_t>(h ^ (h >> 32));
 }
 
 }  // namespace
 
-TreeVisitedSet::TreeVisitedSet(const stirpex::index::XrefIndex* index) : map_(index ? index->map() : nullptr) {}
+TreeVisitedSet::TreeVisitedSet(const index::XrefIndex* index) : map_(index ? index->map() : nullptr) {}
 
 TreeVisitedSet::~TreeVisitedSet() = default;
 
@@ -186,3 +191,5 @@ void TreeVisitedSet::forEach(const std::function<void(const char*, int32_t, uint
   }
   for (; next < others.size(); ++next) visitOther(others[next]);
 }
+
+}  // namespace stirpex::trees

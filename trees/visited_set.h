@@ -19,6 +19,8 @@
 
 #include "index/xref_index.h"
 
+namespace stirpex::trees {
+
 // The set keeps its entries of the xref map's keys in an array of one entry for each record
 // of the file once it holds more than this share of them.
 constexpr uint32_t TREE_VISITED_DENSE_SHARE = 16;
@@ -29,7 +31,7 @@ constexpr uint32_t TREE_ORDINAL_UNKNOWN = UINT32_MAX - 1;
 class TreeVisitedSet {
  public:
   // A set for walks over the file that index indexes (null: every key is kept by its text).
-  explicit TreeVisitedSet(const stirpex::index::XrefIndex* index = nullptr);
+  explicit TreeVisitedSet(const index::XrefIndex* index = nullptr);
   ~TreeVisitedSet();
   TreeVisitedSet(const TreeVisitedSet&) = delete;
   TreeVisitedSet& operator=(const TreeVisitedSet&) = delete;
@@ -81,7 +83,7 @@ class TreeVisitedSet {
   long lookup(const char* key, uint32_t hash, size_t length) const;
   void grow();
 
-  const GedXrefMap* map_;  // the index's xref map, or null
+  const index::GedXrefMap* map_;  // the index's xref map, or null
   uint32_t count_ = 0;
   // Entries of keys of the xref map: by ordinal in a table of their own while they are few
   // (a small tree of a large file), in arrays with a place for every record of the file past
@@ -103,3 +105,5 @@ class TreeVisitedSet {
   std::deque<Entry> entries_;  // grows without moving what it holds
   std::vector<Slot> slots_;
 };
+
+}  // namespace stirpex::trees

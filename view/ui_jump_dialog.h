@@ -9,10 +9,12 @@
 #include "toolkit/TGedWindow.h"
 #include "toolkit/left_button.h"
 
+namespace stirpex::view {
+
 // Longest text the input line takes.
 constexpr size_t JUMP_TEXT_MAX = 29;
 
-class TJumpDialog final : public TGedWindow {
+class TJumpDialog final : public toolkit::TGedWindow {
  public:
   TJumpDialog();
   // The text typed, at most JUMP_TEXT_MAX characters.
@@ -23,12 +25,14 @@ class TJumpDialog final : public TGedWindow {
  private:
   // The label comes first, so it outlives its input line: FINAL CUT 0.8.0's label follows its
   // line through the line's "destroy" callback, and does not take that callback back itself.
-  TGedLabel label_{this};
+  toolkit::TGedLabel label_{this};
   // The controls in the order of the dialog's Tab stops.
-  TGedLineEdit input_{this};
-  TGedButton ok_{this};
-  TGedButton cancel_{this};
+  toolkit::TGedLineEdit input_{this};
+  toolkit::TGedButton ok_{this};
+  toolkit::TGedButton cancel_{this};
 };
 
 // A new jump dialog "Enter An XRef Value" with the focus on its input line.
 std::unique_ptr<TJumpDialog> jumpDialog();
+
+}  // namespace stirpex::view

@@ -6,11 +6,15 @@
 #include "toolkit/commands.h"
 #include "toolkit/screen_text.h"
 
+using namespace stirpex::grammar;
+using namespace stirpex::toolkit;
+
+namespace stirpex::view {
+
 namespace {
 
 // Where the Record View stands on the desktop.
 constexpr GedRect kRecordViewRect{39, 0, 80, 23};
-
 
 }  // namespace
 
@@ -29,7 +33,7 @@ void TColorText::resetColors() {
 TRecordViewDialog::TRecordViewDialog() : TGedWindow{"Record View"} {
   helpCtx = hcRecordView;
   setResizeable(false);
-  gedPlace(this, gedScaled(kRecordViewRect), 0);
+  placeWindow(this, scaled(kRecordViewRect), 0);
   laidOutFor_ = layoutKey();
 }
 
@@ -70,7 +74,7 @@ void TRecordViewDialog::addLabel(int left, int top, int right, int bottom, const
   right = stretched(right);
   int width = right - left;
   if (width <= 0 || bottom <= top) return;
-  std::vector<std::string> lines = stirpex::grammar::wrapText(text, width, bottom - top);
+  std::vector<std::string> lines = grammar::wrapText(text, width, bottom - top);
   // A static text covers its whole rectangle, one label per row; only what lies on the dialog is made.
   int firstCol = std::max(left, 0), lastCol = std::min(right, std::max(RECORD_VIEW_WIDTH, static_cast<int>(getWidth())));
   int firstRow = std::max(top, 0), lastRow = std::min(bottom, rowLimit());
@@ -78,14 +82,14 @@ void TRecordViewDialog::addLabel(int left, int top, int right, int bottom, const
     size_t k = static_cast<size_t>(row - top);
     std::string line = k < lines.size() ? lines[k] : "";
     // Cut by display columns and padded with blanks, so the view hides what lies beneath it.
-    finalcut::FString shown = gedScreenColumns(line, firstCol - left, lastCol - firstCol);
+    finalcut::FString shown = screenColumns(line, firstCol - left, lastCol - firstCol);
     shown = shown.replace(L"&", L"&&");  // shown as given: "&" would mark a hot key
     std::unique_ptr<finalcut::FWidget> view;
     if (colorText)
       view = std::make_unique<TColorText>(shown, this);
     else
       view = std::make_unique<TGedLabel>(shown, this);
-    gedPlaceChild(view.get(), GedRect{firstCol, row, lastCol, row + 1});
+    placeChild(view.get(), GedRect{firstCol, row, lastCol, row + 1});
     adopt(std::move(view));
   }
 }
@@ -101,8 +105,8 @@ void TRecordViewDialog::addField(int left, int top, int right, int bottom, const
   view->unsetShadow();
   view->setReadOnly();  // it shows the record; typing there would change nothing
   view->setMaxLength(static_cast<size_t>(std::max(maxLength, 1)));
-  view->setText(gedScreenText(text));
-  gedPlaceChild(view.get(), GedRect{left, top, right, top + 1});
+  view->setText(screenText(text));
+  placeChild(view.get(), GedRect{left, top, right, top + 1});
   adopt(std::move(view));
 }
 
@@ -130,3 +134,5 @@ std::vector<std::string> TRecordViewDialog::texts() const {
 }
 
 std::unique_ptr<TRecordViewDialog> recordViewDialog() { return std::make_unique<TRecordViewDialog>(); }
+
+}  // namespace stirpex::view

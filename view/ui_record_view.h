@@ -13,14 +13,16 @@
 #include "toolkit/TGedWindow.h"
 #include "grammar/grammar_surface.h"
 
+namespace stirpex::view {
+
 // A static text in the colour of the dialog's scroll-bar controls instead of the label colour.
-class TColorText final : public TGedLabel {
+class TColorText final : public toolkit::TGedLabel {
  public:
   TColorText(const finalcut::FString& text, finalcut::FWidget* parent);
   void resetColors() override;
 };
 
-class TRecordViewDialog final : public TGedWindow, public GrammarSurface {
+class TRecordViewDialog final : public toolkit::TGedWindow, public grammar::GrammarSurface {
  public:
   TRecordViewDialog();
   ~TRecordViewDialog() override;
@@ -53,3 +55,5 @@ class TRecordViewDialog final : public TGedWindow, public GrammarSurface {
 
 // A new Record View dialog on the desktop (39, 0)-(80, 23), without a close icon, help context 41.
 std::unique_ptr<TRecordViewDialog> recordViewDialog();
+
+}  // namespace stirpex::view

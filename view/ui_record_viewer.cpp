@@ -14,6 +14,13 @@
 #include "view/ui_record_view.h"
 #include "view/ui_record_window.h"
 
+using namespace stirpex::core;
+using namespace stirpex::index;
+using namespace stirpex::grammar;
+using namespace stirpex::toolkit;
+
+namespace stirpex::view {
+
 namespace {
 
 // Where the first record window stands on the classic desktop.
@@ -33,8 +40,8 @@ finalcut::FPoint classicOrigin(const finalcut::FWidget* window) {
 RecordViewer::RecordViewer(GedFile& document) : document_(document) {
   loadGrammar();
   openRecordView();
-  if (gedDesktop() != nullptr) gedDesktop()->helpCtx = hcRecordWindow;
-  addWindow(gedScaled(kFirstWindowRect), nullptr);
+  if (desktop() != nullptr) desktop()->helpCtx = hcRecordWindow;
+  addWindow(scaled(kFirstWindowRect), nullptr);
 }
 
 RecordViewer::~RecordViewer() {
@@ -49,7 +56,7 @@ void RecordViewer::openRecordView() {
   if (!grammar_ || recordView_) return;
   recordView_ = recordViewDialog();
   recordView_->onResized = [this] { forgetRendered(); };
-  gedInsertWindow(recordView_.get());
+  insertWindow(recordView_.get());
   forgetRendered();
 }
 
@@ -61,15 +68,15 @@ void RecordViewer::closeRecordView() {
 }
 
 void RecordViewer::loadGrammar() {
-  std::string path = grammar_file_path();
+  std::string path = grammarFilePath();
   GedFileHandle stream;
   if (!path.empty()) stream.reset(std::fopen(path.c_str(), "rb"));
   if (!stream) {
     messageBox("Note: Could not open RECORD.GRM  The program can still operate.", mfOKButton);
     return;
   }
-  grammar_ = std::make_unique<stirpex::grammar::Grammar>(stream.get(), stirpex::grammar::standardActions(),
-                                                         stirpex::toolkit::programReporter());
+  grammar_ = std::make_unique<grammar::Grammar>(stream.get(), grammar::standardActions(),
+                                                         toolkit::programReporter());
 }
 
 bool RecordViewer::renderRecord(const std::string& line) {
@@ -77,9 +84,9 @@ bool RecordViewer::renderRecord(const std::string& line) {
   std::string xref = recordLineXref(line);
   if (xref == lastXref_) return false;
   lastXref_ = xref;
-  stirpex::grammar::RenderContext context(*grammar_, &document_, recordView_.get(), document_.charset(),
-                                          stirpex::toolkit::programReporter());
-  stirpex::grammar::renderRecord(context, line.c_str());
+  grammar::RenderContext context(*grammar_, &document_, recordView_.get(), document_.charset(),
+                                          toolkit::programReporter());
+  grammar::renderRecord(context, line.c_str());
   return true;
 }
 
@@ -112,7 +119,7 @@ void RecordViewer::addWindow(GedRect bounds, const char* xref) {
     return;
   }
   windows_.push_back(window);
-  gedInsertWindow(window);
+  insertWindow(window);
 }
 
 TRecordWindow* RecordViewer::frontWindow() const {
@@ -124,8 +131,8 @@ TRecordWindow* RecordViewer::frontWindow() const {
 }
 
 void RecordViewer::openWindow(const char* text, const finalcut::FWidget* from) {
-  const GedRect size = gedScaled(kCascadeRect);
-  const GedRect step = gedScaled(kCascadeStep);
+  const GedRect size = scaled(kCascadeRect);
+  const GedRect step = scaled(kCascadeStep);
   int x = 0, y = 0;
   if (!from) from = frontWindow();
   if (from) {
@@ -137,12 +144,14 @@ void RecordViewer::openWindow(const char* text, const finalcut::FWidget* from) {
   y += step.by;
   // Windows that would leave the desktop, or cover the Record View where there is room left
   // of it, start again at its top left.
-  int right = gedDesktopWidth();
+  int right = desktopColumns();
   if (recordView_ != nullptr && recordView_->isShown()) {
     const int viewLeft = classicOrigin(recordView_.get()).getX();
     if (viewLeft >= step.bx + size.bx) right = std::min(right, viewLeft);
   }
   if (x + size.bx > right) x = x % step.bx;
-  if (y + size.by > gedDesktopHeight()) y = y % step.by;
+  if (y + size.by > desktopRows()) y = y % step.by;
   addWindow(GedRect{x, y, x + size.bx, y + size.by}, text);
 }
+
+}  // namespace stirpex::view

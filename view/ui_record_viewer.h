@@ -19,21 +19,26 @@
 namespace stirpex::grammar {
 class Grammar;
 }
+namespace stirpex::index {
 class GedFile;
+}
+
+namespace stirpex::view {
+
 class TRecordViewDialog;
 class TRecordWindow;
 
 class RecordViewer final {
  public:
   // Opens the viewer on the document: grammar, Record View dialog, first record window.
-  explicit RecordViewer(GedFile& document);
+  explicit RecordViewer(index::GedFile& document);
   // Closes every record window, the Record View dialog and the grammar.
   ~RecordViewer();
   RecordViewer(const RecordViewer&) = delete;
   RecordViewer& operator=(const RecordViewer&) = delete;
 
   // The file the windows show.
-  GedFile& document() const { return document_; }
+  index::GedFile& document() const { return document_; }
   // Opens a record window at the record named by text (from its "@" on), cascaded from the
   // window from: by default the front record window (so never from the Record View, which it
   // would cover), or the desktop's corner when there is none.
@@ -62,17 +67,19 @@ class RecordViewer final {
   void closeRecordView();
   // Makes a record window at the record of xref (null: the file's first line) and shows it,
   // or closes it again when the record was not found.
-  void addWindow(GedRect bounds, const char* xref);
+  void addWindow(toolkit::GedRect bounds, const char* xref);
   // The record window in front of the others, or null.
   TRecordWindow* frontWindow() const;
 
-  GedFile& document_;
+  index::GedFile& document_;
   // Each warning once while the file is viewed.
-  stirpex::core::Reporter::Operation viewing_{stirpex::toolkit::programReporter()};
-  std::unique_ptr<stirpex::grammar::Grammar> grammar_;   // RECORD.GRM, when it could be opened
+  core::Reporter::Operation viewing_{toolkit::programReporter()};
+  std::unique_ptr<grammar::Grammar> grammar_;            // RECORD.GRM, when it could be opened
   std::unique_ptr<TRecordViewDialog> recordView_;        // the Record View dialog while there is a grammar
   std::vector<TRecordWindow*> windows_;                  // the record windows now open
   int16_t windowCount_{0};                               // numbers the windows
   bool closing_{false};   // the viewer is closing its windows
   std::string lastXref_;  // the xref (between its "@" signs, whole) of the record shown last
 };
+
+}  // namespace stirpex::view

@@ -15,6 +15,12 @@
 #include "view/ui_record_view.h"
 #include "view/ui_record_viewer.h"
 
+using namespace stirpex::core;
+using namespace stirpex::index;
+using namespace stirpex::toolkit;
+
+namespace stirpex::view {
+
 using finalcut::FKey;
 using finalcut::FPoint;
 using finalcut::FSize;
@@ -39,10 +45,10 @@ TRecordScroller::TRecordScroller(RecordViewer& viewer, finalcut::FWidget* parent
   GedFile& document = viewer.document();
   bool atRecord = xref != nullptr && xref[0] != '\0';
   uint64_t place = atRecord ? document.lookup(xref) : GED_NO_PLACE;
-  uint64_t offset = !atRecord ? 0 : place == GED_NO_PLACE ? GED_NO_PLACE : ged_place_offset(place);
+  uint64_t offset = !atRecord ? 0 : place == GED_NO_PLACE ? GED_NO_PLACE : placeOffset(place);
   // The window reads the file of the record's volume; without a record it starts at the base
   // file's first line.
-  fileName_ = document.volumePath(atRecord && place != GED_NO_PLACE ? ged_place_volume(place) : -1);
+  fileName_ = document.volumePath(atRecord && place != GED_NO_PLACE ? placeVolume(place) : -1);
   if (offset == GED_NO_PLACE) {
     valid_ = false;
     messageBox("Record Not Found", mfError | mfOKButton);
@@ -56,7 +62,7 @@ TRecordScroller::~TRecordScroller() {
   if (warningTimer_ != 0) delTimer(warningTimer_);
 }
 
-std::string TRecordScroller::lineText(uint32_t index) { return charset_decode(lines_->at(index).c_str(), charset_); }
+std::string TRecordScroller::lineText(uint32_t index) { return decodeToUtf8(lines_->at(index).c_str(), charset_); }
 
 namespace {
 
@@ -107,9 +113,9 @@ void TRecordScroller::renderTrigger() {
   if (line.empty()) return;
   {
     // A box opened in the middle of a drawing would not show: its warnings wait for the end.
-    stirpex::toolkit::ProgramReporter::Hold hold(stirpex::toolkit::programReporter());
+    toolkit::ProgramReporter::Hold hold(toolkit::programReporter());
     bool rendered = false;
-    gedDesktop()->guard([this, &line, &rendered] { rendered = viewer_->renderRecord(line); });
+    desktop()->guard([this, &line, &rendered] { rendered = viewer_->renderRecord(line); });
     if (!rendered) return;
     std::vector<std::string> raised = hold.take();
     heldWarnings_.insert(heldWarnings_.end(), raised.begin(), raised.end());
@@ -152,8 +158,8 @@ void TRecordScroller::onMouseDown(finalcut::FMouseEvent* ev) {
   // A row below the last line acts on the last line, which at() gives for it.
   int row = ev->getY() - 1 + deltaY();
   std::string line = lines_->at(row < 0 ? 0 : static_cast<uint32_t>(row));
-  if (const char* target = ged_line_target(line.c_str()); target != nullptr && viewer_ != nullptr)
-    gedDesktop()->guard([this, target] { viewer_->openWindow(target, getParentWidget()); });
+  if (const char* target = lineTarget(line.c_str()); target != nullptr && viewer_ != nullptr)
+    desktop()->guard([this, target] { viewer_->openWindow(target, getParentWidget()); });
 }
 
 void TRecordScroller::onTimer(finalcut::FTimerEvent* ev) {
@@ -162,7 +168,7 @@ void TRecordScroller::onTimer(finalcut::FTimerEvent* ev) {
   warningTimer_ = 0;
   std::vector<std::string> warnings;
   warnings.swap(heldWarnings_);
-  for (const std::string& text : warnings) stirpex::toolkit::programReporter().error(text);
+  for (const std::string& text : warnings) toolkit::programReporter().error(text);
 }
 
 void TRecordScroller::jump() {
@@ -184,11 +190,11 @@ void TRecordScroller::jump() {
 
 TRecordWindow::TRecordWindow(RecordViewer& viewer, GedRect bounds, const std::string& title, int number,
                              const char* xref)
-    : TGedWindow{gedScreenText(title)}, viewer_{&viewer} {
+    : TGedWindow{screenText(title)}, viewer_{&viewer} {
   this->number = number;
   helpCtx = hcRecordWindow;
   setResizeable();
-  gedPlace(this, bounds, 1);  // the title bar takes a row of its own
+  placeWindow(this, bounds, 1);  // the title bar takes a row of its own
   vbar_ = std::make_unique<TGedScrollBar>(finalcut::Orientation::Vertical, this);
   hbar_ = std::make_unique<TGedScrollBar>(finalcut::Orientation::Horizontal, this);
   vbar_->ignorePadding();
@@ -261,3 +267,5 @@ std::string TRecordWindow::topIndividual() {
   if (tag == std::string::npos || line.substr(tag, line.find_first_of(" \t\r\n", tag) - tag) != "INDI") return "";
   return recordLineXref(line);
 }
+
+}  // namespace stirpex::view

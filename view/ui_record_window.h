@@ -14,10 +14,12 @@
 #include "toolkit/TFileScroller.h"
 #include "toolkit/TGedWindow.h"
 
+namespace stirpex::view {
+
 class RecordViewer;
 
 // The window's interior: the file's lines from the scroll position on.
-class TRecordScroller final : public TFileScroller {
+class TRecordScroller final : public toolkit::TFileScroller {
  public:
   // Reads the layout of the viewer's file and finds the record of xref (null or empty: the
   // file's first line).
@@ -60,7 +62,7 @@ class TRecordScroller final : public TFileScroller {
   std::string firstRecordLineInView();
 
   RecordViewer* viewer_;                   // null once the window is closing
-  GedCharset charset_;                     // the set the file's lines are shown in
+  core::GedCharset charset_;               // the set the file's lines are shown in
   std::vector<std::string> heldWarnings_;  // raised while rendering, shown once drawn
   int warningTimer_{0};
   std::string jumpBuffer_;
@@ -70,11 +72,11 @@ class TRecordScroller final : public TFileScroller {
   int openedDelta_{-1};  // the top line where the window opened, once known (-1: not yet)
 };
 
-class TRecordWindow final : public TGedWindow {
+class TRecordWindow final : public toolkit::TGedWindow {
  public:
   // A window of the viewer on the classic rectangle with the title and number, at the record
   // of xref (or the file's start).
-  TRecordWindow(RecordViewer& viewer, GedRect bounds, const std::string& title, int number, const char* xref);
+  TRecordWindow(RecordViewer& viewer, toolkit::GedRect bounds, const std::string& title, int number, const char* xref);
   ~TRecordWindow() override;
   // False when the record was not found or the file could not be read.
   bool valid() const { return valid_; }
@@ -98,11 +100,13 @@ class TRecordWindow final : public TGedWindow {
   void retire();
   RecordViewer* viewer_;  // null once retired
   bool valid_{true};
-  std::unique_ptr<TGedScrollBar> vbar_;
-  std::unique_ptr<TGedScrollBar> hbar_;
+  std::unique_ptr<toolkit::TGedScrollBar> vbar_;
+  std::unique_ptr<toolkit::TGedScrollBar> hbar_;
   std::unique_ptr<TRecordScroller> scroller_;
 };
 
 // The xref of a record's first line: from after its first "@" to the next (whole, however
 // long: Ancestry's xrefs agree in their first nine characters and more).
 std::string recordLineXref(const std::string& line);
+
+}  // namespace stirpex::view

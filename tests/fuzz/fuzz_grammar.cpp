@@ -16,6 +16,7 @@
 
 namespace {
 
+using namespace stirpex::index;
 using namespace stirpex::grammar;
 
 constexpr char kSeparator[] = "\xff\xfe\xfd";

@@ -15,6 +15,8 @@
 #include "index/index_builder.h"
 #include "index/xref_map.h"
 
+using namespace stirpex::index;
+
 namespace {
 
 // Looks up and fetches the text between every pair of "@" signs (at most 64).

@@ -13,6 +13,8 @@
 #include "core/reader.h"
 #include "harness.h"
 
+using namespace stirpex::core;
+
 namespace {
 
 // Reads every accessor of every node, and checks that the path of a child's own
@@ -20,14 +22,14 @@ namespace {
 void visit(GedNode* node, int depth) {
   for (; node; node = node->next_sibling) {
     if (depth > 0 && node->parent == nullptr) std::abort();
-    char* tag = ged_tag(node);
-    char* value = ged_value(node);
+    char* tag = tagOf(node);
+    char* value = valueOf(node);
     if (!tag || !value || std::strlen(value) > std::strlen(tag)) std::abort();
-    (void)ged_xref(node);
+    (void)xrefOf(node);
     if (GedNode* child = node->first_child) {
-      std::string word = ged_tag(child);
+      std::string word = tagOf(child);
       word = word.substr(0, word.find_first_of(" \t\n\v\f\r"));
-      if (!word.empty() && !ged_find_path(node, word.data(), 1)) std::abort();
+      if (!word.empty() && !findPath(node, word.data(), 1)) std::abort();
     }
     visit(node->first_child, depth + 1);
   }
@@ -54,11 +56,11 @@ std::string readExact(const uint8_t* data, size_t size, int32_t bufferSize) {
   std::string tree = "(none)";
   std::vector<char> buffer(bufferSize);
   int16_t status = GED_READ_MORE;
-  ged_lex_record(f, buffer.data(), bufferSize, &status, fuzz_reporter());
+  lexRecord(f, buffer.data(), bufferSize, &status, fuzz_reporter());
   if (!std::memchr(buffer.data(), '\0', bufferSize)) std::abort();
   if (status != GED_READ_FULL) {
     stirpex::core::Arena arena(5000);
-    GedNode* root = ged_parse_record(arena, buffer.data());
+    GedNode* root = parseRecord(arena, buffer.data());
     visit(root, 0);
     tree = dump(root);
   }
@@ -74,7 +76,7 @@ std::string readAll(const uint8_t* data, size_t size, int32_t bufferSize) {
   int16_t status = GED_READ_MORE;
   while (status == GED_READ_MORE) {
     long before = std::ftell(f);
-    GedNode* root = ged_read_record(arena, f, &status, bufferSize, fuzz_reporter());
+    GedNode* root = readRecord(arena, f, &status, bufferSize, fuzz_reporter());
     if (first.empty()) first = dump(root);
     if (root) visit(root, 0);
     if (status == GED_READ_MORE && std::ftell(f) <= before) std::abort();  // no progress

@@ -12,6 +12,8 @@
 #include "core/text_form.h"
 #include "harness.h"
 
+using namespace stirpex::core;
+
 namespace {
 
 // True when text is valid UTF-8 with no C0 control, DEL or C1 control in it.
@@ -51,7 +53,7 @@ std::string toUtf16(const std::string& utf8, GedUtf16 order) {
   char* buffer = nullptr;
   size_t length = 0;
   FILE* out = open_memstream(&buffer, &length);
-  FILE* writer = ged_utf16_writer(out, order);
+  FILE* writer = utf16Writer(out, order);
   if (!writer || std::fwrite(utf8.data(), 1, utf8.size(), writer) != utf8.size() || std::fclose(writer) != 0)
     std::abort();
   std::string bytes(buffer, length);
@@ -67,14 +69,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string bytes(reinterpret_cast<const char*>(data), size);
   for (GedCharset set : {GedCharset::Utf8, GedCharset::Ansel, GedCharset::Windows1252, GedCharset::Cp437,
                          GedCharset::MacRoman, GedCharset::Undeclared})
-    if (!visibleUtf8(charset_decode(bytes.data(), bytes.size(), set))) std::abort();
+    if (!visibleUtf8(decodeToUtf8(bytes.data(), bytes.size(), set))) std::abort();
   std::string value = bytes.substr(0, bytes.find('\0'));
   std::string_view key;
-  if (ged_value_kind(value.c_str(), &key) != GedValueKind::Text &&
+  if (valueKind(value.c_str(), &key) != GedValueKind::Text &&
       (key.empty() || key.data() != value.c_str() + 1 || key.find_first_of("@# \t\r\n") != std::string_view::npos))
     std::abort();
-  GedTextForm form = ged_text_form(data, size);
-  (void)ged_begins_with_head(ged_text_head(data, size, form));
+  GedTextForm form = textForm(data, size);
+  (void)beginsWithHead(textHead(data, size, form));
   GedUtf16 order = choice & 1 ? GedUtf16::Be : GedUtf16::Le;
   std::string utf8 = fromUtf16(bytes, order, 1 + choice / 2);
   if (fromUtf16(bytes, order, bytes.size() + 1) != utf8) std::abort();  // pieces do not matter

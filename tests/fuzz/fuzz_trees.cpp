@@ -15,6 +15,9 @@
 #include "trees/tree_graph.h"
 #include "trees/tree_report.h"
 
+using namespace stirpex::index;
+using namespace stirpex::trees;
+
 namespace {
 
 // The xref of the first level-0 INDI line, or "I1".

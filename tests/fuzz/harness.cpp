@@ -14,6 +14,8 @@
 #include "core/errors.h"
 #include "core/reporter.h"
 
+using namespace stirpex::core;
+
 namespace {
 
 bool fatalSeen = false;  // a fatal condition unwound the current input
@@ -79,7 +81,7 @@ std::string fuzz_read_file(const char* name) {
 }
 
 void fuzz_check_directory(std::initializer_list<const char*> allowed) {
-  if (fatalSeen) ged_temp_remove_all();  // what the fatal end does
+  if (fatalSeen) removeAllTemps();       // what the fatal end does
   DIR* dir = opendir(".");
   if (!dir) return;
   std::vector<std::string> names;

@@ -8,8 +8,9 @@
 #include <initializer_list>
 #include <string>
 
-
 #include "core/errors.h"
+
+using namespace stirpex::core;
 
 namespace stirpex::core {
 class Reporter;

@@ -13,6 +13,8 @@
 #include "core/errors.h"
 #include "core/reporter.h"
 
+using namespace stirpex::core;
+
 namespace {
 
 std::vector<int16_t>& codesNoted() {
@@ -29,7 +31,7 @@ std::vector<std::string>& textsNoted() {
 int16_t codeOfText(const std::string& text) {
   std::string first = text.substr(0, text.find('\n'));
   for (int code = 1; code < 500; ++code) {
-    std::string message = ged_error_action(static_cast<int16_t>(code)).text;
+    std::string message = errorAction(static_cast<int16_t>(code)).text;
     if (!message.empty() && message == first) return static_cast<int16_t>(code);
   }
   return 0;

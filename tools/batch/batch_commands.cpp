@@ -23,12 +23,15 @@
 #include "trees/tree_back_links.h"
 #include "trees/tree_report.h"
 
+using namespace stirpex::core;
+using namespace stirpex::index;
 using namespace stirpex::trees;
+
+namespace stirpex::batch {
 
 namespace {
 
-stirpex::batch::BatchReporter& reporter() { return stirpex::batch::batchReporter(); }
-
+BatchReporter& reporter() { return batchReporter(); }
 
 const char kUsage[] =
     "usage: stirpex-batch trees FILE [REPORT]\n"
@@ -120,16 +123,16 @@ void reportLiving(Living mode, const TreeLivingCounts& counts) {
 }
 
 // A field of a printed line as the terminal may be given it: every control made visible.
-std::string cleanField(const std::string& field) { return charset_decode(field.c_str(), field.size(), GedCharset::Utf8); }
+std::string cleanField(const std::string& field) { return decodeToUtf8(field.c_str(), field.size(), GedCharset::Utf8); }
 
 // False, with its message, when path is no file that can be read as a GEDCOM file. A file
 // that is not there is nothing done, not a failure of the run.
 bool batchSourceReadable(const char* path) {
-  if (int missing = ged_read_problem(path); missing == ENOENT || missing == ENOTDIR) {
-    reporter().error(ged_open_failed_text("opening", path, missing));
+  if (int missing = readProblem(path); missing == ENOENT || missing == ENOTDIR) {
+    reporter().error(openFailedText("opening", path, missing));
     return false;
   }
-  std::string problem = ged_source_problem(path);
+  std::string problem = sourceProblem(path);
   if (!problem.empty()) reporter().error(problem);
   return problem.empty();
 }
@@ -140,7 +143,7 @@ const char* batchUsage() { return kUsage; }
 
 std::unique_ptr<GedFile> batchOpenGedFile(const char* path) {
   if (!batchSourceReadable(path)) return nullptr;
-  auto file = std::make_unique<GedFile>(path, stirpex::index::xrefBudgetFromEnvironment(), &reporter());
+  auto file = std::make_unique<GedFile>(path, index::xrefBudgetFromEnvironment(), &reporter());
   if (file->problem().empty()) return file;
   reporter().error(file->problem());
   return nullptr;
@@ -150,7 +153,7 @@ int batchTrees(int argc, char** argv) {
   if (argc < 1 || argc > 2) return usageError("trees takes FILE and an optional REPORT");
   ReportRequest request;
   if (argc > 1) request.report = argv[1];
-  request.sort = stirpex::sortOptionsFromEnvironment();
+  request.sort = trees::sortOptionsFromEnvironment();
   std::unique_ptr<GedFile> file = batchOpenGedFile(argv[0]);
   if (!file || !createTreeReport(*file, request, reporter())) return BATCH_NOTHING_DONE;
   return BATCH_OK;
@@ -180,7 +183,7 @@ int batchSplitAll(int argc, char** argv) {
   request.walk = options.walk;
   checkSplitAllSource(argv[0]);
   ReportRequest report;
-  report.sort = stirpex::sortOptionsFromEnvironment();
+  report.sort = trees::sortOptionsFromEnvironment();
   std::unique_ptr<GedFile> file = batchOpenGedFile(argv[0]);
   GedFileHandle treeList;  // this run's own list, whatever another run makes of the name
   TreeBackLinks backLinks;
@@ -200,10 +203,9 @@ int batchSplitAll(int argc, char** argv) {
 }
 
 int batchFind(int argc, char** argv) {
-  using stirpex::batch::OutputFormat;
   if (argc != 2 && !(argc == 4 && !std::strcmp(argv[2], "--format")))
     return usageError("find takes FILE, TEXT and an optional --format");
-  std::optional<OutputFormat> format = argc == 4 ? stirpex::batch::parseOutputFormat(argv[3]) : OutputFormat::Text;
+  std::optional<OutputFormat> format = argc == 4 ? parseOutputFormat(argv[3]) : OutputFormat::Text;
   if (!format) return usageError("--format takes text, tsv or json");
   // The names are read from the file itself: no index is needed.
   if (!batchSourceReadable(argv[0])) return BATCH_NOTHING_DONE;
@@ -215,16 +217,15 @@ int batchFind(int argc, char** argv) {
   PersonIndex people(source.readPath().c_str());
   bool any = false;
   if (*format == OutputFormat::Tsv) std::fputs("XREF\tNAME\tBIRTH\tDEATH\n", stdout);
-  if (*format == OutputFormat::Json) std::printf("{\"file\": %s, \"people\": [", stirpex::batch::jsonString(argv[0]).c_str());
+  if (*format == OutputFormat::Json) std::printf("{\"file\": %s, \"people\": [", jsonString(argv[0]).c_str());
   people.find(argv[1], [&](uint64_t, const PersonRecord& p) {
     std::string xref = cleanField(p.field[PERSON_XREF]), name = cleanField(p.field[PERSON_NAME]);
     std::string birth = cleanField(p.field[PERSON_BIRTH]), death = cleanField(p.field[PERSON_DEATH]);
     if (*format == OutputFormat::Text) {
       std::printf("%s\t%s\t%s\t%s\n", xref.c_str(), name.c_str(), birth.c_str(), death.c_str());
     } else if (*format == OutputFormat::Tsv) {
-      std::fputs(stirpex::batch::tsvRow({xref, name, birth, death}).c_str(), stdout);
+      std::fputs(tsvRow({xref, name, birth, death}).c_str(), stdout);
     } else {
-      using stirpex::batch::jsonString;
       std::printf("%s\n  {\"xref\": %s, \"name\": %s, \"birth\": %s, \"death\": %s}", any ? "," : "",
                   jsonString(xref).c_str(), jsonString(name).c_str(), jsonString(birth).c_str(),
                   jsonString(death).c_str());
@@ -234,3 +235,5 @@ int batchFind(int argc, char** argv) {
   if (*format == OutputFormat::Json) std::fputs(any ? "\n]}\n" : "]}\n", stdout);
   return any ? BATCH_OK : BATCH_NOTHING_DONE;
 }
+
+}  // namespace stirpex::batch

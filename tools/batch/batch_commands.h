@@ -3,7 +3,11 @@
 
 #include <memory>
 
+namespace stirpex::index {
 class GedFile;
+}
+
+namespace stirpex::batch {
 
 // Exit statuses.
 constexpr int BATCH_OK = 0;
@@ -13,7 +17,7 @@ constexpr int BATCH_FATAL = 255;
 
 // The GEDCOM file of a command, checked and indexed; null, after its message, when it is no
 // GEDCOM file or cannot be read or transcoded.
-std::unique_ptr<GedFile> batchOpenGedFile(const char* path);
+std::unique_ptr<index::GedFile> batchOpenGedFile(const char* path);
 // Each takes the words after the command's name and returns the exit status.
 int batchTrees(int argc, char** argv);
 int batchSplit(int argc, char** argv);
@@ -22,3 +26,5 @@ int batchSplitAll(int argc, char** argv);
 int batchFind(int argc, char** argv);
 // The usage text.
 const char* batchUsage();
+
+}  // namespace stirpex::batch

@@ -13,6 +13,10 @@
 #include "core/low_memory.h"
 #include "core/reader.h"
 
+using namespace stirpex::core;
+
+namespace stirpex::batch {
+
 namespace {
 
 // Width of the spinner line on the terminal, while one is shown.
@@ -41,7 +45,7 @@ void writeMessage(const std::string& text) {
 }
 
 // Spinner on one terminal line with how far the job is, redrawn at most every 50 ms.
-class TerminalStatus : public stirpex::core::StatusBox {
+class TerminalStatus : public core::StatusBox {
  public:
   explicit TerminalStatus(const char* text) : text_(text) {
     statusWidth = text_.size() + 2 + kProgressWidth;
@@ -56,13 +60,13 @@ class TerminalStatus : public stirpex::core::StatusBox {
     statusWidth = 0;
   }
   void tick() override {
-    ged_stop_check();
+    checkStop();
     ++frame_;
     auto now = std::chrono::steady_clock::now();
     if (now - lastDraw_ < std::chrono::milliseconds(50)) return;
     draw();
   }
-  void progress(uint64_t done, uint64_t total) override { progress_ = stirpex::core::progressText(done, total); }
+  void progress(uint64_t done, uint64_t total) override { progress_ = core::progressText(done, total); }
 
  private:
   // Columns kept for the progress text.
@@ -80,13 +84,11 @@ class TerminalStatus : public stirpex::core::StatusBox {
   std::chrono::steady_clock::time_point lastDraw_{};
 };
 
-struct SilentStatus : stirpex::core::StatusBox {
-  void tick() override { ged_stop_check(); }
+struct SilentStatus : core::StatusBox {
+  void tick() override { checkStop(); }
 };
 
 }  // namespace
-
-namespace stirpex::batch {
 
 void BatchReporter::error(const std::string& text) { writeMessage(text); }
 
@@ -110,11 +112,11 @@ BatchReporter& batchReporter() {
   return reporter;
 }
 
-}  // namespace stirpex::batch
-
 void batchInstallScreen() {
-  ged_install_memory_handler();
-  ged_install_signal_cleanup();
-  ged_set_interrupt_stops_jobs(true);
-  ged_set_terminal_restore(blankStatusLine);
+  installMemoryHandler();
+  installSignalCleanup();
+  setInterruptStopsJobs(true);
+  setTerminalRestore(blankStatusLine);
 }
+
+}  // namespace stirpex::batch

@@ -23,7 +23,7 @@ class BatchReporter final : public core::Reporter {
 // The batch companion's one reporter.
 BatchReporter& batchReporter();
 
-}  // namespace stirpex::batch
-
 // Installs the memory handler and the signal handlers; sets the reader's mode.
 void batchInstallScreen();
+
+}  // namespace stirpex::batch

@@ -11,6 +11,11 @@
 #include "tools/batch/batch_screen.h"
 #include "tools/batch/show.h"
 
+using namespace stirpex::core;
+using namespace stirpex::batch;
+
+namespace stirpex::batch {
+
 namespace {
 
 // The status, unless what went to standard output could not all be written (a full disk,
@@ -27,7 +32,7 @@ int checkedOutput(int status) {
 // Says what ended the job, on standard error; the status of a job that did nothing, or after
 // a fatal error the clean-up and its status.
 int failed(const stirpex::core::Error& error) {
-  stirpex::core::showError(stirpex::batch::batchReporter(), error);
+  stirpex::core::showError(batchReporter(), error);
   if (error.kind() == stirpex::core::Error::Kind::Unsound) return BATCH_FATAL;
   if (!error.fatal()) return BATCH_NOTHING_DONE;
   stirpex::core::cleanUpForFatalEnd();
@@ -35,6 +40,8 @@ int failed(const stirpex::core::Error& error) {
 }
 
 }  // namespace
+
+}  // namespace stirpex::batch
 
 int main(int argc, char** argv) {
   if (argc < 2) {
@@ -47,7 +54,7 @@ int main(int argc, char** argv) {
     return checkedOutput(BATCH_OK);
   }
   batchInstallScreen();
-  ged_temp_sweep(".");  // what a killed run left here
+  sweepLeftTemps(".");  // what a killed run left here
   int rest = argc - 2;
   char** words = argv + 2;
   int status = BATCH_USAGE;
@@ -67,12 +74,12 @@ int main(int argc, char** argv) {
     }
   } catch (const GedJobStopped&) {
     // Interrupted: the job has unwound and its files are gone.
-    ged_end_by_signal(SIGINT);
+    endBySignal(SIGINT);
   } catch (const stirpex::core::Error& error) {
     status = failed(error);
     if (error.fatal()) return status;
   }
   // An interrupt that came when the last job had no step left still ends the run as one.
-  if (ged_stop_requested()) ged_end_by_signal(SIGINT);
+  if (stopRequested()) endBySignal(SIGINT);
   return checkedOutput(status);
 }

@@ -23,6 +23,12 @@
 #include "grammar/grammar_file.h"
 #include "grammar/grammar_surface.h"
 
+using namespace stirpex::core;
+using namespace stirpex::index;
+using namespace stirpex::grammar;
+
+namespace stirpex::batch {
+
 namespace {
 
 void usage() { std::fputs("usage: stirpex-batch show FILE XREF [--grammar GRAMMAR]\n", stderr); }
@@ -62,7 +68,7 @@ std::string grammarProblem(const std::string& path) {
     if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
     if (!S_ISREG(st.st_mode)) return "not a regular file";
   }
-  if (int problem = ged_read_problem(path)) return std::strerror(problem);
+  if (int problem = readProblem(path)) return std::strerror(problem);
   return "";
 }
 
@@ -76,11 +82,11 @@ int batchShow(int argc, char** argv) {
   }
   // A file that cannot be had is nothing done (1), not a wrong command line. A pipe is not
   // waited for; a folder or a pipe is told by the open below, as for every command.
-  if (int problem = ged_read_problem(args.file)) {
+  if (int problem = readProblem(args.file)) {
     std::fprintf(stderr, "stirpex-batch: cannot open %s: %s\n", args.file, std::strerror(problem));
     return BATCH_NOTHING_DONE;
   }
-  if (args.grammar.empty()) args.grammar = grammar_file_path();
+  if (args.grammar.empty()) args.grammar = grammarFilePath();
   // Without a name the grammar was not found at all.
   std::string why = args.grammar.empty() ? std::strerror(ENOENT) : grammarProblem(args.grammar);
   FILE* grammarStream = why.empty() ? std::fopen(args.grammar.c_str(), "rb") : nullptr;
@@ -103,11 +109,11 @@ int batchShow(int argc, char** argv) {
     status = BATCH_NOTHING_DONE;
   } else {
     using namespace stirpex::grammar;
-    Grammar grammar(grammarStream, standardActions(), stirpex::batch::batchReporter());
+    Grammar grammar(grammarStream, standardActions(), batchReporter());
     GrammarGrid grid;
     {
-      stirpex::core::Reporter::Operation rendering(stirpex::batch::batchReporter());  // each warning once
-      RenderContext context(grammar, &file, &grid, file.charset(), stirpex::batch::batchReporter());
+      core::Reporter::Operation rendering(batchReporter());                           // each warning once
+      RenderContext context(grammar, &file, &grid, file.charset(), batchReporter());
       renderRecord(context, line.c_str());
     }
     for (const std::string& row : grid.rows()) std::printf("%s\n", row.c_str());
@@ -115,3 +121,5 @@ int batchShow(int argc, char** argv) {
   std::fclose(grammarStream);
   return status;
 }
+
+}  // namespace stirpex::batch

@@ -3,7 +3,7 @@
 
 #include <iterator>
 
-namespace gen {
+namespace stirpex::gen {
 
 namespace {
 
@@ -74,4 +74,4 @@ const char* genSentence(uint32_t i) { return kSentences[i]; }
 uint32_t genSourceKinds() { return std::size(kSourceKinds); }
 const char* genSourceKind(uint32_t i) { return kSourceKinds[i]; }
 
-}  // namespace gen
+}  // namespace stirpex::gen

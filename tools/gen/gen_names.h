@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace gen {
+namespace stirpex::gen {
 
 uint32_t genGivenNames(char sex);
 const char* genGivenName(char sex, uint32_t i);
@@ -19,4 +19,4 @@ const char* genSentence(uint32_t i);
 uint32_t genSourceKinds();
 const char* genSourceKind(uint32_t i);
 
-}  // namespace gen
+}  // namespace stirpex::gen

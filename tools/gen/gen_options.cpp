@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <utility>
 
-namespace gen {
+namespace stirpex::gen {
 
 const char kGenUsage[] =
     "usage: stirpex-gen [--individuals N] [--trees T | --tree-weights W1,W2,...] [--seed S]\n"
@@ -118,4 +118,4 @@ bool genParseOptions(int argc, char** argv, GenOptions& options, std::string& er
   return true;
 }
 
-}  // namespace gen
+}  // namespace stirpex::gen

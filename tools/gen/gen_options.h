@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace gen {
+namespace stirpex::gen {
 
 // Line ends of the written file.
 enum class GenEol { CrLf, Lf, Cr };
@@ -31,4 +31,4 @@ extern const char kGenUsage[];
 // Reads argv into options; on a wrong command line returns false with a reason in error.
 bool genParseOptions(int argc, char** argv, GenOptions& options, std::string& error, bool& help);
 
-}  // namespace gen
+}  // namespace stirpex::gen

@@ -8,7 +8,7 @@
 #include "tools/gen/gen_names.h"
 #include "tools/gen/gen_random.h"
 
-namespace gen {
+namespace stirpex::gen {
 
 namespace {
 
@@ -158,4 +158,4 @@ GenPopulation genBuildPopulation(const GenOptions& options) {
   return population;
 }
 
-}  // namespace gen
+}  // namespace stirpex::gen

@@ -8,7 +8,7 @@
 
 #include "tools/gen/gen_options.h"
 
-namespace gen {
+namespace stirpex::gen {
 
 constexpr uint32_t kGenNone = UINT32_MAX;
 // Marriages one person can have in a generated file.
@@ -47,4 +47,4 @@ std::vector<uint32_t> genTreeSizes(const GenOptions& options);
 // The whole population of the options, the same for the same seed.
 GenPopulation genBuildPopulation(const GenOptions& options);
 
-}  // namespace gen
+}  // namespace stirpex::gen

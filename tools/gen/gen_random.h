@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace gen {
+namespace stirpex::gen {
 
 class GenRandom {
  public:
@@ -27,4 +27,4 @@ class GenRandom {
   uint64_t state_;
 };
 
-}  // namespace gen
+}  // namespace stirpex::gen

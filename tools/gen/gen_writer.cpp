@@ -11,7 +11,7 @@
 #include "tools/gen/gen_names.h"
 #include "tools/gen/gen_random.h"
 
-namespace gen {
+namespace stirpex::gen {
 
 namespace {
 
@@ -261,4 +261,4 @@ bool genWriteGedcom(const GenPopulation& population, const GenOptions& options, 
   return GedcomWriter(population, options, out).write();
 }
 
-}  // namespace gen
+}  // namespace stirpex::gen

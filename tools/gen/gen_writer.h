@@ -7,9 +7,9 @@
 #include "tools/gen/gen_options.h"
 #include "tools/gen/gen_population.h"
 
-namespace gen {
+namespace stirpex::gen {
 
 // Writes the file to out; false when a write failed.
 bool genWriteGedcom(const GenPopulation& population, const GenOptions& options, FILE* out);
 
-}  // namespace gen
+}  // namespace stirpex::gen

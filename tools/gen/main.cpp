@@ -9,26 +9,28 @@
 #include "tools/gen/gen_population.h"
 #include "tools/gen/gen_writer.h"
 
+using namespace stirpex::gen;
+
 int main(int argc, char** argv) {
-  gen::GenOptions options;
+  GenOptions options;
   std::string error;
   bool help = false;
-  if (!gen::genParseOptions(argc, argv, options, error, help)) {
-    std::fprintf(stderr, "stirpex-gen: %s\n%s", error.c_str(), gen::kGenUsage);
+  if (!genParseOptions(argc, argv, options, error, help)) {
+    std::fprintf(stderr, "stirpex-gen: %s\n%s", error.c_str(), kGenUsage);
     return 2;
   }
   if (help) {
-    std::fputs(gen::kGenUsage, stdout);
+    std::fputs(kGenUsage, stdout);
     return 0;
   }
-  gen::GenPopulation population = gen::genBuildPopulation(options);
+  GenPopulation population = genBuildPopulation(options);
   const char* name = options.output.empty() ? "standard output" : options.output.c_str();
   FILE* out = options.output.empty() ? stdout : std::fopen(name, "wb");
   if (!out) {
     std::fprintf(stderr, "stirpex-gen: cannot create %s: %s\n", name, std::strerror(errno));
     return 1;
   }
-  bool written = gen::genWriteGedcom(population, options, out);
+  bool written = genWriteGedcom(population, options, out);
   int saved = errno;
   if (std::fclose(out) != 0 && written) {
     written = false;
