@@ -221,27 +221,6 @@ void writeMany(const char* path, int n) {
 }
 
 // A limit on file sizes makes every write at or beyond limit fail, and one across it short.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t limit) {
-    ::getrlimit(RLIMIT_FSIZE, &saved_);
-    previous_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit low = saved_;
-    low.rlim_cur = limit;
-    ::setrlimit(RLIMIT_FSIZE, &low);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, previous_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit saved_{};
-  void (*previous_)(int);
-};
-
 // Xrefs on disk whose file cannot take more (the disk is full) go on in memory: the write
 // error once, and the index answers for every xref just as with its file.
 TEST_F(BuilderTest, XrefsOnAFullDiskGoOnInMemory) {

@@ -168,27 +168,6 @@ TEST(XrefDiskFiles, AreRemovedWithTheObject) {
 }
 
 // A limit on file sizes makes every write at or beyond limit fail, and one across it short.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t limit) {
-    ::getrlimit(RLIMIT_FSIZE, &saved_);
-    previous_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit low = saved_;
-    low.rlim_cur = limit;
-    ::setrlimit(RLIMIT_FSIZE, &low);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, previous_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit saved_{};
-  void (*previous_)(int);
-};
-
 // Where no file can be made (the current folder is gone) or a file stops taking writes (at
 // its first chunk, halfway through the spill, while the pages are written), the disk says so
 // once and keeps its bytes in memory: every key is found as it would be, and no file is left.

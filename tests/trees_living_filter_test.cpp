@@ -39,25 +39,6 @@ class LivingSplit : public TreesTest {
   GedDay today = {2025, 6, 1};
 };
 
-// Pointers of a GEDCOM text that name no record of it.
-std::vector<std::string> danglingPointers(const std::string& text) {
-  std::set<std::string> records;
-  std::vector<std::string> pointers;
-  static const std::regex level0(R"(^0 @([^@]+)@ )");
-  static const std::regex pointer(R"(^\d+ (?:@[^@]+@ )?\S+ @([^@#][^@]*)@)");
-  std::istringstream in(text);
-  std::string line;
-  std::smatch m;
-  while (std::getline(in, line)) {
-    if (std::regex_search(line, m, level0)) records.insert(m[1]);
-    else if (std::regex_search(line, m, pointer)) pointers.push_back(m[1]);
-  }
-  std::vector<std::string> dangling;
-  for (const std::string& p : pointers)
-    if (!records.count(p)) dangling.push_back(p);
-  return dangling;
-}
-
 TEST_F(LivingSplit, PrivateAndOmitMatchGoldenFiles) {
   // I4, I5 and I6 are living; I1 died, I2's family married in 1870, I3 was born in 1890,
   // I7 was buried and I8 cremated. N1, N2, M1, S2 and S2's repository only the living cite.

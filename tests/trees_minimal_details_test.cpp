@@ -39,25 +39,6 @@ class MinimalSplit : public TreesTest {
   TreeLivingCounts counts;
 };
 
-// Pointers of a GEDCOM text that name no record of it.
-std::vector<std::string> danglingPointers(const std::string& text) {
-  std::set<std::string> records;
-  std::vector<std::string> pointers;
-  static const std::regex level0(R"(^0 @([^@]+)@ )");
-  static const std::regex pointer(R"(^\d+ (?:@[^@]+@ )?\S+ @([^@#][^@]*)@)");
-  std::istringstream in(text);
-  std::string line;
-  std::smatch m;
-  while (std::getline(in, line)) {
-    if (std::regex_search(line, m, level0)) records.insert(m[1]);
-    else if (std::regex_search(line, m, pointer)) pointers.push_back(m[1]);
-  }
-  std::vector<std::string> dangling;
-  for (const std::string& p : pointers)
-    if (!records.count(p)) dangling.push_back(p);
-  return dangling;
-}
-
 TEST_F(MinimalSplit, MatchesGoldenFilesAloneAndWithLivingPeople) {
   // minimal.ged: every kind of line an individual and a family lose or keep, a SUBN and a
   // custom record, a header and a submitter pointing to records that go, a link to a family

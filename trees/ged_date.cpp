@@ -19,15 +19,18 @@ int daysInMonth(int year, int month) {
   return month == 2 && leapYear(year) ? 29 : days[month - 1];
 }
 
-// The words of a date value, upper case, without calendar escapes and parenthesised phrases.
-std::vector<std::string> dateWords(const std::string& value) {
-  std::vector<std::string> words;
+// Hands each word of a date value to take, upper case, without calendar escapes and
+// parenthesised phrases, until take returns true; true when it did.
+template <typename Take>
+bool forEachDateWord(const std::string& value, Take take) {
   std::string word;
   int depth = 0;
   bool escape = false;
   auto flush = [&] {
-    if (!word.empty()) words.push_back(word);
+    if (word.empty()) return false;
+    if (take(word)) return true;
     word.clear();
+    return false;
   };
   for (size_t i = 0; i < value.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(value[i]);
@@ -36,7 +39,7 @@ std::vector<std::string> dateWords(const std::string& value) {
       continue;
     }
     if (c == '@' && i + 1 < value.size() && value[i + 1] == '#') {
-      flush();
+      if (flush()) return true;
       escape = true;
       continue;
     }
@@ -47,12 +50,21 @@ std::vector<std::string> dateWords(const std::string& value) {
     }
     if (depth > 0) continue;
     if (std::isspace(c)) {
-      flush();
+      if (flush()) return true;
       continue;
     }
     word.push_back(static_cast<char>(std::toupper(c)));
   }
-  flush();
+  return flush();
+}
+
+// The words of a date value (see forEachDateWord).
+std::vector<std::string> dateWords(const std::string& value) {
+  std::vector<std::string> words;
+  forEachDateWord(value, [&](const std::string& word) {
+    words.push_back(word);
+    return false;
+  });
   return words;
 }
 
@@ -76,41 +88,14 @@ bool beforeChrist(const std::string& word) { return word == "B.C." || word == "B
 }  // namespace
 
 std::string dateYear(const std::string& value) {
-  // The words of dateWords, each looked at as it ends: most dates end the search at their
-  // first or second word, and no list of words is made.
-  std::string word;
-  int depth = 0;
-  bool escape = false;
-  auto yearWord = [&] {
-    bool year = !word.empty() && yearOf(word) >= 0;
-    if (!year) word.clear();
-    return year;
-  };
-  for (size_t i = 0; i < value.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(value[i]);
-    if (escape) {
-      if (c == '@') escape = false;
-      continue;
-    }
-    if (c == '@' && i + 1 < value.size() && value[i + 1] == '#') {
-      if (yearWord()) break;
-      escape = true;
-      continue;
-    }
-    if (c == '(') ++depth;
-    if (c == ')' && depth > 0) {
-      --depth;
-      continue;
-    }
-    if (depth > 0) continue;
-    if (std::isspace(c)) {
-      if (yearWord()) break;
-      continue;
-    }
-    word.push_back(static_cast<char>(std::toupper(c)));
-  }
-  if (!yearWord()) return "";
-  return word.substr(0, word.find('/'));
+  // Most dates end the search at their first or second word: no list of words is made.
+  std::string year;
+  forEachDateWord(value, [&](const std::string& word) {
+    if (yearOf(word) < 0) return false;
+    year = word.substr(0, word.find('/'));
+    return true;
+  });
+  return year;
 }
 
 std::optional<GedDay> latestDate(const std::string& value) {

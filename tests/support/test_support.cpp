@@ -3,9 +3,12 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -146,4 +149,37 @@ std::string readFile(const std::string& path) {
 
 void writeFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::vector<std::string> danglingPointers(const std::string& text) {
+  std::set<std::string> records;
+  std::vector<std::string> pointers;
+  static const std::regex level0(R"(^0 @([^@]+)@ )");
+  static const std::regex pointer(R"(^\d+ (?:@[^@]+@ )?\S+ @([^@#][^@]*)@)");
+  std::istringstream in(text);
+  std::string line;
+  std::smatch m;
+  while (std::getline(in, line)) {
+    if (std::regex_search(line, m, level0))
+      records.insert(m[1]);
+    else if (std::regex_search(line, m, pointer))
+      pointers.push_back(m[1]);
+  }
+  std::vector<std::string> dangling;
+  for (const std::string& p : pointers)
+    if (!records.count(p)) dangling.push_back(p);
+  return dangling;
+}
+
+FileSizeLimit::FileSizeLimit(rlim_t limit) {
+  ::getrlimit(RLIMIT_FSIZE, &saved_);
+  previous_ = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit low = saved_;
+  low.rlim_cur = limit;
+  ::setrlimit(RLIMIT_FSIZE, &low);
+}
+
+FileSizeLimit::~FileSizeLimit() {
+  ::setrlimit(RLIMIT_FSIZE, &saved_);
+  std::signal(SIGXFSZ, previous_);
 }

@@ -4,6 +4,8 @@
 // stand beside the repository.
 #pragma once
 
+#include <sys/resource.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -66,3 +68,20 @@ std::string generatedGedcomFile(const std::string& options, const std::string& n
 //   if (dir.empty()) GTEST_SKIP() << kNoShared;
 std::string sharedPath(const std::string& name);
 extern const char kNoShared[];
+
+// The pointers of a GEDCOM text that name no record of it, in the order they stand.
+std::vector<std::string> danglingPointers(const std::string& text);
+
+// Files this process writes may grow to at most limit bytes while the object lives (a full
+// disk without filling one); a write past it fails with EFBIG instead of raising SIGXFSZ.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t limit);
+  ~FileSizeLimit();
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*previous_)(int);
+};
