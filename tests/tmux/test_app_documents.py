@@ -14,7 +14,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from tmuxlib import (GEN, SAMPLE, Session, dismiss, generate, jump, list_trees, main,  # noqa: E402
-                     open_file, open_view)
+                     match_row, open_file, open_view)
 
 SIZES = ((80, 25), (132, 43))
 
@@ -33,15 +33,6 @@ def title(name, number):
     return re.compile(re.escape(name) + r"\s+" + str(number) + r"\b")
 
 
-def find_row(s, pattern):
-    """0-based row and column of the first match of pattern on the screen."""
-    for i, row in enumerate(s.screen()):
-        m = re.search(pattern, row)
-        if m:
-            return i, m.start()
-    raise AssertionError(f"{pattern!r} not on screen:\n{s.text()}")
-
-
 def record_view(s):
     """The Record View's text: each screen row from the column of its frame's left edge on
     ("" while it is not on screen)."""
@@ -56,7 +47,7 @@ def record_view(s):
 
 def window_first_line_row(s, name, number):
     """Screen row of the first line shown in record window number (below its title bar and frame)."""
-    row, _ = find_row(s, title(name, number))
+    row, _ = match_row(s, title(name, number))
     return row + 2
 
 
@@ -142,7 +133,7 @@ class ListsKnowTheirFile(unittest.TestCase):
                     s.settle(quiet=0.2)
                     if karl.search(s.text()):
                         break
-                row, col = find_row(s, karl)
+                row, col = match_row(s, karl)
                 s.click(col + 1, row + 1)
                 question = "This list of trees is of SAMPLE.GED, not of OTHER.GED."
                 s.wait_for(question)
@@ -185,7 +176,7 @@ class ListsKnowTheirFile(unittest.TestCase):
                     f.write(" TREE NO                 XREF                                NAME\n"
                             "       1                   I9                   Rewritten /Name/\n")
                 s.wait_for("tree.out (written by another program)")
-                row, col = find_row(s, r"I9\s+Rewritten /Name/")
+                row, col = match_row(s, r"I9\s+Rewritten /Name/")
                 s.click(col + 1, row + 1)
                 refusal = "tree.out was not written by this run of the program"
                 s.wait_for(refusal)

@@ -8,7 +8,8 @@ import os
 import re
 import unittest
 
-from tmuxlib import (SAMPLE, Session, dismiss, fault_env, jump, list_trees, main, open_file, open_view)
+from tmuxlib import (SAMPLE, Session, dismiss, fault_env, jump, list_trees, main, match_row, open_file,
+                     open_view)
 
 from test_view_records import FIRST_LINE_ROW, FIRST_WINDOW_TITLE_ROW, find_row, record_view_text
 
@@ -51,15 +52,6 @@ def split_dialog(s, xref="", file_name=None):
     if file_name is not None:
         s.keys("M-f", *["BSpace"] * 12)
         s.type(file_name)
-
-
-def row_of(s, pattern):
-    """Row and column of the first match of a regex on the screen."""
-    for i, row in enumerate(s.screen()):
-        m = re.search(pattern, row)
-        if m:
-            return i, m.start()
-    raise AssertionError(f"{pattern!r} not on screen:\n{s.text()}")
 
 
 class NamesThatCannotBeOpened(unittest.TestCase):
@@ -287,7 +279,7 @@ class FrontWindowStaysInFront(unittest.TestCase):
         s.click(col + 3, row + 1)
         s.wait_for(re.compile(r"SAMPLE\.GED\s+2"))
         s.settle(quiet=0.2)
-        return row_of(s, r"│0 @U1@ SUBM")
+        return match_row(s, r"│0 @U1@ SUBM")
 
     def test_warnings_of_the_split_dialog_keep_the_window_behind(self):
         with Session(copy=[SAMPLE]) as s:
@@ -331,9 +323,9 @@ class JumpWindowBesideTheRecordView(unittest.TestCase):
             open_view(s, "SAMPLE.GED")
             jump(s, "I7")
             s.wait_for(re.compile(r"SAMPLE\.GED\s+2"))
-            title_row, title_col = row_of(s, r"SAMPLE\.GED\s+2")
+            title_row, title_col = match_row(s, r"SAMPLE\.GED\s+2")
             self.assertEqual(title_row, FIRST_WINDOW_TITLE_ROW + 3)
-            line_row, line_col = row_of(s, r"0 @I7@ INDI")
+            line_row, line_col = match_row(s, r"0 @I7@ INDI")
             self.assertLess(line_col, 39, s.text())
             self.assertIn("Name:    Pierre /Dubois/", record_view_text(s))
 
@@ -542,7 +534,7 @@ class ControlsInsideTheirFrames(unittest.TestCase):
             open_view(s, "SAMPLE.GED")
             s.keys("M-r")
             s.wait_for("Enter An XRef Value")
-            bottom, col = row_of(s, r"└─{40,}┘")
+            bottom, col = match_row(s, r"└─{40,}┘")
             self.assertNotIn("▀", s.row(bottom))
             s.keys("Escape")
             s.wait_gone("Enter An XRef Value")
@@ -555,10 +547,10 @@ class ControlsInsideTheirFrames(unittest.TestCase):
             split_dialog(s)
             s.keys("M-m", "Down")
             s.wait_for("comment 0")
-            comment_row, _ = row_of(s, r"Not included yet")
+            comment_row, _ = match_row(s, r"Not included yet")
             list_rows = [i for i, r in enumerate(s.screen()) if "comment" in r]
             self.assertTrue(all(i < comment_row for i in list_rows), s.text())
-            frame_row, _ = row_of(s, r"└─{40,}┘")
+            frame_row, _ = match_row(s, r"└─{40,}┘")
             self.assertGreater(frame_row, comment_row)
 
 

@@ -320,6 +320,15 @@ def dismiss(s, text):
     s.wait_gone(text)
 
 
+def match_row(s, pattern):
+    """0-based row and column of the first match of pattern (a regex) on the screen."""
+    for i, row in enumerate(s.screen()):
+        m = re.search(pattern, row)
+        if m:
+            return i, m.start()
+    raise AssertionError(f"{pattern!r} not on screen:\n{s.text()}")
+
+
 def jump(s, xref):
     """Alt-R, the xref typed into the jump dialog, Enter."""
     s.keys("M-r")
