@@ -15,8 +15,8 @@ import re
 import sys
 
 # One test's record in the log: its name, then its output.
-RECORD = re.compile(r'^\d+/\d+ Test: (?P<name>.+?)\n.*?^Output:\n-+\n(?P<output>.*?)^<end of output>',
-                    re.S | re.M)
+RECORD = re.compile(r'^\d+/\d+ Test: (?P<name>.+?)\n.*?^Output:\n-+\n(?P<output>.*?)^<end of output>\n'
+                    r'(?P<verdict>.*?)^"[^\n]*" time elapsed', re.S | re.M)
 GTEST_SKIP = re.compile(r'^\S+:\d+: Skipped\n(?P<reason>.*?)^\[  SKIPPED \] ', re.S | re.M)
 DRIVER_SKIP = re.compile(r'^skipped: (?P<reason>.+)$', re.M)
 
@@ -31,15 +31,23 @@ def skip_reason(output):
 
 def skipped(log):
     """(name, reason) of every test in the log that skipped, in the order they ran."""
+    # A test that passed may still print a skipped case's reason (a test binary run whole):
+    # only ctest's own verdict says the test skipped.
     return [(m.group("name"), reason) for m in RECORD.finditer(log)
-            if (reason := skip_reason(m.group("output"))) is not None]
+            if "Test Passed." not in m.group("verdict") and "Test Failed" not in m.group("verdict")
+            and (reason := skip_reason(m.group("output"))) is not None]
 
 
 def main():
     if len(sys.argv) != 2:
         print(__doc__.strip().splitlines()[-1], file=sys.stderr)
         return 0
-    path = os.path.join(sys.argv[1], "Testing", "Temporary", "LastTest.log")
+    # ctest writes the log of the run under way to LastTest.log.tmp and renames it after this
+    # script has run; the log of the run before stands under the plain name until then.
+    temporary = os.path.join(sys.argv[1], "Testing", "Temporary")
+    path = os.path.join(temporary, "LastTest.log.tmp")
+    if not os.path.exists(path):
+        path = os.path.join(temporary, "LastTest.log")
     try:
         with open(path, encoding="utf-8", errors="replace") as f:
             found = skipped(f.read())

@@ -10,22 +10,34 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import skip_reasons  # noqa: E402
 
 
-def record(number, name, output):
-    """One test's record as ctest writes it into LastTest.log."""
-    return (f"{number}/3 Testing: {name}\n{number}/3 Test: {name}\n"
+PASSED = "Test Passed.\n"
+SKIPPED = "Test Pass Reason:\nSkip regular expression found in output. Regex=[\\[  SKIPPED \\]]\n"
+
+
+def record(number, name, output, verdict=PASSED):
+    """One test's record as ctest writes it into LastTest.log, with ctest's verdict."""
+    return (f"{number}/4 Testing: {name}\n{number}/4 Test: {name}\n"
             f'Command: "/bin/{name}"\nDirectory: /b\n"{name}" start time: Jan 03 11:09 UTC\n'
             f"Output:\n----------------------------------------------------------\n{output}"
             "<end of output>\nTest time =   0.01 sec\n"
-            "----------------------------------------------------------\nTest Passed.\n\n")
+            f"----------------------------------------------------------\n{verdict}"
+            f'"{name}" end time: Jan 03 11:09 UTC\n"{name}" time elapsed: 00:00:00\n'
+            "----------------------------------------------------------\n\n")
+
+
+GTEST_SKIPPED = ("[ RUN      ] Reader.SharedFiles\n/src/t.cpp:435: Skipped\n"
+                 "SKIP: no ../shared beside\n  the repository\n[  SKIPPED ] Reader.SharedFiles (0 ms)\n"
+                 "[  SKIPPED ] 1 test, listed below:\n")
 
 
 LOG = ("Start testing: Jan 03 11:09 UTC\n----------------------------------------------------------\n"
-       + record(1, "Reader.SharedFiles", "[ RUN      ] Reader.SharedFiles\n/src/t.cpp:435: Skipped\n"
-                "SKIP: no ../shared beside\n  the repository\n[  SKIPPED ] Reader.SharedFiles (0 ms)\n"
-                "[  SKIPPED ] 1 test, listed below:\n")
-       + record(2, "faults_full_disk", "skipped: needs root to mount a small file system\n")
+       + record(1, "Reader.SharedFiles", GTEST_SKIPPED, SKIPPED)
+       + record(2, "faults_full_disk", "skipped: needs root to mount a small file system\n",
+                "Test Pass Reason:\nSkip return code found.\n")
        + record(3, "Split.SkipsLinks", "[ RUN      ] Split.SkipsLinks\nthe name is skipped: a link\n"
                 "[       OK ] Split.SkipsLinks (1 ms)\n")
+       # A test binary run whole passes though one of its cases skipped.
+       + record(4, "reader_test_in_one_process", GTEST_SKIPPED + "[  PASSED  ] 18 tests.\n")
        + "End testing: Jan 03 11:09 UTC\n")
 
 
@@ -46,6 +58,10 @@ class SkipReasonsTest(unittest.TestCase):
             with open(os.path.join(build, "Testing", "Temporary", "LastTest.log"), "w") as f:
                 f.write(LOG)
             listed = run()
+            # The run under way writes LastTest.log.tmp; the plain name is the run before.
+            with open(os.path.join(build, "Testing", "Temporary", "LastTest.log.tmp"), "w") as f:
+                f.write(record(1, "Split.SkipsLinks", "[       OK ] Split.SkipsLinks (1 ms)\n"))
+            self.assertEqual(run().stdout, "")
             self.assertEqual(listed.returncode, 0)
             self.assertEqual(listed.stdout.splitlines(), [
                 "Skipped tests and why:",
