@@ -55,7 +55,7 @@ def split_dialog(s, xref="", file_name=None):
 
 
 class NamesThatCannotBeOpened(unittest.TestCase):
-    """Point 1: the name and the reason, then back where the user was; mid-operation errors stay fatal."""
+    """The name and the reason, then back where the user was; mid-operation errors stay fatal."""
 
     def test_file_dialog_refuses_a_missing_or_unreadable_name_and_stays(self):
         locked = "LOCKED.GED"
@@ -117,7 +117,7 @@ class NamesThatCannotBeOpened(unittest.TestCase):
 
 
 class TypedPaths(unittest.TestCase):
-    """Point 2: a typed path opens its file or shows its folder, as help topic 5 says."""
+    """A typed path opens its file or shows its folder, as help topic 5 says."""
 
     def test_typed_paths_open_files_and_change_folders(self):
         with Session(files={"SAMPLE.GED": sample_bytes()}) as s:
@@ -156,7 +156,7 @@ class TypedPaths(unittest.TestCase):
 
 
 class OpenFileStaysUntilConfirmed(unittest.TestCase):
-    """Point 3: F3 changes nothing until a new file is chosen and confirmed."""
+    """F3 changes nothing until a new file is chosen and confirmed."""
 
     def test_cancelling_either_dialog_keeps_the_file_its_windows_and_commands(self):
         with Session(files={"SAMPLE.GED": sample_bytes(),
@@ -182,7 +182,7 @@ class OpenFileStaysUntilConfirmed(unittest.TestCase):
 
 
 class SplitDialogComesBack(unittest.TestCase):
-    """Point 5: every refusal brings the dialog back with its values, the focus on the field at fault."""
+    """Every refusal brings the dialog back with its values, the focus on the field at fault."""
 
     def test_refusals_keep_the_values_and_focus_the_field_at_fault(self):
         with Session(copy=[SAMPLE]) as s:
@@ -212,7 +212,7 @@ class SplitDialogComesBack(unittest.TestCase):
 
 
 class OverwriteQuestion(unittest.TestCase):
-    """Point 6: a file the program did not write in this run is replaced only after Yes."""
+    """A file the program did not write in this run is replaced only after Yes."""
 
     def test_existing_new_file_and_report_are_asked_about_once(self):
         with Session(copy=[SAMPLE], files={"OLD.GED": "keep me\n", "tree.out": "old list\n"}) as s:
@@ -253,7 +253,7 @@ class OverwriteQuestion(unittest.TestCase):
 
 
 class RefusedReportOpensNoWindow(unittest.TestCase):
-    """Point 7: a refused report name shows no window on the GEDCOM file, and the dialog comes back."""
+    """A refused report name shows no window on the GEDCOM file, and the dialog comes back."""
 
     def test_report_named_as_the_open_file(self):
         with Session(copy=[SAMPLE]) as s:
@@ -271,7 +271,7 @@ class RefusedReportOpensNoWindow(unittest.TestCase):
 
 
 class FrontWindowStaysInFront(unittest.TestCase):
-    """Point 8: after boxes, warnings and Alt-F3 the active window is the one in front."""
+    """After boxes, warnings and Alt-F3 the active window is the one in front."""
 
     def two_record_windows(self, s):
         open_view(s, "SAMPLE.GED")
@@ -316,7 +316,7 @@ class FrontWindowStaysInFront(unittest.TestCase):
 
 
 class JumpWindowBesideTheRecordView(unittest.TestCase):
-    """Point 9: Alt-R cascades from its record window and leaves the Record View uncovered."""
+    """Alt-R cascades from its record window and leaves the Record View uncovered."""
 
     def test_alt_r_window_cascades_from_the_record_window(self):
         with Session(copy=[SAMPLE]) as s:
@@ -331,7 +331,7 @@ class JumpWindowBesideTheRecordView(unittest.TestCase):
 
 
 class ActionChoiceByHotKeyAndMouse(unittest.TestCase):
-    """Point 10: the options follow the action however it is chosen."""
+    """The options follow the action however it is chosen."""
 
     def test_alt_v_and_clicks_hide_and_show_the_options(self):
         with Session(copy=[SAMPLE]) as s:
@@ -354,7 +354,7 @@ class ActionChoiceByHotKeyAndMouse(unittest.TestCase):
 
 
 class RecordViewShowsItsRecord(unittest.TestCase):
-    """Point 12: a record without a grammar entry clears the view; its fields cannot be edited."""
+    """A record without a grammar entry clears the view; its fields cannot be edited."""
 
     GED = "\r\n".join(["0 HEAD", "1 CHAR UTF-8", "0 @I1@ INDI", "1 NAME Anna /Roth/", "0 @E1@ EVEN",
                        "1 TYPE Census"] +
@@ -384,7 +384,7 @@ class RecordViewShowsItsRecord(unittest.TestCase):
 
 
 class HelpForEveryPlace(unittest.TestCase):
-    """Point 15: menu titles, the file dialog, buttons, history lists, message boxes, the Help menu."""
+    """Menu titles, the file dialog, buttons, history lists, message boxes, the Help menu."""
 
     def test_f1_on_menu_titles_and_in_the_file_dialog(self):
         with Session(copy=[SAMPLE]) as s:
@@ -464,7 +464,7 @@ class HelpForEveryPlace(unittest.TestCase):
 
 
 class StatusLineAndHotKeys(unittest.TestCase):
-    """Point 16: no file commands on the status line inside modal dialogs; unique hot keys."""
+    """No file commands on the status line inside modal dialogs; unique hot keys."""
 
     def test_alt_r_only_where_a_record_window_answers_it(self):
         with Session(copy=[SAMPLE]) as s:
@@ -499,7 +499,7 @@ class StatusLineAndHotKeys(unittest.TestCase):
 
 
 class CompletionBoxes(unittest.TestCase):
-    """Point 17 and the second half of point 18: success boxes name the file, are titled
+    """Success boxes name the file, are titled
     "Information", and the list of new files stays in front after the box."""
 
     def test_split_and_split_all_completion(self):
@@ -527,7 +527,7 @@ class CompletionBoxes(unittest.TestCase):
 
 
 class ControlsInsideTheirFrames(unittest.TestCase):
-    """Point 18: the jump dialog's buttons and the last history list of a dialog stay inside its frame."""
+    """The jump dialog's buttons and the last history list of a dialog stay inside its frame."""
 
     def test_jump_buttons_and_comments_history(self):
         with Session(copy=[SAMPLE]) as s:
