@@ -64,6 +64,8 @@ class PersonIndex {
   core::Reporter* reporter_;                              // told how far the scan is, or null
 };
 
+// A NAME value as a list shows it: slashes dropped, blanks collapsed and trimmed.
+std::string shownName(const std::string& name);
 // The record that the first NAME value and the other names of an individual give.
 PersonRecord personRecord(const std::string& xref, const std::vector<std::string>& names,
                           const std::string& birth, const std::string& death);
