@@ -1,13 +1,19 @@
 #include "trees/tree_summary.h"
 
+#include <malloc.h>
+
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cstring>
 #include <string_view>
 #include <utility>
 
 #include "core/errors.h"
+#include "core/helper_thread.h"
 #include "core/reporter.h"
 #include "index/ged_file.h"
+#include "index/volumes.h"
 #include "index/xref_index.h"
 #include "index/xref_map.h"
 #include "trees/ged_date.h"
@@ -88,14 +94,24 @@ struct TreeSummaryCollector::Ids {
   std::vector<uint8_t> kind;                        // kPerson, kFamily or 0
   std::vector<std::pair<uint32_t, uint32_t>> moreUp;
 
+  // Links up kept beside each record; further ones go to moreUp.
+  static constexpr size_t kUpSlots = 2;
   static constexpr uint8_t kPerson = 1;
   static constexpr uint8_t kFamily = 2;
 
-  explicit Ids(const index::XrefIndex& index) : map(index.map()) {
-    size_t n = map ? map->ordinals() : 0;
-    tree.assign(n, 0);
-    up.assign(n, kNone);
-    kind.assign(n, 0);
+  explicit Ids(const index::XrefIndex& index) : map(index.map()) {}
+  // Makes the slots of the map's records, when not made yet.
+  void make() {
+    if (tree.empty() && map) tree.assign(map->ordinals(), 0);
+  }
+  // The id of key, or kNone.
+  uint32_t find(std::string_view key) const {
+    if (map) {
+      uint32_t ordinal = map->find(key.data(), key.size());
+      if (ordinal != index::GED_XREF_NONE) return ordinal;
+    }
+    auto at = extra.find(std::string(key));
+    return at == extra.end() ? kNone : at->second;
   }
   // The id of key, a new one when it has none yet.
   uint32_t of(std::string_view key) {
@@ -106,16 +122,9 @@ struct TreeSummaryCollector::Ids {
     auto [at, added] = extra.try_emplace(std::string(key), static_cast<uint32_t>(tree.size()));
     if (added) {
       tree.push_back(0);
-      up.push_back(kNone);
-      kind.push_back(0);
+      if (!up.empty()) up.insert(up.end(), kUpSlots, kNone), kind.push_back(0);
     }
     return at->second;
-  }
-  // Records the link from id up to target, once where it is the first.
-  void link(uint32_t id, uint32_t target) {
-    if (up[id] == target) return;
-    if (up[id] == kNone) up[id] = target;
-    else moreUp.emplace_back(id, target);
   }
 };
 
@@ -123,140 +132,327 @@ TreeSummaryCollector::TreeSummaryCollector(const index::XrefIndex& index) : ids_
 TreeSummaryCollector::~TreeSummaryCollector() = default;
 
 void TreeSummaryCollector::restart() {
-  std::fill(ids_->tree.begin(), ids_->tree.end(), 0);
+  std::fill(ids_->tree.begin(), ids_->tree.end(), 0);  // made at the first record listed
   trees_ = 0;
 }
 
 void TreeSummaryCollector::listed(int32_t tree, const char* key) {
+  ids_->make();
   ids_->tree[ids_->of(key)] = tree;
   trees_ = std::max(trees_, tree);
 }
 
 namespace {
 
-// What the read gathers of each tree.
-struct TreeTotals {
-  uint64_t people = 0;
-  uint64_t families = 0;
-  int firstYear = 0;
-  int lastYear = 0;
-  uint32_t firstPerson = kNone;
-  std::string firstXref;
-  std::string firstName;
+// Parts the file is read in at most, and the fewest records a part is worth.
+constexpr size_t kMaxParts = 4;
+constexpr uint32_t kPartRecords = 10000;
 
-  void year(int y) {
-    if (y <= 0) return;
-    if (firstYear == 0 || y < firstYear) firstYear = y;
-    if (y > lastYear) lastYear = y;
-  }
+// What every part of the read writes: each record's own slots only by the part that reads
+// it; the years and first person of each tree as the least and most any part found.
+struct Shared {
+  std::vector<int32_t> firstYear;   // 0 none
+  std::vector<int32_t> lastYear;
+  std::vector<uint64_t> firstPlace;  // TREE_NO_PLACE none
+  std::atomic<bool> stop{false};
 };
 
-// The record being read: its id, kind, the years of its dates and whether its first NAME
-// was met.
+void lowerTo(int32_t& slot, int32_t value) {
+  std::atomic_ref<int32_t> a(slot);
+  int32_t now = a.load(std::memory_order_relaxed);
+  while ((now == 0 || value < now) && !a.compare_exchange_weak(now, value, std::memory_order_relaxed)) {
+  }
+}
+void raiseTo(int32_t& slot, int32_t value) {
+  std::atomic_ref<int32_t> a(slot);
+  int32_t now = a.load(std::memory_order_relaxed);
+  while (value > now && !a.compare_exchange_weak(now, value, std::memory_order_relaxed)) {
+  }
+}
+void lowerPlace(uint64_t& slot, uint64_t value) {
+  std::atomic_ref<uint64_t> a(slot);
+  uint64_t now = a.load(std::memory_order_relaxed);
+  while (value < now && !a.compare_exchange_weak(now, value, std::memory_order_relaxed)) {
+  }
+}
+
+// What one part of the read finds beside the shared slots: links up past a record's first,
+// and surnames counted by tree.
+struct PartFound {
+  std::vector<std::pair<uint32_t, uint32_t>> moreUp;
+  std::unordered_map<std::string, uint32_t> surnameIds;
+  std::vector<std::string> surnames;
+  std::unordered_map<uint64_t, uint32_t> counts;  // tree << 32 | surname id -> people
+};
+
+// The record being read.
 struct RecordAt {
   uint32_t id = kNone;
   uint8_t kind = 0;
-  int firstYear = 0;
-  int lastYear = 0;
+  int32_t tree = 0;
+  int32_t firstYear = 0;
+  int32_t lastYear = 0;
   bool named = false;
-  bool first = false;  // the first person of its tree
 };
 
 }  // namespace
 
-TreeSummary TreeSummaryCollector::finish(const index::GedFile& gedFile, core::Reporter& reporter) {
-  Ids& ids = *ids_;
-  std::vector<TreeTotals> totals(static_cast<size_t>(trees_) + 1);
-  std::unordered_map<std::string, uint32_t> surnameIds;
+// Reads the records from place begin to place end (TREE_NO_PLACE: the file's end) into the
+// ids, shared and found; keys missing from the ids are given new ones only when add.
+static void readPart(TreeSummaryCollector::Ids& ids, Shared& shared, PartFound& found, TreeInput& input, uint64_t begin,
+              uint64_t end, bool add, core::Reporter* reporter) {
+  using Ids = TreeSummaryCollector::Ids;
+  char line[TREE_LINE_SIZE];
+  char key[TREE_LINE_SIZE];
+  RecordAt record;
+  auto treeOf = [&](uint32_t id) { return std::atomic_ref<int32_t>(ids.tree[id]).load(std::memory_order_relaxed); };
+  auto idOf = [&](std::string_view k) { return add ? ids.of(k) : ids.find(k); };
+  auto endRecord = [&] {
+    if (record.id == kNone) return;
+    if (record.kind == Ids::kFamily && record.tree > 0 && treeOf(record.id) == 0)
+      std::atomic_ref<int32_t>(ids.tree[record.id]).store(record.tree, std::memory_order_relaxed);
+    if (record.tree > 0 && record.firstYear) {
+      lowerTo(shared.firstYear[record.tree], record.firstYear);
+      raiseTo(shared.lastYear[record.tree], record.lastYear);
+    }
+    record = RecordAt{};
+  };
+  input.seek(begin);
+  uint32_t lines = 0;
+  while (true) {
+    uint64_t at = input.tell();
+    if (at >= end || input.readLine(line) == 0) break;
+    if (++lines % kTickLines == 0) {
+      if (reporter) reporter->tick();
+      if (shared.stop.load(std::memory_order_relaxed)) return;
+    }
+    if (input.piece()) continue;
+    TreeLineFields f = treeLineFields(line);
+    if (!f.hasText) continue;
+    if (levelZeroLine(line)) {
+      endRecord();
+      if (!recordKey(line, key)) continue;
+      record.id = idOf(key);
+      if (record.id == kNone) continue;
+      if (isTag(f, "INDI")) record.kind = Ids::kPerson;
+      else if (isTag(f, "FAM")) record.kind = Ids::kFamily;
+      ids.kind[record.id] = record.kind;
+      record.tree = treeOf(record.id);
+      if (record.kind == Ids::kPerson && record.tree > 0) lowerPlace(shared.firstPlace[record.tree], at);
+      continue;
+    }
+    if (record.id == kNone) continue;
+    if (isTag(f, "DATE")) {
+      int y = yearOfDate(trimmedValue(line));
+      if (y > 0) {
+        if (!record.firstYear || y < record.firstYear) record.firstYear = y;
+        record.lastYear = std::max(record.lastYear, y);
+      }
+      continue;
+    }
+    if (record.kind == Ids::kPerson && !record.named && isTag(f, "NAME")) {
+      record.named = true;
+      std::string name = trimmedValue(line);
+      std::string_view surname = surnameOf(name);
+      if (record.tree > 0 && !surname.empty()) {
+        auto [it, added] = found.surnameIds.try_emplace(std::string(surname), static_cast<uint32_t>(found.surnames.size()));
+        if (added) found.surnames.emplace_back(surname);
+        ++found.counts[static_cast<uint64_t>(record.tree) << 32 | it->second];
+      }
+      continue;
+    }
+    if (f.tagLen != 4 || !record.kind) continue;
+    int16_t linkKind = TREE_LINK_OTHER;
+    const char* target = xrefLineKind(line, &linkKind);
+    if (!target || linkKind == TREE_LINK_OTHER || emptyXrefKey(target)) continue;
+    stripXref(key, target);
+    uint32_t other = idOf(key);
+    if (other == kNone) continue;
+    uint32_t self = record.id;
+    bool family = record.kind == Ids::kFamily;
+    // A family takes the tree of the first member it names.
+    if (family && record.tree == 0) record.tree = treeOf(other);
+    // A link stated from both sides is taken once.
+    auto linkUp = [&](uint32_t id, uint32_t target) {
+      for (size_t k = 0; k < Ids::kUpSlots; ++k) {
+        std::atomic_ref<uint32_t> slot(ids.up[id * Ids::kUpSlots + k]);
+        uint32_t now = slot.load(std::memory_order_relaxed);
+        if (now == kNone && slot.compare_exchange_strong(now, target, std::memory_order_relaxed)) return;
+        if (now == target) return;
+      }
+      found.moreUp.emplace_back(id, target);
+    };
+    switch (linkKind) {
+      case TREE_LINK_FAMC: if (!family) linkUp(self, other); break;
+      case TREE_LINK_HUSB:
+      case TREE_LINK_WIFE: if (family) linkUp(self, other); break;
+      case TREE_LINK_FAMS: if (!family) linkUp(other, self); break;
+      case TREE_LINK_CHIL: if (family) linkUp(other, self); break;
+      default: break;
+    }
+  }
+  endRecord();
+}
+
+namespace {
+
+// Where each part of the read begins: the places of records of equal shares of the map's
+// ordinals, rising; one part from the start when the file cannot be parted so.
+std::vector<uint64_t> partStarts(const index::XrefIndex& index, TreeInput& input, bool volumes) {
+  const index::GedXrefMap* map = index.map();
+  std::vector<uint64_t> starts{0};
+  if (volumes || !index.allMapped() || !map->superseded().empty() || map->ordinals() != map->size()) return starts;
+  size_t threads = std::max(1u, std::thread::hardware_concurrency());
+  size_t count = std::min({kMaxParts, threads, std::max<size_t>(1, map->ordinals() / kPartRecords)});
+  for (size_t k = 1; k < count; ++k) {
+    uint64_t place = input.lineStart(map->place(static_cast<uint32_t>(uint64_t(map->ordinals()) * k / count)));
+    if (place <= starts.back()) return {0};
+    starts.push_back(place);
+  }
+  return starts;
+}
+
+}  // namespace
+
+namespace {
+
+// What is counted of each tree once the file is read.
+struct TreeTotals {
+  uint64_t people = 0;
+  uint64_t families = 0;
+  uint32_t generations = 0;
   std::vector<std::string> surnames;
-  std::vector<uint64_t> surnameOfTree;  // tree << 32 | surname id, one per named person
+  std::string firstXref;
+  std::string firstName;
+};
+
+// The most frequent surnames of each tree, from what every part counted: most people first,
+// ties by the surname.
+void countSurnames(std::vector<PartFound>& found, std::vector<TreeTotals>& totals) {
+  std::unordered_map<std::string, uint32_t> ids;
+  std::vector<const std::string*> names;
+  std::unordered_map<uint64_t, uint64_t> counts;
+  for (PartFound& part : found) {
+    std::vector<uint32_t> global(part.surnames.size());
+    for (size_t i = 0; i < part.surnames.size(); ++i) {
+      auto [it, added] = ids.try_emplace(part.surnames[i], static_cast<uint32_t>(names.size()));
+      if (added) names.push_back(&it->first);
+      global[i] = it->second;
+    }
+    for (const auto& [key, n] : part.counts) counts[(key >> 32) << 32 | global[static_cast<uint32_t>(key)]] += n;
+  }
+  struct Count {
+    int32_t tree;
+    uint64_t people;
+    uint32_t surname;
+  };
+  std::vector<Count> all;
+  all.reserve(counts.size());
+  for (const auto& [key, n] : counts) all.push_back({static_cast<int32_t>(key >> 32), n, static_cast<uint32_t>(key)});
+  std::sort(all.begin(), all.end(), [&](const Count& a, const Count& b) {
+    if (a.tree != b.tree) return a.tree < b.tree;
+    if (a.people != b.people) return a.people > b.people;
+    return *names[a.surname] < *names[b.surname];
+  });
+  for (const Count& c : all) {
+    std::vector<std::string>& top = totals[c.tree].surnames;
+    if (top.size() < TREE_SUMMARY_SURNAMES) top.push_back(*names[c.surname]);
+  }
+}
+
+// The xref and first NAME of each tree's first person, read at its place.
+void firstPeople(const index::GedFile& gedFile, const std::vector<uint64_t>& places, std::vector<TreeTotals>& totals) {
+  TreeInput input(gedFile.source().readPath().c_str(), kReadPages);
+  if (!input.ok()) throw core::Error("fgets Error\n");
+  char line[TREE_LINE_SIZE];
+  char key[TREE_LINE_SIZE];
+  for (size_t tree = 1; tree < places.size(); ++tree) {
+    if (places[tree] == TREE_NO_PLACE) continue;
+    input.seek(places[tree]);
+    if (input.readLine(line) == 0 || !recordKey(line, key)) continue;
+    totals[tree].firstXref = "@" + std::string(key) + "@";
+    while (input.readLine(line) > 0 && (input.piece() || !levelZeroLine(line))) {
+      if (input.piece() || !isTagInLine(line, "NAME")) continue;
+      totals[tree].firstName = trimmedValue(line);
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+TreeSummary TreeSummaryCollector::finish(const index::GedFile& gedFile, core::Reporter& reporter) {
+#ifdef __GLIBC__
+  malloc_trim(0);  // what the marking's threads freed, before the read takes its own
+#endif
+  Ids& ids = *ids_;
+  ids.make();
+  const size_t treeSlots = static_cast<size_t>(trees_) + 1;
+  ids.up.assign(ids.tree.size() * Ids::kUpSlots, kNone);
+  ids.kind.assign(ids.tree.size(), 0);
+  Shared shared;
+  shared.firstYear.assign(treeSlots, 0);
+  shared.lastYear.assign(treeSlots, 0);
+  shared.firstPlace.assign(treeSlots, TREE_NO_PLACE);
+  std::vector<PartFound> found;
   {
     core::Reporter::Status status(reporter, kStatusText, "Status");
-    TreeInput input(gedFile.source().readPath().c_str(), kReadPages);
+    const std::string& path = gedFile.source().readPath();
+    TreeInput input(path.c_str(), kReadPages);
     if (!input.ok()) throw core::Error("fgets Error\n");
-    char line[TREE_LINE_SIZE];
-    char key[TREE_LINE_SIZE];
-    RecordAt record;
-    auto endRecord = [&] {
-      if (record.id == kNone) return;
-      int32_t tree = ids.tree[record.id];
-      if (tree > 0 && record.firstYear) {
-        totals[tree].year(record.firstYear);
-        totals[tree].year(record.lastYear);
+    std::vector<uint64_t> starts = partStarts(gedFile.index(), input, index::volumeExists(path, 0));
+    const size_t count = starts.size();
+    found.resize(count);
+    auto endOf = [&](size_t k) { return k + 1 < count ? starts[k + 1] : TREE_NO_PLACE; };
+    std::vector<std::unique_ptr<TreeInput>> inputs;
+    std::vector<char> done(count, 0);
+    {
+      std::vector<core::GedHelperThread> threads(count);
+      // Made after the threads, so that it goes before them: a stopped job stops the parts
+      // before it waits for them.
+      struct StopAtEnd {
+        std::atomic<bool>& stop;
+        ~StopAtEnd() { stop = true; }
+      } stopAtEnd{shared.stop};
+      for (size_t k = 1; k < count; ++k) {
+        inputs.push_back(std::make_unique<TreeInput>(path.c_str(), kReadPages));
+        TreeInput* own = inputs.back().get();
+        if (!own->ok()) break;
+        own->failQuietly();
+        threads[k].start([&, k, own] {
+          readPart(ids, shared, found[k], *own, starts[k], endOf(k), false, nullptr);
+          done[k] = !own->failed();
+          return true;
+        });
       }
-      record = RecordAt{};
-    };
-    uint32_t lines = 0;
-    while (input.readLine(line) > 0) {
-      if (++lines % kTickLines == 0) reporter.tick();
-      if (input.piece()) continue;
-      TreeLineFields f = treeLineFields(line);
-      if (!f.hasText) continue;
-      if (levelZeroLine(line)) {
-        endRecord();
-        if (!recordKey(line, key)) continue;
-        record.id = ids.of(key);
-        if (isTag(f, "INDI")) record.kind = Ids::kPerson;
-        else if (isTag(f, "FAM")) record.kind = Ids::kFamily;
-        ids.kind[record.id] = record.kind;
-        int32_t tree = ids.tree[record.id];
-        if (record.kind == Ids::kPerson && tree > 0) {
-          TreeTotals& t = totals[tree];
-          ++t.people;
-          if (t.firstPerson == kNone) {
-            t.firstPerson = record.id;
-            t.firstXref = "@" + std::string(key) + "@";
-            record.first = true;
-          }
-        }
-        continue;
-      }
-      if (record.id == kNone) continue;
-      if (isTag(f, "DATE")) {
-        int y = yearOfDate(trimmedValue(line));
-        if (y > 0) {
-          if (!record.firstYear || y < record.firstYear) record.firstYear = y;
-          record.lastYear = std::max(record.lastYear, y);
-        }
-        continue;
-      }
-      if (record.kind == Ids::kPerson && !record.named && isTag(f, "NAME")) {
-        record.named = true;
-        std::string name = trimmedValue(line);
-        int32_t tree = ids.tree[record.id];
-        if (record.first) totals[tree].firstName = name;
-        std::string_view surname = surnameOf(name);
-        if (tree > 0 && !surname.empty()) {
-          auto [at, added] = surnameIds.try_emplace(std::string(surname), static_cast<uint32_t>(surnames.size()));
-          if (added) surnames.emplace_back(surname);
-          surnameOfTree.push_back(static_cast<uint64_t>(tree) << 32 | at->second);
-        }
-        continue;
-      }
-      if (f.tagLen != 4 || !record.kind) continue;
-      int16_t linkKind = TREE_LINK_OTHER;
-      const char* target = xrefLineKind(line, &linkKind);
-      if (!target || linkKind == TREE_LINK_OTHER || emptyXrefKey(target)) continue;
-      stripXref(key, target);
-      uint32_t other = ids.of(key);
-      uint32_t self = record.id;
-      // A family takes the tree of the first member it is linked with.
-      uint32_t family = record.kind == Ids::kFamily ? self : other;
-      uint32_t member = record.kind == Ids::kFamily ? other : self;
-      if (ids.tree[family] == 0) ids.tree[family] = ids.tree[member];
-      switch (linkKind) {
-        case TREE_LINK_FAMC: if (record.kind == Ids::kPerson) ids.link(self, other); break;
-        case TREE_LINK_FAMS: if (record.kind == Ids::kPerson) ids.link(other, self); break;
-        case TREE_LINK_CHIL: if (record.kind == Ids::kFamily) ids.link(other, self); break;
-        case TREE_LINK_HUSB:
-        case TREE_LINK_WIFE: if (record.kind == Ids::kFamily) ids.link(self, other); break;
-        default: break;
-      }
+      readPart(ids, shared, found[0], input, 0, endOf(0), count == 1, &reporter);
+      done[0] = 1;
+      for (size_t k = 1; k < count; ++k) threads[k].join();
+      shared.stop = false;
     }
-    endRecord();
+    // A part that failed on its thread is read again here, where a failure ends the job.
+    for (size_t k = 1; k < count; ++k)
+      if (!done[k]) {
+        found[k] = PartFound{};
+        readPart(ids, shared, found[k], input, starts[k], endOf(k), false, &reporter);
+      }
     gedFile.source().checkUnchanged();
   }
   ids.extra.clear();
+  for (PartFound& part : found) {
+    ids.moreUp.insert(ids.moreUp.end(), part.moreUp.begin(), part.moreUp.end());
+    part.moreUp = {};
+  }
+  // A family that names no member takes the tree of those who name it.
+  auto shareTree = [&](uint32_t id, uint32_t up) {
+    if (up == kNone) return;
+    if (ids.tree[id] > 0 && ids.tree[up] == 0) ids.tree[up] = ids.tree[id];
+    if (ids.tree[id] == 0 && ids.kind[id] == Ids::kFamily) ids.tree[id] = ids.tree[up];
+  };
+  for (uint32_t id = 0; id < ids.tree.size(); ++id)
+    for (size_t k = 0; k < Ids::kUpSlots; ++k) shareTree(id, ids.up[id * Ids::kUpSlots + k]);
+  for (const auto& [id, target] : ids.moreUp) shareTree(id, target);
+
 
   // The generations: a person's are one more than the most of its parents', where the
   // parents are those of the families it is a child of; a line that comes back to itself
@@ -264,18 +460,20 @@ TreeSummary TreeSummaryCollector::finish(const index::GedFile& gedFile, core::Re
   std::sort(ids.moreUp.begin(), ids.moreUp.end());
   ids.moreUp.erase(std::unique(ids.moreUp.begin(), ids.moreUp.end()), ids.moreUp.end());
   const uint32_t count = static_cast<uint32_t>(ids.tree.size());
-  // A link up of id: its first, then those beside it in moreUp; false past the last.
+  // The k-th link up of id: those beside it, then those in moreUp; false past the last.
   auto linkUp = [&](uint32_t id, size_t k, uint32_t* target) {
-    if (k == 0) return *target = ids.up[id], ids.up[id] != kNone;
+    if (k < Ids::kUpSlots) return *target = ids.up[id * Ids::kUpSlots + k], *target != kNone;
     auto from = std::lower_bound(ids.moreUp.begin(), ids.moreUp.end(), std::make_pair(id, uint32_t(0)));
-    size_t at = static_cast<size_t>(from - ids.moreUp.begin()) + k - 1;
+    size_t at = static_cast<size_t>(from - ids.moreUp.begin()) + k - Ids::kUpSlots;
     if (at >= ids.moreUp.size() || ids.moreUp[at].first != id) return false;
     *target = ids.moreUp[at].second;
     return true;
   };
   // A person counts one generation more than the most above it; a family as many as the
   // most of its parents.
-  std::vector<uint32_t> depth(count, 0);  // generations + 1 once known; 0 not yet, kNone under way
+  // Generations + 1 once known (at most kDeepest); 0 not yet, kUnderWay while looked at.
+  constexpr uint16_t kUnderWay = UINT16_MAX, kDeepest = UINT16_MAX - 1;
+  std::vector<uint16_t> depth(count, 0);
   struct Frame {
     uint32_t id;
     size_t next;    // the link up to look at next
@@ -284,77 +482,65 @@ TreeSummary TreeSummaryCollector::finish(const index::GedFile& gedFile, core::Re
   std::vector<Frame> stack;
   for (uint32_t start = 0; start < count; ++start) {
     if (depth[start] != 0 || ids.kind[start] == 0) continue;
-    depth[start] = kNone;
+    depth[start] = kUnderWay;
     stack.push_back({start, 0, 0});
     while (!stack.empty()) {
       Frame& frame = stack.back();
       uint32_t target;
       if (linkUp(frame.id, frame.next++, &target)) {
         uint32_t d = depth[target];
-        if (ids.kind[target] == 0 || d == kNone) continue;  // no record there, or a loop
+        if (ids.kind[target] == 0 || d == kUnderWay) continue;  // no record there, or a loop
         if (d != 0) {
           frame.best = std::max(frame.best, d - 1);
           continue;
         }
-        depth[target] = kNone;
+        depth[target] = kUnderWay;
         stack.push_back({target, 0, 0});
         continue;
       }
-      uint32_t value = frame.best + (ids.kind[frame.id] == Ids::kPerson ? 1 : 0);
-      depth[frame.id] = value + 1;
+      uint32_t value = std::min<uint32_t>(frame.best + (ids.kind[frame.id] == Ids::kPerson ? 1 : 0), kDeepest - 1);
+      depth[frame.id] = static_cast<uint16_t>(value + 1);
       stack.pop_back();
       if (!stack.empty()) stack.back().best = std::max(stack.back().best, value);
     }
   }
 
-  TreeSummary summary;
-  std::vector<uint32_t> generations(totals.size(), 0);
+  std::vector<TreeTotals> totals(treeSlots);
   for (uint32_t id = 0; id < count; ++id) {
     int32_t tree = ids.tree[id];
     if (tree <= 0) continue;
-    if (ids.kind[id] == Ids::kFamily) ++totals[tree].families;
-    if (ids.kind[id] == Ids::kPerson) generations[tree] = std::max(generations[tree], depth[id] - 1);
+    TreeTotals& t = totals[tree];
+    if (ids.kind[id] == Ids::kFamily) ++t.families;
+    if (ids.kind[id] != Ids::kPerson) continue;
+    ++t.people;
+    t.generations = std::max<uint32_t>(t.generations, depth[id] - 1u);
   }
   depth = {};
+  countSurnames(found, totals);
+  found = {};
+  firstPeople(gedFile, shared.firstPlace, totals);
 
-  std::sort(surnameOfTree.begin(), surnameOfTree.end());
-  std::vector<std::vector<std::pair<uint64_t, uint32_t>>> tops(totals.size());  // count, surname id
-  for (size_t i = 0; i < surnameOfTree.size();) {
-    size_t j = i;
-    while (j < surnameOfTree.size() && surnameOfTree[j] == surnameOfTree[i]) ++j;
-    int32_t tree = static_cast<int32_t>(surnameOfTree[i] >> 32);
-    auto& top = tops[tree];
-    top.emplace_back(j - i, static_cast<uint32_t>(surnameOfTree[i]));
-    // Most frequent first, ties by the surname itself.
-    std::sort(top.begin(), top.end(), [&](const auto& a, const auto& b) {
-      return a.first != b.first ? a.first > b.first : surnames[a.second] < surnames[b.second];
-    });
-    if (top.size() > TREE_SUMMARY_SURNAMES) top.pop_back();
-    i = j;
-  }
-
-  for (int32_t tree = 1; tree < static_cast<int32_t>(totals.size()); ++tree) {
+  TreeSummary summary;
+  for (int32_t tree = 1; tree < static_cast<int32_t>(treeSlots); ++tree) {
     TreeTotals& t = totals[tree];
     if (t.people == 0) continue;
     TreeSummaryRow row;
     row.tree = tree;
     row.people = t.people;
     row.families = t.families;
-    row.generations = generations[tree];
-    row.firstYear = t.firstYear;
-    row.lastYear = t.lastYear;
-    for (const auto& [n, id] : tops[tree]) row.surnames.push_back(surnames[id]);
+    row.generations = t.generations;
+    row.firstYear = shared.firstYear[tree];
+    row.lastYear = shared.lastYear[tree];
+    row.surnames = std::move(t.surnames);
     row.firstXref = std::move(t.firstXref);
     row.firstName = std::move(t.firstName);
     summary.people += row.people;
     summary.families += row.families;
     if (row.people == 1) ++summary.singles;
     size_t k = treeSizeClass(row.people);
-    if (summary.histogram.size() <= k) {
-      uint64_t from = 1;
-      for (size_t c = 0; c < summary.histogram.size(); ++c) from *= 10;
-      for (size_t c = summary.histogram.size(); c <= k; ++c, from *= 10) summary.histogram.push_back({from, 0, 0});
-    }
+    for (uint64_t from = summary.histogram.empty() ? 1 : summary.histogram.back().from * 10;
+         summary.histogram.size() <= k; from *= 10)
+      summary.histogram.push_back({from, 0, 0});
     ++summary.histogram[k].trees;
     summary.histogram[k].people += row.people;
     summary.rows.push_back(std::move(row));

@@ -72,8 +72,9 @@ class TreeSummaryCollector {
   // is spent.
   TreeSummary finish(const index::GedFile& gedFile, core::Reporter& reporter);
 
+  struct Ids;  // the records by dense ids
+
  private:
-  struct Ids;
   std::unique_ptr<Ids> ids_;
   int32_t trees_ = 0;
 };
