@@ -212,7 +212,10 @@ int batchFind(int argc, char** argv) {
     reporter().error(source.problem());
     return BATCH_NOTHING_DONE;
   }
-  PersonIndex people(source.readPath().c_str());
+  // Only the people found are listed, in parts read at once: the list is the answer.
+  PersonListOptions options;
+  options.only = argv[1];
+  PersonIndex people(source.readPath().c_str(), detectCharsetOfPath(source.readPath().c_str()), options);
   bool any = false;
   if (*format == OutputFormat::Tsv) std::fputs("XREF\tNAME\tBIRTH\tDEATH\n", stdout);
   if (*format == OutputFormat::Json) std::printf("{\"file\": %s, \"people\": [", jsonString(argv[0]).c_str());
