@@ -11,7 +11,8 @@ program's peak resident memory:
   view  Enter on "View GEDCOM file" to the record window showing the file's first record,
         then "ready SECONDS": to the Record View shown, the file's index built;
   find  F7 to the Find Person dialog (the list of names made) plus Enter on the text to the
-        first person found on screen: the time typing takes is left out.
+        first person found on screen: the time typing takes is left out; then "search
+        SECONDS": Enter to the first person found alone.
 With --batch each program run alternates with a run of the batch companion's own job
 (trees, show HEAD, find TEXT) in a folder of its own, and the line goes on with
 "batch SECONDS ratio RATIO" (least against least). The screen is read every few
@@ -102,7 +103,7 @@ def timed_run(tmuxlib, path, job, find, timeout):
             asked = time.monotonic()
             s.keys("Enter")
             shown = poll(s, lambda t: first_found(t, find), timeout)
-            seconds = (listed - start) + (shown - asked)
+            seconds = ((listed - start) + (shown - asked), shown - asked)
         peak = peak_kb(s.pid())
         s.keys("M-x")
         s.wait_exit(timeout=30)
@@ -145,14 +146,13 @@ def main():
             runs.append(timed_run(tmuxlib, path, job, args.find, args.timeout))
             if args.batch:
                 batch.append(batch_run(build, path, job, args.find))
-        if job == "view":
-            ready = min(seconds[1] for seconds, _ in runs)
+        if job != "list":
+            second = min(seconds[1] for seconds, _ in runs)
             runs = [(seconds[0], kb) for seconds, kb in runs]
         best = min(seconds for seconds, _ in runs)
         peak = max(kb for _, kb in runs)
         line = f"ui/{job} {path} {best:.3f} {peak}"
-        if job == "view":
-            line += f" ready {ready:.3f}"
+        line += {"list": "", "view": f" ready {second:.3f}", "find": f" search {second:.3f}"}[job]
         if batch:
             line += f" batch {min(batch):.3f} ratio {best / min(batch):.2f}"
         print(line, flush=True)
