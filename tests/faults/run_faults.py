@@ -110,6 +110,8 @@ INDEX_ON_DISK = {"STIRPEX_INDEX_MEMORY": "0"}
 # in the order of their hashes.
 XREFS_PAST_THE_MAP = {"STIRPEX_INDEX_MEMORY": "20000"}
 SMALL_SORT_BLOCKS = {"STIRPEX_SORT_BLOCK": "20000"}
+SPLIT_ON_THREADS = {"STIRPEX_SPLIT_THREADS": "4"}
+SPLIT_ON_ONE_THREAD = {"STIRPEX_SPLIT_THREADS": "1"}
 
 
 # ---------------------------------------------------------------------------
@@ -709,7 +711,21 @@ def split_all_stopped_or_failed_midway_leaves_the_folder(c):
     """After an earlier split of all trees, a split stopped by a signal or failing on a full
     disk once some of its trees are written leaves the folder as the earlier run did, byte
     for byte (its files, tree.out, splitall.in, splitall.out), with no file or folder of its
-    own; the next run then numbers its files on from the earlier run's last."""
+    own; the next run then numbers its files on from the earlier run's last. The trees are
+    split on four threads, whatever the machine has."""
+    c.seams = SPLIT_ON_THREADS
+    stopped_or_failed_midway(c)
+
+
+@case
+def split_all_on_one_thread_stopped_or_failed_midway_leaves_the_folder(c):
+    """As split_all_stopped_or_failed_midway_leaves_the_folder, the trees split one by one."""
+    c.seams = SPLIT_ON_ONE_THREAD
+    stopped_or_failed_midway(c)
+
+
+def stopped_or_failed_midway(c):
+    """The body of the two cases of a split of all trees stopped or failing midway."""
     c.gedcom(SMALL, trees=6)
     c.run(["split-all", GED], outputs=SPLIT_ALL_OUT, status=0, says=MSG_SPLIT_ALL)
     earlier = split_all_names(c)
