@@ -10,6 +10,7 @@
 #include "app/file_commands.h"
 #include "app/find_person.h"
 #include "app/output_check.h"
+#include "app/pedigree_window.h"
 #include "core/cleanup.h"
 #include "core/errors.h"
 #include "core/file_names.h"
@@ -108,6 +109,7 @@ void splitAll(GedFile& file, const std::string& path, FILE* treeList, const Tree
 void TGedApp::closeFile() {
   recordView.reset();
   closePersonLists();
+  closePedigreeWindows();
   people.reset();
   gedFile.reset();
 }

@@ -7,6 +7,7 @@
 
 #include "core/charset.h"
 #include "core/name_fold.h"
+#include "index/ged_source.h"
 #include "trees/person_index.h"
 #include "trees_test_support.h"
 
@@ -172,6 +173,91 @@ std::vector<std::string> plainScan(const std::string& path, const std::string& t
   return out;
 }
 
+// A list made with these options, searched for text: its rows, and the parts it was read in.
+std::vector<std::string> rowsInParts(const std::string& path, GedCharset charset, const std::string& text,
+                                     uint64_t partBytes, size_t runBytes, bool onlyFound, uint32_t* parts) {
+  PersonListOptions options;
+  options.partBytes = partBytes;
+  options.runBytes = runBytes;
+  if (onlyFound) options.only = text;
+  PersonIndex people(path.c_str(), charset, options);
+  EXPECT_TRUE(people.ok());
+  *parts = people.parts();
+  std::vector<std::string> out;
+  people.find(text, [&](uint64_t, const PersonRecord& p) {
+    out.push_back(p.field[PERSON_XREF] + "|" + p.field[PERSON_NAME] + "|" + p.field[PERSON_BIRTH] + "|" +
+                  p.field[PERSON_DEATH]);
+  });
+  return out;
+}
+
+// Read in parts that begin at any line (parts of a byte each begin at every line), records
+// and names cut by a part's start, the answers are those of one part, in order: whatever the
+// line ends, a name joined from CONC pieces (one cut inside a character), a line longer than
+// a line buffer, equal keys in file order, and a UTF-16 file read through its copy.
+TEST_F(PersonIndexTest, PartsOfTheFileFindWhatOnePartFinds) {
+  // A note longer than a line buffer, whose second piece would read as an individual's
+  // record: a piece is never a line.
+  std::string longNote = "1 NOTE " + std::string(292, 'x') + "0 @I9@ INDI";
+  std::vector<std::string> text = {
+      "0 HEAD", "1 CHAR UTF-8",
+      "0 @I1@ INDI", "1 NAME Hans /M\xC3", "2 CONC \xBCller/", "1 BIRT", "2 DATE 1850",
+      "0 @I2@ INDI", longNote, "1 NAME Bo /Muller/", "1 DEAT", "2 DATE 1901",
+      "0 @I3@ INDI", "1 NAME Anna /Muller/", "1 NAME Anna /Schmidt/",
+      "0 @F1@ FAM", "1 NAME Not /Muller/",
+      "0 @I3@ INDI", "1 NAME Anna /Muller/", "1 DEAT", "2 DATE 1920",
+      "0 @I4@ INDI", "1 SEX F", "1 NAME Eva /Müllerin/",
+      "0 TRLR"};
+  std::vector<std::pair<std::string, std::string>> files = {
+      {"crlf.ged", lines(text, "\r\n")}, {"lf.ged", lines(text, "\n")}, {"cr.ged", lines(text, "\r")}};
+  std::vector<std::string> expected = {"I3|Anna Muller||", "I3|Anna Muller||1920", "I2|Bo Muller||1901",
+                                       "I1|Hans Müller|1850|", "I4|Eva Müllerin||"};
+  for (const auto& [name, bytes] : files) {
+    writeFile(name, bytes);
+    uint32_t parts = 0;
+    ASSERT_EQ(rowsInParts(name, GedCharset::Utf8, "muller", PERSON_PART_BYTES, PERSON_SORT_RUN_BYTES, false, &parts),
+              expected) << name;
+    EXPECT_EQ(parts, 1u);
+    for (uint64_t partBytes : {uint64_t(1), uint64_t(7), uint64_t(40), uint64_t(150)}) {
+      for (size_t runBytes : {PERSON_SORT_RUN_BYTES, size_t(64)}) {
+        for (bool onlyFound : {false, true}) {
+          EXPECT_EQ(rowsInParts(name, GedCharset::Utf8, "muller", partBytes, runBytes, onlyFound, &parts), expected)
+              << name << " parts of " << partBytes << " runs of " << runBytes << " only found " << onlyFound;
+          EXPECT_GT(parts, 2u) << name << " " << partBytes;
+          EXPECT_EQ(rowsInParts(name, GedCharset::Utf8, "schmidt", partBytes, runBytes, onlyFound, &parts),
+                    std::vector<std::string>{"I3|Anna Muller||"}) << name << " " << partBytes;
+        }
+      }
+    }
+  }
+  // A UTF-16 file: Latin-1 letters as one unit each, read through its UTF-8 copy.
+  std::string latin = "0 HEAD\n0 @I1@ INDI\n1 NAME Hans /M\xFCller/\n0 @I2@ INDI\n1 NAME Jo /Muller/\n0 TRLR\n";
+  std::string le = "\xFF\xFE";
+  for (unsigned char c : latin) le += std::string{static_cast<char>(c), '\0'};
+  writeFile("wide.ged", le);
+  stirpex::index::GedSource source("wide.ged");
+  ASSERT_TRUE(source.ok());
+  for (uint64_t partBytes : {uint64_t(1), uint64_t(9), PERSON_PART_BYTES}) {
+    uint32_t parts = 0;
+    EXPECT_EQ(rowsInParts(source.readPath(), GedCharset::Utf8, "MÜLLER", partBytes, PERSON_SORT_RUN_BYTES, true, &parts),
+              (std::vector<std::string>{"I1|Hans Müller||", "I2|Jo Muller||"})) << partBytes;
+  }
+}
+
+// The list of the found alone counts only them.
+TEST_F(PersonIndexTest, AListOfTheFoundHoldsOnlyThem) {
+  writeFile("p.ged", kPeople);
+  PersonListOptions options;
+  options.only = "MÜLLER";
+  PersonIndex people("p.ged", GedCharset::Utf8, options);
+  EXPECT_EQ(people.size(), 3u);
+  EXPECT_EQ(rows(people, ""), (std::vector<std::string>{"I2|Anna Muller||", "I10|Anna Muller||", "I1|Hans Müller|1850|1910"}));
+  options.only = "nobody";
+  PersonIndex none("p.ged", GedCharset::Utf8, options);
+  EXPECT_EQ(none.size(), 0u);
+  EXPECT_TRUE(rows(none, "").empty());
+}
+
 TEST_F(PersonIndexTest, GeneratedFileMatchesAPlainScan) {
   ASSERT_TRUE(generateGedcom("--individuals 4000 --trees 3 --seed 7", "gen.ged"));
   // The generator writes names as "Given /Surname/" and dates with the year last.
@@ -184,6 +270,13 @@ TEST_F(PersonIndexTest, GeneratedFileMatchesAPlainScan) {
     std::vector<std::string> expected = plainScan("gen.ged", text);
     EXPECT_EQ(rows(inMemory, text), expected) << text;
     EXPECT_EQ(rows(merged, text), expected) << text;
+    // In parts on threads, several a thread, runs held and spilled.
+    uint32_t parts = 0;
+    for (size_t runBytes : {PERSON_SORT_RUN_BYTES, size_t(4096)})
+      for (bool onlyFound : {false, true})
+        EXPECT_EQ(rowsInParts("gen.ged", GedCharset::Utf8, text, 20000, runBytes, onlyFound, &parts), expected)
+            << text << " " << runBytes << " " << onlyFound;
+    EXPECT_GT(parts, 20u);
   }
   EXPECT_FALSE(plainScan("gen.ged", "muller").empty());
 }

@@ -1,8 +1,17 @@
 #include "trees/person_index.h"
 
+#include <sched.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <new>
 #include <cerrno>
 #include <cstring>
 #include <queue>
@@ -43,7 +52,11 @@ struct ClosedAtEnd {
 // Reads the entries of one stretch of a work file in order.
 class EntryReader {
  public:
-  EntryReader(int fd, uint64_t start, uint64_t end) : fd_(fd), pos_(start), end_(end) {}
+  // Over [start, end) of the file fd, read chunk bytes at a time.
+  EntryReader(int fd, uint64_t start, uint64_t end, size_t chunk = kReadChunk)
+      : fd_(fd), pos_(start), end_(end), chunk_(chunk) {}
+  // Over bytes in memory, which outlive the reader.
+  explicit EntryReader(const std::string& bytes) : fd_(-1), pos_(0), end_(bytes.size()), memory_(&bytes) {}
   // The next entry's bytes, head and body, into entry(), and the place it starts at; false at
   // the stretch's end.
   bool nextEntry(uint64_t* place) {
@@ -63,9 +76,14 @@ class EntryReader {
 
  private:
   bool take(char* out, size_t length) {
+    if (memory_) {
+      std::memcpy(out, memory_->data() + pos_, length);
+      pos_ += length;
+      return true;
+    }
     while (length > 0) {
       if (at_ == buffer_.size()) {
-        size_t want = static_cast<size_t>(std::min<uint64_t>(kReadChunk, end_ - pos_));
+        size_t want = static_cast<size_t>(std::min<uint64_t>(chunk_, end_ - pos_));
         buffer_.resize(want);
         ssize_t got = pread(fd_, buffer_.data(), want, static_cast<off_t>(pos_));
         if (got <= 0) return false;
@@ -85,6 +103,8 @@ class EntryReader {
   int fd_;
   uint64_t pos_;
   uint64_t end_;
+  size_t chunk_ = kReadChunk;
+  const std::string* memory_ = nullptr;
   std::vector<char> buffer_;
   size_t at_ = 0;
   std::string entry_;
@@ -108,7 +128,19 @@ void writeAll(int fd, const std::string& bytes, uint64_t* end) {
   *end += bytes.size();
 }
 
-// Blanks collapsed and trimmed, slashes dropped: a NAME as a list shows it.
+// What the scan gathers of the individual it is in.
+struct PersonScan {
+  bool active = false;
+  std::string xref;
+  std::vector<std::string> names;
+  std::string rawName;  // the last NAME's bytes, its CONC pieces joined on
+  bool inName = false;  // the last level-1 line was a NAME
+  std::string birth, death;
+  enum { NONE, BIRTH, DEATH } event = NONE;
+};
+
+}  // namespace
+
 std::string shownName(const std::string& name) {
   std::string out;
   for (char c : name) {
@@ -122,18 +154,14 @@ std::string shownName(const std::string& name) {
   return out;
 }
 
-// What the scan gathers of the individual it is in.
-struct PersonScan {
-  bool active = false;
-  std::string xref;
-  std::vector<std::string> names;
-  std::string rawName;  // the last NAME's bytes, its CONC pieces joined on
-  bool inName = false;  // the last level-1 line was a NAME
-  std::string birth, death;
-  enum { NONE, BIRTH, DEATH } event = NONE;
-};
-
-}  // namespace
+std::string personFoldedNames(const std::vector<std::string>& names) {
+  std::string folded;
+  for (const std::string& name : names) {
+    if (!folded.empty()) folded += '\n';
+    folded += foldName(name);
+  }
+  return folded;
+}
 
 PersonRecord personRecord(const std::string& xref, const std::vector<std::string>& names,
                           const std::string& birth, const std::string& death) {
@@ -149,55 +177,12 @@ PersonRecord personRecord(const std::string& xref, const std::vector<std::string
   }
   r.field[PERSON_SURNAME] = foldName(surname);
   r.field[PERSON_GIVEN] = foldName(given);
-  for (const std::string& name : names) {
-    if (!r.field[PERSON_FOLDED].empty()) r.field[PERSON_FOLDED] += '\n';
-    r.field[PERSON_FOLDED] += foldName(name);
-  }
+  r.field[PERSON_FOLDED] = personFoldedNames(names);
   r.field[PERSON_XREF] = xref;
   r.field[PERSON_NAME] = shownName(first);
   r.field[PERSON_BIRTH] = birth;
   r.field[PERSON_DEATH] = death;
   return r;
-}
-
-PersonIndex::PersonIndex(const char* path, GedCharset charset, size_t runBytes, core::Reporter* reporter)
-    : reporter_(reporter) {
-  try {
-    scan(path, charset, runBytes);
-  } catch (...) {  // the user stopped the job (or memory ran out): the list's file goes
-    if (fd_ >= 0) close(fd_);
-    throw;
-  }
-}
-
-PersonIndex::PersonIndex(const char* path, size_t runBytes, core::Reporter* reporter)
-    : PersonIndex(path, detectCharsetOfPath(path), runBytes, reporter) {}
-
-PersonIndex::~PersonIndex() {
-  if (fd_ >= 0) close(fd_);
-}
-
-void PersonIndex::writeRun(std::vector<PersonRecord>& batch, int fd, uint64_t* end) {
-  // Sorted by number, not moved: a record is seven strings. Most pairs differ in the first
-  // bytes of the surname, compared as one number; the rest compare their keys in full.
-  std::vector<PersonKey> keys(batch.size());
-  struct Item {
-    uint64_t prefix;
-    uint32_t index;
-  };
-  std::vector<Item> order(batch.size());
-  for (uint32_t i = 0; i < order.size(); ++i) {
-    keys[i] = personKey(batch[i]);
-    order[i] = {personSurnamePrefix(keys[i].surname), i};
-  }
-  std::stable_sort(order.begin(), order.end(), [&](const Item& a, const Item& b) {
-    if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    return personBefore(keys[a.index], keys[b.index]);
-  });
-  std::string bytes;
-  for (const Item& item : order) bytes += personEncode(batch[item.index]);
-  writeAll(fd, bytes, end);
-  batch.clear();
 }
 
 namespace {
@@ -224,87 +209,300 @@ void notePersonLine(PersonScan& person, const char* line, int level, const core:
   }
 }
 
-}  // namespace
+// Bytes that the readers of the runs take at once, shared by all of them, and the least
+// each one takes.
+constexpr size_t kMergeReadBytes = size_t(8) << 20;
+constexpr size_t kMergeReadLeast = 4096;
+// Pages of the file each input of the scan caches: it reads on where it is.
+constexpr size_t kPartInputPages = 128;
+// Milliseconds between two turns of the status box while the parts are read on threads.
+constexpr int kTickMilliseconds = 20;
 
-void PersonIndex::scan(const char* path, GedCharset charset, size_t runBytes) {
-  TreeInput input(path);
-  if (!input.ok()) return;
-  ClosedAtEnd runs{-1};  // the run file, made when a first run is written: most lists are one run
-  uint64_t runEnd = 0;
-  uint64_t records = 0;
-  std::vector<PersonRecord> batch;
-  size_t batchBytes = 0;
-  // A batch sorted into a run by a helper thread while the scan fills the next: the helper
-  // alone touches it, runEnd and runBounds_ until it is joined. Made last, joined first.
-  std::vector<PersonRecord> sorting;
-  GedHelperThread sorter;
-  auto writeSorting = [this, &sorting, &runs, &runEnd] {
-    uint64_t start = runEnd;
-    writeRun(sorting, runs.fd, &runEnd);
-    runBounds_.push_back({start, runEnd});
+// A stretch of entries sorted by the list's order, as the merge reads it: in the run file,
+// or held in memory.
+struct SortedRun {
+  uint64_t start = 0, end = 0;  // in the run file, unless held
+  bool held = false;
+  std::string bytes;  // the entries, when held
+};
+
+// The work file of the runs, shared by the parts: a run's room is taken under its lock and
+// written outside it.
+class RunFile {
+ public:
+  RunFile() = default;
+  RunFile(const RunFile&) = delete;
+  RunFile& operator=(const RunFile&) = delete;
+  ~RunFile() {
+    if (fd_ >= 0) close(fd_);
+  }
+  // Makes the file, if it is not made yet: before threads write to it.
+  void make() {
+    if (fd_ < 0) fd_ = anonymousWorkFile();
+  }
+  int descriptor() const { return fd_; }
+  // Writes bytes as a run of their own; where it lies.
+  SortedRun append(const std::string& bytes) {
+    uint64_t start = 0;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      make();
+      start = end_;
+      end_ += bytes.size();
+    }
+    uint64_t end = start;
+    writeAll(fd_, bytes, &end);
+    return SortedRun{start, end, false, {}};
+  }
+
+ private:
+  std::mutex mutex_;
+  int fd_ = -1;
+  uint64_t end_ = 0;
+};
+
+// Entries gathered in memory before they are sorted into a run.
+struct EntryBatch {
+  std::string bytes;            // entries, one after another
+  std::vector<size_t> starts;   // where each begins in bytes
+  size_t charged = 0;           // bytes counted against the sort's memory
+  void add(const PersonRecord& record) {
+    starts.push_back(bytes.size());
+    bytes += personEncode(record);
+    charged += bytes.size() - starts.back() + kEntryOverhead;
+  }
+  void clear() {
+    bytes.clear();
+    starts.clear();
+    charged = 0;
+  }
+};
+
+// The batch's entries in list order (equal keys in the order they came): a copy.
+std::string sortedEntries(const EntryBatch& batch) {
+  // Sorted by number, not moved. Most pairs differ in the first bytes of the surname,
+  // compared as one number; the rest compare their keys in full.
+  size_t n = batch.starts.size();
+  std::vector<PersonKey> keys(n);
+  struct Item {
+    uint64_t prefix;
+    uint32_t index;
   };
-  // Waits for the run before; one the helper could not write is written here, where a failure
-  // is told as any other.
-  auto runWritten = [&] {
-    if (!sorter.join() && !sorting.empty()) writeSorting();
-  };
-  // Sorts what memory holds into a run of the run file.
-  auto spill = [&] {
-    if (runs.fd < 0) runs.fd = anonymousWorkFile();
-    runWritten();
-    sorting.swap(batch);
-    batchBytes = 0;
-    if (!sorter.start([&] {
-          writeSorting();
-          return true;
-        }))
-      writeSorting();
-  };
+  std::vector<Item> order(n);
+  auto length = [&](size_t i) { return (i + 1 < n ? batch.starts[i + 1] : batch.bytes.size()) - batch.starts[i]; };
+  for (uint32_t i = 0; i < n; ++i) {
+    const char* body = batch.bytes.data() + batch.starts[i] + PERSON_ENTRY_HEAD;
+    personBodyKey(body, length(i) - PERSON_ENTRY_HEAD, &keys[i]);
+    order[i] = {personSurnamePrefix(keys[i].surname), i};
+  }
+  std::stable_sort(order.begin(), order.end(), [&](const Item& a, const Item& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    return personBefore(keys[a.index], keys[b.index]);
+  });
+  std::string out;
+  out.reserve(batch.bytes.size());
+  for (const Item& item : order) out.append(batch.bytes, batch.starts[item.index], length(item.index));
+  return out;
+}
+
+// One part of the file: the records whose level-0 lines begin in [start, stop), read into
+// sorted runs in file order.
+struct ScanPart {
+  uint64_t start = 0;
+  uint64_t stop = UINT64_MAX;
+  bool holdLast = true;  // its last run stays in memory (else it goes to the run file)
+  std::vector<SortedRun> runs;
+  uint32_t count = 0;            // individuals listed
+  std::exception_ptr failure;    // what ended it on a thread
+  bool again = false;            // memory ran out on its thread: read on the calling thread
+  void reset() {
+    runs.clear();
+    count = 0;
+    failure = nullptr;
+    again = false;
+  }
+};
+
+// What every part of one scan shares.
+struct ScanJob {
+  const core::CharsetDecoder& names;
+  const std::string* only;  // folded text a listed individual's names hold, or null
+  size_t runBytes;          // of each part's batch
+  RunFile& runFile;
+  core::Reporter* reporter;            // on the calling thread only, else null
+  const std::atomic<bool>* stop;       // ends the part early, or null
+  std::atomic<uint64_t>* records;      // records read, counted for the status box, or null
+};
+
+// The individual as its entry, when the list takes it.
+void takePerson(const ScanJob& job, PersonScan& person, EntryBatch& batch, ScanPart& part) {
+  if (job.only) {
+    std::string folded = personFoldedNames(person.names);
+    // The entry keeps as many bytes of them as it can: the search looks in those.
+    if (folded.size() > PERSON_FIELD_MAX) folded.resize(PERSON_FIELD_MAX);
+    if (folded.find(*job.only) == std::string::npos) return;
+  }
+  batch.add(personRecord(person.xref, person.names, person.birth, person.death));
+  ++part.count;
+  if (batch.charged >= job.runBytes) {
+    part.runs.push_back(job.runFile.append(sortedEntries(batch)));
+    batch.clear();
+  }
+}
+
+// Reads part from input into its runs.
+void scanPart(const ScanJob& job, TreeInput& input, ScanPart& part) {
+  input.seek(part.start);
+  EntryBatch batch;
   PersonScan person;
+  uint64_t records = 0;
   auto finish = [&] {
-    if (!person.active) return;
-    batch.push_back(personRecord(person.xref, person.names, person.birth, person.death));
-    for (const std::string& f : batch.back().field) batchBytes += f.size();
-    batchBytes += kEntryOverhead;
-    ++count_;
+    if (person.active) takePerson(job, person, batch, part);
     person = PersonScan{};
-    if (batchBytes >= runBytes) spill();
   };
-  const core::CharsetDecoder names(charset);
   char line[TREE_LINE_SIZE];
-  while (input.readLine(line) > 0) {
+  for (;;) {
+    uint64_t at = input.tell();
+    if (input.readLine(line) == 0) break;
     if (input.piece()) continue;
     int level = treeLineLevel(line);
     if (level != 0) {
-      if (person.active) notePersonLine(person, line, level, names);
+      if (person.active) notePersonLine(person, line, level, job.names);
       continue;
     }
+    if (at >= part.stop) break;  // the next part's first record
     finish();
-    if (++records % kScanTickRecords == 0 && reporter_) reporter_->progress(records, 0);
+    if (++records % kScanTickRecords == 0) {
+      if (job.reporter) job.reporter->progress(records, 0);
+      if (job.records) *job.records += kScanTickRecords;
+      if (job.stop && *job.stop) return;
+    }
     char key[TREE_LINE_SIZE];
     if (!isTagInLine(line, "INDI") || !recordKey(line, key)) continue;
     person.active = true;
     person.xref = key;
   }
   finish();
-  runWritten();
-  fd_ = anonymousWorkFile();
-  if (runBounds_.empty()) {  // one run: sorted in memory, written as the list
-    runs_ = 1;
-    uint64_t end = 0;
-    writeRun(batch, fd_, &end);
-  } else {
-    if (!batch.empty()) spill();
-    runWritten();
-    merge(runs.fd);
+  if (batch.starts.empty()) return;
+  if (part.holdLast)
+    part.runs.push_back(SortedRun{0, 0, true, sortedEntries(batch)});
+  else
+    part.runs.push_back(job.runFile.append(sortedEntries(batch)));
+}
+
+// The first place at or after from where a line begins for every reader of the file: after
+// an LF, or after a CR that no LF follows; size when there is none before it.
+uint64_t lineStartFrom(int fd, uint64_t from, uint64_t size, const std::string& name) {
+  std::vector<char> bytes(kMergeReadLeast);
+  for (uint64_t at = from - 1; at + 1 < size;) {
+    size_t got = treeReadAt(fd, bytes.data(), bytes.size(), at, "Error reading file\n", name);
+    for (size_t i = 0; i + 1 < got; ++i) {
+      if (bytes[i] == '\n' || (bytes[i] == '\r' && bytes[i + 1] != '\n')) return at + i + 1;
+    }
+    if (got < 2) break;
+    at += got - 1;  // the last byte again, with the one after it
+  }
+  return size;
+}
+
+// Parts of about partBytes each, at most the bytes of the base file allow, each from a
+// line's start; the last reads on to the end of the last volume.
+std::vector<ScanPart> splitIntoParts(TreeInput& input, uint64_t partBytes) {
+  struct stat st {};
+  uint64_t size = fstat(input.descriptor(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+  uint64_t count = std::max<uint64_t>(1, size / std::max<uint64_t>(1, partBytes));
+  std::vector<ScanPart> parts(1);
+  for (uint64_t k = 1; k < count; ++k) {
+    uint64_t start = lineStartFrom(input.descriptor(), size * k / count, size, input.path());
+    if (start <= parts.back().start || start >= size) continue;
+    parts.back().stop = start;
+    parts.emplace_back().start = start;
+  }
+  return parts;
+}
+
+// Threads to read parts on: the processors this process may run on, within bounds.
+size_t scanThreads(size_t parts) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  size_t cpus = sched_getaffinity(0, sizeof set, &set) == 0 ? static_cast<size_t>(CPU_COUNT(&set)) : 1;
+  return std::max<size_t>(1, std::min({parts, cpus, PERSON_SCAN_THREADS}));
+}
+
+// Reads the parts on threads, each thread the parts k, k + threads, ... in turn; this thread
+// turns the status box meanwhile, and when that ends the job, stops the parts and waits for
+// them before it goes on. A part a thread could not read is read here afterwards; the first
+// failure of a part (in file order) is thrown here.
+void scanOnThreads(const ScanJob& shared, std::vector<std::unique_ptr<TreeInput>>& inputs,
+                   std::vector<ScanPart>& parts) {
+  size_t threads = inputs.size();
+  std::atomic<bool> stop{false};
+  std::atomic<uint64_t> records{0};
+  std::mutex mutex;
+  std::condition_variable ended;
+  size_t running = threads;  // under mutex
+  ScanJob job{shared.names, shared.only, shared.runBytes, shared.runFile, nullptr, &stop, &records};
+  std::vector<GedHelperThread> helpers(threads);
+  // Made after the threads, so that it goes before them: when this thread leaves (a stopped
+  // job), the parts are stopped before they are waited for.
+  struct StopAtEnd {
+    std::atomic<bool>& stop;
+    ~StopAtEnd() { stop = true; }
+  } stopAtEnd{stop};
+  for (size_t t = 0; t < threads; ++t) {
+    auto read = [&, t]() {
+      for (size_t k = t; k < parts.size() && !stop; k += threads) {
+        try {
+          scanPart(job, *inputs[t], parts[k]);
+        } catch (const std::bad_alloc&) {
+          parts[k].again = true;
+        } catch (...) {
+          parts[k].failure = std::current_exception();
+          stop = true;
+        }
+      }
+      std::lock_guard<std::mutex> lock(mutex);
+      if (--running == 0) ended.notify_one();
+      return true;
+    };
+    if (!helpers[t].start(read)) {
+      // No thread to be had: its parts are read here afterwards.
+      for (size_t k = t; k < parts.size(); k += threads) parts[k].again = true;
+      std::lock_guard<std::mutex> lock(mutex);
+      --running;
+    }
+  }
+  std::unique_lock<std::mutex> lock(mutex);
+  while (!ended.wait_for(lock, std::chrono::milliseconds(kTickMilliseconds), [&] { return running == 0; })) {
+    lock.unlock();
+    if (shared.reporter) shared.reporter->progress(records, 0);
+    lock.lock();
+  }
+  lock.unlock();
+  for (GedHelperThread& helper : helpers) helper.join();
+  for (ScanPart& part : parts)
+    if (part.failure) std::rethrow_exception(part.failure);
+  ScanJob here{shared.names, shared.only, shared.runBytes, shared.runFile, shared.reporter, nullptr, nullptr};
+  for (ScanPart& part : parts) {
+    if (!part.again) continue;
+    part.reset();
+    part.holdLast = false;
+    scanPart(here, *inputs[0], part);
   }
 }
 
-void PersonIndex::merge(int runFd) {
-  runs_ = static_cast<uint32_t>(runBounds_.size());
+// Merges the runs into the list's file fd, ties to the earlier run; reporter is told how
+// far it is of count entries.
+void mergeRuns(const std::vector<SortedRun>& runs, int runFd, int fd, uint32_t count, core::Reporter* reporter) {
+  size_t chunk = std::clamp(kMergeReadBytes / std::max<size_t>(1, runs.size()), kMergeReadLeast, kReadChunk);
   std::vector<EntryReader> readers;
-  readers.reserve(runBounds_.size());
-  for (auto [start, end] : runBounds_) readers.emplace_back(runFd, start, end);
+  readers.reserve(runs.size());
+  for (const SortedRun& run : runs) {
+    if (run.held)
+      readers.emplace_back(run.bytes);
+    else
+      readers.emplace_back(runFd, run.start, run.end, chunk);
+  }
   // The key of the entry at the head of each run, a view of its reader's bytes, which are
   // copied out as they are: no entry is decoded. The queue holds run numbers.
   std::vector<PersonKey> head(readers.size());
@@ -329,14 +527,77 @@ void PersonIndex::merge(int runFd) {
     heads.pop();
     out += readers[run].entry();
     if (out.size() >= kReadChunk) {
-      writeAll(fd_, out, &end);
+      writeAll(fd, out, &end);
       out.clear();
     }
     if (advance(run)) heads.push(run);
-    if (++merged % kScanTickRecords == 0 && reporter_) reporter_->progress(merged, count_);
+    if (++merged % kScanTickRecords == 0 && reporter) reporter->progress(merged, count);
   }
-  writeAll(fd_, out, &end);
-  runBounds_.clear();
+  writeAll(fd, out, &end);
+}
+
+}  // namespace
+
+PersonIndex::PersonIndex(const char* path, GedCharset charset, const PersonListOptions& options,
+                         core::Reporter* reporter)
+    : reporter_(reporter) {
+  try {
+    scan(path, charset, options);
+  } catch (...) {  // the user stopped the job (or memory ran out): the list's file goes
+    if (fd_ >= 0) close(fd_);
+    throw;
+  }
+}
+
+PersonIndex::PersonIndex(const char* path, GedCharset charset, size_t runBytes, core::Reporter* reporter)
+    : PersonIndex(path, charset, PersonListOptions{runBytes, PERSON_PART_BYTES, std::nullopt}, reporter) {}
+
+PersonIndex::PersonIndex(const char* path, size_t runBytes, core::Reporter* reporter)
+    : PersonIndex(path, detectCharsetOfPath(path), runBytes, reporter) {}
+
+PersonIndex::~PersonIndex() {
+  if (fd_ >= 0) close(fd_);
+}
+
+void PersonIndex::scan(const char* path, GedCharset charset, const PersonListOptions& options) {
+  std::vector<std::unique_ptr<TreeInput>> inputs;
+  inputs.push_back(std::make_unique<TreeInput>(path, kPartInputPages));
+  if (!inputs[0]->ok()) return;
+  std::vector<ScanPart> parts = splitIntoParts(*inputs[0], options.partBytes);
+  size_t threads = scanThreads(parts.size());
+  for (size_t t = 1; t < threads; ++t) {
+    inputs.push_back(std::make_unique<TreeInput>(path, kPartInputPages));
+    if (!inputs.back()->ok()) return;
+  }
+  const core::CharsetDecoder names(charset);
+  std::optional<std::string> only;
+  if (options.only) only = foldName(*options.only);
+  RunFile runFile;
+  // The parts read at once share the sort's memory; a thread's last part alone is held.
+  ScanJob job{names, only ? &*only : nullptr, std::max<size_t>(1, options.runBytes / threads), runFile,
+              reporter_, nullptr, nullptr};
+  for (size_t k = 0; k + threads < parts.size(); ++k) parts[k].holdLast = false;
+  if (threads == 1) {
+    for (ScanPart& part : parts) scanPart(job, *inputs[0], part);
+  } else {
+    runFile.make();
+    scanOnThreads(job, inputs, parts);
+  }
+  inputs.clear();
+  std::vector<SortedRun> runs;
+  for (ScanPart& part : parts) {
+    count_ += part.count;
+    for (SortedRun& run : part.runs) runs.push_back(std::move(run));
+  }
+  parts_ = static_cast<uint32_t>(parts.size());
+  runs_ = static_cast<uint32_t>(std::max<size_t>(1, runs.size()));
+  fd_ = anonymousWorkFile();
+  if (runs.size() == 1 && runs[0].held) {  // sorted in memory at once: written as the list
+    uint64_t end = 0;
+    writeAll(fd_, runs[0].bytes, &end);
+  } else if (!runs.empty()) {
+    mergeRuns(runs, runFile.descriptor(), fd_, count_, reporter_);
+  }
 }
 
 void PersonIndex::find(const std::string& text,

@@ -1,6 +1,7 @@
 // Find Person's list of the individuals of a GEDCOM file: made by one scan of
 // the file (in the program, when Find Person is first asked for, so that opening a file
-// never waits for it), sorted by surname, then given names, then xref,
+// never waits for it; a large file in parts read at once on threads, each sorted
+// into runs that are merged), sorted by surname, then given names, then xref,
 // and kept in an unnamed work file, so memory stays within a bound however
 // many people the file holds. A search reads the list once from the start and
 // reports, in list order, every individual one of whose NAME lines contains
@@ -9,11 +10,15 @@
 //   PersonIndex people(path);
 //   people.find("muller", [](uint64_t place, const PersonRecord& p) { ... });
 //   people.at(place, &p);   // an entry again, by the place find gave
+//
+// A list of only the individuals a text finds (PersonListOptions::only) is the batch
+// companion's answer: what is kept then is the answer alone.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +33,21 @@ namespace stirpex::trees {
 
 // Bytes of entries sorted in memory at a time; more are sorted in runs and merged.
 constexpr size_t PERSON_SORT_RUN_BYTES = 1 << 20;
+// Bytes of the file a part of the scan holds at least (a smaller file is read in one part),
+// and parts read at once, each on a thread of its own.
+constexpr uint64_t PERSON_PART_BYTES = uint64_t(16) << 20;
+constexpr size_t PERSON_SCAN_THREADS = 8;
+
+// How a list is made.
+struct PersonListOptions {
+  // Bytes of entries sorted in memory at a time, shared by the parts read at once.
+  size_t runBytes = PERSON_SORT_RUN_BYTES;
+  // Bytes of the file a part holds at least; the file is read in parts of about this size,
+  // each from the start of a line, a record belonging to the part its level-0 line is in.
+  uint64_t partBytes = PERSON_PART_BYTES;
+  // When set, only the individuals whose names contain this text once folded are listed.
+  std::optional<std::string> only;
+};
 
 class PersonIndex {
  public:
@@ -38,6 +58,9 @@ class PersonIndex {
               core::Reporter* reporter = nullptr);
   explicit PersonIndex(const char* path, size_t runBytes = PERSON_SORT_RUN_BYTES,
                        core::Reporter* reporter = nullptr);
+  // As above, the list made as options say.
+  PersonIndex(const char* path, core::GedCharset charset, const PersonListOptions& options,
+              core::Reporter* reporter = nullptr);
   ~PersonIndex();
   PersonIndex(const PersonIndex&) = delete;
   PersonIndex& operator=(const PersonIndex&) = delete;
@@ -47,22 +70,28 @@ class PersonIndex {
   uint32_t size() const { return count_; }
   // Runs that the sort merged (1 when the list was sorted in memory at once).
   uint32_t runs() const { return runs_; }
+  // Parts the file was read in.
+  uint32_t parts() const { return parts_; }
   // Calls found(place, person) for every individual whose names contain text once folded.
   void find(const std::string& text, const std::function<void(uint64_t, const PersonRecord&)>& found) const;
   // The entry at a place that find reported; false when there is none.
   bool at(uint64_t place, PersonRecord* record) const;
 
  private:
-  void scan(const char* path, core::GedCharset charset, size_t runBytes);
-  void writeRun(std::vector<PersonRecord>& batch, int fd, uint64_t* end);
-  void merge(int runFd);
+  void scan(const char* path, core::GedCharset charset, const PersonListOptions& options);
 
   int fd_ = -1;
   uint32_t count_ = 0;
   uint32_t runs_ = 0;
-  std::vector<std::pair<uint64_t, uint64_t>> runBounds_;  // [start, end) of each run in the run file
-  core::Reporter* reporter_;                              // told how far the scan is, or null
+  uint32_t parts_ = 0;
+  core::Reporter* reporter_;  // told how far the scan is, or null
 };
+
+// A NAME value as a list shows it: slashes dropped, blanks collapsed and trimmed.
+std::string shownName(const std::string& name);
+// The folded names of an individual as the list keeps them, one per line: what a search
+// looks in.
+std::string personFoldedNames(const std::vector<std::string>& names);
 
 // The record that the first NAME value and the other names of an individual give.
 PersonRecord personRecord(const std::string& xref, const std::vector<std::string>& names,

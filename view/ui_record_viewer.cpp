@@ -103,6 +103,11 @@ void RecordViewer::windowGone(TRecordWindow* window, bool shown) {
   if (TRecordWindow* front = frontWindow()) front->scroller()->showInRecordView();
 }
 
+std::string RecordViewer::individualInView() const {
+  TRecordWindow* front = frontWindow();
+  return front ? front->topIndividual() : std::string();
+}
+
 std::string RecordViewer::windowTitle() const {
   std::string path = document_.source().path();
   size_t slash = path.rfind('/');

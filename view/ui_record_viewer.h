@@ -56,6 +56,9 @@ class RecordViewer final {
   // that was shown hands the Record View to the front one of the others; with none left the
   // Record View closes until a record window opens again.
   void windowGone(TRecordWindow* window, bool shown);
+  // The xref key of the individual at the top of the front record window (the one the Record
+  // View shows), or "".
+  std::string individualInView() const;
   // Title of a record window: the GEDCOM file's name without its folder.
   std::string windowTitle() const;
 

@@ -43,6 +43,7 @@ const char kUsage[] =
     "                     [--details all|minimal]\n"
     "       stirpex-batch show FILE XREF [--grammar GRAMMAR]\n"
     "       stirpex-batch find FILE TEXT [--format text|tsv|json]\n"
+    "       stirpex-batch summary FILE [--format text|tsv|json]\n"
     "       stirpex-batch --help\n";
 
 int usageError(const char* why) {
@@ -121,9 +122,6 @@ void reportLiving(Living mode, const TreeLivingCounts& counts) {
   std::string summary = livingSummary(mode, counts);
   if (!summary.empty()) std::fprintf(stderr, "%s\n", summary.c_str());
 }
-
-// A field of a printed line as the terminal may be given it: every control made visible.
-std::string cleanField(const std::string& field) { return decodeToUtf8(field.c_str(), field.size(), GedCharset::Utf8); }
 
 // False, with its message, when path is no file that can be read as a GEDCOM file. A file
 // that is not there is nothing done, not a failure of the run.
@@ -215,7 +213,10 @@ int batchFind(int argc, char** argv) {
     reporter().error(source.problem());
     return BATCH_NOTHING_DONE;
   }
-  PersonIndex people(source.readPath().c_str());
+  // Only the people found are listed, in parts read at once: the list is the answer.
+  PersonListOptions options;
+  options.only = argv[1];
+  PersonIndex people(source.readPath().c_str(), detectCharsetOfPath(source.readPath().c_str()), options);
   bool any = false;
   if (*format == OutputFormat::Tsv) std::fputs("XREF\tNAME\tBIRTH\tDEATH\n", stdout);
   if (*format == OutputFormat::Json) std::printf("{\"file\": %s, \"people\": [", jsonString(argv[0]).c_str());
