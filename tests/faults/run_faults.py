@@ -714,26 +714,28 @@ def split_all_stopped_or_failed_midway_leaves_the_folder(c):
     own; the next run then numbers its files on from the earlier run's last. The trees are
     split on four threads, whatever the machine has."""
     c.seams = SPLIT_ON_THREADS
-    stopped_or_failed_midway(c)
+    # Four files are written at once: each write waits longer, so the run outlasts the signal.
+    stopped_or_failed_midway(c, slow_us=500000)
 
 
 @case
 def split_all_on_one_thread_stopped_or_failed_midway_leaves_the_folder(c):
     """As split_all_stopped_or_failed_midway_leaves_the_folder, the trees split one by one."""
     c.seams = SPLIT_ON_ONE_THREAD
-    stopped_or_failed_midway(c)
+    stopped_or_failed_midway(c, slow_us=100000)
 
 
-def stopped_or_failed_midway(c):
-    """The body of the two cases of a split of all trees stopped or failing midway."""
+def stopped_or_failed_midway(c, slow_us):
+    """The body of the two cases of a split of all trees stopped or failing midway, each
+    write to a new file slowed by slow_us microseconds for the signals."""
     c.gedcom(SMALL, trees=6)
     c.run(["split-all", GED], outputs=SPLIT_ALL_OUT, status=0, says=MSG_SPLIT_ALL)
     earlier = split_all_names(c)
     kept = snapshot([c.cwd])
     faults = [
-        lambda: c.run_interrupted(["split-all", GED], {"SLOW": "Comp*", "SLOW_US": 100000}, signal.SIGINT,
+        lambda: c.run_interrupted(["split-all", GED], {"SLOW": "Comp*", "SLOW_US": slow_us}, signal.SIGINT,
                                   outputs=SPLIT_ALL_OUT),
-        lambda: c.run_interrupted(["split-all", GED], {"SLOW": "Comp*", "SLOW_US": 100000}, signal.SIGTERM,
+        lambda: c.run_interrupted(["split-all", GED], {"SLOW": "Comp*", "SLOW_US": slow_us}, signal.SIGTERM,
                                   outputs=SPLIT_ALL_OUT),
         # The disk is full once two new files at least are written whole.
         lambda: c.run(["split-all", GED], faults={"WRITE": "Comp*", "WRITE_AFTER": 2 * split_all_file_size(c) + 1},
