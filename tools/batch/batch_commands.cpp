@@ -180,6 +180,7 @@ int batchSplitAll(int argc, char** argv) {
   options.generations = GENERATIONS_ALL_TEXT;  // each tree whole unless narrowed
   if (const char* error = parseOptions(argc, argv, 1, options, false)) return usageError(error);
   SplitAllRequest request;
+  request.threads = splitThreadsFromEnvironment();
   options.output = request.nameTemplate;
   if (!splitOptionsOk("All Trees", options)) return BATCH_USAGE;
   request.walk = options.walk;
