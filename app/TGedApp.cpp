@@ -130,7 +130,7 @@ struct TGedApp::Menu {
   TGedMenu file{"&File", &bar, hcFileMenu};
   MenuItem open{"&Open", &file};
   MenuItem find{"&Find Person", &file};
-  MenuItem summary{"&Summary of Trees  Alt-S", &file};
+  MenuItem summary{"&Summary  Alt-S", &file};
   MenuItem line{&file};
   // FINAL CUT 0.8.0 would name Alt-X "Meta+X" and its name table is fixed, so the key text is part of the
   // item's own text; the key itself is the status line's in every context.

@@ -1,4 +1,4 @@
-// The window "Summary of trees" (Alt-S, File > Summary of Trees): the totals of
+// The window "Summary of trees" (Alt-S, File > Summary): the totals of
 // the open file's trees and a histogram of their sizes above one row per tree.
 // A digit key or a click on a column's heading sorts the rows by that column
 // (again: the other way); Enter or a click on a row opens Create GEDCOM file

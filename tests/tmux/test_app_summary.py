@@ -118,7 +118,7 @@ class SummaryWindowTest(unittest.TestCase):
             s.keys("F10")
             s.settle()
             s.keys("Enter")  # File is the first menu
-            s.wait_for("Summary of Trees  Alt-S")
+            s.wait_for("Summary  Alt-S")
             s.keys("s")
             s.wait_for("Summary of trees: w.ged")
             wait_rows(s, [2, 3, 1])
