@@ -229,7 +229,7 @@ bool TGedApp::commandEnabled(int command) const {
     }
     case cmTrees:
     case cmSplitGed: return gedFile != nullptr;
-    case cmPedigree: return gedFile != nullptr && !personInView().empty();
+    case cmPedigree: return gedFile != nullptr && showsPeople(TGedWindow::active());
     default: return true;
   }
 }
