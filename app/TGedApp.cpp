@@ -235,7 +235,7 @@ bool TGedApp::commandEnabled(int command) const {
     case cmTrees:
     case cmSummary:
     case cmSplitGed: return gedFile != nullptr;
-    case cmPedigree: return gedFile != nullptr && !personInView().empty();
+    case cmPedigree: return gedFile != nullptr && showsPeople(TGedWindow::active());
     default: return true;
   }
 }
