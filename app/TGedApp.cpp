@@ -9,6 +9,7 @@
 #include "app/file_commands.h"
 #include "app/find_person.h"
 #include "app/help_window.h"
+#include "app/pedigree_window.h"
 #include "app/window_list.h"
 #include "core/cleanup.h"
 #include "core/file_names.h"
@@ -196,6 +197,7 @@ void TGedApp::handleAppCommand(int command) {
       break;
     }
     case cmFindPerson: runFindPersonCommand(); break;
+    case cmPedigree: runPedigreeCommand(); break;
     case cmQuit: finalcut::FApplication::exit(0); break;
     case cmClose: closeWindow(); break;
     case cmNext: nextWindow(1); break;
@@ -227,6 +229,7 @@ bool TGedApp::commandEnabled(int command) const {
     }
     case cmTrees:
     case cmSplitGed: return gedFile != nullptr;
+    case cmPedigree: return gedFile != nullptr && showsPeople(TGedWindow::active());
     default: return true;
   }
 }

@@ -84,6 +84,11 @@ class TGedApp final : public toolkit::TGedDesktop {
   void buildMenu();
   // Opens the GEDCOM file at path beside the one open now; null after the message when it fails.
   std::unique_ptr<index::GedFile> openBeside(const std::string& path);
+  // Opens the GEDCOM file at path as openBeside does, but without building its index.
+  std::unique_ptr<index::GedFile> openUnindexed(const std::string& path);
+  // Views the file at path in place of the one open now: its first record window shows while
+  // its index is built beside that file, which stays with its windows if the build is stopped.
+  void viewFile(const std::string& path);
   // Closes the file open now and puts file, opened from path, in its place.
   void adoptFile(const std::string& path, std::unique_ptr<index::GedFile> file);
   // Loads the help file and shows it as show does (its message when there is none).

@@ -10,6 +10,7 @@
 #include "app/file_commands.h"
 #include "app/find_person.h"
 #include "app/output_check.h"
+#include "app/pedigree_window.h"
 #include "core/cleanup.h"
 #include "core/errors.h"
 #include "core/file_names.h"
@@ -108,16 +109,46 @@ void splitAll(GedFile& file, const std::string& path, FILE* treeList, const Tree
 void TGedApp::closeFile() {
   recordView.reset();
   closePersonLists();
+  closePedigreeWindows();
   people.reset();
   gedFile.reset();
 }
 
 std::unique_ptr<GedFile> TGedApp::openBeside(const std::string& path) {
-  auto opened =
-      std::make_unique<GedFile>(path, index::xrefBudgetFromEnvironment(), &toolkit::programReporter());
+  std::unique_ptr<GedFile> opened = openUnindexed(path);
+  if (opened) opened->buildIndex(index::xrefBudgetFromEnvironment(), &toolkit::programReporter());
+  return opened;
+}
+
+std::unique_ptr<GedFile> TGedApp::openUnindexed(const std::string& path) {
+  auto opened = std::make_unique<GedFile>(path, GedFile::IndexLater{});
   if (opened->problem().empty()) return opened;
   messageBox(opened->problem().c_str(), mfError | mfOKButton);
   return nullptr;
+}
+
+void TGedApp::viewFile(const std::string& path) {
+  std::unique_ptr<GedFile> opened = openUnindexed(path);
+  if (!opened) return;
+  const int context = helpCtx;
+  finalcut::FDialog* front = frontDialog();
+  try {
+    // Made before the index, so that the first record shows while it is built. The window
+    // that was in front stays the active one until the build is done, so that a build
+    // stopped hands the front back to it.
+    auto viewer = std::make_unique<RecordViewer>(*opened);
+    if (front) {
+      finalcut::FWindow::setActiveWindow(front);
+      front->activateDialog();
+    }
+    opened->buildIndex(index::xrefBudgetFromEnvironment(), &toolkit::programReporter());
+    adoptFile(path, std::move(opened));
+    recordView = std::move(viewer);
+  } catch (...) {
+    helpCtx = context;  // the file open before, if any, stays with its windows
+    throw;
+  }
+  recordView->showFrontRecord();
 }
 
 void TGedApp::adoptFile(const std::string& path, std::unique_ptr<GedFile> file) {
@@ -161,13 +192,12 @@ void TGedApp::openGed() {
   if (!chosen) return;
   // The new file is opened, and its trees listed, beside the one open now: a job stopped or
   // refused on the way keeps that file and its windows.
-  std::unique_ptr<GedFile> opened = openBeside(path);
-  if (!opened) return;
   if (actionData.action == ACTION_VIEW) {
-    adoptFile(path, std::move(opened));
-    recordView = std::make_unique<RecordViewer>(*gedFile);
+    viewFile(path);
     return;
   }
+  std::unique_ptr<GedFile> opened = openBeside(path);
+  if (!opened) return;
   trees::ReportRequest request = reportRequestOf(actionData);
   const std::string& report = request.report;
   GedFileHandle treeList;

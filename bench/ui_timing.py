@@ -1,20 +1,30 @@
 #!/usr/bin/env python3
-"""The program's own figures, run by hand (never in CI): the interactive list of trees and
-the View of a GEDCOM file, timed in tmux from Enter in the Action dialog to the window drawn.
+"""The program's own figures, run by hand (never in CI): the interactive list of trees, the
+View of a GEDCOM file and Find Person's first answer, timed in tmux, each beside the batch
+companion's job on the same file.
 
-    bench/ui_timing.py [-b BUILD_DIR] [--runs N] (--list | --view) FILE...
+    bench/ui_timing.py [-b BUILD_DIR] [--runs N] [--batch] (--list | --view | --find TEXT) FILE...
 
-For each file prints "ui/list FILE SECONDS KB" (Enter on "Create List Of Trees" to the list's
-heading drawn) or "ui/view FILE SECONDS" (Enter on "View GEDCOM file" to the record window
-drawn), the least of N runs (default 3), and the program's peak resident memory. The screen is read every few milliseconds, so a
-figure is at most that much late.
+For each file prints "ui/JOB FILE SECONDS KB", the least of N runs (default 3) and the
+program's peak resident memory:
+  list  Enter on "Create List Of Trees" to the list's heading drawn;
+  view  Enter on "View GEDCOM file" to the record window showing the file's first record,
+        then "ready SECONDS": to the Record View shown, the file's index built;
+  find  F7 to the Find Person dialog (the list of names made) plus Enter on the text to the
+        first person found on screen: the time typing takes is left out.
+With --batch each program run alternates with a run of the batch companion's own job
+(trees, show HEAD, find TEXT) in a folder of its own, and the line goes on with
+"batch SECONDS ratio RATIO" (least against least). The screen is read every few
+milliseconds, so a figure is at most that much late.
 """
 
 import argparse
 import os
 import re
 import shutil
+import subprocess
 import sys
+import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -33,8 +43,28 @@ def poll(s, found, timeout):
         time.sleep(0.002)
 
 
-def timed_run(tmuxlib, path, view, timeout):
-    """One run of the program on a link to path: the seconds from Enter to the window."""
+def peak_kb(pid):
+    """The peak resident memory of the process, in KB."""
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    return 0
+
+
+def first_found(text, find):
+    """True when the list of people found is drawn with its title and a first row under its heading."""
+    if re.search(r"Find Person: " + re.escape(find) + r" \(\d+ found\)", text) is None:
+        return False
+    rows = text.split("\n")
+    for i, row in enumerate(rows[:-1]):
+        if re.search(r"XREF +NAME +BORN", row):
+            return find.casefold() in rows[i + 1].casefold()
+    return False
+
+
+def timed_run(tmuxlib, path, job, find, timeout):
+    """One run of the program on a link to path: the seconds of the job and the peak memory."""
     name = os.path.basename(path).upper()
     if not name.endswith(".GED"):
         name += ".GED"
@@ -46,46 +76,86 @@ def timed_run(tmuxlib, path, view, timeout):
             shutil.copy(path, target)
         tmuxlib.open_file(s, name)
         s.wait_for("Action For GEDCOM File")
-        if view:
+        if job != "list":
             s.keys("M-v")
             s.wait_for(re.compile(r"\([•`]\) View GEDCOM file"))
         s.settle(quiet=0.2)
         start = time.monotonic()
         s.keys("Enter")
-        if view:
-            # The record window's frame and the header record's first line.
-            end = poll(s, lambda t: "Record View" in t and "HEAD" in t, timeout)
+        if job == "view":
+            # The record window's title and the header record's first line; then the Record
+            # View, which shows once the index is built.
+            seconds = poll(s, lambda t: f" {name} " in t and "0 HEAD" in t, timeout) - start
+            ready = poll(s, lambda t: "Record View" in t and "Please wait" not in t, timeout) - start
+            seconds = (seconds, ready)
+        elif job == "list":
+            seconds = poll(s, lambda t: "TREE NO" in t and "Please wait" not in t, timeout) - start
         else:
-            end = poll(s, lambda t: "TREE NO" in t and "Please wait" not in t, timeout)
-        peak = 0
-        with open(f"/proc/{s.pid()}/status") as f:
-            for line in f:
-                if line.startswith("VmHWM:"):
-                    peak = int(line.split()[1])
+            poll(s, lambda t: "Record View" in t and "0 HEAD" in t, timeout)
+            s.settle(timeout=timeout, quiet=0.5)
+            start = time.monotonic()
+            s.keys("F7")
+            listed = poll(s, lambda t: "Name contains:" in t, timeout)
+            s.type(find)
+            s.wait_for(find)
+            s.settle(quiet=0.2)
+            asked = time.monotonic()
+            s.keys("Enter")
+            shown = poll(s, lambda t: first_found(t, find), timeout)
+            seconds = (listed - start) + (shown - asked)
+        peak = peak_kb(s.pid())
         s.keys("M-x")
         s.wait_exit(timeout=30)
-        return end - start, peak
+        return seconds, peak
+
+
+def batch_run(build, path, job, find):
+    """One run of the batch companion's job like the program's, in a folder of its own: seconds."""
+    command = {"list": ["trees", path], "view": ["show", path, "HEAD"], "find": ["find", path, find or ""]}[job]
+    with tempfile.TemporaryDirectory(prefix="ui-batch-") as folder:
+        shutil.copy(os.path.join(HERE, "..", "data", "RECORD.GRM"), folder)
+        start = time.monotonic()
+        subprocess.run([os.path.join(build, "stirpex-batch"), *command], cwd=folder,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+        return time.monotonic() - start
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("-b", "--build", default=os.path.join(HERE, "..", "build"))
     parser.add_argument("--runs", type=int, default=3)
-    parser.add_argument("--timeout", type=float, default=120)
+    parser.add_argument("--timeout", type=float, default=300)
+    parser.add_argument("--batch", action="store_true", help="alternate with the batch companion's job")
     group = parser.add_mutually_exclusive_group(required=True)
     group.add_argument("--list", action="store_true")
     group.add_argument("--view", action="store_true")
+    group.add_argument("--find", metavar="TEXT")
     parser.add_argument("files", nargs="+")
     args = parser.parse_args()
-    os.environ.setdefault("STIRPEX_BIN", os.path.abspath(os.path.join(args.build, "stirpex")))
+    build = os.path.abspath(args.build)
+    os.environ.setdefault("STIRPEX_BIN", os.path.join(build, "stirpex"))
     os.environ.setdefault("STIRPEX_DATA", os.path.abspath(os.path.join(HERE, "..", "data")))
     import tmuxlib  # reads the environment above
 
+    job = "list" if args.list else "view" if args.view else "find"
     for path in args.files:
-        runs = [timed_run(tmuxlib, os.path.abspath(path), args.view, args.timeout) for _ in range(args.runs)]
+        path = os.path.abspath(path)
+        runs, batch = [], []
+        for _ in range(args.runs):
+            runs.append(timed_run(tmuxlib, path, job, args.find, args.timeout))
+            if args.batch:
+                batch.append(batch_run(build, path, job, args.find))
+        if job == "view":
+            ready = min(seconds[1] for seconds, _ in runs)
+            runs = [(seconds[0], kb) for seconds, kb in runs]
         best = min(seconds for seconds, _ in runs)
         peak = max(kb for _, kb in runs)
-        print(f"ui/{'view' if args.view else 'list'} {path} {best:.3f} {peak}", flush=True)
+        line = f"ui/{job} {path} {best:.3f} {peak}"
+        if job == "view":
+            line += f" ready {ready:.3f}"
+        if batch:
+            line += f" batch {min(batch):.3f} ratio {best / min(batch):.2f}"
+        print(line, flush=True)
 
 
 if __name__ == "__main__":

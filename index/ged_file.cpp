@@ -61,14 +61,21 @@ GedNode* readRecordAt(core::Arena& arena, int fd, uint64_t offset, int32_t buffe
 }  // namespace
 
 GedFile::GedFile(const std::string& path, size_t xrefBudget, core::Reporter* reporter)
-    : source_(path), charset_(detectCharsetOfPath(source_.readPath().c_str())), volumes_(source_.readPath()) {
+    : GedFile(path, IndexLater{}) {
+  buildIndex(xrefBudget, reporter);
+}
+
+GedFile::GedFile(const std::string& path, IndexLater)
+    : source_(path), charset_(detectCharsetOfPath(source_.readPath().c_str())), volumes_(source_.readPath()) {}
+
+void GedFile::buildIndex(size_t xrefBudget, core::Reporter* reporter) {
   if (!source_.ok()) {
     index_ = std::make_unique<XrefIndex>(0, 0);
     return;
   }
-  std::optional<core::Reporter::Operation> indexing;           // each warning of the build once
+  std::optional<core::Reporter::Operation> indexing;  // each warning of the build once
   if (reporter) indexing.emplace(*reporter);
-  index_ = buildIndex(volumes_, xrefBudget, reporter);
+  index_ = stirpex::index::buildIndex(volumes_, xrefBudget, reporter);
 }
 
 GedFile::~GedFile() = default;

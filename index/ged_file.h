@@ -43,6 +43,10 @@ class GedFile final {
   // The build is one operation of reporter, which shows its progress (none without one).
   explicit GedFile(const std::string& path, size_t xrefBudget = GED_XREF_MEMORY_BUDGET,
                    core::Reporter* reporter = nullptr);
+  // Opens path as above but leaves the index unbuilt, so that the file's lines can be shown
+  // at once; buildIndex() builds it, and nothing may look up or fetch before it has.
+  struct IndexLater {};
+  GedFile(const std::string& path, IndexLater);
   ~GedFile();
   GedFile(const GedFile&) = delete;
   GedFile& operator=(const GedFile&) = delete;
@@ -55,6 +59,10 @@ class GedFile final {
   // such record. The record reader's warnings are said through reporter.
   core::GedNode* fetch(core::Arena& arena, std::string_view xref, int32_t buffer_size,
                  core::Reporter& reporter) const;
+  // Builds the index of a file opened with IndexLater, as the first constructor does.
+  void buildIndex(size_t xrefBudget, core::Reporter* reporter);
+  // False between an IndexLater open and the end of buildIndex().
+  bool indexed() const { return index_ != nullptr; }
   // The index.
   const XrefIndex& index() const { return *index_; }
   // Path of volume v of what the engine reads (-1: the file itself).

@@ -272,6 +272,66 @@ TEST_F(BatchCli, FindAndShowSendNoControlToTheTerminal) {
   EXPECT_FALSE(holdsControl(shown.out)) << shown.out;
 }
 
+TEST_F(BatchCli, SummaryGivesItsGoldenTextAndTsvAndJsonOfTheSameRows) {
+  writeFile("summary.ged", readFile(fixture("summary.ged")));
+  BatchRun text = batch("summary summary.ged");
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_EQ(text.out, readFile(fixture("summary_text.out")));
+  EXPECT_EQ(batch("summary summary.ged --format text").out, text.out);
+  BatchRun tsv = batch("summary summary.ged --format tsv");
+  EXPECT_EQ(tsv.status, 0);
+  EXPECT_EQ(tsv.out, readFile(fixture("summary_tsv.out")));
+  // The JSON read back by another parser gives the TSV's rows and the text's totals.
+  BatchRun json = batch("summary summary.ged --format json");
+  EXPECT_EQ(json.status, 0);
+  writeFile("summary.json", json.out);
+  ASSERT_EQ(std::system("python3 -c \"import json; d = json.load(open('summary.json', encoding='utf-8')); "
+                        "t = d['totals']; print(d['file'], t['people'], t['families'], t['trees'], "
+                        "t['people_in_trees_of_one']); "
+                        "[print(r['tree'], r['people'], r['families'], r['generations'], r['first_year'] or '', "
+                        "r['last_year'] or '', ', '.join(r['surnames']), r['first_person']['xref'], "
+                        "r['first_person']['name'], sep='\\t') for r in d['trees']]; "
+                        "[print(h['from'], h['to'], h['trees'], h['people']) for h in d['histogram']]\" > parsed.txt"),
+            0);
+  std::string rows = tsv.out.substr(tsv.out.find('\n') + 1);
+  EXPECT_EQ(readFile("parsed.txt"), "summary.ged 11 5 3 1\n" + rows + "1 9 3 11\n");
+  // Nothing is written beside the file: the summary is only read.
+  EXPECT_FALSE(std::filesystem::exists("tree.out"));
+  EXPECT_FALSE(std::filesystem::exists("splitall.in"));
+}
+
+TEST_F(BatchCli, SummaryRefusesWhatTheOtherCommandsRefuse) {
+  const std::string exports = std::string(STIRPEX_TEST_FIXTURES) + "/exports/";
+  struct Case {
+    std::string args;
+    int status;
+  } cases[] = {{"summary", 2},
+               {"summary " + fixture("summary.ged") + " --format xml", 2},
+               {"summary " + fixture("summary.ged") + " --format", 2},
+               {"summary " + fixture("summary.ged") + " extra", 2},
+               {"summary missing.ged", 1},
+               {"summary " + exports + "not_gedcom.ged", 1},
+               {"summary " + exports + "no_individuals.ged", 1}};
+  for (const Case& c : cases) {
+    BatchRun run = batch(c.args);
+    EXPECT_EQ(run.status, c.status) << c.args;
+    EXPECT_EQ(run.out, "") << c.args;
+    EXPECT_NE(run.err, "") << c.args;
+  }
+}
+
+TEST_F(BatchCli, SummarySendsNoControlToTheTerminal) {
+  const std::string xref = "I\x1b]0;owned\x07";
+  writeFile("esc.ged", lines({"0 HEAD", "1 CHAR UTF-8", "0 @" + xref + "@ INDI", "1 NAME Jo /Sm\x1b[31mith/",
+                              "0 TRLR"}));
+  for (const char* format : {"text", "tsv", "json"}) {
+    BatchRun run = batch(std::string("summary esc.ged --format ") + format);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("Sm\u241b[31mith"), std::string::npos) << format << ": " << run.out;
+    EXPECT_FALSE(holdsControl(run.out)) << format << ": " << run.out;
+  }
+}
+
 // Folders nested below the current one until the innermost's absolute path is length
 // characters long; their names, outermost first.
 std::vector<std::string> nestFolders(size_t length) {

@@ -9,6 +9,9 @@
 #include "trees/tree_report.h"
 #include "trees_test_support.h"
 
+#include <cstdio>
+#include <filesystem>
+#include <map>
 #include <set>
 
 using namespace stirpex::index;
@@ -262,6 +265,80 @@ TEST_F(SplitAll, AFamilyLinkCountsFromEitherSide) {
     EXPECT_EQ(recordMap(readFile("CompAA.AAB")).count("F2"), 1u);
     EXPECT_TRUE(screen.notices.empty());
     for (const char* name : {"CompAA.AAA", "CompAA.AAB"}) std::filesystem::remove(name);
+  }
+}
+
+// What one split of all trees left in a folder of its own and said.
+struct SplitAllResult {
+  std::map<std::string, std::string> files;  // name -> bytes
+  std::vector<std::string> notices, errors;
+  bool operator==(const SplitAllResult&) const = default;
+};
+
+// Splits every tree of source on threads in a new folder named folder: the list of trees,
+// then split all from list (the list of trees's own splitall.in when empty).
+SplitAllResult splitAllIn(const std::string& folder, const std::string& source, size_t threads,
+                          const std::string& list = "") {
+  std::filesystem::path home = std::filesystem::current_path();
+  std::filesystem::create_directory(folder);
+  std::filesystem::current_path(folder);
+  SplitAllResult result;
+  RecordingReporter said;
+  try {
+    GedFile file(source.c_str());
+    TreeBackLinks backLinks;
+    stirpex::trees::createTreeReport(file, {}, said, nullptr, &backLinks);
+    if (!list.empty()) writeFile("splitall.in", list);
+    stirpex::trees::SplitAllRequest request;
+    request.threads = threads;
+    stirpex::trees::splitAllTrees(file, request, said, nullptr, nullptr, nullptr, &backLinks);
+  } catch (const stirpex::core::Error& error) {
+    result.errors.push_back(error.what());
+  }
+  for (const auto& e : std::filesystem::directory_iterator("."))
+    result.files[e.path().filename().string()] = readFile(e.path().string());
+  result.notices = said.notices;
+  result.errors.insert(result.errors.end(), said.errors.begin(), said.errors.end());
+  std::filesystem::current_path(home);
+  return result;
+}
+
+// The trees of a file split on threads give the files, the list and the notices of one
+// thread, byte for byte and in the same order: over every fixture, and over a file whose
+// trees warn (a missing record in two trees, a start in the list that names nothing) where
+// a thread that ends first must not be the one told.
+TEST_F(SplitAll, OnThreadsTheFilesAndNoticesAreThoseOfOneThread) {
+  std::vector<std::string> text = {"0 HEAD", "1 CHAR UTF-8"};
+  std::string list;
+  for (int tree = 1; tree <= 12; ++tree) {
+    std::string n = std::to_string(tree);
+    text.insert(text.end(), {"0 @I" + n + "@ INDI", "1 NAME Person /" + n + "/", "1 FAMS @F" + n + "@",
+                             "0 @W" + n + "@ INDI", "1 FAMS @F" + n + "@", "0 @F" + n + "@ FAM",
+                             "1 HUSB @I" + n + "@", "1 WIFE @W" + n + "@"});
+    if (tree == 4 || tree == 9) text.push_back("1 NOTE @N" + n + "@");
+    list += n + "\r\n@I" + n + "@ INDI\r\n";
+    if (tree == 6) list += "6a\r\n@X6@ INDI\r\n";
+  }
+  text.push_back("0 TRLR");
+  writeFile("twelve.ged", lines(text));
+  const std::string twelve = std::filesystem::absolute("twelve.ged").string();
+  SplitAllResult serial = splitAllIn("one", twelve, 1, list);
+  ASSERT_EQ(serial.notices.size(), 3u);  // the list's warning, then split all's two
+  EXPECT_NE(serial.notices[1].find("no record N4 "), std::string::npos) << serial.notices[1];
+  EXPECT_NE(serial.notices[2].find("no record X6 "), std::string::npos) << serial.notices[2];
+  EXPECT_EQ(serial.files.count("CompAA.AAL"), 1u);
+  for (size_t threads : {2, 3, 8}) {
+    SCOPED_TRACE(threads);
+    EXPECT_EQ(splitAllIn("many" + std::to_string(threads), twelve, threads, list), serial);
+  }
+
+  for (const auto& e : std::filesystem::recursive_directory_iterator(STIRPEX_TEST_FIXTURES)) {
+    std::string path = e.path().string(), ext = e.path().extension().string();
+    if (ext != ".ged" && ext != ".GED") continue;
+    SCOPED_TRACE(path);
+    SplitAllResult one = splitAllIn("one_" + e.path().stem().string(), path, 1);
+    SplitAllResult four = splitAllIn("four_" + e.path().stem().string(), path, 4);
+    EXPECT_EQ(four, one);
   }
 }
 

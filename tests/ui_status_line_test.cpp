@@ -24,9 +24,11 @@ TEST(StatusLine, DefinitionByContext) {
   const std::vector<std::string> file{"~Alt-X~ Exit",   "~Alt-G~ Split GEDCOM", "~Alt-T~ Trees",
                                       "~Alt-F3~ Close", "~Alt-R~ Jump",         "~F1~ Help"};
   const std::vector<std::string> recordView{"~Alt-X~ Exit", "~F6~ Switch Windows", "~F7~ Find Person",
-                                            "~F1~ Help"};
+                                            "~Alt-P~ Pedigree", "~F1~ Help"};
   const std::vector<std::string> people{"~Alt-X~ Exit",   "~Alt-G~ Split GEDCOM", "~F7~ Find Person",
                                         "~Alt-F3~ Close", "~F1~ Help"};
+  const std::vector<std::string> pedigree{"~Alt-X~ Exit",   "~Alt-G~ Split GEDCOM", "~F7~ Find Person",
+                                          "~Alt-F3~ Close", "~F1~ Help"};
   struct Case {
     int ctx;
     const std::vector<std::string>* texts;
@@ -34,7 +36,8 @@ TEST(StatusLine, DefinitionByContext) {
   // 31 (the jump dialog's line) falls in 30 to 40 and gets the file commands' line.
   for (Case c : {Case{0, &general}, Case{4, &general}, Case{29, &general}, Case{30, &file}, Case{31, &file},
                  Case{34, &file}, Case{40, &file}, Case{41, &recordView}, Case{hcLiving, &file},
-                 Case{hcFindText, &general}, Case{hcPersonList, &people}, Case{hcDetails, &file}}) {
+                 Case{hcFindText, &general}, Case{hcPersonList, &people}, Case{hcDetails, &file},
+                 Case{hcPedigree, &pedigree}}) {
     EXPECT_EQ(shownTexts(c.ctx), *c.texts) << "context " << c.ctx;
   }
   EXPECT_EQ(statusDefFor(hcDetails + 1), nullptr);
@@ -55,6 +58,10 @@ TEST(StatusLine, KeysBindOnlyWhereTheirDefinitionListsThem) {
                  // Find Person: shown where there is room, a hidden binding on the full line of 30 to 40.
                  Case{0, GedKey::F7, cmFindPerson}, Case{30, GedKey::F7, cmFindPerson},
                  Case{41, GedKey::F7, cmFindPerson}, Case{hcPersonList, GedKey::AltG, cmSplitGed},
+                 // The pedigree chart: from where a person is in view, and Alt-G inside it.
+                 Case{30, GedKey::AltP, cmPedigree}, Case{41, GedKey::AltP, cmPedigree},
+                 Case{hcPersonList, GedKey::AltP, cmPedigree}, Case{0, GedKey::AltP, 0},
+                 Case{hcPedigree, GedKey::AltG, cmSplitGed}, Case{hcPedigree, GedKey::AltT, 0},
                  Case{50, GedKey::AltX, 0}}) {
     EXPECT_EQ(statusCommandFor(c.ctx, c.key), c.command) << "context " << c.ctx;
   }

@@ -14,6 +14,7 @@ enum GedCommand : int {
   cmTrees = 203,
   cmSplitGed = 204,
   cmFindPerson = 205,
+  cmPedigree = 208,
   cmHelpContents = 210,
   cmAbout = 211,
   cmWindowList = 212,
@@ -61,6 +62,7 @@ enum GedHelpCtx : int {
   hcFindText = 43,
   hcPersonList = 44,
   hcDetails = 45,
+  hcPedigree = 48,
   hcLastContext = 0x7fff,  // the highest number a context may have
 };
 

@@ -27,8 +27,9 @@ const StatusItem kFileItems[] = {
     {"~Alt-F3~ Close", GedKey::AltF3, cmClose},
     {"~Alt-R~ Jump", GedKey::AltR, cmJump},
     {"~F1~ Help", GedKey::F1, cmHelp},
-    // The line has no room left for its text: the key works all the same.
+    // The line has no room left for their texts: the keys work all the same.
     {nullptr, GedKey::F7, cmFindPerson},
+    {nullptr, GedKey::AltP, cmPedigree},
     {nullptr, GedKey::Alt0, cmWindowList},
     {nullptr, GedKey::ShiftF6, cmPrev},
 };
@@ -38,12 +39,25 @@ const StatusItem kRecordViewItems[] = {
     {"~Alt-X~ Exit", GedKey::AltX, cmQuit},
     {"~F6~ Switch Windows", GedKey::F6, cmNext},
     {"~F7~ Find Person", GedKey::F7, cmFindPerson},
+    {"~Alt-P~ Pedigree", GedKey::AltP, cmPedigree},
     {"~F1~ Help", GedKey::F1, cmHelp},
     {nullptr, GedKey::Alt0, cmWindowList},
     {nullptr, GedKey::ShiftF6, cmPrev},
 };
 
 const StatusItem kPersonListItems[] = {
+    {nullptr, GedKey::F10, cmMenu},
+    {"~Alt-X~ Exit", GedKey::AltX, cmQuit},
+    {"~Alt-G~ Split GEDCOM", GedKey::AltG, cmSplitGed},
+    {"~F7~ Find Person", GedKey::F7, cmFindPerson},
+    {"~Alt-F3~ Close", GedKey::AltF3, cmClose},
+    {"~F1~ Help", GedKey::F1, cmHelp},
+    {nullptr, GedKey::AltP, cmPedigree},
+    {nullptr, GedKey::Alt0, cmWindowList},
+    {nullptr, GedKey::ShiftF6, cmPrev},
+};
+
+const StatusItem kPedigreeItems[] = {
     {nullptr, GedKey::F10, cmMenu},
     {"~Alt-X~ Exit", GedKey::AltX, cmQuit},
     {"~Alt-G~ Split GEDCOM", GedKey::AltG, cmSplitGed},
@@ -83,6 +97,7 @@ const StatusDef kDefs[] = {
     def(hcFindText, hcFindText, kGeneralItems),
     def(hcPersonList, hcPersonList, kPersonListItems),
     def(hcDetails, hcDetails, kFileItems),
+    def(hcPedigree, hcPedigree, kPedigreeItems),
 };
 
 const StatusDef kModalDefs[] = {

@@ -128,20 +128,6 @@ void writeAll(int fd, const std::string& bytes, uint64_t* end) {
   *end += bytes.size();
 }
 
-// Blanks collapsed and trimmed, slashes dropped: a NAME as a list shows it.
-std::string shownName(const std::string& name) {
-  std::string out;
-  for (char c : name) {
-    if (c == '/' || c == ' ' || c == '\t') {
-      if (!out.empty() && out.back() != ' ') out.push_back(' ');
-    } else {
-      out.push_back(c);
-    }
-  }
-  while (!out.empty() && out.back() == ' ') out.pop_back();
-  return out;
-}
-
 // What the scan gathers of the individual it is in.
 struct PersonScan {
   bool active = false;
@@ -154,6 +140,19 @@ struct PersonScan {
 };
 
 }  // namespace
+
+std::string shownName(const std::string& name) {
+  std::string out;
+  for (char c : name) {
+    if (c == '/' || c == ' ' || c == '\t') {
+      if (!out.empty() && out.back() != ' ') out.push_back(' ');
+    } else {
+      out.push_back(c);
+    }
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
 
 std::string personFoldedNames(const std::vector<std::string>& names) {
   std::string folded;

@@ -87,6 +87,8 @@ class PersonIndex {
   core::Reporter* reporter_;  // told how far the scan is, or null
 };
 
+// A NAME value as a list shows it: slashes dropped, blanks collapsed and trimmed.
+std::string shownName(const std::string& name);
 // The folded names of an individual as the list keeps them, one per line: what a search
 // looks in.
 std::string personFoldedNames(const std::vector<std::string>& names);

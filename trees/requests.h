@@ -78,6 +78,7 @@ inline WalkChoice wholeTreeWalk() {
 struct SplitAllRequest {
   std::string nameTemplate = "Computer Generated";
   WalkChoice walk = wholeTreeWalk();
+  size_t threads = 0;  // threads the trees are split on where they can be; 0: as the machine allows
 };
 
 }  // namespace stirpex::trees

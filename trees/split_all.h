@@ -65,6 +65,10 @@ void splitAllTrees(const index::GedFile& gedFile, const SplitAllRequest& request
                    FILE* treeList = nullptr, TreeLivingCounts* counts = nullptr, SplitAllLeftOut* leftOut = nullptr,
                    const TreeBackLinks* backLinks = nullptr, HeldOutputs* held = nullptr);
 
+// The threads the test and benchmark seam STIRPEX_SPLIT_THREADS asks split all to use (a
+// number from 1 on); 0, as the machine allows, without it.
+size_t splitThreadsFromEnvironment();
+
 // The stem of the new names: the first four bytes of the template's file-name part.
 std::string splitAllStem(const char* nameTemplate);
 // The name with the given sequence number (0 = AA.AAA) after the stem.

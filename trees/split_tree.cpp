@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/charset.h"
+#include "core/cleanup.h"
 #include "core/errors.h"
 #include "core/reporter.h"
 #include "core/text.h"
@@ -47,7 +49,7 @@ void walkFollowingSubm(TreeWalk& walk) {
 void collectTree(TreeWalk& walk, const std::string& start) {
   walk.input->seek(0);
   storeXrefs(walk, nullptr);
-  walk.reporter->tick();
+  if (walk.reporter) walk.reporter->tick();
   walkFollowingSubm(walk);
   if (isVisited(start.c_str(), walk.visited)) return;
   markVisited(start.c_str(), walk.visited, 0, indexOffset(walk.index, start.c_str()));
@@ -64,9 +66,14 @@ std::string recordTag(TreeInput& input, uint64_t offset) {
   return fields.hasText ? std::string(fields.tag, fields.tagLen) : "";
 }
 
-// The key of the start record when the file holds it and it is an individual or a family;
-// else "" and, in problem, the warning that says why not.
-std::string startKey(const GedFile& gedFile, const std::string& xref, TreeInput& input, std::string* problem) {
+// Refuses the job with text.
+[[noreturn]] void refuse(const char* text) {
+  throw core::Error(text, core::Error::Kind::Refusal);
+}
+
+}  // namespace
+
+std::string splitStartKey(const GedFile& gedFile, const std::string& xref, TreeInput& input, std::string* problem) {
   std::vector<char> key(std::max<size_t>(xref.size() + 1, TREE_LINE_SIZE), '\0');
   if (!emptyXrefKey(xref.c_str())) stripXref(key.data(), xref.c_str());
   uint64_t offset = key[0] ? indexOffset(&gedFile.index(), key.data()) : TREE_NO_PLACE;
@@ -82,13 +89,6 @@ std::string startKey(const GedFile& gedFile, const std::string& xref, TreeInput&
   }
   return key.data();
 }
-
-// Refuses the job with text.
-[[noreturn]] void refuse(const char* text) {
-  throw core::Error(text, core::Error::Kind::Refusal);
-}
-
-}  // namespace
 
 std::string copyHeader(TreeStream output, TreeInput& input) {
   char line[TREE_LINE_SIZE];
@@ -113,13 +113,16 @@ std::string copyHeader(TreeStream output, TreeInput& input) {
 
 void writeTreeRecords(const index::XrefIndex* index, TreeVisitedSet* visited, TreeInput& input, TreeStream output,
                       core::Reporter* reporter, const TreePlaceSet* omit, const std::string& headerSubm,
-                      TreeLivingFilter* filter) {
+                      TreeLivingFilter* filter, const std::atomic<bool>* stop) {
   char line[TREE_LINE_SIZE];
   uint32_t done = 0;
   const uint32_t total = visited->size();
   // In the order of the records in the file: one pass forward through it.
   visited->forEach([&](const char* key, int32_t, uint64_t offset, bool) {
-    if (reporter && done++ % 5 == 0) reporter->progress(done, total);
+    if (done++ % 5 == 0) {
+      if (reporter) reporter->progress(done, total);
+      if (stop && stop->load(std::memory_order_relaxed)) throw core::GedJobStopped{};
+    }
     if (!headerSubm.empty() && headerSubm == key) return;
     if (offset == TREE_NO_PLACE) offset = indexOffset(index, key);
     if (offset == TREE_NO_PLACE) return;  // collected but not indexed: nothing to copy
@@ -139,36 +142,23 @@ void writeTreeRecords(const index::XrefIndex* index, TreeVisitedSet* visited, Tr
   });
 }
 
-bool splitTreeTo(const GedFile& gedFile, const std::string& startXref, const WalkChoice& choice,
-                 const std::function<TreeOutput*()>& openOutput, core::Reporter& reporter, TreeLivingCounts* counts,
-                 TreeInput* sharedInput, const SplitPeople* people) {
+void writeSplit(const GedFile& gedFile, const std::string& start, const WalkChoice& choice, TreeStream output,
+                core::Reporter* reporter, TreeInput& input, TreeLivingCounts* counts, const SplitPeople* people,
+                QuietSplit* quiet) {
   const index::XrefIndex* index = &gedFile.index();
-  std::unique_ptr<TreeInput> ownInput;
-  if (!sharedInput) ownInput = std::make_unique<TreeInput>(gedFile.source().readPath().c_str());
-  TreeInput& input = sharedInput ? *sharedInput : *ownInput;
-  if (!input.ok()) return false;
-  std::string problem;
-  std::string start = startKey(gedFile, startXref, input, &problem);
-  if (start.empty()) {
-    reporter.notice(problem);  // one tree of many: the others go on
-    return false;
-  }
-  TreeOutput* made = openOutput();
-  // A UTF-16 source gets its split back in UTF-16.
-  if (!made || !made->encodeWith([&](FILE* out) { return gedFile.source().encodeOutput(out); })) return false;
-  TreeStream output = made->stream();
-  core::Reporter::Status status(reporter, SPLIT_STATUS_TEXT, SPLIT_STATUS_TITLE);
-  reporter.tick();
+  std::optional<core::Reporter::Status> status;
+  if (reporter) status.emplace(*reporter, SPLIT_STATUS_TEXT, SPLIT_STATUS_TITLE);
+  if (reporter) reporter->tick();
   TreePlaceSet omit;
   TreeVisitedSet visited(index);
-  reporter.tick();
+  if (reporter) reporter->tick();
   auto walk = std::make_unique<TreeWalk>();
   walk->omit = &omit;
   walk->input = &input;
   walk->index = index;
   walk->visited = &visited;
   walk->visitValue = 0;
-  walk->reporter = &reporter;
+  walk->reporter = reporter;
   walk->generations = choice.generations;
   walk->direction = choice.direction;
   walk->spouses = choice.spouses;
@@ -179,7 +169,14 @@ bool splitTreeTo(const GedFile& gedFile, const std::string& startXref, const Wal
     walk->metPerson = people->met;
     walk->backLinks = people->backLinks && !people->backLinks->empty() ? people->backLinks : nullptr;
   }
+  if (quiet) {
+    walk->stop = quiet->stop;
+    walk->missing = [quiet](const char* key) {
+      if (quiet->firstMissing.empty()) quiet->firstMissing = key;
+    };
+  }
   collectTree(*walk, start);
+  if (quiet && quiet->records) *quiet->records += walk->visited->size();
   bool minimal = choice.details == Details::Minimal;
   // Under minimal details the header goes through the filter, once it knows what is written.
   std::string headerSubm = copyHeader(minimal ? TreeStream{} : output, input);
@@ -194,12 +191,32 @@ bool splitTreeTo(const GedFile& gedFile, const std::string& startXref, const Wal
     filter->forKeptLines("", 0, write);
     if (!headerSubm.empty()) filter->forKeptLines(headerSubm.c_str(), input.tell(), write);
   }
-  writeTreeRecords(index, walk->visited, input, output, &reporter, walk->omit, headerSubm, filter.get());
+  writeTreeRecords(index, walk->visited, input, output, reporter, walk->omit, headerSubm, filter.get(),
+                   quiet ? quiet->stop : nullptr);
   if (filter && counts) {
     counts->privatized += filter->counts().privatized;
     counts->omitted += filter->counts().omitted;
   }
   writeLine(output, SPLIT_TRAILER, std::strlen(SPLIT_TRAILER));
+}
+
+bool splitTreeTo(const GedFile& gedFile, const std::string& startXref, const WalkChoice& choice,
+                 const std::function<TreeOutput*()>& openOutput, core::Reporter& reporter, TreeLivingCounts* counts,
+                 TreeInput* sharedInput, const SplitPeople* people) {
+  std::unique_ptr<TreeInput> ownInput;
+  if (!sharedInput) ownInput = std::make_unique<TreeInput>(gedFile.source().readPath().c_str());
+  TreeInput& input = sharedInput ? *sharedInput : *ownInput;
+  if (!input.ok()) return false;
+  std::string problem;
+  std::string start = splitStartKey(gedFile, startXref, input, &problem);
+  if (start.empty()) {
+    reporter.notice(problem);  // one tree of many: the others go on
+    return false;
+  }
+  TreeOutput* made = openOutput();
+  // A UTF-16 source gets its split back in UTF-16.
+  if (!made || !made->encodeWith([&](FILE* out) { return gedFile.source().encodeOutput(out); })) return false;
+  writeSplit(gedFile, start, choice, made->stream(), &reporter, input, counts, people);
   return true;
 }
 
@@ -212,7 +229,7 @@ void checkSplitStart(const GedFile& gedFile, const std::string& start) {
   TreeInput input(gedFile.source().readPath().c_str());
   if (!input.ok()) return;  // the split itself says why it cannot read the file
   std::string problem;
-  if (startKey(gedFile, start, input, &problem).empty()) refuse(problem.c_str());
+  if (splitStartKey(gedFile, start, input, &problem).empty()) refuse(problem.c_str());
 }
 
 void checkSplitOutput(const GedFile& gedFile, const std::string& output) {

@@ -3,6 +3,7 @@
 // outside the collection removed, and the trailer.
 #pragma once
 
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -47,6 +48,26 @@ struct SplitPeople {
   const TreeBackLinks* backLinks = nullptr;              // the tree report's, followed as it did
 };
 
+// A split made on a thread of its own, where no reporter may be used: the first missing record
+// it meets is kept for the thread that reports, it ends with core::GedJobStopped once stop
+// (when given) is set, and adds the records it collected to records (when given).
+struct QuietSplit {
+  const std::atomic<bool>* stop = nullptr;
+  std::atomic<uint64_t>* records = nullptr;
+  std::string firstMissing;  // key of the first record met missing, or ""
+};
+
+// The key of the record start names when the file holds it and it is an individual or a
+// family; else "" and, in problem, the notice that says why not.
+std::string splitStartKey(const index::GedFile& gedFile, const std::string& start, TreeInput& input,
+                          std::string* problem);
+// Writes the tree of start (a key splitStartKey gave) to output, read through input, from the
+// header to the trailer; reporter null only with quiet (see QuietSplit). counts and people as
+// for splitTreeTo.
+void writeSplit(const index::GedFile& gedFile, const std::string& start, const WalkChoice& choice, TreeStream output,
+                core::Reporter* reporter, TreeInput& input, TreeLivingCounts* counts, const SplitPeople* people,
+                QuietSplit* quiet = nullptr);
+
 // Refuses the split (stirpex::core::Error, a refusal with the missing-record warning) when the
 // file holds no record that start names, or with notPersonStartText when that record is
 // neither an individual nor a family.
@@ -75,9 +96,10 @@ bool splitTreeTo(const index::GedFile& gedFile, const std::string& start, const 
 // SUBM's key or "".
 std::string copyHeader(TreeStream output, TreeInput& input);
 // Writes every collected record (but headerSubm), in the order of the file, with the omitted
-// pointer parts dropped; with a filter, only the records and lines it keeps.
+// pointer parts dropped; with a filter, only the records and lines it keeps. Ends with
+// core::GedJobStopped once stop (when given) is set.
 void writeTreeRecords(const index::XrefIndex* index, TreeVisitedSet* visited, TreeInput& input, TreeStream output,
                       core::Reporter* reporter, const TreePlaceSet* omit, const std::string& headerSubm,
-                      TreeLivingFilter* filter = nullptr);
+                      TreeLivingFilter* filter = nullptr, const std::atomic<bool>* stop = nullptr);
 
 }  // namespace stirpex::trees

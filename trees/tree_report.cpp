@@ -1,5 +1,6 @@
 #include "trees/tree_report.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,7 +29,9 @@
 #include "trees/tree_back_links.h"
 #include "trees/tree_graph.h"
 #include "trees/tree_input.h"
+#include "trees/tree_join.h"
 #include "trees/tree_output.h"
+#include "trees/tree_summary.h"
 #include "trees/tree_walk.h"
 
 using namespace stirpex::core;
@@ -87,28 +90,36 @@ class SortedLines {
 };
 
 // The report's records, given to the sort as the records are listed.
+// Each is given to summary too, when there is one; without a report file they go to it alone.
 class ReportLines {
  public:
-  ReportLines(const char* reportFileName, const SortOptions& sort, core::Reporter& reporter)
-      : sorter_(reportFileName, REPORT_SORT_RECORD_SIZE, sortCompareReportRecords, sortKeyReportRecord, sort,
-                &reporter) {}
+  ReportLines(const char* reportFileName, const SortOptions& sort, core::Reporter& reporter,
+              TreeSummaryCollector* summary)
+      : summary_(summary) {
+    if (reportFileName)
+      sorter_ = std::make_unique<HugeSorter>(reportFileName, REPORT_SORT_RECORD_SIZE, sortCompareReportRecords,
+                                             sortKeyReportRecord, sort, &reporter);
+  }
   void add(int32_t tree, const char* key, uint64_t place, const char* name) {
+    if (summary_) summary_->listed(tree, key);
+    if (!sorter_) return;
     char number[16];
     *std::to_chars(number, number + sizeof number - 1, tree).ptr = '\0';
     char record[REPORT_SORT_RECORD_SIZE];
     reportFormatSortRecord(record, number, key, name, place);
-    sorter_.add(record);
+    sorter_->add(record);
   }
   // Writes the heading, then the lines of the records in sorted order.
   void writeSorted(TreeStream report, core::Reporter& reporter) {
     treeWrite(report, reportHeading());
     SortedLines lines(report, reporter);
-    sorter_.finish([&](const char* records, size_t count) { lines.add(records, count); });
+    sorter_->finish([&](const char* records, size_t count) { lines.add(records, count); });
     lines.finish();
   }
 
  private:
-  HugeSorter sorter_;  // its temporary file removed with the object
+  std::unique_ptr<HugeSorter> sorter_;  // its temporary file removed with the object
+  TreeSummaryCollector* summary_;
 };
 
 // The records listed before their trees are known: ordinal and name (see report_format.h),
@@ -375,6 +386,39 @@ bool treesOverGraph(TreeInput& input, TreeWalk& walk, TreeStream list, ReportLin
   return true;
 }
 
+// The trees marked by the join of the file's pointers where the index is past its map: the
+// records listed and each tree's start written to list as the scan and the walk over the file
+// would; false, nothing listed or written, where the file must be walked. oneSided: family
+// links stated from one side only may be followed back without being told to links (no split
+// follows the report).
+bool treesOverJoin(TreeInput& input, TreeWalk& walk, TreeStream list, ReportLines& lines, core::Reporter& status,
+                   const trees::ReportRequest& request, TreeBackLinks& links, bool oneSided) {
+  if (request.graphBudget == 0 || walk.index->allMapped()) return false;
+  TreeJoin marked({input.path(), request.report, walk.index->size(), request.graphParts, oneSided});
+  if (!marked.run(&status)) return false;
+  char line[TREE_LINE_SIZE];
+  char key[TREE_LINE_SIZE];
+  if (marked.missingPlace() != UINT64_MAX) {
+    input.seek(marked.missingPlace());
+    input.readLine(line);
+    stripXref(key, xrefLine(line));
+    warnMissingRecord(walk, key);
+  }
+  links.setTreesTouch(marked.treesTouch());
+  long number = 0;
+  uint32_t listed = 0;
+  marked.forEachListed([&](int32_t tree, const char* recordXref, uint64_t place, const char* name, bool first) {
+    if (first) {
+      input.seek(place);
+      input.readLine(line);
+      splitallWriteEntry(list, ++number, recordKey(line, key));
+    }
+    if (++listed % kListTickLines == 0) status.tick();
+    lines.add(tree, recordXref, place, name);
+  });
+  return true;
+}
+
 }  // namespace
 
 bool findTagLine(TreeInput& input, char* line, const char* tag) {
@@ -386,6 +430,14 @@ bool findTagLine(TreeInput& input, char* line, const char* tag) {
       return true;
     }
   }
+}
+
+size_t treeReportXrefBudget(const char* gedFileName, size_t budget) {
+  struct stat info {};
+  if (::stat(gedFileName, &info) == 0 &&
+      static_cast<uint64_t>(info.st_size) / TREE_JOIN_BYTES_PER_MAP_BYTE > budget)
+    return 0;
+  return budget;
 }
 
 bool hasIndividual(TreeInput& input, const index::XrefIndex* index) {
@@ -424,12 +476,28 @@ void checkReportNames(const char* gedFileName, const char* reportFileName) {
     throw core::Error(refusal, core::Error::Kind::Refusal);
 }
 
-bool createTreeReport(const GedFile& gedFile, const ReportRequest& request, core::Reporter& reporter,
-                      GedFileHandle* treeList, TreeBackLinks* backLinks, HeldOutputs* held) {
-  core::Reporter::Operation operation(reporter);  // each warning of the report once
+namespace {
+
+// What a marking of the trees is to make: the report and the tree list (whole, or held), or
+// only what summary gathers.
+struct ListingTargets {
+  GedFileHandle* treeList = nullptr;
+  TreeBackLinks* backLinks = nullptr;
+  HeldOutputs* held = nullptr;
+  TreeSummaryCollector* summary = nullptr;
+  bool files = true;  // false: no report, and the tree list goes nowhere
+};
+
+// Marks the trees of the file and lists every record to the targets; false when a file
+// cannot be made.
+bool markTrees(const GedFile& gedFile, const ReportRequest& request, core::Reporter& reporter,
+               const ListingTargets& targets) {
+  GedFileHandle* treeList = targets.treeList;
+  TreeBackLinks* backLinks = targets.backLinks;
+  HeldOutputs* held = targets.held;
   const char* gedFileName = gedFile.source().path().c_str();
   const char* reportFileName = request.report.c_str();
-  checkReportNames(gedFileName, reportFileName);
+  if (targets.files) checkReportNames(gedFileName, reportFileName);
   gedFile.source().checkUnchanged();
   TreeInput input(gedFile.source().readPath().c_str());
   if (!input.ok()) return false;
@@ -438,13 +506,16 @@ bool createTreeReport(const GedFile& gedFile, const ReportRequest& request, core
                                    " holds no individual (no INDI record): it has no family tree to list.",
                                core::Error::Kind::Failure);
   }
+  // Without files the tree list is written where it is thrown away, as it is made.
+  const char* listName = targets.files ? SPLITALL_IN_NAME : "/dev/null";
   auto report = std::make_unique<TreeOutput>();
   auto list = std::make_unique<TreeOutput>();
-  if (!report->open(reportFileName) || !list->open(SPLITALL_IN_NAME)) return false;
-  // The sort needs twice its file beside it: known before the walk, from the index.
+  if ((targets.files && !report->open(reportFileName)) || !list->open(listName)) return false;
   const index::XrefIndex* index = &gedFile.index();
-  sortCheckDiskSpace(reportFileName, static_cast<long long>(index->size()) * REPORT_SORT_RECORD_SIZE,
-                     request.sort, &reporter);
+  // The sort needs twice its file beside it: known before the walk, from the index.
+  if (targets.files)
+    sortCheckDiskSpace(reportFileName, static_cast<long long>(index->size()) * REPORT_SORT_RECORD_SIZE,
+                       request.sort, &reporter);
   core::Reporter::Status status(reporter, TREE_REPORT_STATUS_TEXT, "Status");
   TreeBackLinks ownLinks;
   TreeBackLinks& links = backLinks ? *backLinks : ownLinks;
@@ -455,9 +526,11 @@ bool createTreeReport(const GedFile& gedFile, const ReportRequest& request, core
   for (int pass = 1;; ++pass) {
     if (pass > 1) {
       list = std::make_unique<TreeOutput>();  // the list of the pass before is discarded
-      if (!list->open(SPLITALL_IN_NAME)) return false;
+      if (!list->open(listName)) return false;
     }
-    lines = std::make_unique<ReportLines>(reportFileName, request.sort, reporter);
+    if (targets.summary) targets.summary->restart();
+    lines = std::make_unique<ReportLines>(targets.files ? reportFileName : nullptr, request.sort, reporter,
+                                          targets.summary);
     input.seek(0);
     TreeVisitedSet visited(index);
     std::vector<std::tuple<std::string, std::string, int16_t>> crossed;
@@ -485,6 +558,7 @@ bool createTreeReport(const GedFile& gedFile, const ReportRequest& request, core
       if (missing.empty()) missing = key;
     };
     if (treesOverGraph(input, *walk, list->stream(), *lines, reporter, request, links)) break;
+    if (pass == 1 && treesOverJoin(input, *walk, list->stream(), *lines, reporter, request, links, !backLinks)) break;
     TreeScan scan{input, *walk, list->stream(), reporter};
     if (index->allMapped())
       scan.overIndex(*index->map());
@@ -495,6 +569,7 @@ bool createTreeReport(const GedFile& gedFile, const ReportRequest& request, core
     for (const auto& [source, target, kind] : crossed) links.addBack(source, target, kind);
   }
   if (!missing.empty()) reporter.notice(missingRecordText(missing.c_str(), gedFile.source().path()));
+  if (!targets.files) return true;
   lines->writeSorted(report->stream(), reporter);
   if (treeList) treeList->reset(list->reader());
   // Both are complete, and of the file as it was, before either takes its name.
@@ -510,6 +585,20 @@ bool createTreeReport(const GedFile& gedFile, const ReportRequest& request, core
   report->commit();
   list->commit();
   return true;
+}
+
+}  // namespace
+
+bool createTreeReport(const GedFile& gedFile, const ReportRequest& request, core::Reporter& reporter,
+                      GedFileHandle* treeList, TreeBackLinks* backLinks, HeldOutputs* held,
+                      TreeSummaryCollector* summary) {
+  core::Reporter::Operation operation(reporter);  // each warning of the report once
+  return markTrees(gedFile, request, reporter, {treeList, backLinks, held, summary, true});
+}
+
+bool listTrees(const GedFile& gedFile, const ReportRequest& request, core::Reporter& reporter,
+               TreeSummaryCollector& summary) {
+  return markTrees(gedFile, request, reporter, {nullptr, nullptr, nullptr, &summary, false});
 }
 
 }  // namespace stirpex::trees

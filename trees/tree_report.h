@@ -24,6 +24,7 @@ namespace stirpex::trees {
 class TreeInput;
 class TreeVisitedSet;
 class TreeBackLinks;
+class TreeSummaryCollector;
 
 inline constexpr char TREE_REPORT_DEFAULT_NAME[] = "tree.out";
 inline constexpr char TREE_REPORT_STATUS_TEXT[] = "Please wait...creating tree report";
@@ -40,10 +41,19 @@ void checkReportNames(const char* gedFileName, const char* reportFileName);
 // backLinks, when given, receives the links back of those the file states from one side
 // only, for split all to follow as the report did. held, when given, receives the report and
 // the list written whole in place of their names (the run's later job names them with its own
-// outputs). One operation of reporter.
+// outputs). summary, when given, is given every record listed. One operation of reporter.
 bool createTreeReport(const index::GedFile& gedFile, const ReportRequest& request, core::Reporter& reporter,
                       core::GedFileHandle* treeList = nullptr, TreeBackLinks* backLinks = nullptr,
-                      HeldOutputs* held = nullptr);
+                      HeldOutputs* held = nullptr, TreeSummaryCollector* summary = nullptr);
+// Marks the trees as createTreeReport does and gives summary every record it would list;
+// writes no file but the names' temporary one beside request.report. Failed as it fails.
+bool listTrees(const index::GedFile& gedFile, const ReportRequest& request, core::Reporter& reporter,
+               TreeSummaryCollector& summary);
+
+// The xref map's budget for an index that serves the list of trees alone: none for a file
+// far larger than budget's map can stand for (its trees are marked by a join that needs no
+// map, and the memory is the join's), budget for any other.
+size_t treeReportXrefBudget(const char* gedFileName, size_t budget);
 
 // True when the file holds an indexed individual (a level-0 INDI line with its xref); the
 // input is at the start again.

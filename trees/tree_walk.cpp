@@ -5,6 +5,7 @@
 
 #include "core/byte_order.h"
 #include "core/charset.h"
+#include "core/cleanup.h"
 #include "core/errors.h"
 #include "core/reporter.h"
 #include "index/index_entry.h"
@@ -260,6 +261,7 @@ LinkStep judgeLink(TreeWalk& walk, const char* link, int16_t kind, const char* p
 
 // Shows the records collected so far and turns the spinner (where the user may stop the job).
 void tickWalk(TreeWalk& walk) {
+  if (walk.stop && walk.stop->load(std::memory_order_relaxed)) throw core::GedJobStopped{};
   if (walk.reporter) walk.reporter->progress(walk.visited ? walk.visited->size() : 0, 0);
 }
 

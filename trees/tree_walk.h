@@ -8,6 +8,7 @@
 // trees of the tree report.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -74,6 +75,9 @@ struct TreeWalk {
   std::function<void(const char*, const char*, int16_t)> crossLink;
   // Told the key of each missing record met, in place of the warning, or empty.
   std::function<void(const char*)> missing;
+  // When given and set, the walk ends with core::GedJobStopped (a walk on a thread of its
+  // own, which has no reporter to stop it).
+  const std::atomic<bool>* stop = nullptr;
 };
 
 // Walks the record at the input's position and every record it may reach; the input

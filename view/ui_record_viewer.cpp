@@ -56,7 +56,9 @@ void RecordViewer::openRecordView() {
   if (!grammar_ || recordView_) return;
   recordView_ = recordViewDialog();
   recordView_->onResized = [this] { forgetRendered(); };
-  insertWindow(recordView_.get());
+  // Made now so that it keeps its place among the windows, shown once there is a record to
+  // lay out in it: an unindexed document has none yet.
+  if (document_.indexed()) insertWindow(recordView_.get());
   forgetRendered();
 }
 
@@ -80,7 +82,7 @@ void RecordViewer::loadGrammar() {
 }
 
 bool RecordViewer::renderRecord(const std::string& line) {
-  if (!grammar_ || !recordView_) return false;
+  if (!grammar_ || !recordView_ || !document_.indexed()) return false;
   std::string xref = recordLineXref(line);
   if (xref == lastXref_) return false;
   lastXref_ = xref;
@@ -88,6 +90,14 @@ bool RecordViewer::renderRecord(const std::string& line) {
                                           toolkit::programReporter());
   grammar::renderRecord(context, line.c_str());
   return true;
+}
+
+void RecordViewer::showFrontRecord() {
+  TRecordWindow* front = frontWindow();
+  if (recordView_ && !recordView_->isShown()) insertWindow(recordView_.get());
+  if (front) insertWindow(front);  // in front of the Record View, as when both open at once
+  forgetRendered();
+  if (front) front->scroller()->showInRecordView();
 }
 
 void RecordViewer::windowGone(TRecordWindow* window, bool shown) {
@@ -101,6 +111,11 @@ void RecordViewer::windowGone(TRecordWindow* window, bool shown) {
   recordView_->clearFields();
   forgetRendered();
   if (TRecordWindow* front = frontWindow()) front->scroller()->showInRecordView();
+}
+
+std::string RecordViewer::individualInView() const {
+  TRecordWindow* front = frontWindow();
+  return front ? front->topIndividual() : std::string();
 }
 
 std::string RecordViewer::windowTitle() const {

@@ -30,7 +30,9 @@ class TRecordWindow;
 
 class RecordViewer final {
  public:
-  // Opens the viewer on the document: grammar, Record View dialog, first record window.
+  // Opens the viewer on the document: grammar, Record View dialog, first record window. The
+  // document's index may still be unbuilt: the window shows the file's first lines, and the
+  // Record View waits for showFrontRecord() once it is built.
   explicit RecordViewer(index::GedFile& document);
   // Closes every record window, the Record View dialog and the grammar.
   ~RecordViewer();
@@ -44,8 +46,11 @@ class RecordViewer final {
   // would cover), or the desktop's corner when there is none.
   void openWindow(const char* text, const finalcut::FWidget* from = nullptr);
   // Lays the record of the level-0 line out in the Record View, unless it is the record shown
-  // last or there is no grammar; true when it was laid out.
+  // last, there is no grammar or the document is not indexed yet; true when it was laid out.
   bool renderRecord(const std::string& line);
+  // Shows the Record View, if hidden, with the record of the front window laid out (its
+  // document was just indexed).
+  void showFrontRecord();
   // The next rendering lays its record out again (the Record View changed its size).
   void forgetRendered() { lastXref_.clear(); }
   // The Record View dialog, or null when there is no grammar or no record window.
@@ -56,6 +61,9 @@ class RecordViewer final {
   // that was shown hands the Record View to the front one of the others; with none left the
   // Record View closes until a record window opens again.
   void windowGone(TRecordWindow* window, bool shown);
+  // The xref key of the individual at the top of the front record window (the one the Record
+  // View shows), or "".
+  std::string individualInView() const;
   // Title of a record window: the GEDCOM file's name without its folder.
   std::string windowTitle() const;
 

@@ -110,6 +110,8 @@ INDEX_ON_DISK = {"STIRPEX_INDEX_MEMORY": "0"}
 # in the order of their hashes.
 XREFS_PAST_THE_MAP = {"STIRPEX_INDEX_MEMORY": "20000"}
 SMALL_SORT_BLOCKS = {"STIRPEX_SORT_BLOCK": "20000"}
+SPLIT_ON_THREADS = {"STIRPEX_SPLIT_THREADS": "4"}
+SPLIT_ON_ONE_THREAD = {"STIRPEX_SPLIT_THREADS": "1"}
 
 
 # ---------------------------------------------------------------------------
@@ -576,10 +578,11 @@ def index_xrefs_past_the_map_disk_full(c):
 @case
 def index_xrefs_past_the_map_read_error(c):
     """Reading back the xrefs that the map has no room for fails (while they are sorted, on
-    a helper thread and then again on the program's own)."""
+    a helper thread and then again on the program's own, as a split looks its records up)."""
     c.seams = XREFS_PAST_THE_MAP
     c.gedcom()
-    c.run(["trees", GED], faults={"READ": "GDH*", "READ_AFTER": 10000}, outputs=TREES_OUT,
+    c.run(["split", GED, "I1", "--output", "new.ged"], faults={"READ": "GDH*", "READ_AFTER": 10000},
+          outputs=("new.ged",),
           status=255, says=message(on_index(c, 402, "reading", EIO), plain("Could not read the index file.\n")),
           injected="read")
 
@@ -622,6 +625,20 @@ def report_names_disk_full(c):
           outputs=TREES_OUT, status=255,
           says=message(why(MSG_EFWRITE, plain(f"writing {c.cwd}/tempname") + RANDOM + r"\.out", FULL)),
           injected="write")
+
+
+@case
+def join_disk_full(c):
+    """Past the xref map the trees are marked from the file's records and pointers, which wait
+    in files of their own: the disk fills while they are written (early, and late in the
+    read), and the job ends naming the file, leaving none of them."""
+    c.seams = XREFS_PAST_THE_MAP
+    for after in (3000, 200000):
+        c.gedcom()
+        c.run(["trees", GED], faults={"WRITE": "tempname*", "WRITE_AFTER": after},
+              outputs=TREES_OUT, status=255,
+              says=message(why(MSG_EFWRITE, plain(f"writing {c.cwd}/tempname") + RANDOM + r"\.out", FULL)),
+              injected="write")
 
 
 @case
@@ -709,15 +726,31 @@ def split_all_stopped_or_failed_midway_leaves_the_folder(c):
     """After an earlier split of all trees, a split stopped by a signal or failing on a full
     disk once some of its trees are written leaves the folder as the earlier run did, byte
     for byte (its files, tree.out, splitall.in, splitall.out), with no file or folder of its
-    own; the next run then numbers its files on from the earlier run's last."""
+    own; the next run then numbers its files on from the earlier run's last. The trees are
+    split on four threads, whatever the machine has."""
+    c.seams = SPLIT_ON_THREADS
+    # Four files are written at once: each write waits longer, so the run outlasts the signal.
+    stopped_or_failed_midway(c, slow_us=500000)
+
+
+@case
+def split_all_on_one_thread_stopped_or_failed_midway_leaves_the_folder(c):
+    """As split_all_stopped_or_failed_midway_leaves_the_folder, the trees split one by one."""
+    c.seams = SPLIT_ON_ONE_THREAD
+    stopped_or_failed_midway(c, slow_us=100000)
+
+
+def stopped_or_failed_midway(c, slow_us):
+    """The body of the two cases of a split of all trees stopped or failing midway, each
+    write to a new file slowed by slow_us microseconds for the signals."""
     c.gedcom(SMALL, trees=6)
     c.run(["split-all", GED], outputs=SPLIT_ALL_OUT, status=0, says=MSG_SPLIT_ALL)
     earlier = split_all_names(c)
     kept = snapshot([c.cwd])
     faults = [
-        lambda: c.run_interrupted(["split-all", GED], {"SLOW": "Comp*", "SLOW_US": 100000}, signal.SIGINT,
+        lambda: c.run_interrupted(["split-all", GED], {"SLOW": "Comp*", "SLOW_US": slow_us}, signal.SIGINT,
                                   outputs=SPLIT_ALL_OUT),
-        lambda: c.run_interrupted(["split-all", GED], {"SLOW": "Comp*", "SLOW_US": 100000}, signal.SIGTERM,
+        lambda: c.run_interrupted(["split-all", GED], {"SLOW": "Comp*", "SLOW_US": slow_us}, signal.SIGTERM,
                                   outputs=SPLIT_ALL_OUT),
         # The disk is full once two new files at least are written whole.
         lambda: c.run(["split-all", GED], faults={"WRITE": "Comp*", "WRITE_AFTER": 2 * split_all_file_size(c) + 1},

@@ -165,7 +165,7 @@ class DebianPackageTest(unittest.TestCase):
         script = os.path.join(self.root, "usr/share/bash-completion/completions/stirpex-batch")
         cases = [
             (["stirpex-batch", "sp"], ["split", "split-all"]),
-            (["stirpex-batch", ""], ["--help", "find", "show", "split", "split-all", "trees"]),
+            (["stirpex-batch", ""], ["--help", "find", "show", "split", "split-all", "summary", "trees"]),
             (["stirpex-batch", "split", "F.GED", "I1", "--"],
              ["--details", "--direction", "--generations", "--living", "--output", "--spouses"]),
             (["stirpex-batch", "split-all", "F.GED", "--"],
@@ -182,6 +182,8 @@ class DebianPackageTest(unittest.TestCase):
             (["stirpex-batch", "find", "F.GED", "Weber", "--"], ["--format"]),
             (["stirpex-batch", "find", "F.GED", "Weber", "--format", "t"], ["text", "tsv"]),
             (["stirpex-batch", "find", "F.GED", "--"], []),
+            (["stirpex-batch", "summary", "F.GED", "--"], ["--format"]),
+            (["stirpex-batch", "summary", "F.GED", "--format", "j"], ["json"]),
         ]
         for words, expected in cases:
             with self.subTest(words=words):

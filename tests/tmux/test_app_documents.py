@@ -255,5 +255,36 @@ class StoppedOpen(unittest.TestCase):
                 self.stop_opening(s, view=False)
 
 
+class FirstRecordWhileIndexed(unittest.TestCase):
+    setUp = StoppedOpen.setUp
+    session = StoppedOpen.session
+
+    def test_a_viewed_file_shows_its_first_record_while_its_index_is_built(self):
+        # Every xref on disk and each write of the index's files slowed: the build surely lasts.
+        for width, height in SIZES:
+            with self.subTest(size=f"{width}x{height}"), \
+                    self.session(width, height, "GDH*", 300000, {"STIRPEX_INDEX_MEMORY": "0"}) as s:
+                generate(s, "BIG.GED", "--individuals", "20000", "--trees", "3")
+                open_file(s, "BIG.GED")
+                s.keys("M-v")
+                s.wait_for(re.compile(r"\([•`]\) View GEDCOM file"))
+                s.keys("Enter")
+                s.wait_until(lambda: os.path.exists(s.log) and "slow " in open(s.log).read(), timeout=30,
+                             what="the slowed build")
+                # The build's box is up, and the file's first record stands in its window beside it;
+                # the Record View waits for the index.
+                screen = s.wait_for("Please wait...indexing")
+                self.assertRegex(screen, title("BIG.GED", 1))
+                self.assertIn("0 HEAD", screen)
+                self.assertNotIn("Record View", screen)
+                s.wait_gone("Please wait", timeout=60)
+                s.wait_for("Record View")
+                self.assertRegex(s.text(), title("BIG.GED", 1))
+                # The index built, a jump finds its record and the Record View describes it.
+                jump(s, "I1")
+                s.wait_for(title("BIG.GED", 2))
+                s.wait_until(lambda: re.search(r"Name: +\S", record_view(s)), what="I1 described")
+
+
 if __name__ == "__main__":
     main()

@@ -43,6 +43,7 @@ const char kUsage[] =
     "                     [--details all|minimal]\n"
     "       stirpex-batch show FILE XREF [--grammar GRAMMAR]\n"
     "       stirpex-batch find FILE TEXT [--format text|tsv|json]\n"
+    "       stirpex-batch summary FILE [--format text|tsv|json]\n"
     "       stirpex-batch --help\n";
 
 int usageError(const char* why) {
@@ -122,9 +123,6 @@ void reportLiving(Living mode, const TreeLivingCounts& counts) {
   if (!summary.empty()) std::fprintf(stderr, "%s\n", summary.c_str());
 }
 
-// A field of a printed line as the terminal may be given it: every control made visible.
-std::string cleanField(const std::string& field) { return decodeToUtf8(field.c_str(), field.size(), GedCharset::Utf8); }
-
 // False, with its message, when path is no file that can be read as a GEDCOM file. A file
 // that is not there is nothing done, not a failure of the run.
 bool batchSourceReadable(const char* path) {
@@ -142,8 +140,12 @@ bool batchSourceReadable(const char* path) {
 const char* batchUsage() { return kUsage; }
 
 std::unique_ptr<GedFile> batchOpenGedFile(const char* path) {
+  return batchOpenGedFile(path, index::xrefBudgetFromEnvironment());
+}
+
+std::unique_ptr<GedFile> batchOpenGedFile(const char* path, size_t xrefBudget) {
   if (!batchSourceReadable(path)) return nullptr;
-  auto file = std::make_unique<GedFile>(path, index::xrefBudgetFromEnvironment(), &reporter());
+  auto file = std::make_unique<GedFile>(path, xrefBudget, &reporter());
   if (file->problem().empty()) return file;
   reporter().error(file->problem());
   return nullptr;
@@ -154,7 +156,7 @@ int batchTrees(int argc, char** argv) {
   ReportRequest request;
   if (argc > 1) request.report = argv[1];
   request.sort = trees::sortOptionsFromEnvironment();
-  std::unique_ptr<GedFile> file = batchOpenGedFile(argv[0]);
+  std::unique_ptr<GedFile> file = batchOpenGedFile(argv[0], treeReportXrefBudget(argv[0], index::xrefBudgetFromEnvironment()));
   if (!file || !createTreeReport(*file, request, reporter())) return BATCH_NOTHING_DONE;
   return BATCH_OK;
 }
@@ -178,6 +180,7 @@ int batchSplitAll(int argc, char** argv) {
   options.generations = GENERATIONS_ALL_TEXT;  // each tree whole unless narrowed
   if (const char* error = parseOptions(argc, argv, 1, options, false)) return usageError(error);
   SplitAllRequest request;
+  request.threads = splitThreadsFromEnvironment();
   options.output = request.nameTemplate;
   if (!splitOptionsOk("All Trees", options)) return BATCH_USAGE;
   request.walk = options.walk;

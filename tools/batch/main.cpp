@@ -10,6 +10,7 @@
 #include "tools/batch/batch_commands.h"
 #include "tools/batch/batch_screen.h"
 #include "tools/batch/show.h"
+#include "tools/batch/summary.h"
 
 using namespace stirpex::core;
 using namespace stirpex::batch;
@@ -69,6 +70,8 @@ int main(int argc, char** argv) {
       status = batchShow(rest, words);
     } else if (!std::strcmp(command, "find")) {
       status = batchFind(rest, words);
+    } else if (!std::strcmp(command, "summary")) {
+      status = batchSummary(rest, words);
     } else {
       std::fprintf(stderr, "stirpex-batch: unknown command %s\n%s", command, batchUsage());
     }

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "core/charset.h"
+
 namespace stirpex::batch {
 
 namespace {
@@ -63,6 +65,10 @@ std::string tsvField(std::string_view text) {
   for (char& c : out)
     if (c == '\t' || c == '\n' || c == '\r') c = ' ';
   return out;
+}
+
+std::string cleanField(std::string_view field) {
+  return core::decodeToUtf8(field.data(), field.size(), core::GedCharset::Utf8);
 }
 
 std::string tsvRow(const std::vector<std::string>& fields) {

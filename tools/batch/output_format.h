@@ -19,6 +19,8 @@ std::string jsonString(std::string_view text);
 // A field of a TSV row: tabs and line ends made blanks, so each row stays one line of
 // its columns.
 std::string tsvField(std::string_view text);
+// A field of a printed line as the terminal may be given it: every control made visible.
+std::string cleanField(std::string_view field);
 // The fields joined with tabs, and a line feed.
 std::string tsvRow(const std::vector<std::string>& fields);
 
