@@ -693,11 +693,10 @@ bool TreeJoin::mark(core::Reporter* status) {
   }
   slot.narrow(records_, static_cast<uint32_t>(treeCount_));
   if (status) status->tick();
-  edges(*other_, [&](uint32_t u, uint32_t v) {
-    if (slot.get(u) != 0 && slot.get(v) != slot.get(u)) touch_ = true;
-  });
-  if (request_.oneSidedLinks && !touch_)
-    edges(*family_, [&](uint32_t u, uint32_t v) {
+  // With every family link stated from both sides, only another pointer can lead from one
+  // tree into another.
+  if (!request_.oneSidedLinks)
+    edges(*other_, [&](uint32_t u, uint32_t v) {
       if (slot.get(u) != 0 && slot.get(v) != slot.get(u)) touch_ = true;
     });
   family_.reset();

@@ -132,7 +132,8 @@ class TreeJoin {
 
   // The line of the first pointer to a missing record that the walk meets, or UINT64_MAX.
   uint64_t missingPlace() const { return missingPlace_; }
-  // Whether a pointer of some tree leads to a record of another.
+  // Whether a pointer of some tree leads to a record of another; told only where family links
+  // stated from one side are refused (a split of all trees follows).
   bool treesTouch() const { return touch_; }
   // Trees marked by run().
   int32_t trees() const { return treeCount_; }
