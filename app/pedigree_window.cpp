@@ -326,6 +326,11 @@ bool TPedigreeWindow::handleCommand(int command) {
   return true;
 }
 
+bool showsPeople(const TGedWindow* window) {
+  return dynamic_cast<const view::TRecordWindow*>(window) || dynamic_cast<const view::TRecordViewDialog*>(window) ||
+         dynamic_cast<const TPersonListWindow*>(window) || dynamic_cast<const TPedigreeWindow*>(window);
+}
+
 std::string personInView() {
   TGedWindow* window = TGedWindow::active();
   if (auto* records = dynamic_cast<view::TRecordWindow*>(window)) return records->topIndividual();
