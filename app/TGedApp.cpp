@@ -9,6 +9,7 @@
 #include "app/file_commands.h"
 #include "app/find_person.h"
 #include "app/help_window.h"
+#include "app/summary_window.h"
 #include "app/pedigree_window.h"
 #include "app/window_list.h"
 #include "core/cleanup.h"
@@ -129,6 +130,7 @@ struct TGedApp::Menu {
   TGedMenu file{"&File", &bar, hcFileMenu};
   MenuItem open{"&Open", &file};
   MenuItem find{"&Find Person", &file};
+  MenuItem summary{"&Summary  Alt-S", &file};
   MenuItem line{&file};
   // FINAL CUT 0.8.0 would name Alt-X "Meta+X" and its name table is fixed, so the key text is part of the
   // item's own text; the key itself is the status line's in every context.
@@ -150,6 +152,7 @@ void TGedApp::buildMenu() {
   menu_->line.setSeparator();
   bindItem(menu_->open, FKey::F3, cmOpenGed);
   bindItem(menu_->find, FKey::F7, cmFindPerson);
+  bindItem(menu_->summary, FKey::None, cmSummary);
   bindItem(menu_->exit, FKey::None, cmQuit);
   bindItem(menu_->next, FKey::F6, cmNext);
   bindItem(menu_->zoom, FKey::F5, cmZoom);
@@ -159,6 +162,7 @@ void TGedApp::buildMenu() {
   bindItem(menu_->list, FKey::None, cmWindowList);
   menu_->file.setItemCtx(&menu_->open, hcOpen);
   menu_->file.setItemCtx(&menu_->find, hcFindText);
+  menu_->file.setItemCtx(&menu_->summary, hcSummary);
   menu_->file.setItemCtx(&menu_->exit, hcExit);
   menu_->window.setItemCtx(&menu_->next, hcNoContext);
   menu_->window.setItemCtx(&menu_->zoom, hcZoom);
@@ -197,6 +201,7 @@ void TGedApp::handleAppCommand(int command) {
       break;
     }
     case cmFindPerson: runFindPersonCommand(); break;
+    case cmSummary: runSummaryCommand(); break;
     case cmPedigree: runPedigreeCommand(); break;
     case cmQuit: finalcut::FApplication::exit(0); break;
     case cmClose: closeWindow(); break;
@@ -228,8 +233,9 @@ bool TGedApp::commandEnabled(int command) const {
       return w && w->answers(cmJump);
     }
     case cmTrees:
+    case cmSummary:
     case cmSplitGed: return gedFile != nullptr;
-    case cmPedigree: return gedFile != nullptr && !personInView().empty();
+    case cmPedigree: return gedFile != nullptr && showsPeople(TGedWindow::active());
     default: return true;
   }
 }

@@ -134,7 +134,7 @@ void runTreesCommand() {
   insertWindow(window);
 }
 
-void runSplitGedCommand(const std::string& start) {
+void runSplitGedCommand(const std::string& start, const trees::WalkChoice& walk) {
   TGedApp* app = application();
   if (app == nullptr || !app->gedFile) return;
   GedFile& file = *app->gedFile;
@@ -143,6 +143,7 @@ void runSplitGedCommand(const std::string& start) {
   dialog->setGedFile(gedPath);
   trees::SplitRequest defaults;
   defaults.start = start;
+  defaults.walk = walk;
   CreateGedData data = createGedDataOf(defaults);
   dialog->setData(data);
   if (!runCreateGedDialog(*dialog, data, [&](const CreateGedData& d) { return splitMayGoAhead(file, d); }))

@@ -11,14 +11,17 @@
 
 #include <string>
 
+#include "trees/requests.h"
+
 namespace stirpex::app {
 
 class VFileWindow;
 
 // Makes the tree report of the open file again and shows it in a 75 by 14 window.
 void runTreesCommand();
-// Runs the "Create GEDCOM file" dialog, its cross-reference set to start, and splits the chosen tree.
-void runSplitGedCommand(const std::string& start = "");
+// Runs the "Create GEDCOM file" dialog, its cross-reference set to start and its choices to
+// walk's, and splits the chosen tree.
+void runSplitGedCommand(const std::string& start = "", const trees::WalkChoice& walk = {});
 // Makes the window over a tree report a list to choose a tree's start from.
 void makeTreeList(VFileWindow* window);
 // Splits from the person xref (none: the dialog's own default) of the list of trees in window, on the file the list was made

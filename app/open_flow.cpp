@@ -9,6 +9,7 @@
 #include "app/dialog_records.h"
 #include "app/file_commands.h"
 #include "app/find_person.h"
+#include "app/summary_window.h"
 #include "app/output_check.h"
 #include "app/pedigree_window.h"
 #include "core/cleanup.h"
@@ -110,6 +111,7 @@ void TGedApp::closeFile() {
   recordView.reset();
   closePersonLists();
   closePedigreeWindows();
+  closeSummaryWindows();
   people.reset();
   gedFile.reset();
 }

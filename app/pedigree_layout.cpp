@@ -150,6 +150,19 @@ void drawConnectors(Canvas& canvas, const BoxPlace& child, const BoxPlace& fathe
   }
 }
 
+// The characters of the text that fit in columns, blanks filling a wide one's half.
+std::string leadingColumns(const std::string& utf8, int columns) {
+  std::string out;
+  int used = 0;
+  for (const std::string& ch : core::utf8Chars(utf8)) {
+    const int w = toolkit::textScreenWidth(ch);
+    if (used + w > columns) break;
+    out += ch;
+    used += w;
+  }
+  return out + std::string(static_cast<size_t>(columns - used), ' ');
+}
+
 }  // namespace
 
 ChartFit fitPedigree(int width, int height) {
@@ -213,7 +226,8 @@ RelativesRow relativesRow(const std::string& label, const std::vector<PedigreePe
     }
     return column;
   };
-  while (selected >= 0 && first < static_cast<size_t>(selected) && endOfSelected() > width) ++first;
+  // The last column is kept for the ">" of people beyond the row's end.
+  while (selected >= 0 && first < static_cast<size_t>(selected) && endOfSelected() > width - 1) ++first;
   int column = lead;
   if (first > 0) {
     row.text += "<";
@@ -224,6 +238,7 @@ RelativesRow relativesRow(const std::string& label, const std::vector<PedigreePe
     row.text += items[i];
     column += toolkit::textScreenWidth(items[i]);
   }
+  if (column > width) row.text = leadingColumns(row.text, width - 1) + ">";
   return row;
 }
 

@@ -53,8 +53,8 @@ std::string relativeText(const trees::PedigreePerson& person);
 std::string yearsText(const trees::PedigreePerson& person);
 
 // A row of the relatives below the chart: label, then the people, the selected one (-1: none)
-// in brackets and kept in view by leaving out people before it. columns[i] is the first
-// column of person i, -1 when left out.
+// in brackets and kept in view by leaving out people before it ("<" then) and, past the
+// width, after it (">"). columns[i] is the first column of person i, -1 when left out.
 struct RelativesRow {
   std::string text;
   std::vector<int> columns;

@@ -32,6 +32,8 @@ constexpr char kSpousesLabel[] = "Spouses:  ";
 constexpr char kChildrenLabel[] = "Children: ";
 constexpr char kSelectedLabel[] = "Selected: ";
 constexpr char kNoOne[] = "-";
+// The keys of the chart, at the end of the selected person's row where there is room.
+constexpr char kKeysHint[] = "Space chart  Enter record  Bksp back";
 
 // The Pedigree windows open now (one at most): they read the file open now.
 std::vector<TPedigreeWindow*>& pedigreeWindows() {
@@ -283,10 +285,11 @@ void TPedigreeView::draw() {
   relatives(rows + 1, kChildrenLabel, chart_.children, PedigreeRow::Children);
   const PedigreePerson* p = selectedPerson();
   const PedigreePerson& person = p ? *p : kUnknown;
+  std::string line = std::string(kSelectedLabel) + (person.known() ? person.xref + " " + relativeText(person) : kNoOne);
+  const int room = width - textScreenWidth(line) - textScreenWidth(kKeysHint);
+  if (room >= 2) line += std::string(static_cast<size_t>(room), ' ') + kKeysHint;
   plain();
-  print() << FPoint{1, rows + 3}
-          << screenColumns(std::string(kSelectedLabel) + (person.known() ? person.xref + " " + relativeText(person) : kNoOne),
-                           0, width);
+  print() << FPoint{1, rows + 3} << screenColumns(line, 0, width);
 }
 
 // ---- TPedigreeWindow -----------------------------------------------------
@@ -324,6 +327,11 @@ bool TPedigreeWindow::handleCommand(int command) {
   if (command != cmSplitGed) return false;
   runSplitGedCommand(view_->selectedXref());
   return true;
+}
+
+bool showsPeople(const TGedWindow* window) {
+  return dynamic_cast<const view::TRecordWindow*>(window) || dynamic_cast<const view::TRecordViewDialog*>(window) ||
+         dynamic_cast<const TPersonListWindow*>(window) || dynamic_cast<const TPedigreeWindow*>(window);
 }
 
 std::string personInView() {

@@ -92,6 +92,9 @@ class TPedigreeWindow final : public toolkit::TGedWindow {
   std::unique_ptr<TPedigreeView> view_;
 };
 
+// True for a window that Alt-P charts from: a record window, the Record View, a list of people
+// found, a chart.
+bool showsPeople(const toolkit::TGedWindow* window);
 // The individual the front window shows: the person at the top of a record window (also of
 // the one the Record View follows), the marked one of a list of people found, the selected
 // one of a chart; "" elsewhere.

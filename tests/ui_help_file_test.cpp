@@ -29,7 +29,7 @@ TEST(HelpFile, TopicsByMarkedHeadings) {
 TEST(HelpFile, ShippedFileHasEveryContext) {
   HelpFile file;
   ASSERT_TRUE(loadHelp(STIRPEX_TEST_FIXTURES "/../../data/STIRPHLP.HLP", &file));
-  for (int ctx : {0, 4, 5, 8, 9, 11, 12, 13, 14, 15, 16, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 48}) {
+  for (int ctx : {0, 4, 5, 8, 9, 11, 12, 13, 14, 15, 16, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 48, 49}) {
     auto it = file.topics.find(ctx);
     ASSERT_NE(it, file.topics.end()) << "context " << ctx;
     EXPECT_GT(it->second.text.size(), 80u) << "context " << ctx;

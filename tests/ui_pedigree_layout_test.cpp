@@ -134,6 +134,8 @@ TEST_F(PedigreeLayoutTest, RelativesRowMarksTheSelectedOneAndKeepsItInView) {
   for (int i = 1; i <= 6; ++i) children.push_back({"I" + std::to_string(i), "Child Number" + std::to_string(i), "1900", ""});
   RelativesRow none = relativesRow("Children: ", children, -1, 60);
   EXPECT_EQ(none.text.rfind("Children:  Child Number1 (1900-)  Child Number2", 0), 0u) << none.text;
+  EXPECT_EQ(stirpex::toolkit::textScreenWidth(none.text), 60) << none.text;
+  EXPECT_EQ(none.text.back(), '>') << "more people beyond the end";
   EXPECT_EQ(none.columns[0], 10);
   RelativesRow second = relativesRow("Children: ", children, 1, 60);
   EXPECT_NE(second.text.find(" [Child Number2 (1900-)] "), std::string::npos) << second.text;

@@ -20,15 +20,19 @@ std::vector<std::string> shownTexts(int ctx, bool modal = false) {
 }
 
 TEST(StatusLine, DefinitionByContext) {
-  const std::vector<std::string> general{"~Alt-X~ Exit", "~Alt-F3~ Close", "~F7~ Find Person", "~F1~ Help"};
+  const std::vector<std::string> general{"~Alt-X~ Exit", "~Alt-F3~ Close", "~F7~ Find Person", "~Alt-S~ Summary",
+                                         "~F1~ Help"};
   const std::vector<std::string> file{"~Alt-X~ Exit",   "~Alt-G~ Split GEDCOM", "~Alt-T~ Trees",
-                                      "~Alt-F3~ Close", "~Alt-R~ Jump",         "~F1~ Help"};
+                                      "~Alt-F3~ Close", "~Alt-R~ Jump",         "~Alt-S~ Summary",
+                                      "~F1~ Help"};
   const std::vector<std::string> recordView{"~Alt-X~ Exit", "~F6~ Switch Windows", "~F7~ Find Person",
                                             "~Alt-P~ Pedigree", "~F1~ Help"};
   const std::vector<std::string> people{"~Alt-X~ Exit",   "~Alt-G~ Split GEDCOM", "~F7~ Find Person",
                                         "~Alt-F3~ Close", "~F1~ Help"};
   const std::vector<std::string> pedigree{"~Alt-X~ Exit",   "~Alt-G~ Split GEDCOM", "~F7~ Find Person",
                                           "~Alt-F3~ Close", "~F1~ Help"};
+  const std::vector<std::string> summary{"~Alt-X~ Exit", "~Alt-S~ Again", "~F7~ Find Person", "~Alt-F3~ Close",
+                                         "~F1~ Help"};
   struct Case {
     int ctx;
     const std::vector<std::string>* texts;
@@ -37,7 +41,7 @@ TEST(StatusLine, DefinitionByContext) {
   for (Case c : {Case{0, &general}, Case{4, &general}, Case{29, &general}, Case{30, &file}, Case{31, &file},
                  Case{34, &file}, Case{40, &file}, Case{41, &recordView}, Case{hcLiving, &file},
                  Case{hcFindText, &general}, Case{hcPersonList, &people}, Case{hcDetails, &file},
-                 Case{hcPedigree, &pedigree}}) {
+                 Case{hcPedigree, &pedigree}, Case{hcSummary, &summary}}) {
     EXPECT_EQ(shownTexts(c.ctx), *c.texts) << "context " << c.ctx;
   }
   EXPECT_EQ(statusDefFor(hcDetails + 1), nullptr);
@@ -62,6 +66,11 @@ TEST(StatusLine, KeysBindOnlyWhereTheirDefinitionListsThem) {
                  Case{30, GedKey::AltP, cmPedigree}, Case{41, GedKey::AltP, cmPedigree},
                  Case{hcPersonList, GedKey::AltP, cmPedigree}, Case{0, GedKey::AltP, 0},
                  Case{hcPedigree, GedKey::AltG, cmSplitGed}, Case{hcPedigree, GedKey::AltT, 0},
+                 // The summary of trees: from every window, made again in its own.
+                 Case{0, GedKey::AltS, cmSummary}, Case{30, GedKey::AltS, cmSummary},
+                 Case{41, GedKey::AltS, cmSummary}, Case{hcPersonList, GedKey::AltS, cmSummary},
+                 Case{hcPedigree, GedKey::AltS, cmSummary}, Case{hcSummary, GedKey::AltS, cmSummary},
+                 Case{hcSummary, GedKey::AltT, cmTrees}, Case{hcSummary, GedKey::AltG, 0},
                  Case{50, GedKey::AltX, 0}}) {
     EXPECT_EQ(statusCommandFor(c.ctx, c.key), c.command) << "context " << c.ctx;
   }

@@ -15,7 +15,7 @@ namespace {
 
 constexpr GedKey kAllKeys[] = {GedKey::F1,   GedKey::F3,    GedKey::F5,   GedKey::F6,   GedKey::ShiftF6,
                                GedKey::F7,   GedKey::F10,   GedKey::AltX, GedKey::AltF3, GedKey::AltR,
-                               GedKey::AltT, GedKey::AltG,  GedKey::AltP, GedKey::Alt0, GedKey::Esc};
+                               GedKey::AltT, GedKey::AltG,  GedKey::AltP, GedKey::AltS, GedKey::Alt0, GedKey::Esc};
 
 // True when the item's command would do something where the user is now.
 bool enabled(const StatusItem& item) { return !desktop() || desktop()->commandEnabled(item.command); }
@@ -69,6 +69,7 @@ finalcut::FKey keyCode(GedKey key) {
     case GedKey::AltT: return FKey::Meta_t;
     case GedKey::AltG: return FKey::Meta_g;
     case GedKey::AltP: return FKey::Meta_p;
+    case GedKey::AltS: return FKey::Meta_s;
     case GedKey::Alt0: return FKey::Meta_0;
     case GedKey::Esc: return FKey::Escape;
   }

@@ -15,6 +15,7 @@ enum GedCommand : int {
   cmSplitGed = 204,
   cmFindPerson = 205,
   cmPedigree = 208,
+  cmSummary = 209,
   cmHelpContents = 210,
   cmAbout = 211,
   cmWindowList = 212,
@@ -63,6 +64,7 @@ enum GedHelpCtx : int {
   hcPersonList = 44,
   hcDetails = 45,
   hcPedigree = 48,
+  hcSummary = 49,
   hcLastContext = 0x7fff,  // the highest number a context may have
 };
 

@@ -13,6 +13,7 @@ const StatusItem kGeneralItems[] = {
     {"~Alt-X~ Exit", GedKey::AltX, cmQuit},
     {"~Alt-F3~ Close", GedKey::AltF3, cmClose},
     {"~F7~ Find Person", GedKey::F7, cmFindPerson},
+    {"~Alt-S~ Summary", GedKey::AltS, cmSummary},
     {"~F1~ Help", GedKey::F1, cmHelp},
     // The Window menu's keys, which the line has no room to name.
     {nullptr, GedKey::Alt0, cmWindowList},
@@ -26,6 +27,8 @@ const StatusItem kFileItems[] = {
     {"~Alt-T~ Trees", GedKey::AltT, cmTrees},
     {"~Alt-F3~ Close", GedKey::AltF3, cmClose},
     {"~Alt-R~ Jump", GedKey::AltR, cmJump},
+    // Offered where the line has room for it (a wide screen).
+    {"~Alt-S~ Summary", GedKey::AltS, cmSummary},
     {"~F1~ Help", GedKey::F1, cmHelp},
     // The line has no room left for their texts: the keys work all the same.
     {nullptr, GedKey::F7, cmFindPerson},
@@ -41,6 +44,7 @@ const StatusItem kRecordViewItems[] = {
     {"~F7~ Find Person", GedKey::F7, cmFindPerson},
     {"~Alt-P~ Pedigree", GedKey::AltP, cmPedigree},
     {"~F1~ Help", GedKey::F1, cmHelp},
+    {nullptr, GedKey::AltS, cmSummary},
     {nullptr, GedKey::Alt0, cmWindowList},
     {nullptr, GedKey::ShiftF6, cmPrev},
 };
@@ -53,6 +57,7 @@ const StatusItem kPersonListItems[] = {
     {"~Alt-F3~ Close", GedKey::AltF3, cmClose},
     {"~F1~ Help", GedKey::F1, cmHelp},
     {nullptr, GedKey::AltP, cmPedigree},
+    {nullptr, GedKey::AltS, cmSummary},
     {nullptr, GedKey::Alt0, cmWindowList},
     {nullptr, GedKey::ShiftF6, cmPrev},
 };
@@ -64,6 +69,19 @@ const StatusItem kPedigreeItems[] = {
     {"~F7~ Find Person", GedKey::F7, cmFindPerson},
     {"~Alt-F3~ Close", GedKey::AltF3, cmClose},
     {"~F1~ Help", GedKey::F1, cmHelp},
+    {nullptr, GedKey::AltS, cmSummary},
+    {nullptr, GedKey::Alt0, cmWindowList},
+    {nullptr, GedKey::ShiftF6, cmPrev},
+};
+
+const StatusItem kSummaryItems[] = {
+    {nullptr, GedKey::F10, cmMenu},
+    {"~Alt-X~ Exit", GedKey::AltX, cmQuit},
+    {"~Alt-S~ Again", GedKey::AltS, cmSummary},
+    {"~F7~ Find Person", GedKey::F7, cmFindPerson},
+    {"~Alt-F3~ Close", GedKey::AltF3, cmClose},
+    {"~F1~ Help", GedKey::F1, cmHelp},
+    {nullptr, GedKey::AltT, cmTrees},
     {nullptr, GedKey::Alt0, cmWindowList},
     {nullptr, GedKey::ShiftF6, cmPrev},
 };
@@ -98,6 +116,7 @@ const StatusDef kDefs[] = {
     def(hcPersonList, hcPersonList, kPersonListItems),
     def(hcDetails, hcDetails, kFileItems),
     def(hcPedigree, hcPedigree, kPedigreeItems),
+    def(hcSummary, hcSummary, kSummaryItems),
 };
 
 const StatusDef kModalDefs[] = {

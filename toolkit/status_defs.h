@@ -9,7 +9,7 @@
 namespace stirpex::toolkit {
 
 // Keys the status line binds (mapped to the toolkit's key codes by TStatusLine).
-enum class GedKey { F1, F3, F5, F6, ShiftF6, F7, F10, AltX, AltF3, AltR, AltT, AltG, AltP, Alt0, Esc };
+enum class GedKey { F1, F3, F5, F6, ShiftF6, F7, F10, AltX, AltF3, AltR, AltT, AltG, AltP, AltS, Alt0, Esc };
 
 struct StatusItem {
   const char* text;  // shown text with ~hot~ parts, or null for a hidden binding

@@ -1,5 +1,6 @@
 #include "trees/tree_report.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,6 +29,7 @@
 #include "trees/tree_back_links.h"
 #include "trees/tree_graph.h"
 #include "trees/tree_input.h"
+#include "trees/tree_join.h"
 #include "trees/tree_output.h"
 #include "trees/tree_summary.h"
 #include "trees/tree_walk.h"
@@ -384,6 +386,39 @@ bool treesOverGraph(TreeInput& input, TreeWalk& walk, TreeStream list, ReportLin
   return true;
 }
 
+// The trees marked by the join of the file's pointers where the index is past its map: the
+// records listed and each tree's start written to list as the scan and the walk over the file
+// would; false, nothing listed or written, where the file must be walked. oneSided: family
+// links stated from one side only may be followed back without being told to links (no split
+// follows the report).
+bool treesOverJoin(TreeInput& input, TreeWalk& walk, TreeStream list, ReportLines& lines, core::Reporter& status,
+                   const trees::ReportRequest& request, TreeBackLinks& links, bool oneSided) {
+  if (request.graphBudget == 0 || walk.index->allMapped()) return false;
+  TreeJoin marked({input.path(), request.report, walk.index->size(), request.graphParts, oneSided});
+  if (!marked.run(&status)) return false;
+  char line[TREE_LINE_SIZE];
+  char key[TREE_LINE_SIZE];
+  if (marked.missingPlace() != UINT64_MAX) {
+    input.seek(marked.missingPlace());
+    input.readLine(line);
+    stripXref(key, xrefLine(line));
+    warnMissingRecord(walk, key);
+  }
+  links.setTreesTouch(marked.treesTouch());
+  long number = 0;
+  uint32_t listed = 0;
+  marked.forEachListed([&](int32_t tree, const char* recordXref, uint64_t place, const char* name, bool first) {
+    if (first) {
+      input.seek(place);
+      input.readLine(line);
+      splitallWriteEntry(list, ++number, recordKey(line, key));
+    }
+    if (++listed % kListTickLines == 0) status.tick();
+    lines.add(tree, recordXref, place, name);
+  });
+  return true;
+}
+
 }  // namespace
 
 bool findTagLine(TreeInput& input, char* line, const char* tag) {
@@ -395,6 +430,14 @@ bool findTagLine(TreeInput& input, char* line, const char* tag) {
       return true;
     }
   }
+}
+
+size_t treeReportXrefBudget(const char* gedFileName, size_t budget) {
+  struct stat info {};
+  if (::stat(gedFileName, &info) == 0 &&
+      static_cast<uint64_t>(info.st_size) / TREE_JOIN_BYTES_PER_MAP_BYTE > budget)
+    return 0;
+  return budget;
 }
 
 bool hasIndividual(TreeInput& input, const index::XrefIndex* index) {
@@ -515,6 +558,7 @@ bool markTrees(const GedFile& gedFile, const ReportRequest& request, core::Repor
       if (missing.empty()) missing = key;
     };
     if (treesOverGraph(input, *walk, list->stream(), *lines, reporter, request, links)) break;
+    if (pass == 1 && treesOverJoin(input, *walk, list->stream(), *lines, reporter, request, links, !backLinks)) break;
     TreeScan scan{input, *walk, list->stream(), reporter};
     if (index->allMapped())
       scan.overIndex(*index->map());

@@ -578,10 +578,11 @@ def index_xrefs_past_the_map_disk_full(c):
 @case
 def index_xrefs_past_the_map_read_error(c):
     """Reading back the xrefs that the map has no room for fails (while they are sorted, on
-    a helper thread and then again on the program's own)."""
+    a helper thread and then again on the program's own, as a split looks its records up)."""
     c.seams = XREFS_PAST_THE_MAP
     c.gedcom()
-    c.run(["trees", GED], faults={"READ": "GDH*", "READ_AFTER": 10000}, outputs=TREES_OUT,
+    c.run(["split", GED, "I1", "--output", "new.ged"], faults={"READ": "GDH*", "READ_AFTER": 10000},
+          outputs=("new.ged",),
           status=255, says=message(on_index(c, 402, "reading", EIO), plain("Could not read the index file.\n")),
           injected="read")
 
@@ -624,6 +625,20 @@ def report_names_disk_full(c):
           outputs=TREES_OUT, status=255,
           says=message(why(MSG_EFWRITE, plain(f"writing {c.cwd}/tempname") + RANDOM + r"\.out", FULL)),
           injected="write")
+
+
+@case
+def join_disk_full(c):
+    """Past the xref map the trees are marked from the file's records and pointers, which wait
+    in files of their own: the disk fills while they are written (early, and late in the
+    read), and the job ends naming the file, leaving none of them."""
+    c.seams = XREFS_PAST_THE_MAP
+    for after in (3000, 200000):
+        c.gedcom()
+        c.run(["trees", GED], faults={"WRITE": "tempname*", "WRITE_AFTER": after},
+              outputs=TREES_OUT, status=255,
+              says=message(why(MSG_EFWRITE, plain(f"writing {c.cwd}/tempname") + RANDOM + r"\.out", FULL)),
+              injected="write")
 
 
 @case

@@ -12,7 +12,7 @@ import unicodedata
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmuxlib import Session, fixture, jump, main, open_view  # noqa: E402
+from tmuxlib import Session, fixture, jump, main, match_row, open_view  # noqa: E402
 
 FAMILY = fixture("trees", "pedigree.ged")
 XREF_FIELD = re.compile(r"Individual's Cross Ref:\s+(\S*)")
@@ -67,7 +67,7 @@ class PedigreeChartTest(unittest.TestCase):
             self.assertIn("Children:  Otto Weber (1890-1960)  Emma Weber (1893-)  Paul Weber (1901-)", screen)
             self.assertIn("Alt-G Split GEDCOM", s.row(24))
 
-    def test_arrows_walk_up_across_and_down_to_the_spouses_and_children(self):
+    def test_arrows_and_clicks_move_between_the_boxes_and_the_spouses_and_children(self):
         with Session(copy=[FAMILY]) as s:
             open_view(s, "pedigree.ged")
             chart_of(s, "I1", "Karl Weber")
@@ -85,6 +85,19 @@ class PedigreeChartTest(unittest.TestCase):
             self.assertIn("[Emma Weber (1893-)]", screen)
             s.keys("Home")
             selected(s, "I1 Karl Weber")
+            # A click selects a box or a person below the chart; a double click opens the record.
+            for text, who in (("Eva Braun", "I10 Eva Braun"), ("Paul Weber", "I24 Paul Weber")):
+                row, col = match_row(s, re.escape(text))
+                s.click(col + 3, row + 1)
+                selected(s, who)
+            s.keys("F1")
+            s.wait_for("Space            chart the selected person")
+            s.keys("Escape")
+            s.wait_gone("Space            chart")
+            row, col = match_row(s, "Eva Braun")
+            s.click(col + 3, row + 1)
+            s.click(col + 3, row + 1)
+            s.wait_for("0 @I10@ INDI")
 
     def test_space_charts_the_selected_person_and_backspace_goes_back(self):
         with Session(copy=[FAMILY]) as s:

@@ -140,8 +140,12 @@ bool batchSourceReadable(const char* path) {
 const char* batchUsage() { return kUsage; }
 
 std::unique_ptr<GedFile> batchOpenGedFile(const char* path) {
+  return batchOpenGedFile(path, index::xrefBudgetFromEnvironment());
+}
+
+std::unique_ptr<GedFile> batchOpenGedFile(const char* path, size_t xrefBudget) {
   if (!batchSourceReadable(path)) return nullptr;
-  auto file = std::make_unique<GedFile>(path, index::xrefBudgetFromEnvironment(), &reporter());
+  auto file = std::make_unique<GedFile>(path, xrefBudget, &reporter());
   if (file->problem().empty()) return file;
   reporter().error(file->problem());
   return nullptr;
@@ -152,7 +156,7 @@ int batchTrees(int argc, char** argv) {
   ReportRequest request;
   if (argc > 1) request.report = argv[1];
   request.sort = trees::sortOptionsFromEnvironment();
-  std::unique_ptr<GedFile> file = batchOpenGedFile(argv[0]);
+  std::unique_ptr<GedFile> file = batchOpenGedFile(argv[0], treeReportXrefBudget(argv[0], index::xrefBudgetFromEnvironment()));
   if (!file || !createTreeReport(*file, request, reporter())) return BATCH_NOTHING_DONE;
   return BATCH_OK;
 }

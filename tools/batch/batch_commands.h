@@ -16,8 +16,9 @@ constexpr int BATCH_USAGE = 2;
 constexpr int BATCH_FATAL = 255;
 
 // The GEDCOM file of a command, checked and indexed; null, after its message, when it is no
-// GEDCOM file or cannot be read or transcoded.
+// GEDCOM file or cannot be read or transcoded. xrefBudget: bytes of its index's map.
 std::unique_ptr<index::GedFile> batchOpenGedFile(const char* path);
+std::unique_ptr<index::GedFile> batchOpenGedFile(const char* path, size_t xrefBudget);
 // Each takes the words after the command's name and returns the exit status.
 int batchTrees(int argc, char** argv);
 int batchSplit(int argc, char** argv);

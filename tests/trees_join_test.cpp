@@ -1,0 +1,192 @@
+// The list of trees of a file past the xref map, marked by the join of its
+// records and pointers: which files the join can stand for, and for every file
+// (those it stands for and those walked instead) the same report, tree list,
+// warnings and links between trees as the walk over the file.
+#include <filesystem>
+#include <random>
+
+#include "index/ged_file.h"
+#include "trees/tree_back_links.h"
+#include "trees/tree_join.h"
+#include "trees/tree_report.h"
+#include "trees_test_support.h"
+
+using namespace stirpex::index;
+using namespace stirpex::trees;
+
+namespace {
+
+using namespace trees_test;
+
+class TreeJoinTest : public TreesTest {
+ protected:
+  // Whether the join stands for the file (read in parts parts), asked as the report asks it.
+  bool joins(const std::string& text, size_t parts = 1, bool oneSided = true) {
+    writeFile("g.ged", text);
+    GedFile file("g.ged", 0);
+    TreeJoin join({"g.ged", "tree.out", file.index().size(), parts, oneSided});
+    return join.run(nullptr);
+  }
+
+  // The report, the tree list, the error that ended the job, if any, the notices and whether
+  // trees touch: with the whole index in its map and the file walked (parts 0), or with no
+  // map, read in parts parts.
+  std::vector<std::string> outputs(const std::string& text, size_t parts, bool forSplit = false) {
+    writeFile("g.ged", text);
+    ReportRequest request;
+    request.graphBudget = parts > 0 ? TREE_GRAPH_BUDGET : 0;
+    request.graphParts = parts;
+    screen.notices.clear();
+    std::vector<std::string> out;
+    std::string thrown;
+    TreeBackLinks links;
+    {
+      GedFile file("g.ged", parts > 0 ? 0 : GED_XREF_MEMORY_BUDGET);
+      std::string made = "not made";
+      thrown = thrownText([&] {
+        made = createTreeReport(file, request, screen, nullptr, forSplit ? &links : nullptr) ? "made" : "not made";
+      });
+      out.push_back(made);
+    }
+    out.push_back(readFile("tree.out"));
+    out.push_back(readFile("splitall.in"));
+    out.push_back(thrown);
+    for (const auto& n : screen.notices) out.push_back(n);
+    if (forSplit) out.push_back(links.treesTouch() ? "trees touch" : "trees apart");
+    if (forSplit) out.push_back(std::to_string(links.size()) + " links back");
+    std::remove("tree.out");
+    std::remove("splitall.in");
+    return out;
+  }
+
+  // Past the map, read whole and in three parts, as the walk over the file; for a split of
+  // all trees too.
+  void expectSameAsTheWalk(const std::string& text) {
+    std::vector<std::string> walked = outputs(text, 0);
+    EXPECT_EQ(outputs(text, 1), walked);
+    EXPECT_EQ(outputs(text, 3), walked);
+    EXPECT_EQ(outputs(text, 2, true), outputs(text, 0, true));
+  }
+};
+
+// A family of two parents and a child, then a source and a note they point to, and a person
+// alone.
+std::vector<std::string> family() {
+  return {"0 HEAD",      "1 SUBM @U1@",  "0 @U1@ SUBM",  "1 NAME Sub",   "0 @I1@ INDI",
+          "1 NAME Al /B/", "1 FAMS @F1@", "1 SOUR @S1@",  "0 @I2@ INDI",  "1 NAME Bea /C/",
+          "1 FAMS @F1@", "0 @I3@ INDI",  "1 NAME Cy /B/", "1 FAMC @F1@",  "0 @F1@ FAM",
+          "1 HUSB @I1@", "1 WIFE @I2@",  "1 CHIL @I3@",  "1 NOTE @N1@",  "0 @S1@ SOUR",
+          "1 TITL Book", "0 @N1@ NOTE",  "0 @I4@ INDI",  "1 NAME Lone",  "1 SOUR @S1@", "0 TRLR"};
+}
+
+std::string with(std::vector<std::string> text, size_t at, const std::vector<std::string>& more) {
+  text.insert(text.begin() + static_cast<long>(at), more.begin(), more.end());
+  return lines(text);
+}
+
+// Pointers to missing records in two records of one tree, the later one first in the file.
+std::string twoRecordsMissing() {
+  std::vector<std::string> text = family();
+  text.insert(text.begin() + 13, "1 NOTE @N8@");  // Cy's
+  text.insert(text.begin() + 7, "1 NOTE @N9@");   // Al's
+  return lines(text);
+}
+
+TEST_F(TreeJoinTest, StandsForTheFileOnlyWhereEachRecordIsTheRunFromItsLevelZeroLine) {
+  const struct {
+    const char* what;
+    std::string text;
+    bool joined;
+  } cases[] = {
+      {"plain family", lines(family()), true},
+      {"CR-only lines", lines(family(), "\r"), true},
+      {"dangling pointers of one record", with(family(), 7, {"1 FAMC @F9@", "1 NOTE @@", "1 OBJE @VOID@"}), true},
+      {"dangling pointers, two in one record", with(family(), 10, {"1 NOTE @N8@", "1 NOTE @N9@"}), true},
+      {"records after the trailer", lines(family()) + lines({"0 @I9@ INDI", "1 FAMS @F1@"}), true},
+      {"an xref leading a level-1 line", with(family(), 21, {"1 @X1@ NOTE"}), true},
+      {"a duplicated xref", with(family(), 22, {"0 @I1@ INDI"}), false},
+      {"a record line led by blanks", with(family(), 22, {"  0 @X1@ NOTE"}), false},
+      {"a line longer than the line buffer", with(family(), 6, {"1 NOTE " + std::string(400, 'x')}), false},
+      {"an xref longer than a join record holds", with(family(), 22, {"0 @" + std::string(30, 'K') + "@ NOTE"}), false},
+      {"no records", lines({"0 HEAD", "0 TRLR"}), true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(joins(c.text), c.joined) << c.what;
+    EXPECT_EQ(joins(c.text, 3), c.joined) << c.what << ", in parts";
+  }
+  // Where the walk would meet missing records in two records of one tree, only its order
+  // tells which it names: the file is walked.
+  EXPECT_FALSE(joins(twoRecordsMissing()));
+  // A family link stated from one side only is refused where a split is to follow.
+  std::string oneSided = with(family(), 10, {"1 FAMS @F2@", "0 @F2@ FAM"});
+  EXPECT_TRUE(joins(oneSided, 1, true));
+  EXPECT_FALSE(joins(oneSided, 1, false));
+}
+
+TEST_F(TreeJoinTest, ReportEqualsTheWalkOverTheFile) {
+  const std::string cases[] = {
+      lines(family()),
+      lines(family(), "\n"),
+      lines(family(), "\r"),
+      with(family(), 7, {"1 FAMC @F9@", "2 NOTE @N9@", "1 OBJE @VOID@"}),
+      with(family(), 10, {"1 NOTE @N8@", "1 NOTE @N9@"}),
+      with(family(), 7, {"1 NOTE @N9@"}),
+      twoRecordsMissing(),
+      lines(family()) + lines({"0 @I9@ INDI", "1 NAME After", "1 FAMS @F1@"}),
+      with(family(), 22, {"0 @I1@ INDI", "1 NAME Again"}),
+      with(family(), 21, {"1 @X1@ NOTE", "2 SOUR @S1@"}),
+      with(family(), 6, {"1 NOTE " + std::string(400, 'x') + " @I4@"}),
+      with(family(), 4, {"0 @F2@ FAM", "1 CHIL @I4@", "1 HUSB @I1@"}),  // a family before its people
+      with(family(), 10, {"1 FAMS @F2@", "0 @F2@ FAM"}),                // a link from one side only
+      with(family(), 22, {"0 @I5@ INDI", "1 FAMC @F1@"}),               // a child the family omits
+      with(family(), 4, {"0 @N0@ NOTE", "1 NOTE @N1@"}),                // a chain of notes
+  };
+  for (const auto& text : cases) expectSameAsTheWalk(text);
+}
+
+// Every fixture of the engine's tests, past the map, as the walk over the file.
+TEST_F(TreeJoinTest, EveryFixtureGivesTheSameReport) {
+  int files = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(STIRPEX_TEST_FIXTURES)) {
+    std::string ext = entry.path().extension().string();
+    if (!entry.is_regular_file() || (ext != ".ged" && ext != ".GED")) continue;
+    std::string text = readFile(entry.path().string());
+    SCOPED_TRACE(entry.path().string());
+    std::vector<std::string> walked = outputs(text, 0);
+    EXPECT_EQ(outputs(text, 1), walked);
+    EXPECT_EQ(outputs(text, 3), walked);
+    ++files;
+  }
+  EXPECT_GT(files, 10);
+}
+
+// Small files of random records and pointers, many of them dangling or stated from one side
+// only, at random levels; the second half also with what only the walk over the file reads.
+TEST_F(TreeJoinTest, RandomFilesGiveTheSameReport) {
+  std::mt19937 random(11);
+  const char* kinds[] = {"INDI", "FAM", "NOTE", "SOUR"};
+  const char* tags[] = {"FAMS", "FAMC", "HUSB", "WIFE", "CHIL", "NOTE", "SOUR", "ASSO"};
+  int joined = 0;  // files of the first half the join stands for: the check is of the join
+  for (int file = 0; file < 120; ++file) {
+    bool odd = file >= 60;
+    int records = 2 + static_cast<int>(random() % 40);
+    std::vector<std::string> text = {"0 HEAD"};
+    for (int r = 0; r < records; ++r) {
+      std::string level = odd && random() % 10 == 0 ? (random() % 2 ? "1 " : "  0 ") : "0 ";
+      int xref = odd && random() % 10 == 0 ? static_cast<int>(random() % (r + 1)) : r;
+      text.push_back(level + "@R" + std::to_string(xref) + "@ " + kinds[random() % 4]);
+      if (random() % 3) text.push_back("1 NAME Name " + std::to_string(random() % 5));
+      if (odd && random() % 10 == 0) text.push_back("1 NOTE " + std::string(300, 'n') + " @R1@");
+      for (int p = static_cast<int>(random() % 5); p > 0; --p)
+        text.push_back(std::to_string(1 + random() % 2) + " " + tags[random() % 8] + " @R" +
+                       std::to_string(random() % (records + (file % 2 ? 0 : 4))) + "@");
+    }
+    text.push_back("0 TRLR");
+    SCOPED_TRACE(file);
+    if (!odd && joins(lines(text))) ++joined;
+    expectSameAsTheWalk(lines(text));
+  }
+  EXPECT_GT(joined, 30);
+}
+
+}  // namespace
