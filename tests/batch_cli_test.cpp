@@ -188,6 +188,40 @@ TEST_F(BatchCli, ShowAndFindReachALongXref) {
   }
 }
 
+// A family whose xrefs are longer than any line a reader of a few hundred bytes holds is one
+// tree to every job: the list, find, show, a split and split all each reach every person
+// through the long xrefs, with the xref map and with every xref on disk.
+TEST_F(BatchCli, EveryJobFollowsXrefsOfAnyLength) {
+  const std::string grammar = std::string(STIRPEX_TEST_FIXTURES) + "/../../data/RECORD.GRM";
+  for (size_t length : {298u, 400u, 5000u}) {
+    SCOPED_TRACE(length);
+    const std::string child = "I" + std::string(length - 1, 'c'), family = "F" + std::string(length - 1, 'f');
+    const std::string text = lines({"0 HEAD", "1 CHAR UTF-8", "0 @I1@ INDI", "1 NAME Ann /Lee/", "1 FAMS @" + family + "@",
+                                    "0 @" + family + "@ FAM", "1 WIFE @I1@", "1 CHIL @" + child + "@", "0 @" + child + "@ INDI",
+                                    "1 NAME Cy /Long/", "1 FAMC @" + family + "@", "0 TRLR"});
+    writeFile("long.ged", text);
+    for (const char* memory : {"", "STIRPEX_INDEX_MEMORY=0 "}) {
+      SCOPED_TRACE(memory);
+      BatchRun r = batch("trees long.ged", memory);
+      ASSERT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(readFile("splitall.in"), "1\r\n@I1@ INDI\r\n");
+      EXPECT_NE(readFile("tree.out").find("Cy /Long/"), std::string::npos) << readFile("tree.out");
+      BatchRun found = batch("find long.ged cy", memory);
+      EXPECT_EQ(found.out, child + "\tCy Long\t\t\n") << found.err;
+      BatchRun shown = batch("show long.ged " + child + " --grammar " + grammar, memory);
+      EXPECT_NE(shown.out.find("Ann /Lee/"), std::string::npos) << shown.out;  // the mother, by the long FAMC
+      r = batch("split long.ged I1 --output t.ged", memory);
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(readFile("t.ged"), text);
+      r = batch("split-all long.ged", memory);
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(readFile("CompAA.AAA"), text);
+      EXPECT_FALSE(std::filesystem::exists("CompAA.AAB"));
+      std::filesystem::remove("CompAA.AAA");
+    }
+  }
+}
+
 // What the commands print must all reach standard output: a full disk there is a failure
 // with its reason, not exit status 0 and a list cut short.
 TEST_F(BatchCli, StandardOutputThatCannotBeWrittenFails) {

@@ -99,9 +99,9 @@ class RecordCopier {
 void walkFollowingSubm(TreeWalk& walk) {
   TreeInput& input = *walk.input;
   uint64_t at = input.tell();
-  size_t length = input.readLine(walk.line);
+  size_t length = input.readLine(walk.line.get());
   input.seek(at);
-  if (length > 0 && !input.piece() && levelZeroLine(walk.line) && isTagInLine(walk.line, "SUBM"))
+  if (length > 0 && !input.piece() && levelZeroLine(walk.line.get()) && isTagInLine(walk.line.get(), "SUBM"))
     storeXrefs(walk, nullptr);
 }
 
