@@ -172,7 +172,7 @@ PersonIndex* TGedApp::personIndex() {
     auto& reporter = toolkit::programReporter();
     core::Reporter::Status status(reporter, kIndexNamesText, kIndexNamesTitle);
     people = std::make_unique<PersonIndex>(gedFile->source().readPath().c_str(), gedFile->charset(),
-                                           PERSON_SORT_RUN_BYTES, &reporter);
+                                           PERSON_SORT_RUN_BYTES, &reporter, &gedFile->index().superseded());
   }
   return people.get();
 }

@@ -222,6 +222,51 @@ TEST_F(BatchCli, EveryJobFollowsXrefsOfAnyLength) {
   }
 }
 
+// An xref defined twice is the record its last level-0 line begins to every job: the list,
+// find, show, a split and split all take that one, its family link from the other side
+// included, and never the first; the warning names the xref and both lines' places, once
+// for each duplicate. With the xref map and with every xref on disk.
+TEST_F(BatchCli, ADuplicatedXrefIsTheSameRecordToEveryJob) {
+  const std::vector<std::string> head = {"0 HEAD", "1 CHAR UTF-8", "0 @I1@ INDI", "1 NAME Ann /Old/", "1 NOTE @N1@"};
+  const std::vector<std::string> rest = {"0 @I2@ INDI", "1 NAME Bob /Lee/", "1 FAMS @F1@", "0 @F1@ FAM", "1 HUSB @I2@",
+                                         "1 WIFE @I1@", "0 @N1@ NOTE old", "0 @I1@ INDI", "1 NAME Ann /New/",
+                                         "0 @I3@ INDI", "1 NAME Cy /Lee/", "0 @I3@ INDI", "1 NAME Cy /Lee/", "0 TRLR"};
+  std::vector<std::string> all = head;
+  all.insert(all.end(), rest.begin(), rest.end());
+  const std::string text = lines(all);
+  writeFile("dup.ged", text);
+  auto at = [&](const std::string& line, size_t from = 0) { return std::to_string(text.find(line + "\r\n", from)); };
+  const std::string warning = "GEDCOM ERROR:  GEDHASH Error Number 406 has occurred\nThe first xref defined twice: @I1@, at byte " +
+                              at("0 @I1@ INDI") + " and at byte " + at("0 @I1@ INDI", text.find("Ann /Old/")) +
+                              "; the last definition is taken. (2 times)\n";
+  const std::string grammar = std::string(STIRPEX_TEST_FIXTURES) + "/../../data/RECORD.GRM";
+  for (const char* memory : {"", "STIRPEX_INDEX_MEMORY=0 "}) {
+    SCOPED_TRACE(memory);
+    BatchRun r = batch("trees dup.ged", memory);
+    EXPECT_EQ(r.err, warning);
+    const std::string report = readFile("tree.out");
+    EXPECT_NE(report.find("Ann /New/"), std::string::npos) << report;
+    EXPECT_EQ(report.find("Old"), std::string::npos) << report;
+    EXPECT_EQ(report.find("N1"), std::string::npos) << report;  // the note only the first copy names
+    EXPECT_EQ(readFile("splitall.in"), "1\r\n@I2@ INDI\r\n2\r\n@I3@ INDI\r\n");
+    EXPECT_EQ(batch("find dup.ged ann", memory).out, "I1\tAnn New\t\t\n");
+    EXPECT_EQ(batch("find dup.ged cy", memory).out, "I3\tCy Lee\t\t\n");
+    BatchRun shown = batch("show dup.ged I1 --grammar " + grammar, memory);
+    EXPECT_NE(shown.out.find("Ann /New/"), std::string::npos) << shown.out;
+    const std::string family = lines({"0 HEAD", "1 CHAR UTF-8", "0 @I2@ INDI", "1 NAME Bob /Lee/", "1 FAMS @F1@",
+                                      "0 @F1@ FAM", "1 HUSB @I2@", "1 WIFE @I1@", "0 @I1@ INDI", "1 NAME Ann /New/",
+                                      "0 TRLR"});
+    r = batch("split dup.ged I2 --output t.ged", memory);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(recordMap(readFile("t.ged")), recordMap(family));
+    r = batch("split-all dup.ged", memory);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(recordMap(readFile("CompAA.AAA")), recordMap(family));
+    std::filesystem::remove("CompAA.AAA");
+    std::filesystem::remove("CompAA.AAB");
+  }
+}
+
 // What the commands print must all reach standard output: a full disk there is a failure
 // with its reason, not exit status 0 and a list cut short.
 TEST_F(BatchCli, StandardOutputThatCannotBeWrittenFails) {
@@ -958,7 +1003,8 @@ TEST_F(BatchCli, ExportsGiveTheirGoldenOutputs) {
   };
   const char kAncestry[] =
       "GEDCOM ERROR:  GEDHASH Error Number 405 has occurred (105 times)\n"
-      "GEDCOM ERROR:  GEDHASH Error Number 406 has occurred\n";
+      "GEDCOM ERROR:  GEDHASH Error Number 406 has occurred\n"
+      "The first xref defined twice: @S372431381856@, at byte 5609 and at byte 5751; the last definition is taken.\n";
   const Case cases[] = {
       {"lf_utf8", "I0002 --generations 1 --output zoe.ged", ""},
       {"fam_first", "I33 --direction ancestors --spouses direct --output ruth.ged", ""},

@@ -13,6 +13,7 @@
 #include "core/text.h"
 #include "index/ged_file.h"
 #include "index/index_builder.h"
+#include "index/volumes.h"
 #include "tools/batch/batch_screen.h"
 #include "tools/batch/output_format.h"
 #include "trees/living_filter.h"
@@ -135,6 +136,16 @@ bool batchSourceReadable(const char* path) {
   return problem.empty();
 }
 
+// Says nothing and shows no status: for a job whose warnings another job says.
+class QuietReporter : public core::Reporter {
+ public:
+  void notice(const std::string&) override {}
+  void error(const std::string&) override {}
+
+ protected:
+  std::unique_ptr<core::StatusBox> openStatus(const char*, const char*) override { return nullptr; }
+};
+
 }  // namespace
 
 const char* batchUsage() { return kUsage; }
@@ -210,16 +221,25 @@ int batchFind(int argc, char** argv) {
     return usageError("find takes FILE, TEXT and an optional --format");
   std::optional<OutputFormat> format = argc == 4 ? parseOutputFormat(argv[3]) : OutputFormat::Text;
   if (!format) return usageError("--format takes text, tsv or json");
-  // The names are read from the file itself: no index is needed.
+  // The names are read from the file itself.
   if (!batchSourceReadable(argv[0])) return BATCH_NOTHING_DONE;
   GedSource source(argv[0]);
   if (!source.ok()) {
     reporter().error(source.problem());
     return BATCH_NOTHING_DONE;
   }
+  // The index, built without a word, tells only which of the lines of an xref defined twice
+  // is its record.
+  std::vector<uint64_t> superseded;
+  {
+    QuietReporter quiet;
+    index::VolumeFiles volumes(source.readPath());
+    superseded = index::buildIndex(volumes, index::xrefBudgetFromEnvironment(), &quiet)->superseded();
+  }  // its memory is the list's
   // Only the people found are listed, in parts read at once: the list is the answer.
   PersonListOptions options;
   options.only = argv[1];
+  options.superseded = &superseded;
   PersonIndex people(source.readPath().c_str(), detectCharsetOfPath(source.readPath().c_str()), options);
   bool any = false;
   if (*format == OutputFormat::Tsv) std::fputs("XREF\tNAME\tBIRTH\tDEATH\n", stdout);
