@@ -102,6 +102,7 @@ void splitAll(GedFile& file, const std::string& path, FILE* treeList, const Tree
   std::string done = kSplitAllDone;
   if (std::string summary = livingSummary(data.living, counts); !summary.empty()) done += "\n" + summary;
   if (std::string summary = splitAllLeftOutSummary(leftOut); !summary.empty()) done += "\n" + summary;
+  if (std::string summary = droppedPointersSummary(counts, true); !summary.empty()) done += "\n" + summary;
   messageBox(done, mfInformation | mfOKButton);
 }
 

@@ -267,6 +267,74 @@ TEST_F(BatchCli, ADuplicatedXrefIsTheSameRecordToEveryJob) {
   }
 }
 
+// Pointer lines to records of source, in each record of text, by the record's key.
+std::map<std::string, int> pointersInto(const std::string& text, const std::set<std::string>& source) {
+  std::map<std::string, int> counts;
+  char key[TREE_LINE_SIZE];
+  for (const auto& [record, body] : recordMap(text)) {
+    std::istringstream in(body);
+    for (std::string line; std::getline(in, line);) {
+      const char* link = xrefLine(line.c_str());
+      if (link && source.count((stripXref(key, link), key))) ++counts[record];
+    }
+  }
+  return counts;
+}
+
+// The pointers a split says it dropped (0 when it says nothing of them).
+int droppedSaid(const std::string& err) {
+  size_t at = err.find(" left out of the");
+  if (at == std::string::npos) return 0;
+  size_t start = err.rfind('\n', at);
+  return std::stoi(err.substr(start == std::string::npos ? 0 : start + 1));
+}
+
+// The pointers of the source's records that a new file leaves out with what they name.
+int droppedFrom(const std::string& written, const std::string& sourceText, const std::set<std::string>& source) {
+  std::map<std::string, int> before = pointersInto(sourceText, source), after = pointersInto(written, source);
+  int dropped = 0;
+  for (const auto& [record, body] : recordMap(written)) dropped += before[record] - after[record];
+  return dropped;
+}
+
+// Every pointer of a narrowed split or split all names a record of its file or is counted as
+// dropped in what the run says (and in splitall.out); a run that drops none says nothing, as
+// split all with whole trees does. (deep_60's 60 generations pass a single split's default.)
+TEST_F(BatchCli, SplitsCountThePointersTheyDrop) {
+  for (const char* name : {"family.ged", "one_sided.ged", "deep_60.ged"}) {
+    SCOPED_TRACE(name);
+    std::filesystem::copy_file(fixture(name), name, std::filesystem::copy_options::overwrite_existing);
+    const std::string text = readFile(name);
+    const Pointers source = scan(name);
+    const size_t indi = text.rfind("0 @", text.find("@ INDI")) + 3;  // the first individual
+    const std::string start = text.substr(indi, text.find('@', indi) - indi);
+    for (const char* options : {"", "--generations 1", "--generations 3 --spouses direct",
+                                "--direction ancestors --spouses direct", "--direction descendants", "--living omit"}) {
+      SCOPED_TRACE(options);
+      BatchRun r = batch(std::string("split ") + name + " " + start + " --output t.ged " + options);
+      ASSERT_EQ(r.status, 0) << r.err;
+      int dropped = droppedFrom(readFile("t.ged"), text, source.records);
+      EXPECT_EQ(droppedSaid(r.err), dropped) << r.err;
+      EXPECT_EQ(r.err.find("dropped") != std::string::npos, dropped > 0) << r.err;
+    }
+    for (const char* options : {"", "--generations 1"}) {
+      SCOPED_TRACE(options);
+      BatchRun r = batch(std::string("split-all ") + name + " " + options);
+      ASSERT_EQ(r.status, 0) << r.err;
+      int dropped = 0;
+      for (const auto& e : std::filesystem::directory_iterator(".")) {
+        if (e.path().filename().string().rfind("CompAA.", 0) != 0) continue;
+        dropped += droppedFrom(readFile(e.path().string()), text, source.records);
+        std::filesystem::remove(e.path());
+      }
+      EXPECT_EQ(droppedSaid(r.err), dropped) << r.err;
+      const std::string list = readFile("splitall.out");
+      EXPECT_EQ(list.find("dropped") != std::string::npos, dropped > 0) << list;
+      if (!*options) EXPECT_EQ(dropped, 0);
+    }
+  }
+}
+
 // What the commands print must all reach standard output: a full disk there is a failure
 // with its reason, not exit status 0 and a list cut short.
 TEST_F(BatchCli, StandardOutputThatCannotBeWrittenFails) {
@@ -494,7 +562,7 @@ TEST_F(BatchCli, LivingOptionMakesPeoplePrivateOrLeavesThemOut) {
   EXPECT_EQ(r.err, "1 living person was made private.\n");
   EXPECT_EQ(recordMap(readFile("p.ged"))["I2"], "0 @I2@ INDI\r\n1 NAME Living //\r\n1 FAMC @F1@\r\n");
   r = batch("split two.ged I1 --living omit --output o.ged");
-  EXPECT_EQ(r.err, "1 living person was left out.\n");
+  EXPECT_EQ(r.err, "1 living person was left out.\n1 pointer to a record left out of the new file was dropped.\n");
   EXPECT_EQ(recordMap(readFile("o.ged")).count("I2"), 0u);
   EXPECT_EQ(recordMap(readFile("o.ged"))["F1"], "0 @F1@ FAM\r\n1 HUSB @I1@\r\n");
   r = batch("split-all two.ged --living omit");
@@ -1000,23 +1068,26 @@ TEST_F(BatchCli, ExportsGiveTheirGoldenOutputs) {
     const char* name;
     const char* split;
     const char* warnings;  // what each command says before anything else
+    const char* dropped = "";  // what the narrower split says after: the pointers it dropped
   };
+  const char kOneDropped[] = "1 pointer to a record left out of the new file was dropped.\n";
   const char kAncestry[] =
       "GEDCOM ERROR:  GEDHASH Error Number 405 has occurred (105 times)\n"
       "GEDCOM ERROR:  GEDHASH Error Number 406 has occurred\n"
       "The first xref defined twice: @S372431381856@, at byte 5609 and at byte 5751; the last definition is taken.\n";
   const Case cases[] = {
-      {"lf_utf8", "I0002 --generations 1 --output zoe.ged", ""},
-      {"fam_first", "I33 --direction ancestors --spouses direct --output ruth.ged", ""},
-      {"ancestry", "I3832129182194 --direction ancestors --spouses direct --output heinrich.ged", kAncestry},
+      {"lf_utf8", "I0002 --generations 1 --output zoe.ged", "", kOneDropped},
+      {"fam_first", "I33 --direction ancestors --spouses direct --output ruth.ged", "", kOneDropped},
+      {"ancestry", "I3832129182194 --direction ancestors --spouses direct --output heinrich.ged", kAncestry,
+       "4 pointers to records left out of the new file were dropped.\n"},
       {"gedcom7", "I3 --direction ancestors --spouses direct --output byron.ged", ""},
       {"utf16le_bom", "I3 --generations 2 --output lukasz.ged", ""},
       {"utf16be_bom", "I3 --generations 2 --output lukasz.ged", ""},
       {"utf16le_nobom", "I3 --generations 2 --output lukasz.ged", ""},
-      {"mac_cr_utf8", "I1 --generations 1 --output john.ged", ""},
-      {"mac_cr_ansel", "I1 --generations 1 --output john.ged", ""},
+      {"mac_cr_utf8", "I1 --generations 1 --output john.ged", "", kOneDropped},
+      {"mac_cr_ansel", "I1 --generations 1 --output john.ged", "", kOneDropped},
       {"ansi_1252", "I1 --output renee.ged", ""},
-      {"big_record", "I1 --direction ancestors --spouses direct --output maria.ged", ""},
+      {"big_record", "I1 --direction ancestors --spouses direct --output maria.ged", "", kOneDropped},
   };
   const std::string exports = std::string(STIRPEX_TEST_FIXTURES) + "/exports/";
   for (const Case& c : cases) {
@@ -1032,7 +1103,7 @@ TEST_F(BatchCli, ExportsGiveTheirGoldenOutputs) {
                            "these files.\n");
     BatchRun one = batch("split " + source + " " + c.split);
     EXPECT_EQ(one.status, 0) << one.err;
-    EXPECT_EQ(one.err, c.warnings);
+    EXPECT_EQ(one.err, std::string(c.warnings) + c.dropped);
     std::vector<std::string> written, golden;
     for (const auto& e : std::filesystem::directory_iterator("."))
       if (e.path().filename() != source) written.push_back(e.path().filename().string());

@@ -124,6 +124,12 @@ void reportLiving(Living mode, const TreeLivingCounts& counts) {
   if (!summary.empty()) std::fprintf(stderr, "%s\n", summary.c_str());
 }
 
+// Says how many pointers the split dropped with the records they name (nothing for none).
+void reportDropped(const TreeLivingCounts& counts, bool several) {
+  std::string summary = droppedPointersSummary(counts, several);
+  if (!summary.empty()) std::fprintf(stderr, "%s\n", summary.c_str());
+}
+
 // False, with its message, when path is no file that can be read as a GEDCOM file. A file
 // that is not there is nothing done, not a failure of the run.
 bool batchSourceReadable(const char* path) {
@@ -182,6 +188,7 @@ int batchSplit(int argc, char** argv) {
   TreeLivingCounts counts;
   if (!file || !splitTree(*file, request, reporter(), &counts)) return BATCH_NOTHING_DONE;
   reportLiving(request.walk.living, counts);
+  reportDropped(counts, false);
   return BATCH_OK;
 }
 
@@ -213,6 +220,7 @@ int batchSplitAll(int argc, char** argv) {
       stderr);
   reportLiving(request.walk.living, counts);
   if (std::string summary = splitAllLeftOutSummary(leftOut); !summary.empty()) std::fprintf(stderr, "%s\n", summary.c_str());
+  reportDropped(counts, true);
   return BATCH_OK;
 }
 
