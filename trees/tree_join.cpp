@@ -226,14 +226,17 @@ class TreeJoin::Scanner {
       if (length == 0) break;
       if (input_.piece()) return false;  // a line cut in pieces: the walk reads it differently
       if (++lines % kTickEvery == 0 && stop_ && stop_->load(std::memory_order_relaxed)) return false;
-      TreeLineFields fields = treeLineFields(line_);
+      bool levelZero = levelZeroLine(line_);
+      // Only the tags of level-0 lines and of lines that may be the trailer are looked at.
+      TreeLineFields fields{};
+      if (levelZero || std::strstr(line_, "TRLR")) fields = treeLineFields(line_);
       if (fields.tag && fields.tagLen >= 4 && std::memcmp(fields.tag, "TRLR", 4) == 0 && !fields.xref) {
         endRecord();
         part_.trailer = at;  // the index ends here: nothing after is a record
         break;
       }
       bool first = false;
-      if (levelZeroLine(line_)) {
+      if (levelZero) {
         endRecord();
         if (!beginRecord(at, fields)) return false;
         first = owned_;
