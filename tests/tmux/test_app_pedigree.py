@@ -156,11 +156,13 @@ class PedigreeChartTest(unittest.TestCase):
             s.wait_gone("Bring an individual")
             jump(s, "I3")
             s.wait_for("Name:    Anna Maria /Schäfer/")
-            for _ in range(6):  # F6 until the Record View has the focus
-                if "Alt-P Pedigree" in s.row(24):
+            for _ in range(6):  # F6 until the status line is the Record View's
+                try:
+                    s.wait_for("Alt-P Pedigree", row=24, timeout=1)
                     break
-                s.keys("F6")
-                s.settle(quiet=0.15)
+                except AssertionError:
+                    s.keys("F6")
+            s.wait_for("Alt-P Pedigree", row=24)
             s.wait_for("Name:    Anna Maria /Schäfer/")
             s.keys("M-p")
             selected(s, "I3 Anna Maria Schäfer")
