@@ -23,8 +23,11 @@ class TreeJoinTest : public TreesTest {
   // Whether the join stands for the file (read in parts parts), asked as the report asks it.
   bool joins(const std::string& text, size_t parts = 1, bool oneSided = true) {
     writeFile("g.ged", text);
-    GedFile file("g.ged", 0);
-    TreeJoin join({"g.ged", "tree.out", file.index().size(), parts, oneSided});
+    return joinsFile("g.ged", parts, oneSided);
+  }
+  bool joinsFile(const std::string& path, size_t parts = 1, bool oneSided = true) {
+    GedFile file(path, 0);
+    TreeJoin join({path, "tree.out", file.index().size(), parts, oneSided});
     return join.run(nullptr);
   }
 
@@ -33,6 +36,11 @@ class TreeJoinTest : public TreesTest {
   // map, read in parts parts.
   std::vector<std::string> outputs(const std::string& text, size_t parts, bool forSplit = false) {
     writeFile("g.ged", text);
+    return outputsOf("g.ged", parts, forSplit);
+  }
+
+  // The same of the file at path as it is.
+  std::vector<std::string> outputsOf(const std::string& path, size_t parts, bool forSplit = false) {
     ReportRequest request;
     request.graphBudget = parts > 0 ? TREE_GRAPH_BUDGET : 0;
     request.graphParts = parts;
@@ -41,7 +49,7 @@ class TreeJoinTest : public TreesTest {
     std::string thrown;
     TreeBackLinks links;
     {
-      GedFile file("g.ged", parts > 0 ? 0 : GED_XREF_MEMORY_BUDGET);
+      GedFile file(path, parts > 0 ? 0 : GED_XREF_MEMORY_BUDGET);
       std::string made = "not made";
       thrown = thrownText([&] {
         made = createTreeReport(file, request, screen, nullptr, forSplit ? &links : nullptr) ? "made" : "not made";
@@ -158,6 +166,17 @@ TEST_F(TreeJoinTest, EveryFixtureGivesTheSameReport) {
     ++files;
   }
   EXPECT_GT(files, 10);
+}
+
+// A file continued in volumes, cut between records and inside lines, is read as one part.
+TEST_F(TreeJoinTest, FileContinuedInVolumesGivesTheSameReport) {
+  std::string text = readFile(fixture("report.ged"));
+  const std::vector<std::string> layouts[] = {{"0 @F1@", "0 @I4@"}, {"A note", "cond /Family/"}};
+  for (const auto& cuts : layouts) {
+    writeVolumes(text, cuts, {"REPORT.GED", "REPORT.G00", "REPORT.G01"});
+    EXPECT_TRUE(joinsFile("REPORT.GED", 3)) << cuts[0];
+    EXPECT_EQ(outputsOf("REPORT.GED", 3), outputsOf("REPORT.GED", 0)) << cuts[0];
+  }
 }
 
 // Small files of random records and pointers, many of them dangling or stated from one side

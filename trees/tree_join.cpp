@@ -438,7 +438,8 @@ bool TreeJoin::scan(core::Reporter* status) {
 
 // The definitions of one partition in memory, its references streamed past them: an edge for
 // each pointer to a record, a missing target for each other. False for a key defined twice.
-bool TreeJoin::joinPartition(size_t p, core::Reporter* status) {
+bool TreeJoin::joinPartition(size_t p, JoinWorker& worker) {
+  TreeJoinMemory& joinMemory_ = worker.memory;
   uint64_t bytes = defs_->bytes(p);
   size_t count = static_cast<size_t>(bytes / TREE_JOIN_DEF_SIZE);
   size_t slots = 16;
@@ -468,14 +469,12 @@ bool TreeJoin::joinPartition(size_t p, core::Reporter* status) {
       if (o.hash == d.hash && o.key == d.key) return false;  // defined twice
     }
   }
-  definitions_ += defined;
+  worker.defined += defined;
   // Edges from individuals apart from the others: the records the individuals reach are found
   // from the first alone, then from the second again and again.
   SpoolWriter family(*family_, 2), other(*other_, 2);
-  uint32_t done = 0;
   refs_->forEachChunk(p, [&](const uint8_t* bytes, size_t n) {
     for (size_t at = 0; at + TREE_JOIN_REF_SIZE <= n; at += TREE_JOIN_REF_SIZE) {
-      if (status && ++done % kTickEvery == 0) status->tick();
       TreeJoinKeyed r = treeJoinGetRef(bytes + at);
       if (r.place > trailer_) continue;
       uint32_t source = global(r.part, r.ordinal);
@@ -490,7 +489,7 @@ bool TreeJoin::joinPartition(size_t p, core::Reporter* status) {
         }
       }
       if (target == kNoLabel) {
-        missing_.push_back({source, r.place});
+        worker.missing.push_back({source, r.place});
         continue;
       }
       size_t from = isIndividual(source) ? 0 : 1;
@@ -500,21 +499,74 @@ bool TreeJoin::joinPartition(size_t p, core::Reporter* status) {
   return true;
 }
 
+// The partitions on up to TREE_JOIN_THREADS threads, each taking the next partition left; this
+// thread turns the status box meanwhile. A fatal error of a thread (a spool that cannot be
+// read) ends the job here.
 bool TreeJoin::join(core::Reporter* status) {
   family_ = std::make_unique<TreeJoinSpool>(request_.besidePath, 2);
   other_ = std::make_unique<TreeJoinSpool>(request_.besidePath, 2);
-  for (size_t p = 0; p < TREE_JOIN_PARTITIONS; ++p) {
-    if (status) status->tick();
-    if (!joinPartition(p, status)) return false;
+  size_t count = std::min<size_t>({TREE_JOIN_THREADS, std::max(1u, std::thread::hardware_concurrency()),
+                                   std::max<size_t>(1, request_.parts ? request_.parts : parts_.size())});
+  std::vector<JoinWorker> workers(count);
+  std::atomic<size_t> next{0};
+  std::atomic<bool> failed{false};
+  std::mutex mutex;
+  std::condition_variable ended;
+  size_t running = count;  // under mutex
+  auto joinAll = [&](JoinWorker& worker) {
+    try {
+      for (size_t p; !failed && (p = next++) < TREE_JOIN_PARTITIONS;)
+        if (!joinPartition(p, worker)) failed = true;
+    } catch (...) {
+      worker.error = std::current_exception();
+      failed = true;
+    }
+    worker.memory.free();
+  };
+  auto work = [&](JoinWorker& worker) {
+    joinAll(worker);
+    std::lock_guard<std::mutex> lock(mutex);
+    if (--running == 0) ended.notify_one();
+    return true;
+  };
+  {
+    std::vector<GedHelperThread> threads(count);
+    for (size_t k = 0; k < count; ++k)
+      if (!threads[k].start([&, k] { return work(workers[k]); })) {
+        std::lock_guard<std::mutex> lock(mutex);
+        running -= count - k;
+        break;
+      }
+    std::unique_lock<std::mutex> lock(mutex);
+    while (!ended.wait_for(lock, std::chrono::milliseconds(kTickMilliseconds), [&] { return running == 0; })) {
+      lock.unlock();
+      try {
+        if (status) status->tick();
+      } catch (...) {
+        failed = true;  // a stop: the threads end before it goes on
+        lock.lock();
+        ended.wait(lock, [&] { return running == 0; });
+        throw;
+      }
+      lock.lock();
+    }
   }
+  // Partitions no thread could take (no thread to be had) are joined here.
+  if (!failed) joinAll(workers[0]);
+  for (JoinWorker& w : workers)
+    if (w.error) std::rethrow_exception(w.error);
   family_->check();
   other_->check();
-  joinMemory_.free();
   defs_.reset();
   refs_.reset();
+  if (failed) return false;
+  for (JoinWorker& w : workers) {
+    definitions_ += w.defined;
+    missing_.insert(missing_.end(), w.missing.begin(), w.missing.end());
+    std::vector<Missing>().swap(w.missing);
+  }
   // The definitions are the index's keys, or the file is one the index reads otherwise.
-  if (definitions_ != request_.records) return false;
-  return true;
+  return definitions_ == request_.records;
 }
 
 // The trees from the edges: the records a family links are one component (its root the least
@@ -641,11 +693,10 @@ bool TreeJoin::mark(core::Reporter* status) {
   }
   slot.narrow(records_, static_cast<uint32_t>(treeCount_));
   if (status) status->tick();
-  edges(*other_, [&](uint32_t u, uint32_t v) {
-    if (slot.get(u) != 0 && slot.get(v) != slot.get(u)) touch_ = true;
-  });
-  if (request_.oneSidedLinks && !touch_)
-    edges(*family_, [&](uint32_t u, uint32_t v) {
+  // With every family link stated from both sides, only another pointer can lead from one
+  // tree into another.
+  if (!request_.oneSidedLinks)
+    edges(*other_, [&](uint32_t u, uint32_t v) {
       if (slot.get(u) != 0 && slot.get(v) != slot.get(u)) touch_ = true;
     });
   family_.reset();

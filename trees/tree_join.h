@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <exception>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -103,6 +104,8 @@ constexpr uint64_t TREE_JOIN_PART_BYTES = uint64_t(16) << 20;
 // memory: a key takes about 24 bytes of the map and a record about 200 of a file, so the map
 // holds at most three quarters of the keys of a file of 12 bytes for each of its bytes.
 constexpr uint64_t TREE_JOIN_BYTES_PER_MAP_BYTE = 12;
+// Threads the partitions are joined on at most: each holds one partition's definitions.
+constexpr size_t TREE_JOIN_THREADS = 3;
 // Hash partitions of the definitions and the references.
 constexpr size_t TREE_JOIN_PARTITIONS = 64;
 
@@ -129,7 +132,8 @@ class TreeJoin {
 
   // The line of the first pointer to a missing record that the walk meets, or UINT64_MAX.
   uint64_t missingPlace() const { return missingPlace_; }
-  // Whether a pointer of some tree leads to a record of another.
+  // Whether a pointer of some tree leads to a record of another; told only where family links
+  // stated from one side are refused (a split of all trees follows).
   bool treesTouch() const { return touch_; }
   // Trees marked by run().
   int32_t trees() const { return treeCount_; }
@@ -144,7 +148,8 @@ class TreeJoin {
   bool splitParts();
   bool scan(core::Reporter* status);
   bool join(core::Reporter* status);
-  bool joinPartition(size_t partition, core::Reporter* status);
+  struct JoinWorker;
+  bool joinPartition(size_t partition, JoinWorker& worker);
   bool mark(core::Reporter* status);
   bool findMissing();
   bool isIndividual(uint32_t ordinal) const { return individuals_[ordinal >> 6] >> (ordinal & 63) & 1; }
@@ -153,7 +158,6 @@ class TreeJoin {
 
   TreeJoinRequest request_;
   std::vector<Part> parts_;
-  TreeJoinMemory joinMemory_;  // a partition's definitions and their table
   std::unique_ptr<TreeJoinSpool> defs_, refs_, names_, family_, other_;
   uint64_t trailer_ = UINT64_MAX;  // place of the trailer's line: nothing after it is a record
   uint32_t records_ = 0;           // ordinals over all parts
@@ -164,6 +168,14 @@ class TreeJoin {
     uint64_t place;
   };
   std::vector<Missing> missing_;
+  // What one thread of the join holds: a partition's definitions and their table, what it
+  // found missing and counted, and what ended it.
+  struct JoinWorker {
+    TreeJoinMemory memory;
+    std::vector<Missing> missing;
+    uint64_t defined = 0;
+    std::exception_ptr error;
+  };
   TreeJoinSlots trees_;  // by ordinal: a parent, a label, then the tree number
   std::vector<uint64_t> starts_;  // a bit per ordinal: the individuals that start trees
   int32_t treeCount_ = 0;
