@@ -4,8 +4,13 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <string_view>
 
 #include "core/byte_order.h"
@@ -34,6 +39,11 @@ static_assert(kKeyAt == GED_XREF_DISK_FIXED);
 // The longest record.
 constexpr size_t kLongest = GED_XREF_DISK_FIXED + GED_XREF_DISK_KEY;
 static_assert(GED_XREF_DISK_CHUNK + kLongest <= UINT32_MAX);
+
+// Bytes given to a store's helper and not yet written, at most: the caller waits past them.
+constexpr size_t kLaterBytes = size_t(1) << 20;
+// Milliseconds between two looks at the status box while the writes given are waited for.
+constexpr int kTickMilliseconds = 20;
 
 // Bytes of the record that begins at r.
 size_t recordBytes(const uint8_t* r) { return GED_XREF_DISK_FIXED + r[kLengthAt]; }
@@ -114,21 +124,22 @@ bool sameKey(const uint8_t* a, const uint8_t* b) {
 class PageWriter {
  public:
   PageWriter(GedXrefStore& store, std::vector<uint64_t>* firstHash)
-      : store_(store), firstHash_(firstHash), pages_(kBytes, 0) {}
+      : store_(store), firstHash_(firstHash), pages_(std::make_unique<uint8_t[]>(kBytes)) {}
   // Appends a record (xref_disk.h); pages are written as they fill.
   void add(const uint8_t* record) {
     size_t need = recordBytes(record);
     if (used_ + need > GED_XREF_DISK_PAGE) endPage();
     if (used_ == 0) firstHash_->push_back(getLe64(record + kHashAt));
-    copyShort(pages_.data() + held_ * GED_XREF_DISK_PAGE + used_, record, need);
+    copyShort(pages_.get() + held_ * GED_XREF_DISK_PAGE + used_, record, need);
     used_ += need;
   }
   // False once a write failed (the pages are in memory then).
   bool wrote() const { return wrote_; }
-  // Writes what is held.
-  void finish() {
+  // Writes what is held, and waits for every write, tick() meanwhile.
+  void finish(const std::function<void()>& tick) {
     if (used_ > 0) endPage();
     if (held_ > 0) write();
+    if (!store_.drain(tick)) wrote_ = false;
   }
 
  private:
@@ -138,16 +149,17 @@ class PageWriter {
     used_ = 0;
     if (++held_ == kPagesPerWrite) write();
   }
+  // The pages held go to the store's helper; the next are filled in zeroed bytes of their own.
   void write() {
     size_t bytes = held_ * GED_XREF_DISK_PAGE;
-    if (!store_.write(pages_.data(), bytes, written_)) wrote_ = false;
+    if (!store_.writeLater(std::move(pages_), bytes, written_)) wrote_ = false;
+    pages_ = std::make_unique<uint8_t[]>(kBytes);
     written_ += bytes;
-    std::fill(pages_.begin(), pages_.begin() + static_cast<long>(bytes), 0);
     held_ = 0;
   }
   GedXrefStore& store_;
   std::vector<uint64_t>* firstHash_;
-  std::vector<uint8_t> pages_;
+  std::unique_ptr<uint8_t[]> pages_;
   size_t held_ = 0;  // whole pages before the one being filled
   size_t used_ = 0;  // bytes of the page being filled
   uint64_t written_ = 0;
@@ -186,6 +198,107 @@ class MapFilter {
 };
 
 }  // namespace
+
+// The helper of writeLater: the writes given and not yet done, in order, and the thread that
+// does them one after another until one fails.
+struct GedXrefStore::Later {
+  struct Write {
+    std::unique_ptr<uint8_t[]> bytes;
+    size_t n;
+    uint64_t at;
+  };
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<Write> writes;  // given and not yet done; the helper writes the first
+  size_t queued = 0;         // their bytes
+  uint64_t end = 0;          // where the writes done end
+  bool failed = false;       // the first of writes failed: the store takes them over
+  bool ending = false;       // the helper goes after the write it is doing
+  GedHelperThread helper;    // declared last: gone first
+
+  ~Later() {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      ending = true;
+    }
+    changed.notify_all();
+    helper.join();
+  }
+  // Does the writes to fd in order until one fails or the store ends.
+  void run(int fd) {
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+      changed.wait(lock, [&] { return ending || (!writes.empty() && !failed); });
+      if (ending) return;
+      Write& first = writes.front();  // only this thread takes writes away while none failed
+      lock.unlock();
+      bool wrote = transferQuietly(fd, first.bytes.get(), first.n, first.at, true);
+      lock.lock();
+      if (wrote) {
+        end = std::max(end, first.at + first.n);
+        queued -= first.n;
+        writes.pop_front();
+      } else {
+        failed = true;
+      }
+      changed.notify_all();
+    }
+  }
+};
+
+GedXrefStore::GedXrefStore() = default;
+
+GedXrefStore::~GedXrefStore() { close(); }
+
+bool GedXrefStore::writeLater(std::unique_ptr<uint8_t[]> bytes, size_t n, uint64_t at) {
+  if (!inMemory_ && fd_ >= 0 && !later_) {
+    later_ = std::make_unique<Later>();
+    Later* later = later_.get();
+    int fd = fd_;
+    if (!later->helper.start([later, fd] {
+          later->run(fd);
+          return true;
+        }))
+      later_.reset();  // no thread to be had: written here
+  }
+  if (!inMemory_ && later_) {
+    std::unique_lock<std::mutex> lock(later_->mutex);
+    later_->changed.wait(lock, [&] { return later_->failed || later_->queued < kLaterBytes; });
+    if (!later_->failed) {
+      later_->queued += n;
+      later_->writes.push_back({std::move(bytes), n, at});
+      later_->changed.notify_all();
+      return true;
+    }
+  }
+  bool wrote = takeOverLater();
+  return write(bytes.get(), n, at) && wrote;
+}
+
+bool GedXrefStore::drain(const std::function<void()>& tick) { return takeOverLater(tick); }
+
+bool GedXrefStore::takeOverLater(const std::function<void()>& tick) {
+  if (!later_) return true;
+  std::deque<Later::Write> left;
+  {
+    std::unique_lock<std::mutex> lock(later_->mutex);
+    auto done = [&] { return later_->writes.empty() || later_->failed; };
+    while (!later_->changed.wait_for(lock, std::chrono::milliseconds(kTickMilliseconds), done)) {
+      if (!tick) continue;
+      lock.unlock();
+      tick();
+      lock.lock();
+    }
+    // Every write before the one that failed is done: the file holds them.
+    length_ = std::max(length_, later_->end);
+    left.swap(later_->writes);
+    later_->queued = 0;
+    later_->failed = false;
+  }
+  bool wrote = true;
+  for (Later::Write& w : left) wrote = write(w.bytes.get(), w.n, w.at) && wrote;
+  return wrote;
+}
 
 bool GedXrefStore::open(bool inMemory, core::Reporter* reporter) {
   close();
@@ -252,6 +365,7 @@ void GedXrefStore::warn(int16_t code, const std::string& reason) const {
 }
 
 void GedXrefStore::close() {
+  later_.reset();  // a write under way ends first; those not begun are dropped
   removeFile();
   std::vector<uint8_t>().swap(bytes_);
   length_ = 0;
@@ -286,7 +400,8 @@ void GedXrefDisk::addHashed(const void* key, size_t length, uint64_t place, uint
   // for now, for writing, so that the store seldom waits for memory.
   __builtin_prefetch(part.pending.get() + part.held + kLongest, 1);
   if (part.held >= GED_XREF_DISK_CHUNK) {
-    if (!spill_.write(part.pending.get(), part.held, spillLength_)) inMemory_ = true;
+    // Written on a helper thread while the keys come; the next record finds a new chunk.
+    if (!spill_.writeLater(std::move(part.pending), part.held, spillLength_)) inMemory_ = true;
     part.chunks.push_back({spillLength_, part.held});
     spillLength_ += part.held;
     part.held = 0;
@@ -371,6 +486,7 @@ void GedXrefDisk::seal(GedXrefMap* map, const std::function<void()>& duplicate, 
   if (sealed_) return;
   sealed_ = true;
   if (parts_.empty()) return endBuild();
+  if (!spill_.drain(tick)) inMemory_ = true;
   open(sorted_);
   PageWriter pages(sorted_, &firstHash_);
   // While one partition is written into the pages, helper threads read and sort the next
@@ -405,7 +521,7 @@ void GedXrefDisk::seal(GedXrefMap* map, const std::function<void()>& duplicate, 
     kept += writePartition(sorted[slot].records, sorted[slot].order, map, inMap, pages, duplicate);
     parts_[p] = Partition();
   }
-  pages.finish();
+  pages.finish(tick);
   if (!pages.wrote()) inMemory_ = true;
   count_ = kept;
   std::vector<Partition>().swap(parts_);

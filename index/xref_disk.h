@@ -45,8 +45,8 @@ class GedXrefMap;
 // be made or written.
 class GedXrefStore {
  public:
-  GedXrefStore() = default;
-  ~GedXrefStore() { close(); }
+  GedXrefStore();
+  ~GedXrefStore();
   GedXrefStore(const GedXrefStore&) = delete;
   GedXrefStore& operator=(const GedXrefStore&) = delete;
 
@@ -60,6 +60,13 @@ class GedXrefStore {
   // Writes n bytes at at; false when the file could not take them (408 reported): its bytes
   // are then in memory, these included. A file that cannot be read back ends the program.
   bool write(const uint8_t* bytes, size_t n, uint64_t at);
+  // The same on a helper thread while the caller goes on, writes given in the order of their
+  // places; the bytes are the store's now. A write that failed is written again, and told, by
+  // the next writeLater (false then, as write) or by drain. Read the bytes only after drain.
+  bool writeLater(std::unique_ptr<uint8_t[]> bytes, size_t n, uint64_t at);
+  // Waits for the writes given to writeLater, tick() now and then meanwhile (a stop may throw
+  // from it); false when one failed (as write).
+  bool drain(const std::function<void()>& tick = {});
   // Reads n bytes at at; a step that fails ends the program (402). Only reads this object.
   void read(uint8_t* bytes, size_t n, uint64_t at) const;
   // The same, false when a step fails (errno tells why).
@@ -71,6 +78,10 @@ class GedXrefStore {
   [[noreturn]] void failRead(int err) const;
 
  private:
+  struct Later;
+  // Writes again, as write does, those of the later writes that the helper left after one
+  // failed, and waits for the rest; false when one failed.
+  bool takeOverLater(const std::function<void()>& tick = {});
   void removeFile();
   // Says numbered warning code with reason.
   void warn(int16_t code, const std::string& reason) const;
@@ -80,6 +91,7 @@ class GedXrefStore {
   bool inMemory_ = false;
   std::vector<uint8_t> bytes_;  // the bytes, in memory
   uint64_t length_ = 0;         // bytes written
+  std::unique_ptr<Later> later_;  // the helper of writeLater, once started
 };
 
 constexpr size_t GED_XREF_DISK_KEY = 19;

@@ -168,9 +168,11 @@ TEST(XrefDiskFiles, AreRemovedWithTheObject) {
 }
 
 // A limit on file sizes makes every write at or beyond limit fail, and one across it short.
-// Where no file can be made (the current folder is gone) or a file stops taking writes (at
-// its first chunk, halfway through the spill, while the pages are written), the disk says so
-// once and keeps its bytes in memory: every key is found as it would be, and no file is left.
+// Where no file can be made (the current folder is gone) or the files stop taking writes (from
+// the first chunk on, from halfway through the spill on, while the pages are written), the
+// disk says so once and keeps its bytes in memory: every key is found as it would be, and no
+// file is left. (The spill is written while the keys come, on a thread of its own: a limit
+// that ends before the seal may not have met its writes yet.)
 TEST(XrefDiskFiles, AnswerTheSameWhereTheyCannotBeMadeOrWritten) {
   ScratchDir scratch("stirpex_xref_disk");
   auto fill = [](GedXrefDisk& disk) {
@@ -188,8 +190,8 @@ TEST(XrefDiskFiles, AnswerTheSameWhereTheyCannotBeMadeOrWritten) {
     int16_t code;      // reported once
   } cases[] = {
       {"no file can be made", true, RLIM_INFINITY, RLIM_INFINITY, 409},
-      {"the first chunk", false, 100, RLIM_INFINITY, 408},
-      {"halfway through the spill", false, 3000000, RLIM_INFINITY, 408},
+      {"the first chunk", false, 100, 100, 408},
+      {"halfway through the spill", false, 3000000, 3000000, 408},
       {"while the pages are written", false, RLIM_INFINITY, 300000, 408},
   };
   for (const Case& c : cases) {

@@ -9,6 +9,7 @@
 #include "core/name_fold.h"
 #include "index/ged_source.h"
 #include "trees/person_index.h"
+#include "trees/tree_line.h"
 #include "trees_test_support.h"
 
 using namespace stirpex::core;
@@ -198,7 +199,7 @@ std::vector<std::string> rowsInParts(const std::string& path, GedCharset charset
 TEST_F(PersonIndexTest, PartsOfTheFileFindWhatOnePartFinds) {
   // A note longer than a line buffer, whose second piece would read as an individual's
   // record: a piece is never a line.
-  std::string longNote = "1 NOTE " + std::string(292, 'x') + "0 @I9@ INDI";
+  std::string longNote = "1 NOTE " + std::string(TREE_LINE_MAX - 7, 'x') + "0 @I9@ INDI";
   std::vector<std::string> text = {
       "0 HEAD", "1 CHAR UTF-8",
       "0 @I1@ INDI", "1 NAME Hans /M\xC3", "2 CONC \xBCller/", "1 BIRT", "2 DATE 1850",
