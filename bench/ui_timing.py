@@ -3,7 +3,7 @@
 View of a GEDCOM file and Find Person's first answer, timed in tmux, each beside the batch
 companion's job on the same file.
 
-    bench/ui_timing.py [-b BUILD_DIR] [--runs N] [--batch] (--list | --view | --find TEXT) FILE...
+    bench/ui_timing.py [-b BUILD_DIR] [--runs N] [--batch] [--cpus LIST] (--list | --view | --find TEXT) FILE...
 
 For each file prints "ui/JOB FILE SECONDS KB", the least of N runs (default 3) and the
 program's peak resident memory:
@@ -11,7 +11,8 @@ program's peak resident memory:
   view  Enter on "View GEDCOM file" to the record window showing the file's first record,
         then "ready SECONDS": to the Record View shown, the file's index built;
   find  F7 to the Find Person dialog (the list of names made) plus Enter on the text to the
-        first person found on screen: the time typing takes is left out.
+        first person found on screen: the time typing takes is left out; then "search
+        SECONDS": Enter to the first person found alone.
 With --batch each program run alternates with a run of the batch companion's own job
 (trees, show HEAD, find TEXT) in a folder of its own, and the line goes on with
 "batch SECONDS ratio RATIO" (least against least). The screen is read every few
@@ -63,7 +64,16 @@ def first_found(text, find):
     return False
 
 
-def timed_run(tmuxlib, path, job, find, timeout):
+def cpu_list(text):
+    """The CPUs of a list such as "8-11" or "2,4,6"."""
+    cpus = set()
+    for part in text.split(","):
+        first, _, last = part.partition("-")
+        cpus.update(range(int(first), int(last or first) + 1))
+    return cpus
+
+
+def timed_run(tmuxlib, path, job, find, timeout, cpus=None):
     """One run of the program on a link to path: the seconds of the job and the peak memory."""
     name = os.path.basename(path).upper()
     if not name.endswith(".GED"):
@@ -76,6 +86,8 @@ def timed_run(tmuxlib, path, job, find, timeout):
             shutil.copy(path, target)
         tmuxlib.open_file(s, name)
         s.wait_for("Action For GEDCOM File")
+        if cpus:
+            os.sched_setaffinity(s.pid(), cpus)  # before the job: its threads inherit it
         if job != "list":
             s.keys("M-v")
             s.wait_for(re.compile(r"\([•`]\) View GEDCOM file"))
@@ -102,21 +114,22 @@ def timed_run(tmuxlib, path, job, find, timeout):
             asked = time.monotonic()
             s.keys("Enter")
             shown = poll(s, lambda t: first_found(t, find), timeout)
-            seconds = (listed - start) + (shown - asked)
+            seconds = ((listed - start) + (shown - asked), shown - asked)
         peak = peak_kb(s.pid())
         s.keys("M-x")
         s.wait_exit(timeout=30)
         return seconds, peak
 
 
-def batch_run(build, path, job, find):
+def batch_run(build, path, job, find, cpus=None):
     """One run of the batch companion's job like the program's, in a folder of its own: seconds."""
     command = {"list": ["trees", path], "view": ["show", path, "HEAD"], "find": ["find", path, find or ""]}[job]
     with tempfile.TemporaryDirectory(prefix="ui-batch-") as folder:
         shutil.copy(os.path.join(HERE, "..", "data", "RECORD.GRM"), folder)
         start = time.monotonic()
         subprocess.run([os.path.join(build, "stirpex-batch"), *command], cwd=folder,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False,
+                       preexec_fn=(lambda: os.sched_setaffinity(0, cpus)) if cpus else None)
         return time.monotonic() - start
 
 
@@ -126,6 +139,8 @@ def main():
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--timeout", type=float, default=300)
     parser.add_argument("--batch", action="store_true", help="alternate with the batch companion's job")
+    parser.add_argument("--cpus", type=cpu_list, help="CPUs the program and the batch companion run on "
+                        "(e.g. 8-11), so that reading the screen, left to the others, takes none of theirs")
     group = parser.add_mutually_exclusive_group(required=True)
     group.add_argument("--list", action="store_true")
     group.add_argument("--view", action="store_true")
@@ -142,17 +157,17 @@ def main():
         path = os.path.abspath(path)
         runs, batch = [], []
         for _ in range(args.runs):
-            runs.append(timed_run(tmuxlib, path, job, args.find, args.timeout))
+            runs.append(timed_run(tmuxlib, path, job, args.find, args.timeout, args.cpus))
             if args.batch:
-                batch.append(batch_run(build, path, job, args.find))
-        if job == "view":
-            ready = min(seconds[1] for seconds, _ in runs)
+                batch.append(batch_run(build, path, job, args.find, args.cpus))
+        if job != "list":
+            second = min(seconds[1] for seconds, _ in runs)
             runs = [(seconds[0], kb) for seconds, kb in runs]
         best = min(seconds for seconds, _ in runs)
         peak = max(kb for _, kb in runs)
         line = f"ui/{job} {path} {best:.3f} {peak}"
-        if job == "view":
-            line += f" ready {ready:.3f}"
+        if job != "list":
+            line += f" {'ready' if job == 'view' else 'search'} {second:.3f}"
         if batch:
             line += f" batch {min(batch):.3f} ratio {best / min(batch):.2f}"
         print(line, flush=True)

@@ -102,6 +102,30 @@ TEST_F(GedSourceTest, Utf16WithVolumesIsReadThroughOneCopy) {
   EXPECT_TRUE(copiesIn(dir_.path()).empty()) << "the copy goes with the file";
 }
 
+// A file opened with its index left for later gives at once what its first lines are shown
+// with (its character set, the path of its first volume); the index built afterwards finds
+// the records of every volume, as one built on opening does.
+TEST_F(GedSourceTest, IndexBuiltLaterFindsWhatOneBuiltOnOpeningFinds) {
+  writeFile("LATER.GED", "0 HEAD\n1 CHAR ANSI\n0 @I1@ INDI\n1 NAME Ann\n");
+  writeFile("LATER.G00", "0 @I2@ INDI\n1 NAME Bo\n0 TRLR\n");
+  GedFile later("LATER.GED", GedFile::IndexLater{});
+  EXPECT_EQ(later.problem(), "");
+  EXPECT_FALSE(later.indexed());
+  EXPECT_EQ(later.charset(), GedCharset::Windows1252);
+  EXPECT_EQ(later.volumePath(-1), "LATER.GED");
+  later.buildIndex(GED_XREF_MEMORY_BUDGET, &recordingReporter());
+  ASSERT_TRUE(later.indexed());
+  GedFile now("LATER.GED");
+  for (const char* xref : {"@I1@", "@I2@", "@I3@"}) {
+    SCOPED_TRACE(xref);
+    EXPECT_EQ(later.lookup(xref), now.lookup(xref));
+  }
+  EXPECT_NE(later.lookup("@I2@"), GED_NO_PLACE);
+  GedNode* bo = later.fetch(arena_, "@I2@", 100, recordingReporter());
+  ASSERT_NE(bo, nullptr);
+  EXPECT_STREQ(bo->first_child->text, "NAME Bo");
+}
+
 // An 8-bit file is read as it is, without a copy.
 TEST_F(GedSourceTest, EightBitFilesAreReadAsTheyAre) {
   writeFile("a.ged", "0 HEAD\n0 @I1@ INDI\n0 TRLR\n");

@@ -44,7 +44,10 @@ def dismiss_boxes_until(s, done, timeout=20):
             return seen
         seen.append(re.sub(r"\s+", " ", m.group(1)))
         s.keys("Enter")
+        # The pressed button changes the screen before the box goes: a box is counted again
+        # only once the screen has come to rest after it.
         s.wait_until(lambda: s.text() != screen, what="the box gone")
+        s.settle(quiet=0.2)
     raise AssertionError("boxes without end")
 
 
