@@ -295,11 +295,11 @@ class TreeSplitters {
 
   // Trees given and not yet taken back by takeFront.
   size_t queued() const { return jobs_.size(); }
-  // Gives a tree to the threads (one that is not split is done at once).
+  // Gives a tree to the threads; each is done once a thread took it (one that is not split too,
+  // so that every tree handed back was taken).
   void add(std::unique_ptr<TreeJob> job) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      if (!job->output) job->done = true;
       jobs_.push_back(std::move(job));
     }
     more_.notify_one();
@@ -337,7 +337,7 @@ class TreeSplitters {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
       more_.wait(lock, [&] { return closing_ || next_ < jobs_.size(); });
-      if (next_ == jobs_.size()) break;
+      if (closing_) break;  // the trees not taken are not wanted any more
       TreeJob* job = jobs_[next_++].get();
       lock.unlock();
       try {

@@ -243,6 +243,25 @@ size_t TreeInput::readLine(char* line) {
   return span.taken;
 }
 
+size_t TreeInput::viewLine(char* line, const char** text) {
+  const Page* page = pageAt(pos_);
+  uint64_t in = pos_ - page->number * kPageSize;
+  if (in > 0 && in < page->length) {
+    const char* bytes = pageBytes(page);
+    size_t avail = page->length - in;
+    core::LineSpan span = core::cutLine(bytes + in, avail, false, TREE_LINE_RULE);
+    // As readLine cuts it: a line that may go on past the page goes the general way.
+    if (span.taken > 0 && span.taken < avail) {
+      piece_ = !core::isLineEnd(bytes[in - 1]);
+      *text = bytes + in;
+      pos_ += span.taken;
+      return span.taken;
+    }
+  }
+  *text = line;
+  return readLine(line);
+}
+
 size_t TreeInput::take(char* out, size_t n) {
   size_t got = 0;
   while (got < n) {
