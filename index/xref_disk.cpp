@@ -451,10 +451,10 @@ bool GedXrefDisk::readPartition(const Partition& part, SortedPartition& out) con
 namespace {
 
 // Writes the records of a sorted partition into the pages, but a key that comes again (the
-// last stays) and a key that the map holds (the map takes its place); duplicate() for each of
+// last stays) and a key that the map holds (the map takes its place); duplicate for each of
 // those. The records kept.
 uint64_t writePartition(const std::vector<uint8_t>& records, const std::vector<Sorted>& order, GedXrefMap* map,
-                        const MapFilter& inMap, PageWriter& pages, const std::function<void()>& duplicate) {
+                        const MapFilter& inMap, PageWriter& pages, const XrefDuplicate& duplicate) {
   const uint8_t* base = records.data();
   size_t n = order.size();
   uint64_t kept = 0;
@@ -464,14 +464,18 @@ uint64_t writePartition(const std::vector<uint8_t>& records, const std::vector<S
   for (size_t i = 0; i < n; ++i) {
     if (i + kAhead < n) prefetch(base + order[i + kAhead].at);
     const uint8_t* r = base + order[i].at;
+    std::string_view key(reinterpret_cast<const char*>(r + kKeyAt), r[kLengthAt]);
     if (i + 1 < n && order[i + 1].hash == order[i].hash && sameKey(r, base + order[i + 1].at)) {
-      duplicate();  // the same key again: the later entry stays
+      // the same key again: the later entry stays
+      duplicate(key, getLe64(r + kPlaceAt), getLe64(base + order[i + 1].at + kPlaceAt));
       continue;
     }
     // A key the map holds (entered before the map was full) takes its new place there.
-    if (inMap.mayHold(order[i].hash) && map->findHashed(r + kKeyAt, r[kLengthAt], order[i].hash) != GED_XREF_NONE) {
-      map->insert(r + kKeyAt, r[kLengthAt], getLe64(r + kPlaceAt));
-      duplicate();
+    uint32_t mapped = inMap.mayHold(order[i].hash) ? map->findHashed(key.data(), key.size(), order[i].hash) : GED_XREF_NONE;
+    if (mapped != GED_XREF_NONE) {
+      uint64_t earlier = map->place(mapped);
+      map->insert(key.data(), key.size(), getLe64(r + kPlaceAt));
+      duplicate(key, earlier, getLe64(r + kPlaceAt));
       continue;
     }
     pages.add(r);
@@ -482,7 +486,7 @@ uint64_t writePartition(const std::vector<uint8_t>& records, const std::vector<S
 
 }  // namespace
 
-void GedXrefDisk::seal(GedXrefMap* map, const std::function<void()>& duplicate, const std::function<void()>& tick) {
+void GedXrefDisk::seal(GedXrefMap* map, const XrefDuplicate& duplicate, const std::function<void()>& tick) {
   if (sealed_) return;
   sealed_ = true;
   if (parts_.empty()) return endBuild();

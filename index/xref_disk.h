@@ -27,6 +27,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string_view>
 #include <memory>
 #include <string>
 #include <vector>
@@ -101,6 +102,9 @@ constexpr size_t GED_XREF_DISK_PARTS = 256;
 // Bytes a partition gathers in memory before it writes them as a chunk of the spill file.
 constexpr size_t GED_XREF_DISK_CHUNK = 16384;
 
+// Told of a key entered again: the key, the place it had and the place that stays.
+using XrefDuplicate = std::function<void(std::string_view key, uint64_t earlier, uint64_t later)>;
+
 class GedXrefDisk {
  public:
   // The warnings of its files (409, 408) go to reporter while the index is built (null:
@@ -119,11 +123,11 @@ class GedXrefDisk {
   void addHashed(const void* key, size_t length, uint64_t place, uint64_t hash);
   // True while nothing was added.
   bool empty() const { return parts_.empty(); }
-  // Ends the build: the keys sorted into pages; duplicate() once for every key added more
+  // Ends the build: the keys sorted into pages; duplicate once for every key added more
   // than once, and for every key that map holds (map then takes its last place). Entries
   // added, less the duplicates: size(). tick() between the steps, on this thread (a stop
   // may throw from it).
-  void seal(GedXrefMap* map, const std::function<void()>& duplicate, const std::function<void()>& tick = {});
+  void seal(GedXrefMap* map, const XrefDuplicate& duplicate, const std::function<void()>& tick = {});
   bool sealed() const { return sealed_; }
   // Entries added (before seal) or kept (after).
   uint64_t size() const { return count_; }

@@ -8,6 +8,7 @@
 #include "index/ged_file.h"
 #include "trees/tree_back_links.h"
 #include "trees/tree_join.h"
+#include "trees/tree_line.h"
 #include "trees/tree_report.h"
 #include "trees_test_support.h"
 
@@ -114,7 +115,7 @@ TEST_F(TreeJoinTest, StandsForTheFileOnlyWhereEachRecordIsTheRunFromItsLevelZero
       {"an xref leading a level-1 line", with(family(), 21, {"1 @X1@ NOTE"}), true},
       {"a duplicated xref", with(family(), 22, {"0 @I1@ INDI"}), false},
       {"a record line led by blanks", with(family(), 22, {"  0 @X1@ NOTE"}), false},
-      {"a line longer than the line buffer", with(family(), 6, {"1 NOTE " + std::string(400, 'x')}), false},
+      {"a line longer than the line buffer", with(family(), 6, {"1 NOTE " + std::string(TREE_LINE_SIZE + 100, 'x')}), false},
       {"an xref longer than a join record holds", with(family(), 22, {"0 @" + std::string(30, 'K') + "@ NOTE"}), false},
       {"no records", lines({"0 HEAD", "0 TRLR"}), true},
   };
@@ -143,7 +144,7 @@ TEST_F(TreeJoinTest, ReportEqualsTheWalkOverTheFile) {
       lines(family()) + lines({"0 @I9@ INDI", "1 NAME After", "1 FAMS @F1@"}),
       with(family(), 22, {"0 @I1@ INDI", "1 NAME Again"}),
       with(family(), 21, {"1 @X1@ NOTE", "2 SOUR @S1@"}),
-      with(family(), 6, {"1 NOTE " + std::string(400, 'x') + " @I4@"}),
+      with(family(), 6, {"1 NOTE " + std::string(TREE_LINE_SIZE + 100, 'x') + " @I4@"}),
       with(family(), 4, {"0 @F2@ FAM", "1 CHIL @I4@", "1 HUSB @I1@"}),  // a family before its people
       with(family(), 10, {"1 FAMS @F2@", "0 @F2@ FAM"}),                // a link from one side only
       with(family(), 22, {"0 @I5@ INDI", "1 FAMC @F1@"}),               // a child the family omits

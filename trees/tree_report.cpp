@@ -235,6 +235,8 @@ struct TreeScan {
     if (isVisited(key, walk.visited)) return;
     uint64_t offset = indexOffset(walk.index, key);
     if (offset == TREE_NO_PLACE) return;
+    // Of an xref defined twice only the record the index takes is one.
+    if (input.lineStart(offset) != start) return;
     ++tree;
     splitallWriteEntry(list, tree, xref);
     walk.visitValue = tree;
