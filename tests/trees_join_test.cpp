@@ -153,6 +153,26 @@ TEST_F(TreeJoinTest, ReportEqualsTheWalkOverTheFile) {
   for (const auto& text : cases) expectSameAsTheWalk(text);
 }
 
+// Family links stated from one side, in an order that makes each walk of the trees find the
+// next: the fifth walk still joins a tree to the first, and every way of marking them ends
+// where no walk finds more.
+TEST_F(TreeJoinTest, TreesJoinedByTheFifthWalkAreOne) {
+  std::string text = lines({"0 HEAD", "0 @F0@ FAM", "1 HUSB @P2@", "1 WIFE @P6@", "0 @P2@ INDI", "0 @P0@ INDI",
+                            "1 FAMC @F7@", "0 @F8@ FAM", "1 WIFE @P1@", "0 @F7@ FAM", "1 WIFE @P5@", "1 HUSB @P1@",
+                            "0 @P5@ INDI", "1 FAMS @F0@", "0 @F3@ FAM", "1 CHIL @P2@", "0 @P1@ INDI", "1 FAMC @F8@",
+                            "0 @F10@ FAM", "0 @P6@ INDI", "0 @P4@ INDI", "1 FAMS @F3@", "1 FAMS @F10@", "0 @P3@ INDI",
+                            "0 TRLR"});
+  expectSameAsTheWalk(text);
+  writeFile("g.ged", text);
+  {
+    GedFile file("g.ged");
+    ASSERT_TRUE(createTreeReport(file, ReportRequest{}, screen));  // over the graph, in the map
+  }
+  EXPECT_EQ(readFile("splitall.in"), "1\r\n@P2@ INDI\r\n2\r\n@P3@ INDI\r\n");
+  EXPECT_EQ(outputs(text, 0)[2], readFile("splitall.in"));
+  EXPECT_TRUE(joins(text));
+}
+
 // Every fixture of the engine's tests, past the map, as the walk over the file.
 TEST_F(TreeJoinTest, EveryFixtureGivesTheSameReport) {
   int files = 0;
