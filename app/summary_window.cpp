@@ -84,6 +84,8 @@ void sortSummaryRows(std::vector<TreeSummaryRow>& rows, SummaryOrder order) {
   std::stable_sort(rows.begin(), rows.end(), [&](const TreeSummaryRow& a, const TreeSummaryRow& b) {
     if (numeric(c)) {
       int64_t x = numberOf(a, c), y = numberOf(b, c);
+      // A tree without a year comes last either way.
+      if (c == SummaryColumn::Years && (x == 0 || y == 0)) return x != 0 && y == 0;
       return order.descending ? x > y : x < y;
     }
     std::string x = wordsOf(a, c), y = wordsOf(b, c);

@@ -1,5 +1,5 @@
 // The family-tree engine on files of stirpex-gen, through the batch companion:
-// wall time and peak memory of the tree report, one split of the largest tree
+// wall time and peak memory of the tree report, the summary of trees, one split of the largest tree
 // and split all, and, when ../shared is there, the Python yardstick on the same
 // file side by side.
 #include <benchmark/benchmark.h>
@@ -95,6 +95,13 @@ void BM_TreeReport30k(benchmark::State& state) {
     report(state, "trees30k", runChild({batchBinary(), "trees", g.path}, workDir() / "trees30k"));
 }
 
+// The summary of trees of the same file: the list's walk and one more read of the file.
+void BM_Summary30k(benchmark::State& state) {
+  const Generated& g = generated(30000);
+  for (auto _ : state)
+    report(state, "summary30k", runChild({batchBinary(), "summary", g.path}, workDir() / "summary30k"));
+}
+
 // The Python yardstick of ../shared on the same file, registered only when it is there.
 void BM_Yardstick30k(benchmark::State& state) {
   const Generated& g = generated(30000);
@@ -126,6 +133,7 @@ void BM_SplitAll10k(benchmark::State& state) {
 }
 
 BENCHMARK(BM_TreeReport30k)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Summary30k)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SplitLargest30k)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SplitLargest200k)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SplitAll10k)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -148,6 +156,10 @@ int main(int argc, char** argv) {
     std::printf("trees 30k: %.3f s, yardstick %.3f s: %.1fx faster (target 10x)\n",
                 results["trees30k"].seconds, results["yardstick30k"].seconds,
                 results["yardstick30k"].seconds / results["trees30k"].seconds);
+  if (has("trees30k") && has("summary30k"))
+    std::printf("summary 30k: %.3f s, %.1f MB; trees %.3f s, %.1f MB: %.2fx its time (target 1.5x)\n",
+                results["summary30k"].seconds, results["summary30k"].peakMb, results["trees30k"].seconds,
+                results["trees30k"].peakMb, results["summary30k"].seconds / results["trees30k"].seconds);
   if (has("split30k") && has("split200k"))
     std::printf("split peak 200k %.1f MB, 30k %.1f MB: limit 2 x 30k + 8 = %.1f MB\n",
                 results["split200k"].peakMb, results["split30k"].peakMb,

@@ -5,6 +5,7 @@
 
 #include "index/ged_file.h"
 #include "trees/split_tree.h"
+#include "trees/tree_line.h"
 #include "trees_test_support.h"
 
 using namespace stirpex::index;
@@ -208,6 +209,34 @@ TEST_F(SplitTree, LongPhysicalLinesAreReadAsSeveralLinesAndCopiedWhole) {
   auto result = recordMap(out);
   EXPECT_EQ(result["I1"], "0 @I1@ INDI\r\n" + note + "\r\n1 SOUR @S1@\r\n");
   EXPECT_EQ(sortedXrefs(out), (std::vector<std::string>{"", "", "I1", "S1"}));
+}
+
+// A record that leaves nothing out is copied as it stands up to the next level-0 line: one
+// that is indented ends it, a piece of a long line that reads as one does not, and records
+// that follow each other in the file come out as they stood.
+TEST_F(SplitTree, RecordsWrittenWholeEndAtTheNextLevelZeroLine) {
+  const std::string pieceLine = "1 NOTE " + std::string(TREE_LINE_MAX - 7, 'x') + "0 @X2@ INDI";
+  struct Case {
+    const char* name;
+    std::string source, want;
+  };
+  const Case cases[] = {
+      {"indented", lines({"0 HEAD", "0 @I1@ INDI", "1 FAMS @F1@", " \t0 @X1@ INDI", "1 NAME Other", "0 @F1@ FAM",
+                          "1 HUSB @I1@", "0 TRLR"}, "\r"),
+       lines({"0 HEAD", "0 @I1@ INDI", "1 FAMS @F1@", "0 @F1@ FAM", "1 HUSB @I1@"}, "\r") + "0 TRLR\r\n"},
+      {"piece", lines({"0 HEAD", "0 @I1@ INDI", pieceLine, "1 FAMS @F1@", "0 @F1@ FAM", "1 HUSB @I1@",
+                       "0 @X2@ INDI", "0 TRLR"}),
+       lines({"0 HEAD", "0 @I1@ INDI", pieceLine, "1 FAMS @F1@", "0 @F1@ FAM", "1 HUSB @I1@", "0 TRLR"})},
+      {"apart", lines({"0 HEAD", "0 @F1@ FAM", "1 HUSB @I1@", "0 @X3@ NOTE between", "0 @I1@ INDI",
+                       "1 FAMS @F1@", "0 TRLR"}),
+       lines({"0 HEAD", "0 @F1@ FAM", "1 HUSB @I1@", "0 @I1@ INDI", "1 FAMS @F1@", "0 TRLR"})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile("whole.ged", c.source);
+    EXPECT_EQ(split("whole.ged", "I1", GENERATIONS_ALL), c.want);
+    std::filesystem::remove("new.ged");
+  }
 }
 
 TEST_F(SplitTree, IndentedCarriageReturnFileWithByteOrderMark) {

@@ -57,7 +57,8 @@ TEST(SummaryWindow, ColumnsSortBothWaysAndTiesKeepTreeOrder) {
       {{SummaryColumn::People, false}, {4, 2, 3, 1}},
       {{SummaryColumn::Tree, false}, {1, 2, 3, 4}},
       {{SummaryColumn::Generations, true}, {1, 2, 3, 4}},
-      {{SummaryColumn::Years, false}, {2, 1, 3, 4}},  // no year first
+      {{SummaryColumn::Years, false}, {1, 3, 4, 2}},  // no year last either way
+      {{SummaryColumn::Years, true}, {4, 3, 1, 2}},
       {{SummaryColumn::Surnames, false}, {2, 3, 1, 4}},
       {{SummaryColumn::FirstPerson, true}, {4, 3, 2, 1}},
   };

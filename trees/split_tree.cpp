@@ -35,13 +35,73 @@ void copyLine(TreeStream output, const char* line, size_t length, TreeInput& inp
   if (last != '\n' && last != '\r' && input.atEnd()) writeLine(output, "\r\n", 2);
 }
 
+// Copies whole records, each as the line-by-line copy would (from its level-0 line to the next
+// one), but the bytes of records that follow each other in the file in one piece.
+class RecordCopier {
+ public:
+  RecordCopier(TreeInput& input, TreeStream output) : input_(input), output_(output) {}
+  // Copies the record whose level-0 line is at offset.
+  void add(uint64_t offset) {
+    if (offset != end_) flush();
+    if (bytes_ == 0) start_ = offset;
+    input_.seek(offset);
+    char line[TREE_LINE_SIZE];
+    const char* text = nullptr;
+    size_t length = input_.viewLine(line, &text);
+    while (length > 0) {
+      bytes_ += length;
+      char last = text[length - 1];
+      end_ = input_.tell();
+      length = input_.viewLine(line, &text);
+      if (length == 0 && last != '\n' && last != '\r') {
+        // The file's last line has no ending: CR LF, so that nothing runs on in the new file.
+        flush();
+        writeLine(output_, "\r\n", 2);
+      }
+      if (length > 0 && !input_.piece() && levelZeroText(line, text, length)) break;
+    }
+  }
+  // Writes what was copied so far.
+  void flush() {
+    if (bytes_ == 0) return;
+    char chunk[1 << 16];
+    input_.seek(start_);
+    while (bytes_ > 0) {
+      size_t n = input_.readBytes(chunk, std::min<uint64_t>(bytes_, sizeof chunk));
+      if (n == 0) break;
+      writeLine(output_, chunk, n);
+      bytes_ -= n;
+    }
+    bytes_ = 0;
+    end_ = TREE_NO_PLACE;
+  }
+
+ private:
+  // levelZeroLine of the line text of length bytes, which need not end in a NUL: its level
+  // digit decides, else its copy in line (TREE_LINE_SIZE bytes) is looked at.
+  static bool levelZeroText(char* line, const char* text, size_t length) {
+    if (core::isLevelDigit(text[0])) return text[0] == '0';
+    if (text != line) {
+      std::memcpy(line, text, length);
+      line[length] = '\0';
+    }
+    return levelZeroLine(line);
+  }
+
+  TreeInput& input_;
+  TreeStream output_;
+  uint64_t start_ = 0;           // where the bytes not yet written begin
+  uint64_t bytes_ = 0;           // how many
+  uint64_t end_ = TREE_NO_PLACE;  // where they end: a record that begins there continues them
+};
+
 // Walks the record at the input's position again when it is a SUBM record.
 void walkFollowingSubm(TreeWalk& walk) {
   TreeInput& input = *walk.input;
   uint64_t at = input.tell();
-  size_t length = input.readLine(walk.line);
+  size_t length = input.readLine(walk.line.get());
   input.seek(at);
-  if (length > 0 && !input.piece() && levelZeroLine(walk.line) && isTagInLine(walk.line, "SUBM"))
+  if (length > 0 && !input.piece() && levelZeroLine(walk.line.get()) && isTagInLine(walk.line.get(), "SUBM"))
     storeXrefs(walk, nullptr);
 }
 
@@ -113,10 +173,11 @@ std::string copyHeader(TreeStream output, TreeInput& input) {
 
 void writeTreeRecords(const index::XrefIndex* index, TreeVisitedSet* visited, TreeInput& input, TreeStream output,
                       core::Reporter* reporter, const TreePlaceSet* omit, const std::string& headerSubm,
-                      TreeLivingFilter* filter, const std::atomic<bool>* stop) {
+                      TreeLivingFilter* filter, const std::atomic<bool>* stop, uint32_t* dropped) {
   char line[TREE_LINE_SIZE];
   uint32_t done = 0;
   const uint32_t total = visited->size();
+  RecordCopier copied(input, output);
   // In the order of the records in the file: one pass forward through it.
   visited->forEach([&](const char* key, int32_t, uint64_t offset, bool) {
     if (done++ % 5 == 0) {
@@ -128,18 +189,24 @@ void writeTreeRecords(const index::XrefIndex* index, TreeVisitedSet* visited, Tr
     if (offset == TREE_NO_PLACE) return;  // collected but not indexed: nothing to copy
     if (filter) {
       if (filter->writes(key))
-        filter->forKeptLines(key, offset, [&](const char* text, size_t length) { copyLine(output, text, length, input); });
+        filter->forKeptLines(key, offset, [&](const char* text, size_t length) { copyLine(output, text, length, input); },
+                             dropped);
       return;
     }
+    if (!omit || omit->empty()) return copied.add(offset);
     input.seek(offset);
     size_t length = input.readLine(line);
     while (length > 0) {
       copyLine(output, line, length, input);
-      while (omitsLine(omit, input.tell())) input.skipRecordPart();
+      while (omitsLine(omit, input.tell())) {
+        input.skipRecordPart();
+        if (dropped) ++*dropped;
+      }
       length = input.readLine(line);
       if (length > 0 && !input.piece() && levelZeroLine(line)) break;
     }
   });
+  copied.flush();
 }
 
 void writeSplit(const GedFile& gedFile, const std::string& start, const WalkChoice& choice, TreeStream output,
@@ -191,8 +258,10 @@ void writeSplit(const GedFile& gedFile, const std::string& start, const WalkChoi
     filter->forKeptLines("", 0, write);
     if (!headerSubm.empty()) filter->forKeptLines(headerSubm.c_str(), input.tell(), write);
   }
+  uint32_t dropped = 0;
   writeTreeRecords(index, walk->visited, input, output, reporter, walk->omit, headerSubm, filter.get(),
-                   quiet ? quiet->stop : nullptr);
+                   quiet ? quiet->stop : nullptr, &dropped);
+  if (counts) counts->droppedPointers += dropped;
   if (filter && counts) {
     counts->privatized += filter->counts().privatized;
     counts->omitted += filter->counts().omitted;

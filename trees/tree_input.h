@@ -64,6 +64,13 @@ class TreeInput {
   // Reads the next line with its ending into line (TREE_LINE_SIZE bytes), NUL-terminated;
   // its length, 0 at the end of the file.
   size_t readLine(char* line);
+  // As readLine, but a line that lies in one page of the cache is left there: *text points at
+  // its bytes (not NUL-terminated, valid until the next read); any other is read into line
+  // (TREE_LINE_SIZE bytes) and *text points there.
+  size_t viewLine(char* line, const char** text);
+  // Copies the next n bytes (fewer only at the end of the file) into out, across pages and
+  // volumes, and moves past them; the bytes copied.
+  size_t readBytes(char* out, size_t n) { return take(out, n); }
   // True when the line read last continues a physical line longer than TREE_LINE_MAX:
   // such a piece is copied but never tested as a line of its own.
   bool piece() const { return piece_; }
