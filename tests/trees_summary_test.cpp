@@ -223,6 +223,69 @@ TEST_F(TreeSummaryTest, RowsMatchTheReportOnExports) {
   expectRowsAsCounted(fixture("report.ged"));
 }
 
+// Everything a summary holds, as text.
+std::string wholeSummary(const TreeSummary& s) {
+  std::ostringstream out;
+  out << s.people << " people, " << s.families << " families, " << s.trees << " trees, " << s.singles << " single\n";
+  for (const TreeSizeClass& k : s.histogram) out << k.from << ": " << k.trees << " trees, " << k.people << "\n";
+  for (const TreeSummaryRow& r : s.rows)
+    out << r.tree << " " << r.people << " " << r.families << " " << r.generations << " " << treeYearsText(r) << " ["
+        << treeSurnamesText(r) << "] " << r.firstXref << " " << r.firstName << "\n";
+  return out.str();
+}
+
+// Records that test how the summary past the map tells each family's tree and generations:
+// a family no one names whose members are in two trees (the first it names decides, and its
+// date counts there), a family only its members name (its date counts nowhere), a family only
+// another pointer names (in no tree), a line of 300 generations and 300 people alone.
+std::string oddFamilies() {
+  std::string t = "0 HEAD\n1 CHAR UTF-8\n";
+  t += "0 @A1@ INDI\n1 NAME Ada /North/\n0 @B1@ INDI\n1 NAME Bo /South/\n1 ASSO @F3@\n";
+  t += "0 @F1@ FAM\n1 WIFE @B1@\n1 HUSB @A1@\n1 MARR\n2 DATE 1600\n";
+  t += "0 @C1@ INDI\n1 NAME Cy /West/\n1 FAMS @F2@\n0 @F2@ FAM\n1 MARR\n2 DATE 1500\n";
+  t += "0 @F3@ FAM\n1 MARR\n2 DATE 1400\n";
+  for (int g = 1; g <= 300; ++g) {
+    std::string n = std::to_string(g);
+    t += "0 @L" + n + "@ INDI\n1 NAME L" + n + " /Line/\n";
+    if (g > 1) t += "1 FAMC @G" + std::to_string(g - 1) + "@\n";
+    if (g < 300) t += "1 FAMS @G" + n + "@\n";
+  }
+  for (int g = 1; g < 300; ++g) {
+    std::string n = std::to_string(g);
+    t += "0 @G" + n + "@ FAM\n1 HUSB @L" + n + "@\n1 CHIL @L" + std::to_string(g + 1) + "@\n";
+  }
+  for (int k = 1; k <= 300; ++k) t += "0 @S" + std::to_string(k) + "@ INDI\n1 NAME Sol /Alone/\n";
+  return t + "0 TRLR\n";
+}
+
+// The summary past the map is made from the records' numbers in the file, not their keys:
+// the same as with every key in memory.
+TEST_F(TreeSummaryTest, PastTheMapTheSummaryIsTheSameAsWithTheMap) {
+  writeFile("odd.ged", oddFamilies());
+  std::vector<std::string> paths{"odd.ged", fixture("summary.ged"), fixture("one_sided.ged"), fixture("report.ged")};
+  const std::string exports = std::string(STIRPEX_TEST_FIXTURES) + "/exports/";
+  for (const char* name : {"ancestry.ged", "fam_first.ged", "gedcom7.ged", "mac_cr_utf8.ged", "utf16le_bom.ged"})
+    paths.push_back(exports + name);
+  const char* generated[] = {"--individuals 3000 --trees 4 --seed 3", "--tree-weights 200,20,1,1,1 --individuals 2000",
+                             "--individuals 2000 --trees 5 --xref-style long --eol cr",
+                             "--individuals 60000 --trees 7 --eol lf"};
+  for (size_t k = 0; k < std::size(generated); ++k) {
+    paths.push_back("gen" + std::to_string(k) + ".ged");
+    ASSERT_TRUE(generateGedcom(generated[k], paths.back()));
+  }
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    GedFile mapped(path.c_str(), SIZE_MAX);
+    GedFile onDisk(path.c_str(), 0);
+    ASSERT_TRUE(mapped.problem().empty()) << mapped.problem();
+    ASSERT_TRUE(mapped.index().allMapped());
+    ASSERT_FALSE(onDisk.index().allMapped());
+    RecordingReporter reporter;
+    EXPECT_EQ(wholeSummary(summarizeTrees(onDisk, {}, reporter)), wholeSummary(summarizeTrees(mapped, {}, reporter)));
+  }
+  EXPECT_EQ(files(), (std::vector<std::string>{"gen0.ged", "gen1.ged", "gen2.ged", "gen3.ged", "odd.ged"}));
+}
+
 TEST_F(TreeSummaryTest, AFileWithoutIndividualsFailsAsTheListOfTreesDoes) {
   GedFile file((std::string(STIRPEX_TEST_FIXTURES) + "/exports/no_individuals.ged").c_str());
   EXPECT_EQ(thrownText([&] { summarizeTrees(file, {}, screen); }).rfind("failed: ", 0), 0u);

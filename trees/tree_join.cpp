@@ -261,8 +261,9 @@ class TreeJoin::Scanner {
       size_t n = stripXref(key_, link);
       if (n > TREE_JOIN_KEY_WIDTH) return false;
       uint64_t hash = n > 0 ? xrefHash(key_, n) : 0;
-      treeJoinPutRef(refs_.room(partitionOf(hash), TREE_JOIN_REF_SIZE), hash, at, ordinal_, number_,
-                     kind != TREE_LINK_OTHER, std::string_view(key_, n));
+      uint8_t linkByte = kind == TREE_LINK_OTHER ? 0 : static_cast<uint8_t>(kind) | (family_ ? TREE_JOIN_IN_FAMILY : 0);
+      treeJoinPutRef(refs_.room(partitionOf(hash), TREE_JOIN_REF_SIZE), hash, at, ordinal_, number_, linkByte,
+                     std::string_view(key_, n));
     }
     endRecord();
     defs_.flush();
@@ -484,6 +485,7 @@ bool TreeJoin::joinPartition(size_t p, JoinWorker& worker) {
   // Edges from individuals apart from the others: the records the individuals reach are found
   // from the first alone, then from the second again and again.
   SpoolWriter family(*family_, 2), other(*other_, 2);
+  std::unique_ptr<SpoolWriter> links = links_ ? std::make_unique<SpoolWriter>(*links_, 1) : nullptr;
   refs_->forEachChunk(p, [&](const uint8_t* bytes, size_t n) {
     for (size_t at = 0; at + TREE_JOIN_REF_SIZE <= n; at += TREE_JOIN_REF_SIZE) {
       TreeJoinKeyed r = treeJoinGetRef(bytes + at);
@@ -505,6 +507,9 @@ bool TreeJoin::joinPartition(size_t p, JoinWorker& worker) {
       }
       size_t from = isIndividual(source) ? 0 : 1;
       treeJoinPutEdge((r.family ? family : other).room(from, TREE_JOIN_EDGE_SIZE), source, target);
+      if (links && r.family)
+        treeJoinPutLink(links->room(0, TREE_JOIN_LINK_SIZE), source, target, r.place,
+                        r.link | (from == 0 ? TREE_JOIN_FROM_INDIVIDUAL : 0));
     }
   });
   return true;
@@ -516,6 +521,7 @@ bool TreeJoin::joinPartition(size_t p, JoinWorker& worker) {
 bool TreeJoin::join(core::Reporter* status) {
   family_ = std::make_unique<TreeJoinSpool>(request_.besidePath, 2);
   other_ = std::make_unique<TreeJoinSpool>(request_.besidePath, 2);
+  if (request_.familyLinks) links_ = std::make_unique<TreeJoinSpool>(request_.besidePath, 1);
   size_t count = std::min<size_t>({TREE_JOIN_THREADS, std::max(1u, std::thread::hardware_concurrency()),
                                    std::max<size_t>(1, request_.parts ? request_.parts : parts_.size())});
   std::vector<JoinWorker> workers(count);
@@ -568,6 +574,7 @@ bool TreeJoin::join(core::Reporter* status) {
     if (w.error) std::rethrow_exception(w.error);
   family_->check();
   other_->check();
+  if (links_) links_->check();
   defs_.reset();
   refs_.reset();
   if (failed) return false;
@@ -780,9 +787,19 @@ void TreeJoin::forEachListed(const std::function<void(int32_t, const char*, uint
       held.erase(held.begin(), held.begin() + static_cast<long>(at));
     });
   }
-  trees_.reset(0);
+  if (!request_.familyLinks) trees_.reset(0);
   std::vector<uint64_t>().swap(starts_);
   names_.reset();
+}
+
+std::vector<TreeJoinPartStart> TreeJoin::partStarts() const {
+  std::vector<TreeJoinPartStart> out;
+  for (const Part& part : parts_) out.push_back({part.start, part.first});
+  return out;
+}
+
+void TreeJoin::forEachFamilyLink(const std::function<void(const uint8_t*, size_t)>& each) {
+  if (links_) links_->forEachChunk(0, each);
 }
 
 }  // namespace stirpex::trees

@@ -116,6 +116,13 @@ struct TreeJoinRequest {
   uint64_t records = 0;    // keys the file's index holds
   size_t parts = 0;        // parts the file is read in; 0: as its size calls for
   bool oneSidedLinks = true;  // false: refused where a family link is stated from one side only
+  bool familyLinks = false;   // keeps the family links and the trees for the summary of trees
+};
+
+// Where a part of the read begins, and the ordinal of its first record.
+struct TreeJoinPartStart {
+  uint64_t place;
+  uint32_t first;
 };
 
 class TreeJoin {
@@ -139,8 +146,17 @@ class TreeJoin {
   int32_t trees() const { return treeCount_; }
   // Calls each(tree, key, place, name, first) for every record of a tree that is no FAM
   // record, in file order (name cut to what a report line shows; first for the individual
-  // that starts its tree), then lets go of the trees.
+  // that starts its tree), then lets go of the trees unless the family links are kept.
   void forEachListed(const std::function<void(int32_t, const char*, uint64_t, const char*, bool)>& each);
+
+  // What the summary of trees reads where the family links are kept (records numbered in
+  // file order, from 0): the records, each record's tree (0: none), the parts' starts, the
+  // trailer's place (UINT64_MAX: none) and the family links (tree_join_format.h), chunk by chunk.
+  uint32_t records() const { return records_; }
+  TreeJoinSlots& treeSlots() { return trees_; }
+  std::vector<TreeJoinPartStart> partStarts() const;
+  uint64_t trailer() const { return trailer_; }
+  void forEachFamilyLink(const std::function<void(const uint8_t*, size_t)>& each);
 
  private:
   struct Part;
@@ -158,7 +174,7 @@ class TreeJoin {
 
   TreeJoinRequest request_;
   std::vector<Part> parts_;
-  std::unique_ptr<TreeJoinSpool> defs_, refs_, names_, family_, other_;
+  std::unique_ptr<TreeJoinSpool> defs_, refs_, names_, family_, other_, links_;
   uint64_t trailer_ = UINT64_MAX;  // place of the trailer's line: nothing after it is a record
   uint32_t records_ = 0;           // ordinals over all parts
   uint64_t definitions_ = 0;       // records before the trailer

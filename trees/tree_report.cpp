@@ -109,6 +109,7 @@ class ReportLines {
     reportFormatSortRecord(record, number, key, name, place);
     sorter_->add(record);
   }
+  TreeSummaryCollector* summary() const { return summary_; }
   // Writes the heading, then the lines of the records in sorted order.
   void writeSorted(TreeStream report, core::Reporter& reporter) {
     treeWrite(report, reportHeading());
@@ -394,8 +395,13 @@ bool treesOverGraph(TreeInput& input, TreeWalk& walk, TreeStream list, ReportLin
 bool treesOverJoin(TreeInput& input, TreeWalk& walk, TreeStream list, ReportLines& lines, core::Reporter& status,
                    const trees::ReportRequest& request, TreeBackLinks& links, bool oneSided) {
   if (request.graphBudget == 0 || walk.index->allMapped()) return false;
-  TreeJoin marked({input.path(), request.report, walk.index->size(), request.graphParts, oneSided});
+  TreeSummaryCollector* summary = lines.summary();
+  auto join = std::make_unique<TreeJoin>(
+      TreeJoinRequest{input.path(), request.report, walk.index->size(), request.graphParts, oneSided, summary != nullptr});
+  TreeJoin& marked = *join;
   if (!marked.run(&status)) return false;
+  // The summary takes its trees and family links from the join, in place of the records' keys.
+  if (summary) summary->joined(std::move(join), request.report);
   char line[TREE_LINE_SIZE];
   char key[TREE_LINE_SIZE];
   if (marked.missingPlace() != UINT64_MAX) {

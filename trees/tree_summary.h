@@ -24,6 +24,8 @@ class Reporter;
 
 namespace stirpex::trees {
 
+class TreeJoin;
+
 // Surnames a row names at most.
 constexpr size_t TREE_SUMMARY_SURNAMES = 3;
 
@@ -68,6 +70,9 @@ class TreeSummaryCollector {
   void restart();
   // The record of key is in tree.
   void listed(int32_t tree, const char* key);
+  // The trees were marked by join, which keeps its family links: the summary is made from its
+  // records' ordinals (temporary files beside besidePath) and needs no listed keys.
+  void joined(std::unique_ptr<TreeJoin> join, std::string besidePath);
   // Reads the file once more for names, dates and family lines; the summary. The collector
   // is spent.
   TreeSummary finish(const index::GedFile& gedFile, core::Reporter& reporter);
@@ -76,6 +81,8 @@ class TreeSummaryCollector {
 
  private:
   std::unique_ptr<Ids> ids_;
+  std::unique_ptr<TreeJoin> join_;
+  std::string besidePath_;
   int32_t trees_ = 0;
 };
 

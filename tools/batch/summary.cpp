@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "index/ged_file.h"
+#include "index/index_builder.h"
 #include "tools/batch/batch_commands.h"
 #include "tools/batch/batch_screen.h"
 #include "trees/huge_sort.h"
 #include "trees/requests.h"
+#include "trees/tree_report.h"
 #include "trees/tree_summary.h"
 
 using namespace stirpex::trees;
@@ -159,7 +161,9 @@ int batchSummary(int argc, char** argv) {
     std::fprintf(stderr, "stirpex-batch: --format takes text, tsv or json\n%s", batchUsage());
     return BATCH_USAGE;
   }
-  std::unique_ptr<index::GedFile> file = batchOpenGedFile(argv[0]);
+  // Past the map the trees are joined, and a map would only take memory.
+  std::unique_ptr<index::GedFile> file =
+      batchOpenGedFile(argv[0], treeReportXrefBudget(argv[0], index::xrefBudgetFromEnvironment()));
   if (!file) return BATCH_NOTHING_DONE;
   ReportRequest request;
   request.sort = trees::sortOptionsFromEnvironment();
