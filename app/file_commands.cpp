@@ -156,6 +156,7 @@ void runSplitGedCommand(const std::string& start, const trees::WalkChoice& walk)
   outputWritten(fileName);
   std::string done = std::string(kSplitDone) + "\nNew GEDCOM file: " + fileName;
   if (std::string summary = livingSummary(data.living, counts); !summary.empty()) done += "\n" + summary;
+  if (std::string summary = droppedPointersSummary(counts); !summary.empty()) done += "\n" + summary;
   messageBox(done, mfInformation | mfOKButton);
 }
 

@@ -102,6 +102,7 @@ void splitAll(GedFile& file, const std::string& path, FILE* treeList, const Tree
   std::string done = kSplitAllDone;
   if (std::string summary = livingSummary(data.living, counts); !summary.empty()) done += "\n" + summary;
   if (std::string summary = splitAllLeftOutSummary(leftOut); !summary.empty()) done += "\n" + summary;
+  if (std::string summary = droppedPointersSummary(counts, true); !summary.empty()) done += "\n" + summary;
   messageBox(done, mfInformation | mfOKButton);
 }
 
@@ -172,7 +173,7 @@ PersonIndex* TGedApp::personIndex() {
     auto& reporter = toolkit::programReporter();
     core::Reporter::Status status(reporter, kIndexNamesText, kIndexNamesTitle);
     people = std::make_unique<PersonIndex>(gedFile->source().readPath().c_str(), gedFile->charset(),
-                                           PERSON_SORT_RUN_BYTES, &reporter);
+                                           PERSON_SORT_RUN_BYTES, &reporter, &gedFile->index().superseded());
   }
   return people.get();
 }

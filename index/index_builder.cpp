@@ -10,8 +10,10 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "core/charset.h"
 #include "core/errors.h"
 #include "core/file_names.h"
 #include "core/line_scan.h"
@@ -52,6 +54,63 @@ constexpr char kDeeperXref[] =
 
 enum State { kSeekLevel, kAfterLevel, kInXref, kRestTag, kRestXref, kTrailerTag };
 
+// Bytes of an xref that a message shows; a longer one is shown cut, with "...".
+constexpr size_t kXrefShown = 80;
+
+// The 406 warning: it names the first xref found defined again and where both of its lines
+// stand, and is said once for every duplicate, so that its count is theirs.
+class DuplicateWarning {
+ public:
+  DuplicateWarning(const VolumeFiles& volumes, core::Reporter* reporter) : volumes_(volumes), reporter_(reporter) {}
+  // A key found again as the file is read: said at once.
+  void found(std::string_view key, uint64_t earlier, uint64_t later) {
+    if (text_.empty()) text_ = describe(key, earlier, later);
+    say();
+  }
+  // One found when the build ends, in no order: said by sayHeld, each named by the first of
+  // them in the file unless one was said before.
+  void hold(std::string_view key, uint64_t earlier, uint64_t later) {
+    ++held_;
+    if (text_.empty() && later < heldLater_) {
+      heldLater_ = later;
+      heldText_ = describe(key, earlier, later);
+    }
+  }
+  void sayHeld() {
+    if (text_.empty()) text_ = heldText_;
+    for (; held_ > 0; --held_) say();
+  }
+
+ private:
+  void say() {
+    if (reporter_)
+      raiseErrorBecause(*reporter_, kErrDuplicate, text_);
+    else
+      raiseErrorBecause(kErrDuplicate, text_);
+  }
+  // "byte N" of the base file, "byte N of NAME.G00" of a volume.
+  std::string placeText(uint64_t place) const {
+    std::string text = "byte " + std::to_string(placeOffset(place));
+    if (placeVolume(place) < 0) return text;
+    std::string path = volumes_.path(placeVolume(place));
+    return text + " of " + decodeToUtf8(path.substr(path.rfind('/') + 1).c_str(), GedCharset::Utf8);
+  }
+  std::string describe(std::string_view key, uint64_t earlier, uint64_t later) const {
+    std::string shown(key.substr(0, kXrefShown));
+    shown = decodeToUtf8(shown.c_str(), GedCharset::Utf8) + (key.size() > kXrefShown ? "..." : "");
+    std::string where = earlier == GED_NO_PLACE ? "again at " + placeText(later)
+                                                : "at " + placeText(earlier) + " and at " + placeText(later);
+    return "The first xref defined twice: @" + shown + "@, " + where + "; the last definition is taken.";
+  }
+
+  const VolumeFiles& volumes_;
+  core::Reporter* reporter_;
+  std::string text_;  // what is said
+  uint32_t held_ = 0;
+  uint64_t heldLater_ = GED_NO_PLACE;
+  std::string heldText_;
+};
+
 // Bytes of the base file and every continuation volume.
 uint64_t bytesOfAllVolumes(const std::string& base) {
   uint64_t total = 0;
@@ -67,8 +126,8 @@ uint64_t bytesOfAllVolumes(const std::string& base) {
 
 class IndexBuilder {
  public:
-  IndexBuilder(XrefIndex& index, VolumeFiles& volumes, core::Reporter* status)
-      : index_(index), volumes_(volumes), status_(status), chunk_(GED_INDEX_READ_CHUNK),
+  IndexBuilder(XrefIndex& index, VolumeFiles& volumes, core::Reporter* status, DuplicateWarning& duplicates)
+      : index_(index), volumes_(volumes), status_(status), duplicates_(duplicates), chunk_(GED_INDEX_READ_CHUNK),
         total_(bytesOfAllVolumes(volumes.basePath())) {}
 
   // Scans to the trailer or the end of the last volume. What stopped it early, or "".
@@ -253,9 +312,10 @@ class IndexBuilder {
     Pending& p = pending_[pendingFirst_];
     pendingFirst_ = (pendingFirst_ + 1) % kPending;
     --pendingCount_;
-    bool added = index_.add(p.key.data(), p.key.size(), p.place, p.hash);
+    uint64_t earlier = GED_NO_PLACE;
+    if (!index_.add(p.key.data(), p.key.size(), p.place, p.hash, &earlier))
+      duplicates_.found(p.key, earlier, p.place);
     p.key.clear();
-    if (!added) warn(kErrDuplicate);
   }
 
   void enterPending() {
@@ -330,6 +390,7 @@ class IndexBuilder {
   VolumeFiles& volumes_;
   int16_t volume_ = -1;  // the volume being read
   core::Reporter* status_;  // or null
+  DuplicateWarning& duplicates_;
   std::vector<char> chunk_;
   core::LineEnds ends_;  // of the bytes read into chunk_
   uint64_t total_;     // bytes of all volumes
@@ -373,16 +434,15 @@ std::unique_ptr<XrefIndex> buildIndex(VolumeFiles& volumes, size_t mapBudget, co
   auto index = std::make_unique<XrefIndex>(mapBudget, expected, reporter);
   std::optional<core::Reporter::Status> status;
   if (reporter) status.emplace(*reporter, kStatusText, "Status");
-  std::string failure = IndexBuilder(*index, volumes, reporter).run();
+  DuplicateWarning duplicates(volumes, reporter);
+  std::string failure = IndexBuilder(*index, volumes, reporter, duplicates).run();
   if (!failure.empty()) throw core::Error(std::string(kGedReadFailed) + "\n" + failure);
-  index->seal([reporter] {
-    if (reporter)
-      raiseError(*reporter, kErrDuplicate);
-    else
-      raiseError(kErrDuplicate);
+  index->seal([&duplicates](std::string_view key, uint64_t earlier, uint64_t later) {
+    duplicates.hold(key, earlier, later);
   }, [reporter] {
     if (reporter) reporter->tick();
   });
+  duplicates.sayHeld();
   return index;
 }
 

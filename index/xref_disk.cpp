@@ -36,6 +36,8 @@ constexpr char kReadFailed[] = "Could not read the index file.";
 // Fields of the records (xref_disk.h).
 constexpr size_t kLengthAt = 0, kHashAt = 1, kPlaceAt = 9, kKeyAt = 17;
 static_assert(kKeyAt == GED_XREF_DISK_FIXED);
+constexpr size_t kSpillPlaceAt = 1, kSpillKeyAt = 9;
+static_assert(kSpillKeyAt == GED_XREF_SPILL_FIXED);
 // The longest record.
 constexpr size_t kLongest = GED_XREF_DISK_FIXED + GED_XREF_DISK_KEY;
 static_assert(GED_XREF_DISK_CHUNK + kLongest <= UINT32_MAX);
@@ -45,8 +47,9 @@ constexpr size_t kLaterBytes = size_t(1) << 20;
 // Milliseconds between two looks at the status box while the writes given are waited for.
 constexpr int kTickMilliseconds = 20;
 
-// Bytes of the record that begins at r.
+// Bytes of the sorted record that begins at r, and of the spill record.
 size_t recordBytes(const uint8_t* r) { return GED_XREF_DISK_FIXED + r[kLengthAt]; }
+size_t spillRecordBytes(const uint8_t* r) { return GED_XREF_SPILL_FIXED + r[kLengthAt]; }
 
 // Reads (or writes) all n bytes at at; false when a step fails (errno tells why).
 bool transferQuietly(int fd, uint8_t* bytes, size_t n, uint64_t at, bool write) {
@@ -110,13 +113,13 @@ void sortByHash(std::vector<Sorted>& items, std::vector<Sorted>& scratch, std::v
   }
 }
 
-// Orders two records of one hash by key: equal keys next to each other.
+// Orders two spill records of one hash by key: equal keys next to each other.
 bool keyBefore(const uint8_t* a, const uint8_t* b) {
   if (a[kLengthAt] != b[kLengthAt]) return a[kLengthAt] < b[kLengthAt];
-  return std::memcmp(a + kKeyAt, b + kKeyAt, a[kLengthAt]) < 0;
+  return std::memcmp(a + kSpillKeyAt, b + kSpillKeyAt, a[kLengthAt]) < 0;
 }
 bool sameKey(const uint8_t* a, const uint8_t* b) {
-  return a[kLengthAt] == b[kLengthAt] && std::memcmp(a + kKeyAt, b + kKeyAt, a[kLengthAt]) == 0;
+  return a[kLengthAt] == b[kLengthAt] && std::memcmp(a + kSpillKeyAt, b + kSpillKeyAt, a[kLengthAt]) == 0;
 }
 
 // The pages of the sorted file as they are filled, written kPagesPerWrite at a time; the
@@ -125,12 +128,18 @@ class PageWriter {
  public:
   PageWriter(GedXrefStore& store, std::vector<uint64_t>* firstHash)
       : store_(store), firstHash_(firstHash), pages_(std::make_unique<uint8_t[]>(kBytes)) {}
-  // Appends a record (xref_disk.h); pages are written as they fill.
-  void add(const uint8_t* record) {
-    size_t need = recordBytes(record);
+  // Appends the sorted record of a spill record whose key has this hash (xref_disk.h);
+  // pages are written as they fill.
+  void add(const uint8_t* spill, uint64_t hash) {
+    size_t length = spill[kLengthAt];
+    size_t need = GED_XREF_DISK_FIXED + length;
     if (used_ + need > GED_XREF_DISK_PAGE) endPage();
-    if (used_ == 0) firstHash_->push_back(getLe64(record + kHashAt));
-    copyShort(pages_.get() + held_ * GED_XREF_DISK_PAGE + used_, record, need);
+    if (used_ == 0) firstHash_->push_back(hash);
+    uint8_t* record = pages_.get() + held_ * GED_XREF_DISK_PAGE + used_;
+    record[kLengthAt] = static_cast<uint8_t>(length);
+    putLe64(record + kHashAt, hash);
+    std::memcpy(record + kPlaceAt, spill + kSpillPlaceAt, sizeof(uint64_t));
+    copyShort(record + kKeyAt, spill + kSpillKeyAt, length);
     used_ += need;
   }
   // False once a write failed (the pages are in memory then).
@@ -392,10 +401,9 @@ void GedXrefDisk::addHashed(const void* key, size_t length, uint64_t place, uint
   if (!part.pending) part.pending.reset(new uint8_t[GED_XREF_DISK_CHUNK + kLongest]);
   uint8_t* record = part.pending.get() + part.held;
   record[kLengthAt] = static_cast<uint8_t>(length);
-  putLe64(record + kHashAt, h);
-  putLe64(record + kPlaceAt, place);
-  copyShort(record + kKeyAt, key, length);
-  part.held += static_cast<uint32_t>(GED_XREF_DISK_FIXED + length);
+  putLe64(record + kSpillPlaceAt, place);
+  copyShort(record + kSpillKeyAt, key, length);
+  part.held += static_cast<uint32_t>(GED_XREF_SPILL_FIXED + length);
   // The partition's next record comes a few hundred keys later: the line it goes to is asked
   // for now, for writing, so that the store seldom waits for memory.
   __builtin_prefetch(part.pending.get() + part.held + kLongest, 1);
@@ -431,8 +439,8 @@ bool GedXrefDisk::readPartition(const Partition& part, SortedPartition& out) con
   const uint8_t* base = out.records.data();
   std::vector<Sorted>& order = out.order;
   order.clear();
-  for (size_t at = 0; at < bytes; at += recordBytes(base + at))
-    order.push_back({getLe64(base + at + kHashAt), at});
+  for (size_t at = 0; at < bytes; at += spillRecordBytes(base + at))
+    order.push_back({xrefHash(base + at + kSpillKeyAt, base[at + kLengthAt]), at});
   // The records stand in the order they were added; a stable sort by hash keeps that order
   // among equal hashes, and only runs of one hash need their keys sorted.
   sortByHash(order, out.scratch, out.counts);
@@ -451,10 +459,10 @@ bool GedXrefDisk::readPartition(const Partition& part, SortedPartition& out) con
 namespace {
 
 // Writes the records of a sorted partition into the pages, but a key that comes again (the
-// last stays) and a key that the map holds (the map takes its place); duplicate() for each of
+// last stays) and a key that the map holds (the map takes its place); duplicate for each of
 // those. The records kept.
 uint64_t writePartition(const std::vector<uint8_t>& records, const std::vector<Sorted>& order, GedXrefMap* map,
-                        const MapFilter& inMap, PageWriter& pages, const std::function<void()>& duplicate) {
+                        const MapFilter& inMap, PageWriter& pages, const XrefDuplicate& duplicate) {
   const uint8_t* base = records.data();
   size_t n = order.size();
   uint64_t kept = 0;
@@ -464,17 +472,21 @@ uint64_t writePartition(const std::vector<uint8_t>& records, const std::vector<S
   for (size_t i = 0; i < n; ++i) {
     if (i + kAhead < n) prefetch(base + order[i + kAhead].at);
     const uint8_t* r = base + order[i].at;
+    std::string_view key(reinterpret_cast<const char*>(r + kSpillKeyAt), r[kLengthAt]);
     if (i + 1 < n && order[i + 1].hash == order[i].hash && sameKey(r, base + order[i + 1].at)) {
-      duplicate();  // the same key again: the later entry stays
+      // the same key again: the later entry stays
+      duplicate(key, getLe64(r + kSpillPlaceAt), getLe64(base + order[i + 1].at + kSpillPlaceAt));
       continue;
     }
     // A key the map holds (entered before the map was full) takes its new place there.
-    if (inMap.mayHold(order[i].hash) && map->findHashed(r + kKeyAt, r[kLengthAt], order[i].hash) != GED_XREF_NONE) {
-      map->insert(r + kKeyAt, r[kLengthAt], getLe64(r + kPlaceAt));
-      duplicate();
+    uint32_t mapped = inMap.mayHold(order[i].hash) ? map->findHashed(key.data(), key.size(), order[i].hash) : GED_XREF_NONE;
+    if (mapped != GED_XREF_NONE) {
+      uint64_t earlier = map->place(mapped);
+      map->insert(key.data(), key.size(), getLe64(r + kSpillPlaceAt));
+      duplicate(key, earlier, getLe64(r + kSpillPlaceAt));
       continue;
     }
-    pages.add(r);
+    pages.add(r, order[i].hash);
     ++kept;
   }
   return kept;
@@ -482,7 +494,7 @@ uint64_t writePartition(const std::vector<uint8_t>& records, const std::vector<S
 
 }  // namespace
 
-void GedXrefDisk::seal(GedXrefMap* map, const std::function<void()>& duplicate, const std::function<void()>& tick) {
+void GedXrefDisk::seal(GedXrefMap* map, const XrefDuplicate& duplicate, const std::function<void()>& tick) {
   if (sealed_) return;
   sealed_ = true;
   if (parts_.empty()) return endBuild();

@@ -12,14 +12,19 @@
 // Both files are temporary files of our own ("GDH......", removed with the
 // object). Where no file can be made (409) or a file cannot be written (408),
 // reported once, both keep their bytes in memory from then on, with the same
-// answers. Both hold records of one form, packed one after another:
-//   record (GED_XREF_DISK_FIXED + key length bytes), integers little-endian:
+// answers. Both hold records packed one after another, integers little-endian:
+//   sorted record (GED_XREF_DISK_FIXED + key length bytes):
 //     0   1  key length (1 to GED_XREF_DISK_KEY)
 //     1   8  hash of the key (xrefHash)
 //     9   8  place of the record (index_entry.h)
 //     17  n  key bytes
-// The spill file holds them in the order they were added, in chunks of about
-// GED_XREF_DISK_CHUNK bytes; the sorted file by hash, then key, in pages:
+//   spill record (GED_XREF_SPILL_FIXED + key length bytes): the same without its hash,
+//   which the seal works out again from the key (fewer bytes written and read back):
+//     0   1  key length
+//     1   8  place of the record
+//     9   n  key bytes
+// The spill file holds spill records in the order they were added, in chunks of about
+// GED_XREF_DISK_CHUNK bytes; the sorted file sorted records by hash, then key, in pages:
 //   page (GED_XREF_DISK_PAGE bytes): as many whole records as fit, then zeros (a key
 //     length of 0 ends the page's records).
 #pragma once
@@ -27,6 +32,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string_view>
 #include <memory>
 #include <string>
 #include <vector>
@@ -96,10 +102,14 @@ class GedXrefStore {
 
 constexpr size_t GED_XREF_DISK_KEY = 19;
 constexpr size_t GED_XREF_DISK_FIXED = 17;
+constexpr size_t GED_XREF_SPILL_FIXED = 9;
 constexpr size_t GED_XREF_DISK_PAGE = 4096;
 constexpr size_t GED_XREF_DISK_PARTS = 256;
 // Bytes a partition gathers in memory before it writes them as a chunk of the spill file.
 constexpr size_t GED_XREF_DISK_CHUNK = 16384;
+
+// Told of a key entered again: the key, the place it had and the place that stays.
+using XrefDuplicate = std::function<void(std::string_view key, uint64_t earlier, uint64_t later)>;
 
 class GedXrefDisk {
  public:
@@ -119,11 +129,11 @@ class GedXrefDisk {
   void addHashed(const void* key, size_t length, uint64_t place, uint64_t hash);
   // True while nothing was added.
   bool empty() const { return parts_.empty(); }
-  // Ends the build: the keys sorted into pages; duplicate() once for every key added more
+  // Ends the build: the keys sorted into pages; duplicate once for every key added more
   // than once, and for every key that map holds (map then takes its last place). Entries
   // added, less the duplicates: size(). tick() between the steps, on this thread (a stop
   // may throw from it).
-  void seal(GedXrefMap* map, const std::function<void()>& duplicate, const std::function<void()>& tick = {});
+  void seal(GedXrefMap* map, const XrefDuplicate& duplicate, const std::function<void()>& tick = {});
   bool sealed() const { return sealed_; }
   // Entries added (before seal) or kept (after).
   uint64_t size() const { return count_; }

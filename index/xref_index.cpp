@@ -1,5 +1,7 @@
 #include "index/xref_index.h"
 
+#include <algorithm>
+
 namespace stirpex::index {
 
 XrefIndex::XrefIndex(size_t mapBudget, size_t expected, core::Reporter* reporter) : reporter_(reporter) {
@@ -15,13 +17,21 @@ uint64_t XrefIndex::prefetch(const void* key, size_t length) const {
   return hash;
 }
 
-bool XrefIndex::add(const void* key, size_t length, uint64_t place, uint64_t hash) {
+bool XrefIndex::add(const void* key, size_t length, uint64_t place, uint64_t hash, uint64_t* earlier) {
   if (length == 0) return true;
+  // The place a key had is kept by the map (its superseded list) or here.
+  auto replaced = [&](uint64_t had) {
+    superseded_.push_back(had);
+    if (earlier) *earlier = had;
+    return false;
+  };
+  auto mapReplaced = [&]() { return replaced(map_->superseded().back().second); };
   // While the map has room every key goes there; after that the rest go to disk, and a key of
   // the map that comes again there is found when the build ends.
   if (!mapFull_ && length <= GED_XREF_MAP_KEY) {
     int result = map_->insertHashed(key, length, place, hash);
-    if (result != 0) return result == 1;
+    if (result == 2) return mapReplaced();
+    if (result != 0) return true;
     mapFull_ = true;
   }
   if (GedXrefDisk::fits(length)) {
@@ -29,15 +39,26 @@ bool XrefIndex::add(const void* key, size_t length, uint64_t place, uint64_t has
     disk_->addHashed(key, length, place, hash);
     return true;
   }
-  if (map_ && map_->findHashed(key, length, hash) != GED_XREF_NONE)
-    return map_->insertHashed(key, length, place, hash) == 1;
-  auto [at, added] = longKeys_.insert_or_assign(std::string(static_cast<const char*>(key), length), place);
-  return added;
+  if (map_ && map_->findHashed(key, length, hash) != GED_XREF_NONE) {
+    int result = map_->insertHashed(key, length, place, hash);
+    return result == 2 ? mapReplaced() : result == 1;
+  }
+  std::string text(static_cast<const char*>(key), length);
+  auto it = longKeys_.find(text);
+  if (it == longKeys_.end()) return longKeys_.emplace(std::move(text), place), true;
+  uint64_t had = it->second;
+  it->second = place;
+  return replaced(had);
 }
 
-void XrefIndex::seal(const std::function<void()>& duplicate, const std::function<void()>& tick) {
+void XrefIndex::seal(const XrefDuplicate& duplicate, const std::function<void()>& tick) {
   reporter_ = nullptr;
-  if (disk_) disk_->seal(map_.get(), duplicate, tick);
+  if (disk_)
+    disk_->seal(map_.get(), [&](std::string_view key, uint64_t earlier, uint64_t later) {
+      superseded_.push_back(earlier);
+      duplicate(key, earlier, later);
+    }, tick);
+  std::sort(superseded_.begin(), superseded_.end());
 }
 
 XrefHit XrefIndex::find(std::string_view key) const {

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "index/index_entry.h"
 #include "index/xref_disk.h"
@@ -42,11 +43,15 @@ class XrefIndex {
   // it; the key's xrefHash.
   uint64_t prefetch(const void* key, size_t length) const;
   // Enters key (of xrefHash hash) at place while the index is built: false when the key
-  // was entered before (the later place stays). A key entered twice on disk is found by seal.
-  bool add(const void* key, size_t length, uint64_t place, uint64_t hash);
-  // Ends the build: duplicate() once for every key entered more than once that add did not
+  // was entered before (the later place stays; the place it had into *earlier, when given).
+  // A key entered twice on disk is found by seal.
+  bool add(const void* key, size_t length, uint64_t place, uint64_t hash, uint64_t* earlier = nullptr);
+  // Ends the build: duplicate once for every key entered more than once that add did not
   // see so; tick() now and then (a stop may throw from it).
-  void seal(const std::function<void()>& duplicate, const std::function<void()>& tick = {});
+  void seal(const XrefDuplicate& duplicate, const std::function<void()>& tick = {});
+  // The places of level-0 lines whose xref a later line defined again, in order: no record
+  // of the index stands there (known once sealed).
+  const std::vector<uint64_t>& superseded() const { return superseded_; }
 
   // The record of key (the xref without its "@" signs).
   XrefHit find(std::string_view key) const;
@@ -63,6 +68,7 @@ class XrefIndex {
   std::unique_ptr<GedXrefDisk> disk_;
   core::Reporter* reporter_;           // the build's, for the disk
   std::unordered_map<std::string, uint64_t> longKeys_;  // past the map, too long for the disk
+  std::vector<uint64_t> superseded_;  // see superseded(): those that add saw, then all of them
 };
 
 }  // namespace stirpex::index

@@ -188,6 +188,153 @@ TEST_F(BatchCli, ShowAndFindReachALongXref) {
   }
 }
 
+// A family whose xrefs are longer than any line a reader of a few hundred bytes holds is one
+// tree to every job: the list, find, show, a split and split all each reach every person
+// through the long xrefs, with the xref map and with every xref on disk.
+TEST_F(BatchCli, EveryJobFollowsXrefsOfAnyLength) {
+  const std::string grammar = std::string(STIRPEX_TEST_FIXTURES) + "/../../data/RECORD.GRM";
+  for (size_t length : {298u, 400u, 5000u}) {
+    SCOPED_TRACE(length);
+    const std::string child = "I" + std::string(length - 1, 'c'), family = "F" + std::string(length - 1, 'f');
+    const std::string text = lines({"0 HEAD", "1 CHAR UTF-8", "0 @I1@ INDI", "1 NAME Ann /Lee/", "1 FAMS @" + family + "@",
+                                    "0 @" + family + "@ FAM", "1 WIFE @I1@", "1 CHIL @" + child + "@", "0 @" + child + "@ INDI",
+                                    "1 NAME Cy /Long/", "1 FAMC @" + family + "@", "0 TRLR"});
+    writeFile("long.ged", text);
+    for (const char* memory : {"", "STIRPEX_INDEX_MEMORY=0 "}) {
+      SCOPED_TRACE(memory);
+      BatchRun r = batch("trees long.ged", memory);
+      ASSERT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(readFile("splitall.in"), "1\r\n@I1@ INDI\r\n");
+      EXPECT_NE(readFile("tree.out").find("Cy /Long/"), std::string::npos) << readFile("tree.out");
+      BatchRun found = batch("find long.ged cy", memory);
+      EXPECT_EQ(found.out, child + "\tCy Long\t\t\n") << found.err;
+      BatchRun shown = batch("show long.ged " + child + " --grammar " + grammar, memory);
+      EXPECT_NE(shown.out.find("Ann /Lee/"), std::string::npos) << shown.out;  // the mother, by the long FAMC
+      r = batch("split long.ged I1 --output t.ged", memory);
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(readFile("t.ged"), text);
+      r = batch("split-all long.ged", memory);
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(readFile("CompAA.AAA"), text);
+      EXPECT_FALSE(std::filesystem::exists("CompAA.AAB"));
+      std::filesystem::remove("CompAA.AAA");
+    }
+  }
+}
+
+// An xref defined twice is the record its last level-0 line begins to every job: the list,
+// find, show, a split and split all take that one, its family link from the other side
+// included, and never the first; the warning names the xref and both lines' places, once
+// for each duplicate. With the xref map and with every xref on disk.
+TEST_F(BatchCli, ADuplicatedXrefIsTheSameRecordToEveryJob) {
+  const std::vector<std::string> head = {"0 HEAD", "1 CHAR UTF-8", "0 @I1@ INDI", "1 NAME Ann /Old/", "1 NOTE @N1@"};
+  const std::vector<std::string> rest = {"0 @I2@ INDI", "1 NAME Bob /Lee/", "1 FAMS @F1@", "0 @F1@ FAM", "1 HUSB @I2@",
+                                         "1 WIFE @I1@", "0 @N1@ NOTE old", "0 @I1@ INDI", "1 NAME Ann /New/",
+                                         "0 @I3@ INDI", "1 NAME Cy /Lee/", "0 @I3@ INDI", "1 NAME Cy /Lee/", "0 TRLR"};
+  std::vector<std::string> all = head;
+  all.insert(all.end(), rest.begin(), rest.end());
+  const std::string text = lines(all);
+  writeFile("dup.ged", text);
+  auto at = [&](const std::string& line, size_t from = 0) { return std::to_string(text.find(line + "\r\n", from)); };
+  const std::string warning = "GEDCOM ERROR:  GEDHASH Error Number 406 has occurred\nThe first xref defined twice: @I1@, at byte " +
+                              at("0 @I1@ INDI") + " and at byte " + at("0 @I1@ INDI", text.find("Ann /Old/")) +
+                              "; the last definition is taken. (2 times)\n";
+  const std::string grammar = std::string(STIRPEX_TEST_FIXTURES) + "/../../data/RECORD.GRM";
+  for (const char* memory : {"", "STIRPEX_INDEX_MEMORY=0 "}) {
+    SCOPED_TRACE(memory);
+    BatchRun r = batch("trees dup.ged", memory);
+    EXPECT_EQ(r.err, warning);
+    const std::string report = readFile("tree.out");
+    EXPECT_NE(report.find("Ann /New/"), std::string::npos) << report;
+    EXPECT_EQ(report.find("Old"), std::string::npos) << report;
+    EXPECT_EQ(report.find("N1"), std::string::npos) << report;  // the note only the first copy names
+    EXPECT_EQ(readFile("splitall.in"), "1\r\n@I2@ INDI\r\n2\r\n@I3@ INDI\r\n");
+    EXPECT_EQ(batch("find dup.ged ann", memory).out, "I1\tAnn New\t\t\n");
+    EXPECT_EQ(batch("find dup.ged cy", memory).out, "I3\tCy Lee\t\t\n");
+    BatchRun shown = batch("show dup.ged I1 --grammar " + grammar, memory);
+    EXPECT_NE(shown.out.find("Ann /New/"), std::string::npos) << shown.out;
+    const std::string family = lines({"0 HEAD", "1 CHAR UTF-8", "0 @I2@ INDI", "1 NAME Bob /Lee/", "1 FAMS @F1@",
+                                      "0 @F1@ FAM", "1 HUSB @I2@", "1 WIFE @I1@", "0 @I1@ INDI", "1 NAME Ann /New/",
+                                      "0 TRLR"});
+    r = batch("split dup.ged I2 --output t.ged", memory);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(recordMap(readFile("t.ged")), recordMap(family));
+    r = batch("split-all dup.ged", memory);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(recordMap(readFile("CompAA.AAA")), recordMap(family));
+    std::filesystem::remove("CompAA.AAA");
+    std::filesystem::remove("CompAA.AAB");
+  }
+}
+
+// Pointer lines to records of source, in each record of text, by the record's key.
+std::map<std::string, int> pointersInto(const std::string& text, const std::set<std::string>& source) {
+  std::map<std::string, int> counts;
+  char key[TREE_LINE_SIZE];
+  for (const auto& [record, body] : recordMap(text)) {
+    std::istringstream in(body);
+    for (std::string line; std::getline(in, line);) {
+      const char* link = xrefLine(line.c_str());
+      if (link && source.count((stripXref(key, link), key))) ++counts[record];
+    }
+  }
+  return counts;
+}
+
+// The pointers a split says it dropped (0 when it says nothing of them).
+int droppedSaid(const std::string& err) {
+  size_t at = err.find(" left out of the");
+  if (at == std::string::npos) return 0;
+  size_t start = err.rfind('\n', at);
+  return std::stoi(err.substr(start == std::string::npos ? 0 : start + 1));
+}
+
+// The pointers of the source's records that a new file leaves out with what they name.
+int droppedFrom(const std::string& written, const std::string& sourceText, const std::set<std::string>& source) {
+  std::map<std::string, int> before = pointersInto(sourceText, source), after = pointersInto(written, source);
+  int dropped = 0;
+  for (const auto& [record, body] : recordMap(written)) dropped += before[record] - after[record];
+  return dropped;
+}
+
+// Every pointer of a narrowed split or split all names a record of its file or is counted as
+// dropped in what the run says (and in splitall.out); a run that drops none says nothing, as
+// split all with whole trees does. (deep_60's 60 generations pass a single split's default.)
+TEST_F(BatchCli, SplitsCountThePointersTheyDrop) {
+  for (const char* name : {"family.ged", "one_sided.ged", "deep_60.ged"}) {
+    SCOPED_TRACE(name);
+    std::filesystem::copy_file(fixture(name), name, std::filesystem::copy_options::overwrite_existing);
+    const std::string text = readFile(name);
+    const Pointers source = scan(name);
+    const size_t indi = text.rfind("0 @", text.find("@ INDI")) + 3;  // the first individual
+    const std::string start = text.substr(indi, text.find('@', indi) - indi);
+    for (const char* options : {"", "--generations 1", "--generations 3 --spouses direct",
+                                "--direction ancestors --spouses direct", "--direction descendants", "--living omit"}) {
+      SCOPED_TRACE(options);
+      BatchRun r = batch(std::string("split ") + name + " " + start + " --output t.ged " + options);
+      ASSERT_EQ(r.status, 0) << r.err;
+      int dropped = droppedFrom(readFile("t.ged"), text, source.records);
+      EXPECT_EQ(droppedSaid(r.err), dropped) << r.err;
+      EXPECT_EQ(r.err.find("dropped") != std::string::npos, dropped > 0) << r.err;
+    }
+    for (const char* options : {"", "--generations 1"}) {
+      SCOPED_TRACE(options);
+      BatchRun r = batch(std::string("split-all ") + name + " " + options);
+      ASSERT_EQ(r.status, 0) << r.err;
+      int dropped = 0;
+      for (const auto& e : std::filesystem::directory_iterator(".")) {
+        if (e.path().filename().string().rfind("CompAA.", 0) != 0) continue;
+        dropped += droppedFrom(readFile(e.path().string()), text, source.records);
+        std::filesystem::remove(e.path());
+      }
+      EXPECT_EQ(droppedSaid(r.err), dropped) << r.err;
+      const std::string list = readFile("splitall.out");
+      EXPECT_EQ(list.find("dropped") != std::string::npos, dropped > 0) << list;
+      if (!*options) EXPECT_EQ(dropped, 0);
+    }
+  }
+}
+
 // What the commands print must all reach standard output: a full disk there is a failure
 // with its reason, not exit status 0 and a list cut short.
 TEST_F(BatchCli, StandardOutputThatCannotBeWrittenFails) {
@@ -415,7 +562,7 @@ TEST_F(BatchCli, LivingOptionMakesPeoplePrivateOrLeavesThemOut) {
   EXPECT_EQ(r.err, "1 living person was made private.\n");
   EXPECT_EQ(recordMap(readFile("p.ged"))["I2"], "0 @I2@ INDI\r\n1 NAME Living //\r\n1 FAMC @F1@\r\n");
   r = batch("split two.ged I1 --living omit --output o.ged");
-  EXPECT_EQ(r.err, "1 living person was left out.\n");
+  EXPECT_EQ(r.err, "1 living person was left out.\n1 pointer to a record left out of the new file was dropped.\n");
   EXPECT_EQ(recordMap(readFile("o.ged")).count("I2"), 0u);
   EXPECT_EQ(recordMap(readFile("o.ged"))["F1"], "0 @F1@ FAM\r\n1 HUSB @I1@\r\n");
   r = batch("split-all two.ged --living omit");
@@ -921,22 +1068,26 @@ TEST_F(BatchCli, ExportsGiveTheirGoldenOutputs) {
     const char* name;
     const char* split;
     const char* warnings;  // what each command says before anything else
+    const char* dropped = "";  // what the narrower split says after: the pointers it dropped
   };
+  const char kOneDropped[] = "1 pointer to a record left out of the new file was dropped.\n";
   const char kAncestry[] =
       "GEDCOM ERROR:  GEDHASH Error Number 405 has occurred (105 times)\n"
-      "GEDCOM ERROR:  GEDHASH Error Number 406 has occurred\n";
+      "GEDCOM ERROR:  GEDHASH Error Number 406 has occurred\n"
+      "The first xref defined twice: @S372431381856@, at byte 5609 and at byte 5751; the last definition is taken.\n";
   const Case cases[] = {
-      {"lf_utf8", "I0002 --generations 1 --output zoe.ged", ""},
-      {"fam_first", "I33 --direction ancestors --spouses direct --output ruth.ged", ""},
-      {"ancestry", "I3832129182194 --direction ancestors --spouses direct --output heinrich.ged", kAncestry},
+      {"lf_utf8", "I0002 --generations 1 --output zoe.ged", "", kOneDropped},
+      {"fam_first", "I33 --direction ancestors --spouses direct --output ruth.ged", "", kOneDropped},
+      {"ancestry", "I3832129182194 --direction ancestors --spouses direct --output heinrich.ged", kAncestry,
+       "4 pointers to records left out of the new file were dropped.\n"},
       {"gedcom7", "I3 --direction ancestors --spouses direct --output byron.ged", ""},
       {"utf16le_bom", "I3 --generations 2 --output lukasz.ged", ""},
       {"utf16be_bom", "I3 --generations 2 --output lukasz.ged", ""},
       {"utf16le_nobom", "I3 --generations 2 --output lukasz.ged", ""},
-      {"mac_cr_utf8", "I1 --generations 1 --output john.ged", ""},
-      {"mac_cr_ansel", "I1 --generations 1 --output john.ged", ""},
+      {"mac_cr_utf8", "I1 --generations 1 --output john.ged", "", kOneDropped},
+      {"mac_cr_ansel", "I1 --generations 1 --output john.ged", "", kOneDropped},
       {"ansi_1252", "I1 --output renee.ged", ""},
-      {"big_record", "I1 --direction ancestors --spouses direct --output maria.ged", ""},
+      {"big_record", "I1 --direction ancestors --spouses direct --output maria.ged", "", kOneDropped},
   };
   const std::string exports = std::string(STIRPEX_TEST_FIXTURES) + "/exports/";
   for (const Case& c : cases) {
@@ -952,7 +1103,7 @@ TEST_F(BatchCli, ExportsGiveTheirGoldenOutputs) {
                            "these files.\n");
     BatchRun one = batch("split " + source + " " + c.split);
     EXPECT_EQ(one.status, 0) << one.err;
-    EXPECT_EQ(one.err, c.warnings);
+    EXPECT_EQ(one.err, std::string(c.warnings) + c.dropped);
     std::vector<std::string> written, golden;
     for (const auto& e : std::filesystem::directory_iterator("."))
       if (e.path().filename() != source) written.push_back(e.path().filename().string());

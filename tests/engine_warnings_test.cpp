@@ -59,12 +59,15 @@ TEST_F(EngineWarnings, IndexBuildWarningsReachTheReporterHandedIn) {
   CollectingReporter handed, bystander;
   Reporter::Operation elsewhere(bystander);
   GedFile file("w.ged", GED_XREF_MEMORY_BUDGET, &handed);
-  EXPECT_EQ(handed.shown, (std::vector<std::string>{kLongXref, kDuplicate}));
+  // The duplicate is named with the byte places of both of its level-0 lines.
+  const std::string duplicateI1 =
+      kDuplicate + "\nThe first xref defined twice: @I1@, at byte 59 and at byte 88; the last definition is taken.";
+  EXPECT_EQ(handed.shown, (std::vector<std::string>{kLongXref, duplicateI1}));
   EXPECT_TRUE(bystander.shown.empty());
   // The same for xrefs that pass the map to the disk.
   CollectingReporter onDisk;
   GedFile all("w.ged", 0, &onDisk);
-  EXPECT_EQ(onDisk.shown, (std::vector<std::string>{kLongXref, kDuplicate}));
+  EXPECT_EQ(onDisk.shown, (std::vector<std::string>{kLongXref, duplicateI1}));
 }
 
 // A rendering says the grammar's unknown action and the warnings of the records it reads
@@ -113,7 +116,10 @@ TEST_F(EngineWarnings, TwoJobsOnTwoThreadsKeepTheirWarningsApart) {
   a.join();
   b.join();
   EXPECT_EQ(first.shown, (std::vector<std::string>{kLongXref, kLongXref}));
-  EXPECT_EQ(second.shown, (std::vector<std::string>{kDuplicate, kDuplicate}));
+  // The same words with the xref map and without: the first xref found again in the file.
+  const std::string duplicateI0 =
+      kDuplicate + "\nThe first xref defined twice: @I0@, at byte 7 and at byte 148897; the last definition is taken.";
+  EXPECT_EQ(second.shown, (std::vector<std::string>{duplicateI0, duplicateI0}));
 }
 
 }  // namespace

@@ -110,7 +110,7 @@ TEST_P(XrefDiskTest, AnswersAsAMapOfTheSameAdds) {
   EXPECT_EQ(disk.size(), added);
 
   size_t reported = 0;
-  disk.seal(&map, [&]() { ++reported; });
+  disk.seal(&map, [&](std::string_view, uint64_t, uint64_t) { ++reported; });
   EXPECT_TRUE(disk.sealed());
   EXPECT_EQ(reported, duplicates);
   EXPECT_EQ(disk.size(), onDisk.size());
@@ -152,7 +152,7 @@ TEST(XrefDiskFiles, AreRemovedWithTheObject) {
         disk.add(key.data(), key.size(), uint64_t(i));
       }
       EXPECT_EQ(indexFiles(scratch.path()), 1);  // the spill file
-      disk.seal(nullptr, [] {});
+      disk.seal(nullptr, [](std::string_view, uint64_t, uint64_t) {});
       EXPECT_EQ(indexFiles(scratch.path()), 1);  // the sorted file
       EXPECT_EQ(disk.find("I4999", 5), 4999u);
       if (removedFirst)
@@ -211,7 +211,7 @@ TEST(XrefDiskFiles, AnswerTheSameWhereTheyCannotBeMadeOrWritten) {
       }
       {
         FileSizeLimit limit(c.sealLimit);
-        disk.seal(nullptr, [&] { ++duplicates; });
+        disk.seal(nullptr, [&](std::string_view, uint64_t, uint64_t) { ++duplicates; });
       }
       EXPECT_EQ(raisedCodes(), std::vector<int16_t>{c.code});
       EXPECT_TRUE(disk.inMemory());

@@ -6,6 +6,7 @@
 #include "index/ged_file.h"
 #include "trees/report_format.h"
 #include "trees/tree_graph.h"
+#include "trees/tree_line.h"
 #include "trees/tree_input.h"
 #include "trees/tree_report.h"
 #include "trees_test_support.h"
@@ -94,7 +95,7 @@ TEST_F(TreeGraphTest, MadeOnlyWhereEachXrefBeginsALevelZeroLineOnce) {
       {"a duplicated xref", with(family(), 22, {"0 @I1@ INDI"}), false},
       {"an xref leading a level-1 line, which defines no record", with(family(), 21, {"1 @X1@ NOTE"}), true},
       {"a record line led by blanks", with(family(), 22, {"  0 @X1@ NOTE"}), false},
-      {"a line longer than the line buffer", with(family(), 6, {"1 NOTE " + std::string(400, 'x')}), false},
+      {"a line longer than the line buffer", with(family(), 6, {"1 NOTE " + std::string(TREE_LINE_SIZE + 100, 'x')}), false},
       {"no records", lines({"0 HEAD", "0 TRLR"}), false},
   };
   for (const auto& c : cases) {

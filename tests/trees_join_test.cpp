@@ -8,6 +8,7 @@
 #include "index/ged_file.h"
 #include "trees/tree_back_links.h"
 #include "trees/tree_join.h"
+#include "trees/tree_line.h"
 #include "trees/tree_report.h"
 #include "trees_test_support.h"
 
@@ -114,7 +115,7 @@ TEST_F(TreeJoinTest, StandsForTheFileOnlyWhereEachRecordIsTheRunFromItsLevelZero
       {"an xref leading a level-1 line", with(family(), 21, {"1 @X1@ NOTE"}), true},
       {"a duplicated xref", with(family(), 22, {"0 @I1@ INDI"}), false},
       {"a record line led by blanks", with(family(), 22, {"  0 @X1@ NOTE"}), false},
-      {"a line longer than the line buffer", with(family(), 6, {"1 NOTE " + std::string(400, 'x')}), false},
+      {"a line longer than the line buffer", with(family(), 6, {"1 NOTE " + std::string(TREE_LINE_SIZE + 100, 'x')}), false},
       {"an xref longer than a join record holds", with(family(), 22, {"0 @" + std::string(30, 'K') + "@ NOTE"}), false},
       {"no records", lines({"0 HEAD", "0 TRLR"}), true},
   };
@@ -143,13 +144,33 @@ TEST_F(TreeJoinTest, ReportEqualsTheWalkOverTheFile) {
       lines(family()) + lines({"0 @I9@ INDI", "1 NAME After", "1 FAMS @F1@"}),
       with(family(), 22, {"0 @I1@ INDI", "1 NAME Again"}),
       with(family(), 21, {"1 @X1@ NOTE", "2 SOUR @S1@"}),
-      with(family(), 6, {"1 NOTE " + std::string(400, 'x') + " @I4@"}),
+      with(family(), 6, {"1 NOTE " + std::string(TREE_LINE_SIZE + 100, 'x') + " @I4@"}),
       with(family(), 4, {"0 @F2@ FAM", "1 CHIL @I4@", "1 HUSB @I1@"}),  // a family before its people
       with(family(), 10, {"1 FAMS @F2@", "0 @F2@ FAM"}),                // a link from one side only
       with(family(), 22, {"0 @I5@ INDI", "1 FAMC @F1@"}),               // a child the family omits
       with(family(), 4, {"0 @N0@ NOTE", "1 NOTE @N1@"}),                // a chain of notes
   };
   for (const auto& text : cases) expectSameAsTheWalk(text);
+}
+
+// Family links stated from one side, in an order that makes each walk of the trees find the
+// next: the fifth walk still joins a tree to the first, and every way of marking them ends
+// where no walk finds more.
+TEST_F(TreeJoinTest, TreesJoinedByTheFifthWalkAreOne) {
+  std::string text = lines({"0 HEAD", "0 @F0@ FAM", "1 HUSB @P2@", "1 WIFE @P6@", "0 @P2@ INDI", "0 @P0@ INDI",
+                            "1 FAMC @F7@", "0 @F8@ FAM", "1 WIFE @P1@", "0 @F7@ FAM", "1 WIFE @P5@", "1 HUSB @P1@",
+                            "0 @P5@ INDI", "1 FAMS @F0@", "0 @F3@ FAM", "1 CHIL @P2@", "0 @P1@ INDI", "1 FAMC @F8@",
+                            "0 @F10@ FAM", "0 @P6@ INDI", "0 @P4@ INDI", "1 FAMS @F3@", "1 FAMS @F10@", "0 @P3@ INDI",
+                            "0 TRLR"});
+  expectSameAsTheWalk(text);
+  writeFile("g.ged", text);
+  {
+    GedFile file("g.ged");
+    ASSERT_TRUE(createTreeReport(file, ReportRequest{}, screen));  // over the graph, in the map
+  }
+  EXPECT_EQ(readFile("splitall.in"), "1\r\n@P2@ INDI\r\n2\r\n@P3@ INDI\r\n");
+  EXPECT_EQ(outputs(text, 0)[2], readFile("splitall.in"));
+  EXPECT_TRUE(joins(text));
 }
 
 // Every fixture of the engine's tests, past the map, as the walk over the file.

@@ -17,7 +17,7 @@ using namespace trees_test;
 class TreeLines : public TreesTest {};
 
 TEST_F(TreeLines, ReadLineKeepsEachLinesOwnEnding) {
-  std::string text = "0 HEAD\r\n1 A\n1 B\r1 C\r\r\n\n" + std::string(650, 'y') + "\r\n1 Z";
+  std::string text = "0 HEAD\r\n1 A\n1 B\r1 C\r\r\n\n" + std::string(2 * TREE_LINE_MAX + 52, 'y') + "\r\n1 Z";
   writeFile("in.ged", text);
   TreeInput input("in.ged");
   ASSERT_TRUE(input.ok());
@@ -36,9 +36,9 @@ TEST_F(TreeLines, ReadLineKeepsEachLinesOwnEnding) {
   // Only the pieces after the first of the long line continue a physical line.
   EXPECT_EQ(pieces, (std::vector<bool>{false, false, false, false, false, false, false, true,
                                        true, false}));
-  std::string y299(299, 'y');
+  std::string piece(TREE_LINE_MAX, 'y');
   EXPECT_EQ(got, (std::vector<std::string>{"0 HEAD\r\n", "1 A\n", "1 B\r", "1 C\r", "\r\n", "\n",
-                                           y299, y299, std::string(52, 'y') + "\r\n", "1 Z"}));
+                                           piece, piece, std::string(52, 'y') + "\r\n", "1 Z"}));
   // Going back to any line start reads the same line again.
   input.seek(starts[3]);
   input.readLine(line);
@@ -120,7 +120,7 @@ TEST(TreeLineFields, XrefKeysAndComparison) {
     stripXref(key, text);
     EXPECT_STREQ(key, "F3") << text;
   }
-  std::string longText = "@" + std::string(400, 'k') + "@";
+  std::string longText = "@" + std::string(TREE_LINE_MAX + 100, 'k') + "@";
   stripXref(key, longText.c_str());
   EXPECT_EQ(std::strlen(key), TREE_LINE_MAX);
 

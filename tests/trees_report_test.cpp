@@ -145,12 +145,14 @@ TEST_F(TreeReport, ReportInAnotherDirectoryLeavesNoTemporaryFile) {
 }
 
 TEST_F(TreeReport, DuplicateXrefIsListedAsTheIndexHoldsIt) {
-  // The index points at the last copy of I1; the tree starts at the first.
+  // The index points at the last copy of I1: the tree is that record's, its note included,
+  // and the first copy is no record.
   writeFile("dup.ged", lines({"0 HEAD", "0 @I1@ INDI", "1 NAME First", "0 @I1@ INDI",
                               "1 NAME Second", "1 NOTE @N1@", "0 @N1@ NOTE", "0 TRLR"}));
   std::string out = report("dup.ged");
   EXPECT_EQ(out, std::string(kHeading) +
-                     "       1                   I1                              Second\n");
+                     "       1                   I1                              Second\n"
+                     "       1                   N1                                    \n");
   EXPECT_EQ(readFile("splitall.in"), "1\r\n@I1@ INDI\r\n");
 }
 

@@ -190,7 +190,7 @@ TEST_F(SplitAll, StartLinesOfEveryLineEndKeepEntriesInStep) {
 
 // A tree of 60 generations, deeper than any number the dialog used to start with, goes whole
 // into its file with the defaults; a limit the user sets says whom it left out, and of which
-// tree, in "splitall.out" and in the completion message.
+// tree, in "splitall.out" and in the completion message, with the one pointer it cut.
 TEST_F(SplitAll, TreesAreWrittenWholeUnlessTheUserSetsALimit) {
   std::string source = fixture("deep_60.ged");
   EXPECT_GE(stirpex::trees::SplitAllRequest{}.walk.generations, stirpex::trees::GENERATIONS_ALL);
@@ -218,7 +218,8 @@ TEST_F(SplitAll, TreesAreWrittenWholeUnlessTheUserSetsALimit) {
     EXPECT_EQ(leftOut.people, left);
     EXPECT_EQ(readFile("splitall.out"), std::string(kOutHead) + "     1      CompAA.AAA\r\n\r\n" +
                                             "   People Beyond the Generations or Relatives Chosen, in No File\r\n" +
-                                            "  TREE          PEOPLE\r\n" + splitallOutLine("1", std::to_string(left).c_str()));
+                                            "  TREE          PEOPLE\r\n" + splitallOutLine("1", std::to_string(left).c_str()) +
+                                            "\r\n1 pointer to a record left out of their new file was dropped.\r\n");
     EXPECT_EQ(splitAllLeftOutSummary(leftOut),
               std::to_string(left) + (left == 1 ? " person of tree 1 was" : " people of tree 1 were") +
                   " beyond the generations or relatives chosen and in no file (see splitall.out).");

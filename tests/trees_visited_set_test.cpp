@@ -88,7 +88,7 @@ class IndexedSet : public TreesTest {
       std::string key = keyOf(n);
       ASSERT_TRUE(index_->add(key.data(), key.size(), placeOf(n), xrefHash(key.data(), key.size())));
     }
-    index_->seal([] {});
+    index_->seal([](std::string_view, uint64_t, uint64_t) {});
     ASSERT_EQ(index_->map()->size(), uint32_t(kMapped));
   }
   void TearDown() override {

@@ -90,6 +90,14 @@ GedDay livingToday() {
   return GedDay{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 
+std::string droppedPointersSummary(const TreeLivingCounts& counts, bool several) {
+  uint32_t n = counts.droppedPointers;
+  if (n == 0) return "";
+  std::string text = std::to_string(n) + (n == 1 ? " pointer to a record" : " pointers to records");
+  text += several ? " left out of their new file" : " left out of the new file";
+  return text + (n == 1 ? " was dropped." : " were dropped.");
+}
+
 std::string livingSummary(Living mode, const TreeLivingCounts& counts) {
   char text[96];
   if (mode == Living::Private) {
@@ -300,6 +308,14 @@ void TreeLivingFilter::keepReachedDependents(TreeVisitedSet& visited, const std:
 
 bool TreeLivingFilter::writes(const char* key) { return !(state(key) & DROP); }
 
+bool TreeLivingFilter::leavesOutPerson(const char* line) {
+  std::string target = pointerKey(line);
+  if (target.empty()) return false;
+  uint8_t value = state(target.c_str());
+  uint8_t kind = value & KIND_MASK;
+  return (kind == KIND_INDI || kind == KIND_FAM) && !written(target.c_str());
+}
+
 bool TreeLivingFilter::written(const char* key) { return (state(key) & (COLLECTED | DROP)) == COLLECTED; }
 
 int TreeLivingFilter::minimalFate(uint8_t recordState, const char* line, RecordLines* record) {
@@ -351,7 +367,7 @@ int TreeLivingFilter::fate(uint8_t recordState, const char* line, RecordLines* r
 }
 
 void TreeLivingFilter::forKeptLines(const char* key, uint64_t place,
-                                    const std::function<void(const char*, size_t)>& keep) {
+                                    const std::function<void(const char*, size_t)>& keep, uint32_t* dropped) {
   uint8_t recordState = *key ? state(key) : static_cast<uint8_t>(KNOWN | KIND_OTHER);
   char line[TREE_LINE_SIZE];
   input_.seek(place);
@@ -360,7 +376,10 @@ void TreeLivingFilter::forKeptLines(const char* key, uint64_t place,
   keep(line, length);
   RecordLines record;
   for (;;) {
-    while (omitsLine(omit_, input_.tell())) input_.skipRecordPart();
+    while (omitsLine(omit_, input_.tell())) {
+      input_.skipRecordPart();
+      if (dropped) ++*dropped;
+    }
     uint64_t at = input_.tell();
     length = input_.readLine(line);
     if (length == 0) return;
@@ -392,6 +411,7 @@ void TreeLivingFilter::forKeptLines(const char* key, uint64_t place,
       keep(text.c_str(), text.size());
     }
     if (what == DROP_LINE) {
+      if (dropped && leavesOutPerson(line)) ++*dropped;
       input_.seek(at);
       input_.skipRecordPart();
     }

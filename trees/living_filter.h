@@ -58,9 +58,15 @@ GedDay livingToday();
 struct TreeLivingCounts {
   uint32_t privatized = 0;
   uint32_t omitted = 0;
+  // Pointer lines left out of the new files with the records they name (beyond the generations
+  // or relatives chosen, in another tree's file, living people left out).
+  uint32_t droppedPointers = 0;
 };
 // The sentence the completion notice adds for the mode ("" for keep).
 std::string livingSummary(Living mode, const TreeLivingCounts& counts);
+// The sentence the completion notice adds for the pointers dropped ("" for none); several:
+// the new files of a split of all trees.
+std::string droppedPointersSummary(const TreeLivingCounts& counts, bool several = false);
 
 class TreeLivingFilter {
  public:
@@ -78,7 +84,9 @@ class TreeLivingFilter {
   bool writes(const char* key);
   // Calls keep(text, length) for every line of the record at place that the new file
   // keeps, level-0 line first; leaves the input after the record. The key "" is the header's.
-  void forKeptLines(const char* key, uint64_t place, const std::function<void(const char*, size_t)>& keep);
+  // dropped, when given, counts the pointer lines left out with the person or family they name.
+  void forKeptLines(const char* key, uint64_t place, const std::function<void(const char*, size_t)>& keep,
+                    uint32_t* dropped = nullptr);
   // People made private or left out so far.
   const TreeLivingCounts& counts() const { return counts_; }
 
@@ -106,6 +114,8 @@ class TreeLivingFilter {
   int minimalFate(uint8_t recordState, const char* line, RecordLines* record);
   // True when the record of key is written (collected and not dropped).
   bool written(const char* key);
+  // True when the line points to an individual or a family that the new file leaves out.
+  bool leavesOutPerson(const char* line);
   // Under minimal details: drops every collected record but individuals, families and the
   // header's submitters (roots and what the header's SUBM lines name).
   void keepMinimalRecords(TreeVisitedSet& visited, const std::vector<std::string>& roots);

@@ -20,6 +20,7 @@
 #include "core/helper_thread.h"
 #include "core/charset.h"
 #include "core/reporter.h"
+#include "core/text.h"
 #include "core/name_fold.h"
 #include "trees/ged_date.h"
 #include "trees/temp_file.h"
@@ -332,7 +333,15 @@ struct ScanJob {
   core::Reporter* reporter;            // on the calling thread only, else null
   const std::atomic<bool>* stop;       // ends the part early, or null
   std::atomic<uint64_t>* records;      // records read, counted for the status box, or null
+  const std::vector<uint64_t>* superseded = nullptr;  // see PersonListOptions, or null for none
 };
+
+// True when the level-0 line read at start into line defines no record of the index.
+bool notTaken(const ScanJob& job, uint64_t start, const char* line) {
+  if (!job.superseded) return false;
+  uint64_t digit = start + static_cast<uint64_t>(lineLead(line) - line);
+  return std::binary_search(job.superseded->begin(), job.superseded->end(), digit);
+}
 
 // The individual as its entry, when the list takes it.
 void takePerson(const ScanJob& job, PersonScan& person, EntryBatch& batch, ScanPart& part) {
@@ -378,7 +387,7 @@ void scanPart(const ScanJob& job, TreeInput& input, ScanPart& part) {
       if (job.stop && *job.stop) return;
     }
     char key[TREE_LINE_SIZE];
-    if (!isTagInLine(line, "INDI") || !recordKey(line, key)) continue;
+    if (!isTagInLine(line, "INDI") || !recordKey(line, key) || notTaken(job, at, line)) continue;
     person.active = true;
     person.xref = key;
   }
@@ -549,8 +558,9 @@ PersonIndex::PersonIndex(const char* path, GedCharset charset, const PersonListO
   }
 }
 
-PersonIndex::PersonIndex(const char* path, GedCharset charset, size_t runBytes, core::Reporter* reporter)
-    : PersonIndex(path, charset, PersonListOptions{runBytes, PERSON_PART_BYTES, std::nullopt}, reporter) {}
+PersonIndex::PersonIndex(const char* path, GedCharset charset, size_t runBytes, core::Reporter* reporter,
+                         const std::vector<uint64_t>* superseded)
+    : PersonIndex(path, charset, PersonListOptions{runBytes, PERSON_PART_BYTES, std::nullopt, superseded}, reporter) {}
 
 PersonIndex::PersonIndex(const char* path, size_t runBytes, core::Reporter* reporter)
     : PersonIndex(path, detectCharsetOfPath(path), runBytes, reporter) {}
@@ -575,7 +585,8 @@ void PersonIndex::scan(const char* path, GedCharset charset, const PersonListOpt
   RunFile runFile;
   // The parts read at once share the sort's memory; a thread's last part alone is held.
   ScanJob job{names, only ? &*only : nullptr, std::max<size_t>(1, options.runBytes / threads), runFile,
-              reporter_, nullptr, nullptr};
+              reporter_, nullptr, nullptr,
+              options.superseded && !options.superseded->empty() ? options.superseded : nullptr};
   for (size_t k = 0; k + threads < parts.size(); ++k) parts[k].holdLast = false;
   if (threads == 1) {
     for (ScanPart& part : parts) scanPart(job, *inputs[0], part);

@@ -47,15 +47,20 @@ struct PersonListOptions {
   uint64_t partBytes = PERSON_PART_BYTES;
   // When set, only the individuals whose names contain this text once folded are listed.
   std::optional<std::string> only;
+  // When set: the places of level-0 lines whose xref a later line defines again, in order
+  // (the index's superseded places); their individuals are left out, so that an xref is the
+  // record every job takes.
+  const std::vector<uint64_t>* superseded = nullptr;
 };
 
 class PersonIndex {
  public:
   // Scans the GEDCOM file at path (with its continuation volumes), its names in charset (or
   // in the set its header names). ok() is false when it cannot be read (its message was given).
-  // reporter, when given, is told how far the scan and its sort are.
+  // reporter, when given, is told how far the scan and its sort are; superseded as in
+  // PersonListOptions.
   PersonIndex(const char* path, core::GedCharset charset, size_t runBytes = PERSON_SORT_RUN_BYTES,
-              core::Reporter* reporter = nullptr);
+              core::Reporter* reporter = nullptr, const std::vector<uint64_t>* superseded = nullptr);
   explicit PersonIndex(const char* path, size_t runBytes = PERSON_SORT_RUN_BYTES,
                        core::Reporter* reporter = nullptr);
   // As above, the list made as options say.

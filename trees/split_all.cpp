@@ -430,6 +430,7 @@ void splitApartTrees(const GedFile& gedFile, const WalkChoice& walk, core::Repor
     if (counts) {
       counts->privatized += job->counts.privatized;
       counts->omitted += job->counts.omitted;
+      counts->droppedPointers += job->counts.droppedPointers;
     }
     gedFile.source().checkUnchanged();  // each file holds records of the file as it was
     job->output->commit();
@@ -523,10 +524,13 @@ void splitAllTrees(const GedFile& gedFile, const SplitAllRequest& request, core:
   TreeInput input(gedFile.source().readPath().c_str(), threads > 1 ? TREE_INPUT_READ_PAGES : TREE_INPUT_PAGES);
   TreeInput* shared = input.ok() ? &input : nullptr;
   SplitAllLeftOut left;
+  TreeLivingCounts ownCounts;  // splitall.out tells the pointers dropped, counts asked for or not
+  TreeLivingCounts& tally = counts ? *counts : ownCounts;
+  const uint32_t droppedBefore = tally.droppedPointers;
   PendingTrees pending(stem);
   std::vector<std::string> written;  // the number text of each pending file's tree
   if (threads > 1 && shared) {
-    splitApartTrees(gedFile, request.walk, reporter, treeList, counts, backLinks, threads, *shared, pending,
+    splitApartTrees(gedFile, request.walk, reporter, treeList, &tally, backLinks, threads, *shared, pending,
                     &written, stem, &shownNext);
   } else {
     // The records of the files written so far, each with the number of its tree in the list.
@@ -546,7 +550,7 @@ void splitAllTrees(const GedFile& gedFile, const SplitAllRequest& request, core:
         if (!tree.open(path)) return nullptr;
         tree.showAs(name);
         return &tree;
-      }, reporter, counts, shared, &people);
+      }, reporter, &tally, shared, &people);
       if (!done) continue;
       if (!whole && shared) {
         long n = countWholeTree(gedFile, *shared, startLine, claimed, number, backLinks, reporter) - taken;
@@ -571,6 +575,10 @@ void splitAllTrees(const GedFile& gedFile, const SplitAllRequest& request, core:
     if (!out.open(SPLITALL_OUT_NAME)) return;
     treeWrite(out.stream(), listText(written, names));
     if (left.people > 0) treeWrite(out.stream(), leftOutText(left));
+    TreeLivingCounts dropped;
+    dropped.droppedPointers = tally.droppedPointers - droppedBefore;
+    if (std::string summary = droppedPointersSummary(dropped, true); !summary.empty())
+      treeWrite(out.stream(), "\r\n" + summary + "\r\n");
     out.finish();
     GedSignalsBlocked blocked;  // an ending signal comes once every file has its name
     // The files, the list and the outputs held (the tree list and its report) as one run's.

@@ -99,9 +99,9 @@ class RecordCopier {
 void walkFollowingSubm(TreeWalk& walk) {
   TreeInput& input = *walk.input;
   uint64_t at = input.tell();
-  size_t length = input.readLine(walk.line);
+  size_t length = input.readLine(walk.line.get());
   input.seek(at);
-  if (length > 0 && !input.piece() && levelZeroLine(walk.line) && isTagInLine(walk.line, "SUBM"))
+  if (length > 0 && !input.piece() && levelZeroLine(walk.line.get()) && isTagInLine(walk.line.get(), "SUBM"))
     storeXrefs(walk, nullptr);
 }
 
@@ -173,7 +173,7 @@ std::string copyHeader(TreeStream output, TreeInput& input) {
 
 void writeTreeRecords(const index::XrefIndex* index, TreeVisitedSet* visited, TreeInput& input, TreeStream output,
                       core::Reporter* reporter, const TreePlaceSet* omit, const std::string& headerSubm,
-                      TreeLivingFilter* filter, const std::atomic<bool>* stop) {
+                      TreeLivingFilter* filter, const std::atomic<bool>* stop, uint32_t* dropped) {
   char line[TREE_LINE_SIZE];
   uint32_t done = 0;
   const uint32_t total = visited->size();
@@ -189,7 +189,8 @@ void writeTreeRecords(const index::XrefIndex* index, TreeVisitedSet* visited, Tr
     if (offset == TREE_NO_PLACE) return;  // collected but not indexed: nothing to copy
     if (filter) {
       if (filter->writes(key))
-        filter->forKeptLines(key, offset, [&](const char* text, size_t length) { copyLine(output, text, length, input); });
+        filter->forKeptLines(key, offset, [&](const char* text, size_t length) { copyLine(output, text, length, input); },
+                             dropped);
       return;
     }
     if (!omit || omit->empty()) return copied.add(offset);
@@ -197,7 +198,10 @@ void writeTreeRecords(const index::XrefIndex* index, TreeVisitedSet* visited, Tr
     size_t length = input.readLine(line);
     while (length > 0) {
       copyLine(output, line, length, input);
-      while (omitsLine(omit, input.tell())) input.skipRecordPart();
+      while (omitsLine(omit, input.tell())) {
+        input.skipRecordPart();
+        if (dropped) ++*dropped;
+      }
       length = input.readLine(line);
       if (length > 0 && !input.piece() && levelZeroLine(line)) break;
     }
@@ -254,8 +258,10 @@ void writeSplit(const GedFile& gedFile, const std::string& start, const WalkChoi
     filter->forKeptLines("", 0, write);
     if (!headerSubm.empty()) filter->forKeptLines(headerSubm.c_str(), input.tell(), write);
   }
+  uint32_t dropped = 0;
   writeTreeRecords(index, walk->visited, input, output, reporter, walk->omit, headerSubm, filter.get(),
-                   quiet ? quiet->stop : nullptr);
+                   quiet ? quiet->stop : nullptr, &dropped);
+  if (counts) counts->droppedPointers += dropped;
   if (filter && counts) {
     counts->privatized += filter->counts().privatized;
     counts->omitted += filter->counts().omitted;

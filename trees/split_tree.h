@@ -97,9 +97,11 @@ bool splitTreeTo(const index::GedFile& gedFile, const std::string& start, const 
 std::string copyHeader(TreeStream output, TreeInput& input);
 // Writes every collected record (but headerSubm), in the order of the file, with the omitted
 // pointer parts dropped; with a filter, only the records and lines it keeps. Ends with
-// core::GedJobStopped once stop (when given) is set.
+// core::GedJobStopped once stop (when given) is set. dropped, when given, counts the pointer
+// lines left out with the records they name.
 void writeTreeRecords(const index::XrefIndex* index, TreeVisitedSet* visited, TreeInput& input, TreeStream output,
                       core::Reporter* reporter, const TreePlaceSet* omit, const std::string& headerSubm,
-                      TreeLivingFilter* filter = nullptr, const std::atomic<bool>* stop = nullptr);
+                      TreeLivingFilter* filter = nullptr, const std::atomic<bool>* stop = nullptr,
+                      uint32_t* dropped = nullptr);
 
 }  // namespace stirpex::trees

@@ -30,6 +30,8 @@ namespace stirpex::trees {
 namespace {
 
 constexpr uint64_t kPageSize = TREE_INPUT_PAGE_SIZE;
+// Bytes a line read across pages is first looked for in.
+constexpr size_t kFirstLook = 512;
 
 }  // namespace
 
@@ -232,10 +234,17 @@ size_t TreeInput::readLine(char* line) {
     piece_ = at < before->length && !core::isLineEnd(pageBytes(before)[at]);
   }
   // The bytes a line can take, across pages and volumes, are enough to cut it by the rule;
-  // fewer are the end of the file.
+  // fewer are the end of the file. Most lines are short: a first look of a few hundred bytes
+  // cuts them, and only a line that runs on past it is read further.
   uint64_t start = pos_;
-  size_t got = take(line, TREE_LINE_MAX);
-  core::LineSpan span = core::cutLine(line, got, got < TREE_LINE_MAX, TREE_LINE_RULE);
+  size_t got = 0;
+  core::LineSpan span{0, 0};
+  for (size_t want = std::min(kFirstLook, TREE_LINE_MAX); span.taken == 0; want = std::min(want * 8, TREE_LINE_MAX)) {
+    got += take(line + got, want - got);
+    bool eof = got < want;
+    span = core::cutLine(line, got, eof, TREE_LINE_RULE);
+    if (eof || got == TREE_LINE_MAX) break;
+  }
   pos_ = start;
   take(nullptr, span.taken);
   line[span.taken] = '\0';

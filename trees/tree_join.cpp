@@ -190,6 +190,14 @@ void giveBackFreeMemory() {
 #endif
 }
 
+// True when the first letter after the line's level is a T: the line may be the trailer.
+bool mayBeTrailer(const char* line) {
+  const char* p = line;
+  while (*p && !isLevelDigit(*p)) ++p;
+  while (*p && *p != '@' && !((*p | 0x20) >= 'a' && (*p | 0x20) <= 'z')) ++p;
+  return *p == 'T';
+}
+
 size_t partitionOf(uint64_t hash) { return static_cast<size_t>(hash >> 58) % TREE_JOIN_PARTITIONS; }
 
 }  // namespace
@@ -226,14 +234,17 @@ class TreeJoin::Scanner {
       if (length == 0) break;
       if (input_.piece()) return false;  // a line cut in pieces: the walk reads it differently
       if (++lines % kTickEvery == 0 && stop_ && stop_->load(std::memory_order_relaxed)) return false;
-      TreeLineFields fields = treeLineFields(line_);
+      bool levelZero = levelZeroLine(line_);
+      // Only the tags of level-0 lines and of lines that may be the trailer are looked at.
+      TreeLineFields fields{};
+      if (levelZero || mayBeTrailer(line_)) fields = treeLineFields(line_);
       if (fields.tag && fields.tagLen >= 4 && std::memcmp(fields.tag, "TRLR", 4) == 0 && !fields.xref) {
         endRecord();
         part_.trailer = at;  // the index ends here: nothing after is a record
         break;
       }
       bool first = false;
-      if (levelZeroLine(line_)) {
+      if (levelZero) {
         endRecord();
         if (!beginRecord(at, fields)) return false;
         first = owned_;
@@ -630,14 +641,20 @@ bool TreeJoin::mark(core::Reporter* status) {
     }
     return x;
   };
-  edges(*family_, [&](uint32_t a, uint32_t b) {
+  auto unite = [&](uint32_t a, uint32_t b) {
     if (!isReached(a)) return;
     uint32_t ra = findRoot(a), rb = findRoot(b);
     if (ra < rb)
       slot.set(rb, ra);
     else if (rb < ra)
       slot.set(ra, rb);
-  });
+  };
+  // The individuals' links first, then every record straight to its root, so that the
+  // families' links, mostly the same links stated from the other side, find roots at once.
+  edgesOf(*family_, 0, unite);
+  for (uint32_t r = 0; r < records_; ++r)
+    if (uint32_t up = slot.get(r); up != r) slot.set(r, slot.get(up));
+  edgesOf(*family_, 1, unite);
   // Every record straight to its root (a parent's ordinal is below its child's); a root then
   // holds its component's label instead, told apart by its bit in roots.
   const uint32_t none = slot.none();

@@ -15,8 +15,10 @@
 
 namespace stirpex::trees {
 
-// Bytes of the line buffer; a line holds at most TREE_LINE_MAX bytes and its NUL.
-constexpr size_t TREE_LINE_SIZE = 300;
+// Bytes of the line buffer; a line holds at most TREE_LINE_MAX bytes and its NUL. Room for
+// a line that holds the longest xref the index's map keeps (65,535 bytes), so that a record
+// of any xref a file uses is read by its key.
+constexpr size_t TREE_LINE_SIZE = (size_t(64) << 10) + 256;
 constexpr size_t TREE_LINE_MAX = TREE_LINE_SIZE - 1;
 // The engine's lines: ended by LF, CR LF or a CR alone; a longer one is read in pieces of
 // TREE_LINE_MAX bytes, and an end that does not fit with its line is the next piece's.

@@ -235,6 +235,8 @@ struct TreeScan {
     if (isVisited(key, walk.visited)) return;
     uint64_t offset = indexOffset(walk.index, key);
     if (offset == TREE_NO_PLACE) return;
+    // Of an xref defined twice only the record the index takes is one.
+    if (input.lineStart(offset) != start) return;
     ++tree;
     splitallWriteEntry(list, tree, xref);
     walk.visitValue = tree;
@@ -290,10 +292,6 @@ struct TreeScan {
 // Pages of the input the graph reads through: it reads the file from start to end.
 constexpr size_t kGraphReadPages = 2 * TREE_INPUT_READ_PAGES;
 
-// Walks of the trees at most, each after links back were added for the family links the
-// walk before found into trees marked before it.
-constexpr int kMarkingPasses = 4;
-
 // The kind of the first family pointer line to targetKey in the record at place (read from
 // its level-0 line to the next), or TREE_LINK_OTHER.
 int16_t familyLinkKind(TreeInput& reader, uint64_t place, std::string_view targetKey) {
@@ -341,7 +339,9 @@ bool treesOverGraph(TreeInput& input, TreeWalk& walk, TreeStream list, ReportLin
   char key[TREE_LINE_SIZE];
   std::vector<uint32_t> starts;
   uint64_t missingPlace = TREE_NO_PLACE;
-  for (int pass = 1;; ++pass) {
+  // Until a walk finds no family link into an earlier tree: each finds one that had no link
+  // back (one with a link back never crosses), so the walks end.
+  while (true) {
     std::vector<std::pair<uint32_t, uint32_t>> crossed;
     starts.clear();
     missingPlace = TREE_NO_PLACE;
@@ -353,7 +353,7 @@ bool treesOverGraph(TreeInput& input, TreeWalk& walk, TreeStream list, ReportLin
                  if (family) crossed.emplace_back(source, target);
                });
     links.setTreesTouch(touch);
-    if (crossed.empty() || pass == kMarkingPasses) break;
+    if (crossed.empty()) break;
     for (const auto& [source, target] : crossed) {
       graph.addBackLink(target, source);
       links.addBack(std::string(map.key(source)), std::string(map.key(target)),
@@ -522,7 +522,8 @@ bool markTrees(const GedFile& gedFile, const ReportRequest& request, core::Repor
   std::unique_ptr<ReportLines> lines;
   std::string missing;  // the first missing record of the last pass
   // A family link into a tree marked before is stated from one side only: the trees are
-  // marked again, that link followed back too, until none is found.
+  // marked again, that link followed back too, until none is found (each pass finds links
+  // without a link back, so the passes end).
   for (int pass = 1;; ++pass) {
     if (pass > 1) {
       list = std::make_unique<TreeOutput>();  // the list of the pass before is discarded
@@ -565,7 +566,7 @@ bool markTrees(const GedFile& gedFile, const ReportRequest& request, core::Repor
     else
       scan.overFile();
     listUnclaimed(input, &visited, index, *lines, reporter);
-    if (crossed.empty() || pass == kMarkingPasses) break;
+    if (crossed.empty()) break;
     for (const auto& [source, target, kind] : crossed) links.addBack(source, target, kind);
   }
   if (!missing.empty()) reporter.notice(missingRecordText(missing.c_str(), gedFile.source().path()));

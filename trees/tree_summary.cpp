@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <thread>
-#include <cstring>
+#include <cstdlib>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 #include "core/errors.h"
@@ -84,8 +84,8 @@ std::string treeSurnamesText(const TreeSummaryRow& row) {
 }
 
 // Every record by a dense id: its xref map ordinal, or an id past the map for a key the map
-// has not; per id its tree, its kind and its first link up (a person's family as a child, a
-// family's parent), further links up beside.
+// has not; per id its tree, its kind and its links up (a person's families as a child, a
+// family's parents): the first two beside it, any further ones in moreUp.
 struct TreeSummaryCollector::Ids {
   const index::GedXrefMap* map;
   std::unordered_map<std::string, uint32_t> extra;  // keys past the map
@@ -195,11 +195,9 @@ struct RecordAt {
   bool named = false;
 };
 
-}  // namespace
-
 // Reads the records from place begin to place end (TREE_NO_PLACE: the file's end) into the
 // ids, shared and found; keys missing from the ids are given new ones only when add.
-static void readPart(TreeSummaryCollector::Ids& ids, Shared& shared, PartFound& found, TreeInput& input, uint64_t begin,
+void readPart(TreeSummaryCollector::Ids& ids, Shared& shared, PartFound& found, TreeInput& input, uint64_t begin,
               uint64_t end, bool add, core::Reporter* reporter) {
   using Ids = TreeSummaryCollector::Ids;
   char line[TREE_LINE_SIZE];
@@ -294,8 +292,6 @@ static void readPart(TreeSummaryCollector::Ids& ids, Shared& shared, PartFound& 
   endRecord();
 }
 
-namespace {
-
 // Where each part of the read begins: the places of records of equal shares of the map's
 // ordinals, rising; one part from the start when the file cannot be parted so.
 std::vector<uint64_t> partStarts(const index::XrefIndex& index, TreeInput& input, bool volumes) {
@@ -311,10 +307,6 @@ std::vector<uint64_t> partStarts(const index::XrefIndex& index, TreeInput& input
   }
   return starts;
 }
-
-}  // namespace
-
-namespace {
 
 // What is counted of each tree once the file is read.
 struct TreeTotals {

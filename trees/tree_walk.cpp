@@ -307,10 +307,10 @@ void storeXrefs(TreeWalk& walk, const char* parentXref) {
   while (!path.empty()) {
     size_t top = path.size() - 1;
     uint64_t lineStart = input.tell();
-    size_t length = input.readLine(walk.line);
+    size_t length = input.readLine(walk.line.get());
     // A piece of a long physical line is copied with it but is no line of its own.
     bool piece = input.piece();
-    bool ended = length == 0 || (path[top].lineCount > 0 && !piece && levelZeroLine(walk.line));
+    bool ended = length == 0 || (path[top].lineCount > 0 && !piece && levelZeroLine(walk.line.get()));
     const char* link = nullptr;
     int16_t kind = TREE_LINK_OTHER;
     uint64_t linkLine = lineStart;  // where the pointer line begins (TREE_NO_PLACE: a link back)
@@ -334,21 +334,21 @@ void storeXrefs(TreeWalk& walk, const char* parentXref) {
       linkLine = TREE_NO_PLACE;
       resume = lineStart;
     } else {
-      if (path[top].lineCount == 0 && !piece && levelZeroLine(walk.line)) {
-        setOwnXref(path[top], walk.line);
-        if (walk.backLinks || walk.crossLink) noteOwnKey(walk, path[top], walk.line);
-        beginListing(walk, path[top], walk.line, lineStart);
-        if (walk.excluded) claimRecord(walk, walk.line, path[top].ordinal);
-        if (walk.metPerson) tellPerson(walk, walk.line, path[top].ordinal);
+      if (path[top].lineCount == 0 && !piece && levelZeroLine(walk.line.get())) {
+        setOwnXref(path[top], walk.line.get());
+        if (walk.backLinks || walk.crossLink) noteOwnKey(walk, path[top], walk.line.get());
+        beginListing(walk, path[top], walk.line.get(), lineStart);
+        if (walk.excluded) claimRecord(walk, walk.line.get(), path[top].ordinal);
+        if (walk.metPerson) tellPerson(walk, walk.line.get(), path[top].ordinal);
       } else if (path[top].listed && !piece) {
-        noteName(path[top], walk.line);
+        noteName(path[top], walk.line.get());
       }
       resume = input.tell();
       ++path[top].lineCount;
       if (piece) continue;
       // A pointer line has an "@"; most lines have none and need no further look.
-      if (!std::memchr(walk.line, '@', length)) continue;
-      link = xrefLineKind(walk.line, &kind);
+      if (!std::memchr(walk.line.get(), '@', length)) continue;
+      link = xrefLineKind(walk.line.get(), &kind);
       if (!link) continue;
     }
     if (follow(walk, path, link, kind, parentXref, linkLine, resume)) tickWalk(walk);

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "trees/place_set.h"
@@ -46,7 +47,8 @@ using TreeListing = std::function<void(const char*, int32_t, uint64_t, bool, con
 
 struct TreeWalk {
   TreePlaceSet* omit = nullptr;    // places of pointer lines to drop, or null
-  char line[TREE_LINE_SIZE] = {};  // the line last read
+  // The line last read (TREE_LINE_SIZE bytes, unset until then).
+  std::unique_ptr<char[]> line = std::make_unique_for_overwrite<char[]>(TREE_LINE_SIZE);
   TreeInput* input = nullptr;
   const index::XrefIndex* index = nullptr;           // xref key -> record offset
   TreeVisitedSet* visited = nullptr;

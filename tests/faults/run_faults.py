@@ -81,7 +81,7 @@ def full_disk_says(name, whole, after):
 
 def split_size(c):
     """Bytes of the split of I1 that a run without faults writes."""
-    c.run(["split", GED, "I1", "--output", "ref.ged"], outputs=("ref.ged",), status=0)
+    c.run(["split", GED, "I1", "--output", "ref.ged"], outputs=("ref.ged",), status=0, says=SPLIT_DROPS)
     whole = os.path.getsize(os.path.join(c.cwd, "ref.ged"))
     os.remove(os.path.join(c.cwd, "ref.ged"))
     return whole
@@ -99,6 +99,11 @@ def message(*parts):
 
 def plain(text):
     return re.escape(text)
+
+
+# What a split of I1 with the default 50 generations says after its file is written: the
+# lines of descent of the generated file run deeper, and the pointer past the limit is dropped.
+SPLIT_DROPS = "1 pointer to a record left out of the new file was dropped.\n"
 
 
 # The free-space test before the sort: both boxes, with the bytes free and those needed.
@@ -524,7 +529,7 @@ def clean_trees_report_elsewhere(c):
 @case
 def clean_split(c):
     c.gedcom()
-    c.run(["split", GED, "I1", "--output", "new.ged"], outputs=("new.ged",), status=0)
+    c.run(["split", GED, "I1", "--output", "new.ged"], outputs=("new.ged",), status=0, says=SPLIT_DROPS)
 
 
 @case
@@ -562,7 +567,7 @@ def index_disk_full_split(c):
     c.gedcom()
     c.run(["split", GED, "I1", "--output", "new.ged"],
           faults={"WRITE": "GDH*", "WRITE_AFTER": 60000}, outputs=("new.ged",),
-          says=message(on_index(c, 408, "writing", FULL)), injected="write", repeats=10)
+          says=message(on_index(c, 408, "writing", FULL), plain(SPLIT_DROPS)), injected="write", repeats=10)
 
 
 @case
@@ -865,7 +870,8 @@ def cwd_readonly_xrefs_past_memory(c):
     c.gedcom()
     c.run(["split", GED, "I1", "--output", "../elsewhere/new.ged"], faults={"RO_DIR": c.cwd},
           outputs=("elsewhere/new.ged",),
-          says=message(why(gedhash(409), plain(f"creating the index file {c.cwd}/GDHXXXXXX"), EROFS)),
+          says=message(why(gedhash(409), plain(f"creating the index file {c.cwd}/GDHXXXXXX"), EROFS),
+                       plain(SPLIT_DROPS)),
           injected="(open|mkstemp)", repeats=10)
 
 
@@ -892,7 +898,8 @@ def cwd_readonly_split(c):
     c.gedcom()
     c.run(["split", GED, "I1", "--output", "../elsewhere/new.ged"], faults={"RO_DIR": c.cwd},
           outputs=("elsewhere/new.ged",),
-          says=message(why(gedhash(409), plain(f"creating the index file {c.cwd}/GDHXXXXXX"), EROFS)),
+          says=message(why(gedhash(409), plain(f"creating the index file {c.cwd}/GDHXXXXXX"), EROFS),
+                       plain(SPLIT_DROPS)),
           injected="(open|mkstemp)", repeats=10)
 
 
@@ -1324,7 +1331,7 @@ def volumes_read_whole(c):
     split_into_volumes(c)
     c.run(["trees", "FAMILY.GED"], outputs=TREES_OUT, expected=want)
     c.run(["split", "FAMILY.GED", "I1", "--output", "new.ged"], outputs=("new.ged",),
-          expected=want_split)
+          expected=want_split, says=SPLIT_DROPS)
 
 
 @case

@@ -27,6 +27,8 @@ OTHER = "\n".join([
     "0 TRLR"]) + "\n"
 
 SHIM = os.environ.get("STIRPEX_FAULT_SHIM", "")
+OPEN_FAILED = "Could Not Open A File."
+CHANGED = "changed while it was read."
 
 
 def title(name, number):
@@ -284,6 +286,57 @@ class FirstRecordWhileIndexed(unittest.TestCase):
                 jump(s, "I1")
                 s.wait_for(title("BIG.GED", 2))
                 s.wait_until(lambda: re.search(r"Name: +\S", record_view(s)), what="I1 described")
+
+
+class SourceChangingUnderTheProgram(unittest.TestCase):
+    """A file that vanishes or changes while it is open is a message: its windows stay."""
+
+    def view_with_two_windows(self, s):
+        open_view(s, "SAMPLE.GED")
+        jump(s, "I3")
+        s.wait_for(title("SAMPLE.GED", 2))
+
+    def expect_windows_stay(self, s, box):
+        """Dismisses the box; both record windows are there after it and the program runs."""
+        dismiss(s, box)
+        s.wait_for(title("SAMPLE.GED", 2))
+        self.assertRegex(s.text(), title("SAMPLE.GED", 1))
+        self.assertIsNone(s.exit_status(), "the program ended")
+        s.keys("M-x")
+        self.assertEqual(s.wait_exit(), 0)
+
+    def test_a_file_deleted_while_open_gives_a_message_on_alt_t(self):
+        with Session(copy=[SAMPLE]) as s:
+            self.view_with_two_windows(s)
+            os.remove(s.path("SAMPLE.GED"))
+            s.keys("M-t")
+            s.wait_for(OPEN_FAILED)
+            screen = s.wait_for("No such file or directory")
+            self.assertNotIn("TREE NO", screen)
+            self.expect_windows_stay(s, OPEN_FAILED)
+
+    def test_a_file_changed_while_its_trees_are_listed_gives_the_changed_box(self):
+        for cut in (True, False):
+            with self.subTest(cut=cut):
+                env = None
+                if cut:
+                    if not SHIM or not os.path.exists(SHIM):
+                        self.skipTest("the fault shim is not built (STIRPEX_FAULT_SHIM)")
+                    # Cut to its half once the list of trees reads it (its open read it once).
+                    size = os.path.getsize(SAMPLE)
+                    env = {"LD_PRELOAD": SHIM, "STIRPEX_FAULT_CUT": "SAMPLE.GED",
+                           "STIRPEX_FAULT_CUT_AFTER": str(2 * size), "STIRPEX_FAULT_CUT_TO": str(size // 2)}
+                with Session(copy=[SAMPLE], env=env) as s:
+                    self.view_with_two_windows(s)
+                    if not cut:
+                        with open(s.path("SAMPLE.GED"), "ab") as f:
+                            f.write(b"0 @I999@ INDI\r\n")
+                    s.keys("M-t")
+                    screen = s.wait_for(CHANGED)
+                    row, _ = match_row(s, re.escape(CHANGED))
+                    self.assertIn("SAMPLE.GED", "".join(s.screen()[row - 1:row + 1]))  # the box names it
+                    self.assertNotIn("TREE NO", screen)
+                    self.expect_windows_stay(s, CHANGED)
 
 
 if __name__ == "__main__":

@@ -26,6 +26,8 @@ def columns(text):
 def chart_of(s, xref, title):
     """A record window at xref, then Alt-P: waits for the chart titled title."""
     jump(s, xref)
+    # The first window may show the record too: the new one is there once the dialog is gone.
+    s.wait_gone("Enter An XRef Value")
     s.wait_for(f"0 @{xref}@ INDI")
     s.keys("M-p")
     s.wait_for(f"Pedigree: {title} ({xref})")
@@ -149,18 +151,22 @@ class PedigreeChartTest(unittest.TestCase):
         with Session(copy=[FAMILY]) as s:
             open_view(s, "pedigree.ged")
             jump(s, "F1")
+            s.wait_gone("Enter An XRef Value")
             s.wait_for("0 @F1@ FAM")
             s.keys("M-p")  # a family at the top: no person in view
             s.wait_for("Bring an individual to the top of a record window first.")
             s.keys("Enter")
             s.wait_gone("Bring an individual")
             jump(s, "I3")
+            s.wait_gone("Enter An XRef Value")
             s.wait_for("Name:    Anna Maria /Schäfer/")
-            for _ in range(6):  # F6 until the Record View has the focus
-                if "Alt-P Pedigree" in s.row(24):
+            for _ in range(6):  # F6 until the status line is the Record View's
+                try:
+                    s.wait_for("Alt-P Pedigree", row=24, timeout=1)
                     break
-                s.keys("F6")
-                s.settle(quiet=0.15)
+                except AssertionError:
+                    s.keys("F6")
+            s.wait_for("Alt-P Pedigree", row=24)
             s.wait_for("Name:    Anna Maria /Schäfer/")
             s.keys("M-p")
             selected(s, "I3 Anna Maria Schäfer")

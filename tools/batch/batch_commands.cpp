@@ -13,6 +13,7 @@
 #include "core/text.h"
 #include "index/ged_file.h"
 #include "index/index_builder.h"
+#include "index/volumes.h"
 #include "tools/batch/batch_screen.h"
 #include "tools/batch/output_format.h"
 #include "trees/living_filter.h"
@@ -123,6 +124,12 @@ void reportLiving(Living mode, const TreeLivingCounts& counts) {
   if (!summary.empty()) std::fprintf(stderr, "%s\n", summary.c_str());
 }
 
+// Says how many pointers the split dropped with the records they name (nothing for none).
+void reportDropped(const TreeLivingCounts& counts, bool several) {
+  std::string summary = droppedPointersSummary(counts, several);
+  if (!summary.empty()) std::fprintf(stderr, "%s\n", summary.c_str());
+}
+
 // False, with its message, when path is no file that can be read as a GEDCOM file. A file
 // that is not there is nothing done, not a failure of the run.
 bool batchSourceReadable(const char* path) {
@@ -134,6 +141,16 @@ bool batchSourceReadable(const char* path) {
   if (!problem.empty()) reporter().error(problem);
   return problem.empty();
 }
+
+// Says nothing and shows no status: for a job whose warnings another job says.
+class QuietReporter : public core::Reporter {
+ public:
+  void notice(const std::string&) override {}
+  void error(const std::string&) override {}
+
+ protected:
+  std::unique_ptr<core::StatusBox> openStatus(const char*, const char*) override { return nullptr; }
+};
 
 }  // namespace
 
@@ -171,6 +188,7 @@ int batchSplit(int argc, char** argv) {
   TreeLivingCounts counts;
   if (!file || !splitTree(*file, request, reporter(), &counts)) return BATCH_NOTHING_DONE;
   reportLiving(request.walk.living, counts);
+  reportDropped(counts, false);
   return BATCH_OK;
 }
 
@@ -202,6 +220,7 @@ int batchSplitAll(int argc, char** argv) {
       stderr);
   reportLiving(request.walk.living, counts);
   if (std::string summary = splitAllLeftOutSummary(leftOut); !summary.empty()) std::fprintf(stderr, "%s\n", summary.c_str());
+  reportDropped(counts, true);
   return BATCH_OK;
 }
 
@@ -210,16 +229,25 @@ int batchFind(int argc, char** argv) {
     return usageError("find takes FILE, TEXT and an optional --format");
   std::optional<OutputFormat> format = argc == 4 ? parseOutputFormat(argv[3]) : OutputFormat::Text;
   if (!format) return usageError("--format takes text, tsv or json");
-  // The names are read from the file itself: no index is needed.
+  // The names are read from the file itself.
   if (!batchSourceReadable(argv[0])) return BATCH_NOTHING_DONE;
   GedSource source(argv[0]);
   if (!source.ok()) {
     reporter().error(source.problem());
     return BATCH_NOTHING_DONE;
   }
+  // The index, built without a word, tells only which of the lines of an xref defined twice
+  // is its record.
+  std::vector<uint64_t> superseded;
+  {
+    QuietReporter quiet;
+    index::VolumeFiles volumes(source.readPath());
+    superseded = index::buildIndex(volumes, index::xrefBudgetFromEnvironment(), &quiet)->superseded();
+  }  // its memory is the list's
   // Only the people found are listed, in parts read at once: the list is the answer.
   PersonListOptions options;
   options.only = argv[1];
+  options.superseded = &superseded;
   PersonIndex people(source.readPath().c_str(), detectCharsetOfPath(source.readPath().c_str()), options);
   bool any = false;
   if (*format == OutputFormat::Tsv) std::fputs("XREF\tNAME\tBIRTH\tDEATH\n", stdout);
