@@ -95,7 +95,12 @@ bool RecordViewer::renderRecord(const std::string& line) {
 void RecordViewer::showFrontRecord() {
   TRecordWindow* front = frontWindow();
   if (recordView_ && !recordView_->isShown()) insertWindow(recordView_.get());
-  if (front) insertWindow(front);  // in front of the Record View, as when both open at once
+  if (front) {
+    insertWindow(front);  // in front of the Record View, as when both open at once
+    // The window that was active while the index was built got the front back when its box
+    // went, and the toolkit may hand it over once more: the desktop keeps this one in front.
+    restoreActive(front);
+  }
   forgetRendered();
   if (front) front->scroller()->showInRecordView();
 }
