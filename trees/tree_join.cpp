@@ -655,6 +655,7 @@ bool TreeJoin::mark(core::Reporter* status) {
   for (uint32_t r = 0; r < records_; ++r)
     if (uint32_t up = slot.get(r); up != r) slot.set(r, slot.get(up));
   edgesOf(*family_, 1, unite);
+  std::vector<uint64_t>().swap(reached);
   // Every record straight to its root (a parent's ordinal is below its child's); a root then
   // holds its component's label instead, told apart by its bit in roots.
   const uint32_t none = slot.none();
@@ -690,7 +691,6 @@ bool TreeJoin::mark(core::Reporter* status) {
   for (uint32_t r = 0; r < records_; ++r)
     if (!isRoot(r)) slot.set(r, slot.get(slot.get(r)));
   std::vector<uint64_t>().swap(roots);
-  std::vector<uint64_t>().swap(reached);
   // The individuals that hold their own labels start the trees.
   for (uint32_t r = 0; r < records_; ++r)
     if ((individuals_[r >> 6] >> (r & 63) & 1) && slot.get(r) != r) individuals_[r >> 6] &= ~(uint64_t(1) << (r & 63));
