@@ -74,6 +74,8 @@ class TreeJoinSlots {
     std::memcpy(&v, memory_.data() + size_t(i) * width_, 4);
     return width_ == 4 ? v : v & ((1u << (8 * width_)) - 1);
   }
+  // Asks for slot i's memory ahead of its use (a hint).
+  void prefetch(uint32_t i) const { __builtin_prefetch(memory_.data() + size_t(i) * width_); }
   void set(uint32_t i, uint32_t value) {
     uint8_t* p = memory_.data() + size_t(i) * width_;
     for (size_t b = 0; b < width_; ++b) p[b] = static_cast<uint8_t>(value >> (8 * b));
