@@ -224,8 +224,21 @@ LinkStep judgeLink(TreeWalk& walk, const char* link, int16_t kind, const char* p
   stripXref(key, link);
   bool keep = linkKindAllowed(walk, kind);
   uint32_t& ordinal = *targetOrdinal;
-  ordinal = GED_XREF_NONE;
-  index::XrefHit hit = walk.index ? walk.index->find(key) : index::XrefHit{};
+  const index::GedXrefMap* map = walk.index ? walk.index->map() : nullptr;
+  ordinal = map ? map->find(key, std::strlen(key)) : GED_XREF_NONE;
+  // A record visited already is told apart without the rest of the index (past its map, a
+  // read of the disk): most links are met from both of their ends.
+  if (keep) {
+    if (int32_t seen = walk.visited->find(key, ordinal); seen >= 0) {
+      if (walk.crossLink && seen != walk.visitValue) walk.crossLink(source.c_str(), key, kind);
+      return LinkStep::Stay;
+    }
+  }
+  index::XrefHit hit;
+  if (ordinal != GED_XREF_NONE)
+    hit = index::XrefHit{map->place(ordinal), ordinal};
+  else if (walk.index)
+    hit = walk.index->find(key);
   *target = hit.place;
   ordinal = hit.ordinal;
   if (!keep) {
@@ -235,10 +248,6 @@ LinkStep judgeLink(TreeWalk& walk, const char* link, int16_t kind, const char* p
     if (*target == TREE_NO_PLACE) return LinkStep::Stay;
     omitLine(walk, lineStart);
     return LinkStep::Omit;
-  }
-  if (int32_t seen = walk.visited->find(key, ordinal); seen >= 0) {
-    if (walk.crossLink && seen != walk.visitValue) walk.crossLink(source.c_str(), key, kind);
-    return LinkStep::Stay;
   }
   if (walk.excluded && *target != TREE_NO_PLACE && excludes(walk, key, ordinal, *target)) {
     omitLine(walk, lineStart);

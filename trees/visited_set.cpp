@@ -33,34 +33,51 @@ int32_t TreeVisitedSet::mappedValue(uint32_t ordinal, bool* claimed) const {
     if (claimed) *claimed = denseClaimed_[ordinal];
     return dense_[ordinal];
   }
-  auto it = sparse_.find(ordinal);
-  if (it == sparse_.end()) return -1;
-  if (claimed) *claimed = it->second.claimed;
-  return it->second.value;
+  if (sparseCount_ == 0) return -1;
+  const SparseSlot& slot = sparseSlot(ordinal);
+  if (slot.ordinal != ordinal) return -1;
+  if (claimed) *claimed = slot.claimed;
+  return slot.value;
+}
+
+TreeVisitedSet::SparseSlot& TreeVisitedSet::sparseSlot(uint32_t ordinal) {
+  size_t mask = sparse_.size() - 1;
+  for (size_t i = (uint64_t(ordinal) * 0x9E3779B97F4A7C15ull >> 32) & mask;; i = (i + 1) & mask)
+    if (sparse_[i].ordinal == ordinal || sparse_[i].ordinal == UINT32_MAX) return sparse_[i];
 }
 
 void TreeVisitedSet::claimMapped(uint32_t ordinal) {
   if (!dense_.empty())
     denseClaimed_[ordinal] = true;
   else
-    sparse_[ordinal].claimed = true;
+    sparseSlot(ordinal).claimed = true;
 }
 
 void TreeVisitedSet::addMapped(uint32_t ordinal, int32_t value) {
-  if (dense_.empty() && sparse_.size() + 1 > map_->ordinals() / TREE_VISITED_DENSE_SHARE) {
+  if (dense_.empty() && sparseCount_ + 1 > map_->ordinals() / TREE_VISITED_DENSE_SHARE) {
     // Many of the file's records: a place for each record of the file, by ordinal.
     dense_.assign(map_->ordinals(), -1);
     denseClaimed_.assign(map_->ordinals(), false);
-    for (const auto& [o, entry] : sparse_) {
-      dense_[o] = entry.value;
-      denseClaimed_[o] = entry.claimed;
+    for (const SparseSlot& slot : sparse_) {
+      if (slot.ordinal == UINT32_MAX) continue;
+      dense_[slot.ordinal] = slot.value;
+      denseClaimed_[slot.ordinal] = slot.claimed;
     }
-    std::unordered_map<uint32_t, MappedEntry>().swap(sparse_);
+    std::vector<SparseSlot>().swap(sparse_);
+    sparseCount_ = 0;
   }
-  if (!dense_.empty())
+  if (!dense_.empty()) {
     dense_[ordinal] = value;
-  else
-    sparse_.emplace(ordinal, MappedEntry{value, false});
+    return;
+  }
+  if (4 * (sparseCount_ + 1) > 3 * sparse_.size()) {
+    std::vector<SparseSlot> old(sparse_.empty() ? 64 : 2 * sparse_.size());
+    old.swap(sparse_);
+    for (const SparseSlot& slot : old)
+      if (slot.ordinal != UINT32_MAX) sparseSlot(slot.ordinal) = slot;
+  }
+  sparseSlot(ordinal) = SparseSlot{ordinal, value, false};
+  ++sparseCount_;
 }
 
 uint32_t TreeVisitedSet::ordinalOf(const char* key, size_t length, uint32_t known) const {
@@ -104,7 +121,7 @@ int32_t TreeVisitedSet::find(const char* key, uint32_t known) {
 }
 
 void TreeVisitedSet::denseFromStart() {
-  if (!map_ || !dense_.empty() || !sparse_.empty()) return;
+  if (!map_ || !dense_.empty() || sparseCount_ > 0) return;
   dense_.assign(map_->ordinals(), -1);
   denseClaimed_.assign(map_->ordinals(), false);
 }
@@ -174,8 +191,9 @@ void TreeVisitedSet::forEach(const std::function<void(const char*, int32_t, uint
   // they are many, else those of the set sorted.
   std::vector<uint32_t> ordinals;
   if (dense_.empty()) {
-    ordinals.reserve(sparse_.size());
-    for (const auto& [ordinal, entry] : sparse_) ordinals.push_back(ordinal);
+    ordinals.reserve(sparseCount_);
+    for (const SparseSlot& slot : sparse_)
+      if (slot.ordinal != UINT32_MAX) ordinals.push_back(slot.ordinal);
     std::sort(ordinals.begin(), ordinals.end());
   }
   size_t count = dense_.empty() ? ordinals.size() : dense_.size();

@@ -14,7 +14,6 @@
 #include <deque>
 #include <functional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "index/xref_index.h"
@@ -88,17 +87,26 @@ class TreeVisitedSet {
   // Entries of keys of the xref map: by ordinal in a table of their own while they are few
   // (a small tree of a large file), in arrays with a place for every record of the file past
   // that (values, -1 for none, and claimed flags).
-  struct MappedEntry {
-    int32_t value = -1;  // -1: absent
-    bool claimed = false;
-  };
   // The value of ordinal's entry, or -1; its claimed flag into *claimed when given.
   int32_t mappedValue(uint32_t ordinal, bool* claimed = nullptr) const;
   // Sets ordinal's entry claimed.
   void claimMapped(uint32_t ordinal);
   void addMapped(uint32_t ordinal, int32_t value);
   bool insertMappedSlowly(uint32_t ordinal, int32_t value);
-  std::unordered_map<uint32_t, MappedEntry> sparse_;
+  // The entries while they are few: open addressing by ordinal, at most three quarters of the
+  // slots taken.
+  struct SparseSlot {
+    uint32_t ordinal = UINT32_MAX;  // UINT32_MAX: a free slot
+    int32_t value = -1;
+    bool claimed = false;
+  };
+  // The slot of ordinal, or the free slot where it would go.
+  SparseSlot& sparseSlot(uint32_t ordinal);
+  const SparseSlot& sparseSlot(uint32_t ordinal) const {
+    return const_cast<TreeVisitedSet*>(this)->sparseSlot(ordinal);
+  }
+  std::vector<SparseSlot> sparse_;
+  size_t sparseCount_ = 0;
   std::vector<int32_t> dense_;
   std::vector<bool> denseClaimed_;
   std::string keys_;
