@@ -237,7 +237,8 @@ std::string wholeSummary(const TreeSummary& s) {
 // Records that test how the summary past the map tells each family's tree and generations:
 // a family no one names whose members are in two trees (the first it names decides, and its
 // date counts there), a family only its members name (its date counts nowhere), a family only
-// another pointer names (in no tree), a line of 300 generations and 300 people alone.
+// another pointer names (in no tree), a family whose husband is a family, a line of 300
+// generations, 300 people alone and a record after the trailer.
 std::string oddFamilies() {
   std::string t = "0 HEAD\n1 CHAR UTF-8\n";
   t += "0 @A1@ INDI\n1 NAME Ada /North/\n0 @B1@ INDI\n1 NAME Bo /South/\n1 ASSO @F3@\n";
@@ -255,7 +256,9 @@ std::string oddFamilies() {
     t += "0 @G" + n + "@ FAM\n1 HUSB @L" + n + "@\n1 CHIL @L" + std::to_string(g + 1) + "@\n";
   }
   for (int k = 1; k <= 300; ++k) t += "0 @S" + std::to_string(k) + "@ INDI\n1 NAME Sol /Alone/\n";
-  return t + "0 TRLR\n";
+  t += "0 @D1@ INDI\n1 NAME Dag /Up/\n1 FAMC @F4@\n0 @F4@ FAM\n1 HUSB @F5@\n1 CHIL @D1@\n";
+  t += "0 @F5@ FAM\n1 HUSB @D2@\n0 @D2@ INDI\n1 NAME Dan /Up/\n1 FAMS @F5@\n";
+  return t + "0 TRLR\n0 @Z1@ INDI\n1 NAME After /Trailer/\n";
 }
 
 // The summary past the map is made from the records' numbers in the file, not their keys:
@@ -281,7 +284,11 @@ TEST_F(TreeSummaryTest, PastTheMapTheSummaryIsTheSameAsWithTheMap) {
     ASSERT_TRUE(mapped.index().allMapped());
     ASSERT_FALSE(onDisk.index().allMapped());
     RecordingReporter reporter;
-    EXPECT_EQ(wholeSummary(summarizeTrees(onDisk, {}, reporter)), wholeSummary(summarizeTrees(mapped, {}, reporter)));
+    std::string withMap = wholeSummary(summarizeTrees(mapped, {}, reporter));
+    EXPECT_EQ(wholeSummary(summarizeTrees(onDisk, {}, reporter)), withMap);
+    ReportRequest inParts;  // a small file read in parts as a large one is
+    inParts.graphParts = 3;
+    EXPECT_EQ(wholeSummary(summarizeTrees(onDisk, inParts, reporter)), withMap);
   }
   EXPECT_EQ(files(), (std::vector<std::string>{"gen0.ged", "gen1.ged", "gen2.ged", "gen3.ged", "odd.ged"}));
 }

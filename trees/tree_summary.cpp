@@ -618,13 +618,14 @@ uint32_t readJoinedPart(JoinedRead& read, PartFound& found, TreeInput& input, ui
 // part that failed on its thread is read again on this one, where a failure ends the job.
 std::vector<PartFound> readJoined(JoinedRead& read, const index::GedFile& gedFile, core::Reporter& reporter) {
   const std::string& path = gedFile.source().readPath();
-  std::vector<TreeJoinPartStart> starts = read.join.partStarts();
+  const std::vector<TreeJoinPartStart> all = read.join.partStarts();
   const uint64_t trailer = read.join.trailer();
   // What lies after the trailer is no record.
+  std::vector<TreeJoinPartStart> starts = all;
   while (starts.size() > 1 && starts.back().place >= trailer) starts.pop_back();
   const size_t count = starts.size();
   auto endOf = [&](size_t k) { return std::min(k + 1 < count ? starts[k + 1].place : UINT64_MAX, trailer); };
-  auto expected = [&](size_t k) { return k + 1 < count ? starts[k + 1].first : read.join.records(); };
+  auto expected = [&](size_t k) { return k + 1 < all.size() ? all[k + 1].first : read.join.records(); };
   std::vector<PartFound> found(count);
   core::Reporter::Status status(reporter, kStatusText, "Status");
   TreeInput input(path.c_str(), kReadPages);
@@ -833,7 +834,7 @@ Sweeps sweepGenerations(std::vector<V>& value, UpLinks& up, const FamilyParents&
   auto raise = [&](uint64_t link) {
     uint32_t x = static_cast<uint32_t>(link >> 32), y = static_cast<uint32_t>(link);
     uint32_t above = families[y] ? familyValue(y) : value[y];
-    uint32_t v = std::min<uint32_t>(above + 1, kDeepest - 1);
+    uint32_t v = std::min<uint32_t>(above + (persons[x] ? 1 : 0), kDeepest - 1);
     if (v <= value[x]) return;
     if (v > most) {
       tooDeep = true;
@@ -886,7 +887,9 @@ void joinedGenerations(TreeJoin& join, const RecordBits& persons, const RecordBi
       else if (kind == TREE_LINK_CHIL) x = l.target, y = l.source;
     }
     if (x == kNone || kindOf(x) == 0 || kindOf(y) == 0) return;
-    if (families[x])
+    // A family's parents are taken as its value is asked for; a family above a family is
+    // swept as a person's family is.
+    if (families[x] && !families[y])
       parents.add(x, y);
     else
       up.add(x, y);
@@ -908,13 +911,13 @@ void joinedGenerations(TreeJoin& join, const RecordBits& persons, const RecordBi
     all.insert(all.end(), links.begin(), links.end());
   }
   auto linkUp = [&](uint32_t id, size_t k, uint32_t* target) {
-    if (families[id]) {
+    if (families[id]) {  // its parents, then the families above it
       size_t i = 0;
-      bool found = false;
       parents.forEach(id, [&](uint32_t p) {
-        if (i++ == k) *target = p, found = true;
+        if (i++ == k) *target = p;
       });
-      return found;
+      if (k < i) return true;
+      k -= i;
     }
     auto from = std::lower_bound(all.begin(), all.end(), uint64_t(id) << 32);
     size_t at = static_cast<size_t>(from - all.begin()) + k;
@@ -1032,7 +1035,7 @@ TreeSummary TreeSummaryCollector::finish(const index::GedFile& gedFile, core::Re
 #endif
   if (join_) {
     std::unique_ptr<TreeJoin> join = std::move(join_);
-    return summarizeJoined(*join, std::max(trees_, join->trees()), besidePath_, gedFile, reporter);
+    return summarizeJoined(*join, trees_, besidePath_, gedFile, reporter);
   }
   Ids& ids = *ids_;
   ids.make();
