@@ -1,5 +1,6 @@
 #include "trees/tree_back_links.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <memory>
 #include <tuple>
 
+#include "core/helper_thread.h"
 #include "core/text.h"
 #include "index/xref_index.h"
 #include "index/volumes.h"
@@ -69,32 +71,34 @@ const char* tagOf(const char* text, const char* end) {
   return p;
 }
 
-// A set of key hashes (xrefHash, mixed already) in one flat table, open addressing: looked up
-// for nearly every line of a file, so it is kept small and cache-friendly.
+// The hashes of a set of keys (xrefHash, mixed already) in one flat table of 32-bit tags,
+// open addressing: looked up for most lines of a file, so it is kept small. contains() may
+// say yes for a key not in the set (two hashes of one tag and slot), never no for one in it.
 class HashSet {
  public:
   explicit HashSet(size_t count) {
     size_t size = 16;
-    while (size < 2 * count) size *= 2;
+    while (size < count + count / 2) size *= 2;
     slots_.assign(size, 0);
   }
   void insert(uint64_t hash) {
-    uint64_t h = hash | 1;  // 0 marks an empty slot
-    for (size_t i = h & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
-      if (slots_[i] == h) return;
-      if (slots_[i] == 0) return void(slots_[i] = h);
+    uint32_t tag = tagOf(hash);
+    for (size_t i = hash & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
+      if (slots_[i] == tag) return;
+      if (slots_[i] == 0) return void(slots_[i] = tag);
     }
   }
   bool contains(uint64_t hash) const {
-    uint64_t h = hash | 1;
-    for (size_t i = h & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
-      if (slots_[i] == h) return true;
+    uint32_t tag = tagOf(hash);
+    for (size_t i = hash & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
+      if (slots_[i] == tag) return true;
       if (slots_[i] == 0) return false;
     }
   }
 
  private:
-  std::vector<uint64_t> slots_;
+  static uint32_t tagOf(uint64_t hash) { return static_cast<uint32_t>(hash >> 32) | 1; }  // 0: empty
+  std::vector<uint32_t> slots_;
 };
 
 // A family pointer line of a record outside the set into a record in it: the place of the
@@ -145,28 +149,53 @@ struct LinkScan {
 };
 
 // Bytes of the file read at a time where it is read as one run of bytes.
-constexpr size_t kScanChunk = size_t(1) << 20;
+constexpr size_t kScanChunk = size_t(256) << 10;
+// Bytes of the file for each part read on a thread of its own (a smaller file is one part),
+// and parts at most.
+constexpr uint64_t kScanPartBytes = uint64_t(64) << 20;
+constexpr size_t kScanParts = 4;
+// The source of the lines of a part before its first level-0 line: the part before's last.
+constexpr uint64_t kSourceBefore = TREE_NO_PLACE - 1;
 
-// Feeds the lines of the file (one without volumes) that hold an "@" to scan, a chunk of
-// bytes at a time: most lines hold none and are passed over by the search for the next one.
-// (A level-0 line without one, such as the trailer, is not seen: sourceOf tells.)
-void scanBytes(TreeInput& input, LinkScan& scan) {
+// Reads up to n bytes of fd at offset into out (fewer only at its end); a failed read ends
+// the run with its message.
+size_t readAt(int fd, char* out, size_t n, uint64_t offset, const std::string& path) {
+  size_t got = 0;
+  while (got < n) {
+    ssize_t r = ::pread(fd, out + got, n - got, static_cast<off_t>(offset + got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) treeFail("Error reading file\n", "reading", path, errno);
+    if (r == 0) break;
+    got += static_cast<size_t>(r);
+  }
+  return got;
+}
+
+// The first place at or after from where a line begins: after an LF, or after a CR that no
+// LF follows; 0 for 0.
+uint64_t lineStartFrom(int fd, uint64_t from, const std::string& path) {
+  if (from == 0) return 0;
+  char bytes[4096];
+  for (uint64_t at = from - 1;; at += sizeof bytes - 1) {
+    size_t got = readAt(fd, bytes, sizeof bytes, at, path);
+    for (size_t i = 0; i + 1 < got; ++i)
+      if (bytes[i] == '\n' || (bytes[i] == '\r' && bytes[i + 1] != '\n')) return at + i + 1;
+    if (got < sizeof bytes) return at + got;
+  }
+}
+
+// Feeds the lines of the file (one without volumes) that begin in [from, to) and hold an "@"
+// to scan, a chunk of bytes at a time: most lines hold none and are passed over by the search
+// for the next one. (A level-0 line without one, such as the trailer, is not seen: sourceOf
+// tells.) The bytes are read straight from the file: the input's cache would only copy them
+// once more, and a file changed meanwhile is told by the split's check when it ends.
+void scanBytes(int fd, const std::string& path, uint64_t from, uint64_t to, LinkScan& scan) {
   std::vector<char> chunk(kScanChunk + 1);
   size_t held = 0;      // bytes of chunk from the last read's unfinished line on
-  uint64_t base = 0;    // the place of chunk[0]
-  // Read straight from the file: the input's cache would only copy the bytes once more. (A
-  // file changed meanwhile is told by the split's check when it ends.)
-  uint64_t offset = 0;
-  for (bool eof = false; !eof;) {
-    size_t want = kScanChunk - held, got = 0;
-    while (got < want) {
-      ssize_t n = ::pread(input.descriptor(), chunk.data() + held + got, want - got, static_cast<off_t>(offset));
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) treeFail("Error reading file\n", "reading", input.path(), errno);
-      if (n == 0) break;
-      got += static_cast<size_t>(n);
-      offset += static_cast<uint64_t>(n);
-    }
+  uint64_t base = from;  // the place of chunk[0]
+  for (bool eof = false, done = false; !eof && !done;) {
+    size_t want = kScanChunk - held;
+    size_t got = readAt(fd, chunk.data() + held, want, base + held, path);
     eof = got < want;
     size_t n = held + got;
     const char* p = chunk.data();
@@ -181,18 +210,22 @@ void scanBytes(TreeInput& input, LinkScan& scan) {
     }
     size_t at = 0;
     while (at < whole) {
-      // The first line from at that holds an "@", or the rest of the lines.
+      // The first line from at that holds an "@".
       const char* mark = static_cast<const char*>(std::memchr(p + at, '@', whole - at));
-      size_t stop = mark ? static_cast<size_t>(mark - p) : whole;
-      size_t lineStart = stop;
-      while (lineStart > at && !core::isLineEnd(p[lineStart - 1])) --lineStart;
       if (!mark) break;
-      size_t lineEnd = stop;
+      size_t lineStart = static_cast<size_t>(mark - p);
+      while (lineStart > at && !core::isLineEnd(p[lineStart - 1])) --lineStart;
+      if (base + lineStart >= to) {
+        done = true;
+        break;
+      }
+      size_t lineEnd = static_cast<size_t>(mark - p);
       while (lineEnd < whole && !core::isLineEnd(p[lineEnd])) ++lineEnd;
       size_t length = lineEnd - lineStart;
       if (length > 0 && length < TREE_LINE_SIZE) scan.take(p + lineStart, length, base + lineStart);
       at = lineEnd + 1;
     }
+    if (base + whole >= to) done = true;
     held = n - whole;
     std::memmove(chunk.data(), p + whole, held);
     base += whole;
@@ -226,6 +259,48 @@ std::string sourceOf(TreeInput& input, uint64_t source, uint64_t place) {
   return key;
 }
 
+// Reads the file (one without volumes) in parts on threads of their own into met, in file
+// order; the lookups in visited and the index only read, so the parts may share them.
+void scanParts(TreeInput& input, const index::XrefIndex* index, TreeVisitedSet& visited, const HashSet& reached,
+               std::vector<MetLink>& met) {
+  int fd = input.descriptor();
+  const std::string& path = input.path();
+  struct stat info {};
+  uint64_t size = ::fstat(fd, &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
+  size_t count = static_cast<size_t>(std::clamp<uint64_t>(size / kScanPartBytes, 1, kScanParts));
+  std::vector<uint64_t> bounds = {0};
+  for (size_t k = 1; k < count; ++k) bounds.push_back(std::max(bounds.back(), lineStartFrom(fd, size / count * k, path)));
+  bounds.push_back(UINT64_MAX);
+  std::vector<std::vector<MetLink>> found(count);
+  std::vector<std::unique_ptr<LinkScan>> scans;
+  for (size_t k = 0; k < count; ++k)
+    scans.push_back(std::make_unique<LinkScan>(
+        LinkScan{index, visited, reached, found[k], k == 0 ? TREE_NO_PLACE : kSourceBefore, {}, {}}));
+  auto scanPart = [&](size_t k) { scanBytes(fd, path, bounds[k], bounds[k + 1], *scans[k]); };
+  std::vector<core::GedHelperThread> helpers(count);
+  std::vector<bool> started(count, false);
+  for (size_t k = 1; k < count; ++k) started[k] = helpers[k].start([&, k] {
+      scanPart(k);
+      return true;
+    });
+  scanPart(0);
+  for (size_t k = 1; k < count; ++k) {
+    if (started[k] && helpers[k].join()) continue;
+    found[k].clear();  // read again here, where a failure is told as any other
+    scans[k]->source = kSourceBefore;
+    scanPart(k);
+  }
+  // The lines before a part's first level-0 line are the record's that the part before ended in.
+  uint64_t last = TREE_NO_PLACE;
+  for (size_t k = 0; k < count; ++k) {
+    for (MetLink& link : found[k]) {
+      if (std::get<0>(link) == kSourceBefore) std::get<0>(link) = last;
+      if (std::get<0>(link) != TREE_NO_PLACE) met.push_back(std::move(link));
+    }
+    if (scans[k]->source != kSourceBefore) last = scans[k]->source;
+  }
+}
+
 }  // namespace
 
 size_t addOneSidedLinksInto(TreeInput& input, const index::XrefIndex* index, TreeVisitedSet& visited,
@@ -235,11 +310,12 @@ size_t addOneSidedLinksInto(TreeInput& input, const index::XrefIndex* index, Tre
   HashSet reached(visited.size());
   visited.forEach([&](const char* key, int32_t, uint64_t, bool) { reached.insert(index::xrefHash(key, std::strlen(key))); });
   std::vector<MetLink> met;
-  auto scan = std::make_unique<LinkScan>(LinkScan{index, visited, reached, met, TREE_NO_PLACE, {}, {}});
-  if (index::volumeExists(input.path(), 0))
+  if (index::volumeExists(input.path(), 0)) {
+    auto scan = std::make_unique<LinkScan>(LinkScan{index, visited, reached, met, TREE_NO_PLACE, {}, {}});
     scanLines(input, *scan);
-  else
-    scanBytes(input, *scan);
+  } else {
+    scanParts(input, index, visited, reached, met);
+  }
   // Of those, the links that the record reached does not state back.
   size_t before = links.size();
   for (const auto& [source, at, to, kind] : met) {

@@ -141,8 +141,6 @@ class TreeJoin {
   // Whether a pointer of some tree leads to a record of another; told only where family links
   // stated from one side are refused (a split of all trees follows).
   bool treesTouch() const { return touch_; }
-  // Trees marked by run().
-  int32_t trees() const { return treeCount_; }
   // Calls each(tree, key, place, name, first) for every record of a tree that is no FAM
   // record, in file order (name cut to what a report line shows; first for the individual
   // that starts its tree), then lets go of the trees.
