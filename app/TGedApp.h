@@ -47,7 +47,6 @@ class TGedApp final : public toolkit::TGedDesktop {
 
   std::unique_ptr<index::GedFile> gedFile;   // the GEDCOM file opened last
   std::unique_ptr<view::RecordViewer> recordView;  // the record viewer while a file is viewed
-  std::unique_ptr<trees::PersonIndex> people;  // Find Person's list of the file's individuals, once made
   std::string gedFileName;                   // full path of the chosen GEDCOM file
   ActionData actionData{};                   // the Action dialog's values, kept for the whole run
   bool helpActive{false};                    // true while the help window is opened or shown
@@ -71,9 +70,10 @@ class TGedApp final : public toolkit::TGedDesktop {
   bool openDocument(const std::string& path);
   // Opens a record window at the record of xref, starting the record viewer when none runs.
   void openRecord(const std::string& xref);
-  // Find Person's list of the open file, made by its scan when first asked for, so that
-  // opening, listing and viewing a file never wait for it; null without an open file.
-  trees::PersonIndex* personIndex();
+  // Find Person's list of the individuals of the open file whose names contain text, made by
+  // a scan of the file for each search (so that opening, listing and viewing a file never wait
+  // for it, and the first answer waits for no list of everyone); null without an open file.
+  std::shared_ptr<const trees::PersonIndex> findPeople(const std::string& text);
 
  protected:
   void onShow(finalcut::FShowEvent* ev) override;

@@ -67,21 +67,21 @@ std::string personRow(const std::string& xref, const std::string& name, const st
 }
 
 TPersonList::TPersonList(finalcut::FWidget* parent, finalcut::FScrollbar* hBar, finalcut::FScrollbar* vBar,
-                         const PersonIndex& people, std::vector<uint64_t> places)
-    : TGedScroller{parent, hBar, vBar}, people_{people}, places_{std::move(places)} {
+                         std::shared_ptr<const PersonIndex> people, std::vector<uint64_t> places)
+    : TGedScroller{parent, hBar, vBar}, people_{std::move(people)}, places_{std::move(places)} {
   setLimit(VFileLines::kWidth, static_cast<int>(places_.size()));
   setMarking(true);
 }
 
 std::string TPersonList::lineText(uint32_t index) {
   PersonRecord p;
-  if (!people_.at(places_[index], &p)) return "";
+  if (!people_->at(places_[index], &p)) return "";
   return personRow(p.field[PERSON_XREF], p.field[PERSON_NAME], p.field[PERSON_BIRTH], p.field[PERSON_DEATH]);
 }
 
 std::string TPersonList::markedXref() {
   PersonRecord p;
-  if (places_.empty() || !people_.at(places_[static_cast<size_t>(markedLine())], &p)) return "";
+  if (places_.empty() || !people_->at(places_[static_cast<size_t>(markedLine())], &p)) return "";
   return p.field[PERSON_XREF];
 }
 
@@ -94,25 +94,26 @@ std::string personListTitle(const std::string& text, size_t found) {
   return std::string(FIND_DIALOG_TITLE) + ": " + text + " (" + std::to_string(found) + " found)";
 }
 
-TPersonListWindow::TPersonListWindow(const std::string& text, const PersonIndex& people,
+TPersonListWindow::TPersonListWindow(const std::string& text, std::shared_ptr<const PersonIndex> people,
                                      std::vector<uint64_t> places)
-    : TGedWindow{finalcut::FString{}}, people_{people} {
+    : TGedWindow{finalcut::FString{}} {
   number = nextFileWindowNumber++;
   helpCtx = hcPersonList;
   setResizeable();
   placeWindow(this, scaled(GedRect{2, 1, 78, 19}), 0);
   heading_ = std::make_unique<TGedLabel>(literalText(personRow("XREF", "NAME", "BORN", "DIED").c_str()), this);
   personLists().push_back(this);
-  showFound(text, std::move(places));
+  showFound(text, std::move(people), std::move(places));
 }
 
-void TPersonListWindow::showFound(const std::string& text, std::vector<uint64_t> places) {
+void TPersonListWindow::showFound(const std::string& text, std::shared_ptr<const PersonIndex> people,
+                                  std::vector<uint64_t> places) {
   setText(finalcut::FString{personListTitle(text, places.size())});
   // The bars go with the list they scroll: a new list starts at its top with bars of its own.
   list_.reset();
   auto* v = standardScrollBar(finalcut::Orientation::Vertical);
   auto* h = standardScrollBar(finalcut::Orientation::Horizontal);
-  list_ = std::make_unique<TPersonList>(this, h, v, people_, std::move(places));
+  list_ = std::make_unique<TPersonList>(this, h, v, std::move(people), std::move(places));
   setHelpCtx(list_.get(), hcPersonList);
   placeInterior();
   if (!isShown()) return;
@@ -154,12 +155,12 @@ bool TPersonListWindow::handleCommand(int command) {
 void runFindPersonCommand() {
   TGedApp* app = application();
   if (!app) return;
-  PersonIndex* people = app->personIndex();
-  if (!people || !people->ok()) {
+  if (!app->gedFile) {
     messageBox(FIND_NO_FILE, mfOKButton);
     return;
   }
   std::string text;
+  std::shared_ptr<const PersonIndex> people;
   std::vector<uint64_t> places;
   {
     // A text that finds nobody brings the dialog back with it, to be mended.
@@ -167,15 +168,20 @@ void runFindPersonCommand() {
     while (places.empty()) {
       if (dialog.execModal() == cmCancel) return;
       text = dialog.text();
+      people = app->findPeople(text);
+      if (!people || !people->ok()) {
+        messageBox(FIND_NO_FILE, mfOKButton);
+        return;
+      }
       people->find(text, [&](uint64_t place, const PersonRecord&) { places.push_back(place); });
       if (places.empty()) messageBox(FIND_NONE, mfOKButton);
     }
   }
   TPersonListWindow* window = personLists().empty() ? nullptr : personLists().front();
   if (window)
-    window->showFound(text, std::move(places));
+    window->showFound(text, std::move(people), std::move(places));
   else
-    window = new TPersonListWindow{text, *people, std::move(places)};
+    window = new TPersonListWindow{text, std::move(people), std::move(places)};
   insertWindow(window);
   focusOn(window->list());
 }

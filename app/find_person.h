@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,11 +26,12 @@ inline constexpr char FIND_DIALOG_TITLE[] = "Find Person";
 inline constexpr char FIND_NONE[] = "No individual's name contains that text.";
 inline constexpr char FIND_NO_FILE[] = "Open a GEDCOM file first (F3).";
 
-// The rows of a search: the list's places, each drawn from the list when shown.
+// The rows of a search: the places in the list of the people it found, each row drawn from
+// that list when shown.
 class TPersonList final : public toolkit::TGedScroller {
  public:
   TPersonList(finalcut::FWidget* parent, finalcut::FScrollbar* hBar, finalcut::FScrollbar* vBar,
-              const trees::PersonIndex& people, std::vector<uint64_t> places);
+              std::shared_ptr<const trees::PersonIndex> people, std::vector<uint64_t> places);
   // The xref key of the marked row, or "".
   std::string markedXref();
 
@@ -39,16 +41,18 @@ class TPersonList final : public toolkit::TGedScroller {
   void lineChosen(uint32_t index) override;
 
  private:
-  const trees::PersonIndex& people_;
+  std::shared_ptr<const trees::PersonIndex> people_;
   std::vector<uint64_t> places_;
 };
 
 class TPersonListWindow final : public toolkit::TGedWindow {
  public:
-  TPersonListWindow(const std::string& text, const trees::PersonIndex& people, std::vector<uint64_t> places);
+  TPersonListWindow(const std::string& text, std::shared_ptr<const trees::PersonIndex> people,
+                    std::vector<uint64_t> places);
   ~TPersonListWindow() override;
   // Shows the people of another search in place of those shown, titled with its text and count.
-  void showFound(const std::string& text, std::vector<uint64_t> places);
+  void showFound(const std::string& text, std::shared_ptr<const trees::PersonIndex> people,
+                 std::vector<uint64_t> places);
   TPersonList* list() { return list_.get(); }
   // Alt-G splits from the marked person.
   bool handleCommand(int command) override;
@@ -60,7 +64,6 @@ class TPersonListWindow final : public toolkit::TGedWindow {
   void placeInterior();
   std::unique_ptr<toolkit::TGedLabel> heading_;  // the columns' names above the rows
   std::unique_ptr<TPersonList> list_;
-  const trees::PersonIndex& people_;
 };
 
 // One row: xref, name, birth and death years in their columns (also the heading's layout).

@@ -113,7 +113,6 @@ void TGedApp::closeFile() {
   closePersonLists();
   closePedigreeWindows();
   closeSummaryWindows();
-  people.reset();
   gedFile.reset();
 }
 
@@ -167,15 +166,15 @@ bool TGedApp::openDocument(const std::string& path) {
   return true;
 }
 
-PersonIndex* TGedApp::personIndex() {
+std::shared_ptr<const PersonIndex> TGedApp::findPeople(const std::string& text) {
   if (!gedFile) return nullptr;
-  if (!people) {
-    auto& reporter = toolkit::programReporter();
-    core::Reporter::Status status(reporter, kIndexNamesText, kIndexNamesTitle);
-    people = std::make_unique<PersonIndex>(gedFile->source().readPath().c_str(), gedFile->charset(),
-                                           PERSON_SORT_RUN_BYTES, &reporter, &gedFile->index().superseded());
-  }
-  return people.get();
+  auto& reporter = toolkit::programReporter();
+  core::Reporter::Status status(reporter, kIndexNamesText, kIndexNamesTitle);
+  PersonListOptions options;
+  options.only = text;
+  options.superseded = &gedFile->index().superseded();
+  return std::make_shared<const PersonIndex>(gedFile->source().readPath().c_str(), gedFile->charset(), options,
+                                             &reporter);
 }
 
 void TGedApp::openGed() {

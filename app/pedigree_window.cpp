@@ -246,13 +246,19 @@ void TPedigreeView::onMouseDoubleClick(finalcut::FMouseEvent* ev) {
   desktop()->guard([this] { openSelected(); });
 }
 
-void TPedigreeView::draw() {
+void TPedigreeView::usePlainColors() {
   const auto& theme = getColorTheme();
-  const int width = static_cast<int>(getWidth()), rows = chartRows();
-  const auto plain = [&] { setColor(theme->dialog_fg, theme->dialog_bg); };
-  const auto marked = [&] { setColor(theme->current_element_focus_fg, theme->current_element_focus_bg); };
+  setColor(theme->dialog_fg, theme->dialog_bg);
+}
+
+void TPedigreeView::useMarkedColors() {
+  const auto& theme = getColorTheme();
+  setColor(theme->current_element_focus_fg, theme->current_element_focus_bg);
+}
+
+void TPedigreeView::drawChart(int width, int rows) {
   const int selectedBox = selection_.row == PedigreeRow::Chart ? selection_.index : -1;
-  ChartPicture picture = drawPedigree(chart_, fit(), width, rows, selectedBox, asciiLines());
+  const ChartPicture picture = drawPedigree(chart_, fit(), width, rows, selectedBox, asciiLines());
   // Each row in runs of cells of one colour.
   for (size_t y = 0; y < picture.rows.size(); ++y) {
     const auto& cells = picture.rows[y];
@@ -260,36 +266,48 @@ void TPedigreeView::draw() {
       size_t end = x;
       std::string run;
       while (end < cells.size() && cells[end].selected == cells[x].selected) run += cells[end++].text;
-      cells[x].selected ? marked() : plain();
+      cells[x].selected ? useMarkedColors() : usePlainColors();
       print() << FPoint{static_cast<int>(x) + 1, static_cast<int>(y) + 1} << screenText(run);
       x = end;
     }
   }
-  // The spouses and children, the selected one marked.
-  const auto relatives = [&](int y, const char* label, const std::vector<PedigreePerson>& people, PedigreeRow kind) {
-    const int selected = selection_.row == kind ? selection_.index : -1;
-    RelativesRow row = relativesRow(label, people, selected, width);
-    if (people.empty()) row.text += kNoOne;
-    plain();
-    print() << FPoint{1, y + 1} << screenColumns(row.text, 0, width);
-    if (selected < 0 || row.columns[static_cast<size_t>(selected)] < 0) return;
-    const int column = row.columns[static_cast<size_t>(selected)];
-    if (column >= width) return;
-    std::string item("[");
-    item += relativeText(people[static_cast<size_t>(selected)]);
-    item += ']';
-    marked();
-    print() << FPoint{column + 1, y + 1} << screenColumns(item, 0, std::min(width - column, textScreenWidth(item)));
-  };
-  relatives(rows, kSpousesLabel, chart_.spouses, PedigreeRow::Spouses);
-  relatives(rows + 1, kChildrenLabel, chart_.children, PedigreeRow::Children);
+}
+
+void TPedigreeView::drawRelatives(int y, PedigreeRow kind, int width) {
+  const bool spouses = kind == PedigreeRow::Spouses;
+  const auto& people = spouses ? chart_.spouses : chart_.children;
+  const int selected = selection_.row == kind ? selection_.index : -1;
+  RelativesRow row = relativesRow(spouses ? kSpousesLabel : kChildrenLabel, people, selected, width);
+  if (people.empty()) row.text += kNoOne;
+  usePlainColors();
+  print() << FPoint{1, y + 1} << screenColumns(row.text, 0, width);
+  if (selected < 0 || row.columns[static_cast<size_t>(selected)] < 0) return;
+  const int column = row.columns[static_cast<size_t>(selected)];
+  if (column >= width) return;
+  std::string item("[");
+  item += relativeText(people[static_cast<size_t>(selected)]);
+  item += ']';
+  useMarkedColors();
+  print() << FPoint{column + 1, y + 1} << screenColumns(item, 0, std::min(width - column, textScreenWidth(item)));
+}
+
+void TPedigreeView::drawSelected(int y, int width) {
   const PedigreePerson* p = selectedPerson();
   const PedigreePerson& person = p ? *p : kUnknown;
   std::string line = std::string(kSelectedLabel) + (person.known() ? person.xref + " " + relativeText(person) : kNoOne);
   const int room = width - textScreenWidth(line) - textScreenWidth(kKeysHint);
   if (room >= 2) line += std::string(static_cast<size_t>(room), ' ') + kKeysHint;
-  plain();
-  print() << FPoint{1, rows + 3} << screenColumns(line, 0, width);
+  usePlainColors();
+  print() << FPoint{1, y + 1} << screenColumns(line, 0, width);
+}
+
+void TPedigreeView::draw() {
+  const int width = static_cast<int>(getWidth()), height = static_cast<int>(getHeight()), rows = chartRows();
+  drawChart(width, rows);
+  // The rows below the chart, as many as the window has.
+  if (rows < height) drawRelatives(rows, PedigreeRow::Spouses, width);
+  if (rows + 1 < height) drawRelatives(rows + 1, PedigreeRow::Children, width);
+  if (rows + 2 < height) drawSelected(rows + 2, width);
 }
 
 // ---- TPedigreeWindow -----------------------------------------------------

@@ -67,6 +67,12 @@ class TPedigreeView final : public toolkit::TLeftButtonOnly<finalcut::FWidget> {
   void back();
   // Opens a record window at the selected person.
   void openSelected();
+  void usePlainColors();
+  void useMarkedColors();
+  // The chart on the first rows; a row of spouses or children; the selected person's row.
+  void drawChart(int width, int rows);
+  void drawRelatives(int y, PedigreeRow kind, int width);
+  void drawSelected(int y, int width);
 
   const index::GedFile& document_;
   core::Arena arena_{trees::PEDIGREE_ARENA_BLOCK};

@@ -855,6 +855,56 @@ TEST_F(BatchCli, SplitAllPutsEachIndividualInTheFileOfItsTree) {
   for (const std::string& source : sources) expectEachIndividualInTheFileOfItsTree(*this, source);
 }
 
+// A family link stated from one side only counts from either side in a single split too: split
+// from any person with every generation and relative, the new file holds the people the list
+// of trees puts in that person's tree, and directed splits follow such a link back as they
+// would follow the line the other side lacks.
+TEST_F(BatchCli, ASingleSplitFollowsFamilyLinksStatedFromOneSide) {
+  std::filesystem::copy_file(fixture("one_sided.ged"), "one_sided.ged");
+  writeFile("kids.ged", lines({"0 HEAD", "0 @P1@ INDI", "1 NAME Pa /Ek/", "1 FAMS @F1@", "0 @F1@ FAM", "1 HUSB @P1@",
+                               "0 @K1@ INDI", "1 NAME Kid /Ek/", "1 FAMC @F1@", "1 FAMS @F2@", "0 @F2@ FAM",
+                               "1 WIFE @K1@", "1 CHIL @G1@", "0 @G1@ INDI", "1 NAME Grand /Ek/", "0 @X1@ INDI",
+                               "1 NAME Other /One/", "0 TRLR"}));
+  for (const char* name : {"one_sided.ged", "kids.ged"}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(batch(std::string("trees ") + name).status, 0);
+    std::map<std::string, std::string> trees = reportTrees(readFile("tree.out"));
+    for (const auto& [person, tree] : trees) {
+      SCOPED_TRACE(person);
+      BatchRun r = batch(std::string("split ") + name + " " + person + " --generations all --output t.ged");
+      ASSERT_EQ(r.status, 0) << r.err;
+      std::set<std::string> want;
+      for (const auto& [other, itsTree] : trees)
+        if (itsTree == tree) want.insert(other);
+      std::multiset<std::string> got = individualsOf("t.ged");
+      EXPECT_EQ(std::set<std::string>(got.begin(), got.end()), want);
+    }
+  }
+  const struct {
+    const char* file;
+    const char* split;
+    std::set<std::string> people;
+  } cases[] = {
+      // Carl and Clara are Anna's children, Hans her husband, each by their own line alone.
+      {"one_sided.ged", "W1 --direction descendants", {"W1", "C1", "C3", "H1"}},
+      {"one_sided.ged", "W1 --direction descendants --spouses direct", {"W1", "C1", "C3"}},
+      {"one_sided.ged", "C3 --direction ancestors --spouses direct", {"C3", "W1", "H1"}},
+      {"one_sided.ged", "H2 --direction descendants", {"H2", "W2"}},
+      // The kid's family names its child alone; the father names himself in his family alone.
+      {"kids.ged", "P1 --direction descendants --spouses direct", {"P1", "K1", "G1"}},
+      {"kids.ged", "G1 --direction ancestors --spouses direct", {"G1", "K1", "P1"}},
+      {"kids.ged", "K1 --direction descendants --spouses direct --generations 2", {"K1", "G1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.split);
+    BatchRun r = batch(std::string("split ") + c.file + " " + c.split + " --output d.ged");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::multiset<std::string> got = individualsOf("d.ged");
+    EXPECT_EQ(std::set<std::string>(got.begin(), got.end()), c.people);
+    expectSelfContained("d.ged", scan(c.file));
+  }
+}
+
 // What a file of minimal details may hold, line by line: the header, one submitter,
 // individuals and families with the lines minimal details keep; a text naming the first
 // line that breaks that, or "".

@@ -19,6 +19,7 @@
 #include "index/xref_map.h"
 #include "trees/split_all.h"
 #include "trees/tree_back_links.h"
+#include "trees/tree_join.h"
 #include "trees/tree_report.h"
 #include "trees_test_support.h"
 
@@ -128,7 +129,8 @@ std::map<std::string, std::string> folderFiles(const fs::path& folder) {
 
 // The tree report and split-all of a file of 50,000 individuals are the same, file for file
 // and byte for byte, whether its xrefs all fit the xref map, pass a small map's budget (the
-// rest on disk) or are all on disk.
+// rest on disk, the trees marked by the join) or are all on disk, and when the file past the
+// map is walked instead.
 TEST_F(LargeScale, XrefsPastTheMapGiveTheSameTreesAndFiles) {
   const std::string ged = generatedGedcomFile("--individuals 50000 --trees 20", "past.ged");
   ASSERT_FALSE(ged.empty());
@@ -136,8 +138,12 @@ TEST_F(LargeScale, XrefsPastTheMapGiveTheSameTreesAndFiles) {
     const char* folder;
     size_t bytes;
     bool allMapped;
+    bool walked;  // the file walked rather than joined
   };
-  const Budget budgets[] = {{"whole", size_t(1) << 30, true}, {"small", 256u << 10, false}, {"none", 0, false}};
+  const Budget budgets[] = {{"whole", size_t(1) << 30, true, false},
+                            {"small", 256u << 10, false, false},
+                            {"none", 0, false, false},
+                            {"walked", 256u << 10, false, true}};
   std::map<std::string, std::string> expected;
   for (const Budget& b : budgets) {
     SCOPED_TRACE(b.folder);
@@ -146,9 +152,15 @@ TEST_F(LargeScale, XrefsPastTheMapGiveTheSameTreesAndFiles) {
     {
       GedFile file(ged.c_str(), b.bytes);
       EXPECT_EQ(file.index().allMapped(), b.allMapped);
+      if (!b.allMapped && !b.walked) {
+        stirpex::trees::TreeJoin join({ged, "tree.out", file.index().size(), 0, false});
+        EXPECT_TRUE(join.run(nullptr)) << "the join stands for the file";
+      }
       TreeBackLinks links;
       GedFileHandle treeList;
-      ASSERT_TRUE(stirpex::trees::createTreeReport(file, {}, screen, &treeList, &links));
+      stirpex::trees::ReportRequest request;
+      if (b.walked) request.graphBudget = 0;
+      ASSERT_TRUE(stirpex::trees::createTreeReport(file, request, screen, &treeList, &links));
       stirpex::trees::splitAllTrees(file, {}, screen, treeList.get(), nullptr, nullptr, &links);
     }
     fs::current_path("..");

@@ -216,7 +216,7 @@ TEST_F(PersonIndexTest, PartsOfTheFileFindWhatOnePartFinds) {
   for (const auto& [name, bytes] : files) {
     writeFile(name, bytes);
     uint32_t parts = 0;
-    ASSERT_EQ(rowsInParts(name, GedCharset::Utf8, "muller", PERSON_PART_BYTES, PERSON_SORT_RUN_BYTES, false, &parts),
+    ASSERT_EQ(rowsInParts(name, GedCharset::Utf8, "muller", 0, PERSON_SORT_RUN_BYTES, false, &parts),
               expected) << name;
     EXPECT_EQ(parts, 1u);
     for (uint64_t partBytes : {uint64_t(1), uint64_t(7), uint64_t(40), uint64_t(150)}) {
@@ -238,7 +238,7 @@ TEST_F(PersonIndexTest, PartsOfTheFileFindWhatOnePartFinds) {
   writeFile("wide.ged", le);
   stirpex::index::GedSource source("wide.ged");
   ASSERT_TRUE(source.ok());
-  for (uint64_t partBytes : {uint64_t(1), uint64_t(9), PERSON_PART_BYTES}) {
+  for (uint64_t partBytes : {uint64_t(1), uint64_t(9), uint64_t(0)}) {
     uint32_t parts = 0;
     EXPECT_EQ(rowsInParts(source.readPath(), GedCharset::Utf8, "MÜLLER", partBytes, PERSON_SORT_RUN_BYTES, true, &parts),
               (std::vector<std::string>{"I1|Hans Müller||", "I2|Jo Muller||"})) << partBytes;

@@ -414,12 +414,13 @@ uint64_t lineStartFrom(int fd, uint64_t from, uint64_t size, const std::string& 
   return size;
 }
 
-// Parts of about partBytes each, at most the bytes of the base file allow, each from a
-// line's start; the last reads on to the end of the last volume.
+// Parts of about partBytes each (0: as PersonListOptions says), at most the bytes of the base
+// file allow, each from a line's start; the last reads on to the end of the last volume.
 std::vector<ScanPart> splitIntoParts(TreeInput& input, uint64_t partBytes) {
   struct stat st {};
   uint64_t size = fstat(input.descriptor(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
-  uint64_t count = std::max<uint64_t>(1, size / std::max<uint64_t>(1, partBytes));
+  if (partBytes == 0) partBytes = std::max(PERSON_PART_BYTES, size / PERSON_MOST_PARTS + 1);
+  uint64_t count = std::max<uint64_t>(1, size / partBytes);
   std::vector<ScanPart> parts(1);
   for (uint64_t k = 1; k < count; ++k) {
     uint64_t start = lineStartFrom(input.descriptor(), size * k / count, size, input.path());
@@ -560,7 +561,7 @@ PersonIndex::PersonIndex(const char* path, GedCharset charset, const PersonListO
 
 PersonIndex::PersonIndex(const char* path, GedCharset charset, size_t runBytes, core::Reporter* reporter,
                          const std::vector<uint64_t>* superseded)
-    : PersonIndex(path, charset, PersonListOptions{runBytes, PERSON_PART_BYTES, std::nullopt, superseded}, reporter) {}
+    : PersonIndex(path, charset, PersonListOptions{runBytes, 0, std::nullopt, superseded}, reporter) {}
 
 PersonIndex::PersonIndex(const char* path, size_t runBytes, core::Reporter* reporter)
     : PersonIndex(path, detectCharsetOfPath(path), runBytes, reporter) {}

@@ -34,17 +34,20 @@ namespace stirpex::trees {
 // Bytes of entries sorted in memory at a time; more are sorted in runs and merged.
 constexpr size_t PERSON_SORT_RUN_BYTES = 1 << 20;
 // Bytes of the file a part of the scan holds at least (a smaller file is read in one part),
-// and parts read at once, each on a thread of its own.
-constexpr uint64_t PERSON_PART_BYTES = uint64_t(16) << 20;
+// parts at most (each ends in a run of its own for the merge), and parts read at once, each
+// on a thread of its own.
+constexpr uint64_t PERSON_PART_BYTES = uint64_t(2) << 20;
+constexpr uint64_t PERSON_MOST_PARTS = 256;
 constexpr size_t PERSON_SCAN_THREADS = 8;
 
 // How a list is made.
 struct PersonListOptions {
   // Bytes of entries sorted in memory at a time, shared by the parts read at once.
   size_t runBytes = PERSON_SORT_RUN_BYTES;
-  // Bytes of the file a part holds at least; the file is read in parts of about this size,
-  // each from the start of a line, a record belonging to the part its level-0 line is in.
-  uint64_t partBytes = PERSON_PART_BYTES;
+  // Bytes of a part: the file is read in parts of about this size, each from the start of a
+  // line, a record belonging to the part its level-0 line is in. 0: as the file's size asks
+  // (at least PERSON_PART_BYTES, at most PERSON_MOST_PARTS parts).
+  uint64_t partBytes = 0;
   // When set, only the individuals whose names contain this text once folded are listed.
   std::optional<std::string> only;
   // When set: the places of level-0 lines whose xref a later line defines again, in order

@@ -14,6 +14,7 @@
 #include "index/file_ops.h"
 #include "index/ged_file.h"
 #include "trees/living_filter.h"
+#include "trees/tree_back_links.h"
 #include "trees/tree_input.h"
 #include "trees/tree_output.h"
 #include "trees/tree_walk.h"
@@ -94,6 +95,9 @@ class RecordCopier {
   uint64_t bytes_ = 0;           // how many
   uint64_t end_ = TREE_NO_PLACE;  // where they end: a record that begins there continues them
 };
+
+// Walks of a single split at most, each with the one-sided links the walk before reached.
+constexpr int kSplitPasses = 16;
 
 // Walks the record at the input's position again when it is a SUBM record.
 void walkFollowingSubm(TreeWalk& walk) {
@@ -216,14 +220,14 @@ void writeSplit(const GedFile& gedFile, const std::string& start, const WalkChoi
   std::optional<core::Reporter::Status> status;
   if (reporter) status.emplace(*reporter, SPLIT_STATUS_TEXT, SPLIT_STATUS_TITLE);
   if (reporter) reporter->tick();
-  TreePlaceSet omit;
-  TreeVisitedSet visited(index);
+  auto omit = std::make_unique<TreePlaceSet>();
+  auto visited = std::make_unique<TreeVisitedSet>(index);
   if (reporter) reporter->tick();
   auto walk = std::make_unique<TreeWalk>();
-  walk->omit = &omit;
+  walk->omit = omit.get();
   walk->input = &input;
   walk->index = index;
-  walk->visited = &visited;
+  walk->visited = visited.get();
   walk->visitValue = 0;
   walk->reporter = reporter;
   walk->generations = choice.generations;
@@ -242,7 +246,18 @@ void writeSplit(const GedFile& gedFile, const std::string& start, const WalkChoi
       if (quiet->firstMissing.empty()) quiet->firstMissing = key;
     };
   }
-  collectTree(*walk, start);
+  // A single split follows the family links that the file states from one side only back, as
+  // the list of trees does (split all has the list's links): each found sends the walk again.
+  TreeBackLinks oneSided;
+  for (int pass = 1;; ++pass) {
+    collectTree(*walk, start);
+    if (people || pass == kSplitPasses || addOneSidedLinksInto(input, index, *walk->visited, oneSided) == 0) break;
+    walk->backLinks = &oneSided;
+    omit = std::make_unique<TreePlaceSet>();
+    visited = std::make_unique<TreeVisitedSet>(index);
+    walk->omit = omit.get();
+    walk->visited = visited.get();
+  }
   if (quiet && quiet->records) *quiet->records += walk->visited->size();
   bool minimal = choice.details == Details::Minimal;
   // Under minimal details the header goes through the filter, once it knows what is written.

@@ -13,7 +13,14 @@
 #include <unordered_map>
 #include <vector>
 
+namespace stirpex::index {
+class XrefIndex;
+}
+
 namespace stirpex::trees {
+
+class TreeInput;
+class TreeVisitedSet;
 
 class TreeBackLinks {
  public:
@@ -45,5 +52,12 @@ class TreeBackLinks {
 // The kind of the link that states kind from the other side: FAMS for HUSB and WIFE, FAMC for
 // CHIL, HUSB for FAMS, CHIL for FAMC; TREE_LINK_OTHER stays.
 int16_t reverseLinkKind(int16_t kind);
+
+// Adds to links the link back of every family link that a record outside visited states to a
+// record in it, where that record states no family link back (one read of the file, then of
+// each such record); the links added. A walk that follows them back reaches what the list of
+// trees puts in its tree.
+size_t addOneSidedLinksInto(TreeInput& input, const index::XrefIndex* index, TreeVisitedSet& visited,
+                            TreeBackLinks& links);
 
 }  // namespace stirpex::trees

@@ -649,12 +649,29 @@ bool TreeJoin::mark(core::Reporter* status) {
     else if (rb < ra)
       slot.set(ra, rb);
   };
+  // The links of a chunk, the slots of those kLookAhead links on asked for meanwhile.
+  auto uniteAll = [&](size_t from) {
+    constexpr size_t kLookAhead = 16;
+    family_->forEachChunk(from, [&](const uint8_t* bytes, size_t n) {
+      size_t count = n / TREE_JOIN_EDGE_SIZE;
+      for (size_t i = 0; i < count; ++i) {
+        if (i + kLookAhead < count) {
+          const uint8_t* ahead = bytes + (i + kLookAhead) * TREE_JOIN_EDGE_SIZE;
+          slot.prefetch(getLe32(ahead));
+          slot.prefetch(getLe32(ahead + 4));
+        }
+        if (status && ++done % kTickEvery == 0) status->tick();
+        unite(getLe32(bytes + i * TREE_JOIN_EDGE_SIZE), getLe32(bytes + i * TREE_JOIN_EDGE_SIZE + 4));
+      }
+    });
+  };
   // The individuals' links first, then every record straight to its root, so that the
   // families' links, mostly the same links stated from the other side, find roots at once.
-  edgesOf(*family_, 0, unite);
+  uniteAll(0);
   for (uint32_t r = 0; r < records_; ++r)
     if (uint32_t up = slot.get(r); up != r) slot.set(r, slot.get(up));
-  edgesOf(*family_, 1, unite);
+  uniteAll(1);
+  std::vector<uint64_t>().swap(reached);
   // Every record straight to its root (a parent's ordinal is below its child's); a root then
   // holds its component's label instead, told apart by its bit in roots.
   const uint32_t none = slot.none();
@@ -690,7 +707,6 @@ bool TreeJoin::mark(core::Reporter* status) {
   for (uint32_t r = 0; r < records_; ++r)
     if (!isRoot(r)) slot.set(r, slot.get(slot.get(r)));
   std::vector<uint64_t>().swap(roots);
-  std::vector<uint64_t>().swap(reached);
   // The individuals that hold their own labels start the trees.
   for (uint32_t r = 0; r < records_; ++r)
     if ((individuals_[r >> 6] >> (r & 63) & 1) && slot.get(r) != r) individuals_[r >> 6] &= ~(uint64_t(1) << (r & 63));

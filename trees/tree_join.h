@@ -74,22 +74,24 @@ class TreeJoinSlots {
     std::memcpy(&v, memory_.data() + size_t(i) * width_, 4);
     return width_ == 4 ? v : v & ((1u << (8 * width_)) - 1);
   }
+  // Asks for slot i's memory ahead of its use (a hint).
+  void prefetch(uint32_t i) const { __builtin_prefetch(memory_.data() + size_t(i) * width_); }
   void set(uint32_t i, uint32_t value) {
     uint8_t* p = memory_.data() + size_t(i) * width_;
     for (size_t b = 0; b < width_; ++b) p[b] = static_cast<uint8_t>(value >> (8 * b));
   }
-  // Two bytes a slot from now on, where every value of the count slots is below 65535 (the
-  // trees' numbers, mostly), the rest given back.
+  // One byte a slot from now on where every value of the count slots is below 255, two where
+  // below 65535 (the trees' numbers, mostly), the rest given back.
   void narrow(uint32_t count, uint32_t largest) {
-    if (width_ <= 2 || largest >= 0xFFFF) return;
+    size_t width = largest < 0xFF ? 1 : largest < 0xFFFF ? 2 : width_;
+    if (width >= width_) return;
     for (uint32_t i = 0; i < count; ++i) {
       uint32_t v = get(i);
-      uint8_t* p = memory_.data() + size_t(i) * 2;
-      p[0] = static_cast<uint8_t>(v);
-      p[1] = static_cast<uint8_t>(v >> 8);
+      uint8_t* p = memory_.data() + size_t(i) * width;
+      for (size_t b = 0; b < width; ++b) p[b] = static_cast<uint8_t>(v >> (8 * b));
     }
-    width_ = 2;
-    memory_.shrink(size_t(count) * 2 + 2);
+    width_ = width;
+    memory_.shrink(size_t(count) * width + 4);
   }
 
  private:
@@ -104,6 +106,10 @@ constexpr uint64_t TREE_JOIN_PART_BYTES = uint64_t(16) << 20;
 // memory: a key takes about 24 bytes of the map and a record about 200 of a file, so the map
 // holds at most three quarters of the keys of a file of 12 bytes for each of its bytes.
 constexpr uint64_t TREE_JOIN_BYTES_PER_MAP_BYTE = 12;
+// The report's sort past the map: bytes of a block and runs of a merge pass (10,000,000 lines
+// of 75 bytes make 90 runs, one pass; the block and the runs' read-ahead take 8 MiB each).
+constexpr uint32_t TREE_JOIN_SORT_BLOCK = 8u << 20;
+constexpr uint32_t TREE_JOIN_SORT_FAN_IN = 128;
 // Threads the partitions are joined on at most: each holds one partition's definitions.
 constexpr size_t TREE_JOIN_THREADS = 3;
 // Hash partitions of the definitions and the references.
@@ -135,8 +141,6 @@ class TreeJoin {
   // Whether a pointer of some tree leads to a record of another; told only where family links
   // stated from one side are refused (a split of all trees follows).
   bool treesTouch() const { return touch_; }
-  // Trees marked by run().
-  int32_t trees() const { return treeCount_; }
   // Calls each(tree, key, place, name, first) for every record of a tree that is no FAM
   // record, in file order (name cut to what a report line shows; first for the individual
   // that starts its tree), then lets go of the trees.

@@ -386,6 +386,16 @@ bool treesOverGraph(TreeInput& input, TreeWalk& walk, TreeStream list, ReportLin
   return true;
 }
 
+// The sort of the report: past the xref map, where the marking holds no map, in blocks and
+// merges large enough that ten million lines are merged in one pass, unless asked otherwise.
+SortOptions reportSort(const SortOptions& asked, const index::XrefIndex& index) {
+  SortOptions sort = asked;
+  if (index.allMapped() || asked.blockLimit != SORT_BLOCK_LIMIT || asked.fanIn != SORT_FAN_IN) return sort;
+  sort.blockLimit = TREE_JOIN_SORT_BLOCK;
+  sort.fanIn = TREE_JOIN_SORT_FAN_IN;
+  return sort;
+}
+
 // The trees marked by the join of the file's pointers where the index is past its map: the
 // records listed and each tree's start written to list as the scan and the walk over the file
 // would; false, nothing listed or written, where the file must be walked. oneSided: family
@@ -530,8 +540,8 @@ bool markTrees(const GedFile& gedFile, const ReportRequest& request, core::Repor
       if (!list->open(listName)) return false;
     }
     if (targets.summary) targets.summary->restart();
-    lines = std::make_unique<ReportLines>(targets.files ? reportFileName : nullptr, request.sort, reporter,
-                                          targets.summary);
+    lines = std::make_unique<ReportLines>(targets.files ? reportFileName : nullptr, reportSort(request.sort, *index),
+                                          reporter, targets.summary);
     input.seek(0);
     TreeVisitedSet visited(index);
     std::vector<std::tuple<std::string, std::string, int16_t>> crossed;

@@ -89,6 +89,23 @@ class FindPersonTest(unittest.TestCase):
             s.wait_for("Name:    Anna Maria /Schäfer/")
             self.assertIn("Spouse:  Johann /Weber/", s.wait_for("Children:Karl /Weber/"))
 
+    def test_a_search_while_a_list_is_open_shows_its_own_people_there(self):
+        # Each search has a list of its own: the open window's rows come from the new one.
+        with Session(copy=[SAMPLE]) as s:
+            list_trees(s)
+            find(s, "weber")
+            s.wait_for(re.compile(r"I3\s+Karl Weber"))
+            find(s, "kohler")
+            s.wait_for("Find Person: kohler (1 found)")
+            screen = s.wait_for(re.compile(r"I5\s+Margarethe Köhler\s+1830"))
+            rows = screen.split("\n")
+            heading = next(i for i, r in enumerate(rows) if re.search(r"XREF +NAME +BORN", r))
+            col = rows[heading].index("XREF")
+            self.assertRegex(rows[heading + 1][col:], r"^I5\s+Margarethe Köhler")
+            self.assertNotRegex(rows[heading + 2][col:col + 60], r"I\d+")  # the one person alone
+            s.keys("Enter")  # and its row opens that person's record
+            s.wait_for("0 @I5@ INDI")
+
     def test_people_are_sorted_by_surname_and_alt_g_splits_from_the_marked_one(self):
         with Session(copy=[SAMPLE]) as s:
             list_trees(s)

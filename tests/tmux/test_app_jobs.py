@@ -63,7 +63,8 @@ class LongJobs(unittest.TestCase):
 
     def start_list(self, s, phase):
         """Opens the file with "Create List Of Trees" and waits until the job is in the phase.
-        The names are listed when Find Person is first asked for: the file is viewed, then F7."""
+        The names are listed when Find Person searches: the file is viewed, then F7 and Enter
+        on an empty text, which every name contains."""
         s.wait_for("About")
         open_file(s, GED)
         if phase == "names":
@@ -72,6 +73,8 @@ class LongJobs(unittest.TestCase):
             s.keys("Enter")
             s.wait_for("Record View", timeout=30)
             s.keys("F7")
+            s.wait_for("Name contains:")
+            s.keys("Enter")
             s.wait_for("listing names", timeout=30)
             s.wait_until(lambda: "slow " in read_text(s.log), timeout=30, what=f"the {phase} phase")
             return
@@ -154,7 +157,7 @@ class LongJobs(unittest.TestCase):
                     self.assert_nothing_left(s)
 
     def test_listing_the_names_shows_how_far_it_is_and_stops_leaving_nothing_open(self):
-        # Find Person's list of names is made when Find Person is first asked for.
+        # Find Person's list of names is made when it searches.
         with self.session("names") as s:
             self.start_list(s, "names")
             s.wait_for(re.compile(r"[|/\\-] \d+ records"), timeout=30)  # spinner and records done
