@@ -423,6 +423,9 @@ std::vector<ScanPart> splitIntoParts(TreeInput& input, uint64_t partBytes) {
   uint64_t count = std::max<uint64_t>(1, size / partBytes);
   std::vector<ScanPart> parts(1);
   for (uint64_t k = 1; k < count; ++k) {
+    // A place before the last part's start finds that start again: each byte is looked at
+    // once, however long a line is and however small the parts.
+    if (size * k / count < parts.back().start) continue;
     uint64_t start = lineStartFrom(input.descriptor(), size * k / count, size, input.path());
     if (start <= parts.back().start || start >= size) continue;
     parts.back().stop = start;
