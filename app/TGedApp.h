@@ -72,7 +72,8 @@ class TGedApp final : public toolkit::TGedDesktop {
   void openRecord(const std::string& xref);
   // Find Person's list of the individuals of the open file whose names contain text, made by
   // a scan of the file for each search (so that opening, listing and viewing a file never wait
-  // for it, and the first answer waits for no list of everyone); null without an open file.
+  // for it, and the first answer waits for no list of everyone), or the last search's list
+  // when text holds its text (it lists more than text finds); null without an open file.
   std::shared_ptr<const trees::PersonIndex> findPeople(const std::string& text);
 
  protected:
@@ -100,6 +101,8 @@ class TGedApp final : public toolkit::TGedDesktop {
 
   struct Menu;
   std::unique_ptr<Menu> menu_;
+  std::shared_ptr<const trees::PersonIndex> lastFound_;  // the list of the last search, if any
+  std::string lastFolded_;                               // its text, folded
   std::string startFile_;  // the file of the command line until its open flow runs
   int startTimer_{0};      // starts that open flow in the event loop
 };

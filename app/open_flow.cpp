@@ -15,6 +15,7 @@
 #include "core/cleanup.h"
 #include "core/errors.h"
 #include "core/file_names.h"
+#include "core/name_fold.h"
 #include "core/reporter.h"
 #include "index/ged_file.h"
 #include "index/index_builder.h"
@@ -113,6 +114,7 @@ void TGedApp::closeFile() {
   closePersonLists();
   closePedigreeWindows();
   closeSummaryWindows();
+  lastFound_.reset();
   gedFile.reset();
 }
 
@@ -168,13 +170,21 @@ bool TGedApp::openDocument(const std::string& path) {
 
 std::shared_ptr<const PersonIndex> TGedApp::findPeople(const std::string& text) {
   if (!gedFile) return nullptr;
+  // A text that holds the last one finds some of the people that one found: its list serves.
+  std::string folded = core::foldName(text);
+  if (lastFound_ && folded.find(lastFolded_) != std::string::npos) return lastFound_;
   auto& reporter = toolkit::programReporter();
   core::Reporter::Status status(reporter, kIndexNamesText, kIndexNamesTitle);
   PersonListOptions options;
   options.only = text;
   options.superseded = &gedFile->index().superseded();
-  return std::make_shared<const PersonIndex>(gedFile->source().readPath().c_str(), gedFile->charset(), options,
-                                             &reporter);
+  auto found = std::make_shared<const PersonIndex>(gedFile->source().readPath().c_str(), gedFile->charset(),
+                                                   options, &reporter);
+  if (found->ok()) {
+    lastFound_ = found;
+    lastFolded_ = std::move(folded);
+  }
+  return found;
 }
 
 void TGedApp::openGed() {

@@ -1,5 +1,5 @@
 // Find Person's list of the individuals of a GEDCOM file: made by one scan of
-// the file (in the program, when Find Person is first asked for, so that opening a file
+// the file (in the program, for each search, of the people it finds, so that opening a file
 // never waits for it; a large file in parts read at once on threads, each sorted
 // into runs that are merged), sorted by surname, then given names, then xref,
 // and kept in an unnamed work file, so memory stays within a bound however

@@ -520,8 +520,10 @@ void splitAllTrees(const GedFile& gedFile, const SplitAllRequest& request, core:
   const bool apart = whole && backLinks && !backLinks->treesTouch();
   const size_t threads = apart ? splitThreadCount(request.threads, gedFile.index().size(), countEntries(treeList)) : 1;
   // One input for every tree: what one split read stays in its cache for the next. On threads
-  // each has its own, and this one reads the start records alone.
-  TreeInput input(gedFile.source().readPath().c_str(), threads > 1 ? TREE_INPUT_READ_PAGES : TREE_INPUT_PAGES);
+  // each has its own, and this one reads the start records alone; trees apart share nothing
+  // but the header, and one by one each needs no more cache than on a thread.
+  const size_t pages = threads > 1 ? TREE_INPUT_READ_PAGES : apart ? kThreadInputPages : TREE_INPUT_PAGES;
+  TreeInput input(gedFile.source().readPath().c_str(), pages);
   TreeInput* shared = input.ok() ? &input : nullptr;
   SplitAllLeftOut left;
   TreeLivingCounts ownCounts;  // splitall.out tells the pointers dropped, counts asked for or not

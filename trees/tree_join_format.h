@@ -20,6 +20,8 @@
 //            FAMS, FAMC, HUSB, WIFE) plus TREE_JOIN_IN_FAMILY in a FAM record
 //     23  n  key bytes, zeros after them
 //   edge (TREE_JOIN_EDGE_SIZE bytes): ordinal of its source, then of its target, 4 bytes each
+//   missing target (TREE_JOIN_MISSING_SIZE bytes): ordinal of the record whose line points
+//     to no record (4 bytes), then the place of that line (8 bytes)
 //   family link, kept for the summary of trees (TREE_JOIN_LINK_SIZE bytes):
 //     0   4  ordinal of its source
 //     4   4  ordinal of its target
@@ -47,6 +49,7 @@ constexpr size_t TREE_JOIN_KEY_WIDTH = 24;
 constexpr size_t TREE_JOIN_DEF_SIZE = 48;
 constexpr size_t TREE_JOIN_REF_SIZE = 48;
 constexpr size_t TREE_JOIN_EDGE_SIZE = 8;
+constexpr size_t TREE_JOIN_MISSING_SIZE = 12;
 constexpr size_t TREE_JOIN_NAME_HEAD_SIZE = 14;
 constexpr size_t TREE_JOIN_LINK_SIZE = 16;
 // Beside the kind in a reference's link byte: where its line is.

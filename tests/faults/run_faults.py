@@ -942,6 +942,9 @@ def split_all_list_disk_full(c):
 INTERRUPTS = [
     # The index build: its xrefs on disk are written in a few large pieces.
     (["trees", GED], "GDH*", 500000, signal.SIGINT, TREES_OUT, ()),
+    # The join past the map: the records and pointers it spools, on threads.
+    (["trees", GED], "tempname*", 20000, signal.SIGTERM, TREES_OUT, ()),
+    (["trees", GED], "tempname*", 20000, signal.SIGINT, TREES_OUT, ()),
     (["trees", GED], "tempsort*", 20000, signal.SIGTERM, TREES_OUT, ()),  # the sort
     (["trees", GED], "tempsort*", 20000, signal.SIGINT, TREES_OUT, ()),  # a stop at its next step
     (["trees", GED], "tree.out.*", 100000, signal.SIGINT, TREES_OUT, ()),  # the report itself

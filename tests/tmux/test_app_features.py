@@ -106,6 +106,14 @@ class FindPersonTest(unittest.TestCase):
             s.keys("Enter")  # and its row opens that person's record
             s.wait_for("0 @I5@ INDI")
 
+    def test_a_narrower_text_and_a_wider_one_after_it_find_what_they_find_alone(self):
+        # "kohler" holds "er" and finds one of its seven; "er" again finds all seven.
+        with Session(copy=[SAMPLE]) as s:
+            list_trees(s)
+            for text, count in (("er", 7), ("kohler", 1), ("er", 7), ("ohl", 1)):
+                find(s, text)
+                s.wait_for(f"Find Person: {text} ({count} found)")
+
     def test_people_are_sorted_by_surname_and_alt_g_splits_from_the_marked_one(self):
         with Session(copy=[SAMPLE]) as s:
             list_trees(s)
