@@ -483,7 +483,7 @@ bool TreeJoin::joinPartition(size_t p, JoinWorker& worker) {
   worker.defined += defined;
   // Edges from individuals apart from the others: the records the individuals reach are found
   // from the first alone, then from the second again and again.
-  SpoolWriter family(*family_, 2), other(*other_, 2);
+  SpoolWriter family(*family_, 2), other(*other_, 2), missing(*missing_, 1);
   refs_->forEachChunk(p, [&](const uint8_t* bytes, size_t n) {
     for (size_t at = 0; at + TREE_JOIN_REF_SIZE <= n; at += TREE_JOIN_REF_SIZE) {
       TreeJoinKeyed r = treeJoinGetRef(bytes + at);
@@ -500,7 +500,9 @@ bool TreeJoin::joinPartition(size_t p, JoinWorker& worker) {
         }
       }
       if (target == kNoLabel) {
-        worker.missing.push_back({source, r.place});
+        uint8_t* out = missing.room(0, TREE_JOIN_MISSING_SIZE);
+        putLe32(out, source);
+        putLe64(out + 4, r.place);
         continue;
       }
       size_t from = isIndividual(source) ? 0 : 1;
@@ -516,6 +518,7 @@ bool TreeJoin::joinPartition(size_t p, JoinWorker& worker) {
 bool TreeJoin::join(core::Reporter* status) {
   family_ = std::make_unique<TreeJoinSpool>(request_.besidePath, 2);
   other_ = std::make_unique<TreeJoinSpool>(request_.besidePath, 2);
+  missing_ = std::make_unique<TreeJoinSpool>(request_.besidePath, 1);
   size_t count = std::min<size_t>({TREE_JOIN_THREADS, std::max(1u, std::thread::hardware_concurrency()),
                                    std::max<size_t>(1, request_.parts ? request_.parts : parts_.size())});
   std::vector<JoinWorker> workers(count);
@@ -568,13 +571,12 @@ bool TreeJoin::join(core::Reporter* status) {
     if (w.error) std::rethrow_exception(w.error);
   family_->check();
   other_->check();
+  missing_->check();
   defs_.reset();
   refs_.reset();
   if (failed) return false;
   for (JoinWorker& w : workers) {
     definitions_ += w.defined;
-    missing_.insert(missing_.end(), w.missing.begin(), w.missing.end());
-    std::vector<Missing>().swap(w.missing);
   }
   // The definitions are the index's keys, or the file is one the index reads otherwise.
   return definitions_ == request_.records;
@@ -741,24 +743,31 @@ bool TreeJoin::mark(core::Reporter* status) {
 // one, the first such line of its record; false when the tree has such lines in more than
 // one record (the walk's order would tell which it meets first).
 bool TreeJoin::findMissing() {
-  uint32_t best = 0;
-  const Missing* first = nullptr;
-  for (const Missing& m : missing_) {
-    uint32_t tree = trees_.get(m.source);
-    if (tree == 0 || (best != 0 && tree > best)) continue;
-    if (tree < best || best == 0) {
-      best = tree;
-      first = &m;
-      continue;
+  uint32_t best = 0;  // the first tree with a missing record's pointer
+  uint32_t source = 0;
+  uint64_t place = UINT64_MAX;
+  bool apart = false;  // more than one record of that tree has one
+  missing_->forEachChunk(0, [&](const uint8_t* bytes, size_t n) {
+    for (size_t at = 0; at + TREE_JOIN_MISSING_SIZE <= n; at += TREE_JOIN_MISSING_SIZE) {
+      uint32_t from = getLe32(bytes + at);
+      uint64_t line = getLe64(bytes + at + 4);
+      uint32_t tree = trees_.get(from);
+      if (tree == 0 || (best != 0 && tree > best)) continue;
+      if (best == 0 || tree < best) {
+        best = tree;
+        source = from;
+        place = line;
+        apart = false;
+      } else if (from != source) {
+        apart = true;
+      } else {
+        place = std::min(place, line);
+      }
     }
-    if (m.source != first->source) return false;
-    if (m.place < first->place) first = &m;
-  }
-  for (const Missing& m : missing_)
-    if (trees_.get(m.source) == best && best != 0 && m.source != first->source) return false;
-  missingPlace_ = first ? first->place : UINT64_MAX;
-  std::vector<Missing>().swap(missing_);
-  return true;
+  });
+  missing_.reset();
+  missingPlace_ = place;
+  return !apart;
 }
 
 bool TreeJoin::run(core::Reporter* status) {

@@ -162,21 +162,15 @@ class TreeJoin {
 
   TreeJoinRequest request_;
   std::vector<Part> parts_;
-  std::unique_ptr<TreeJoinSpool> defs_, refs_, names_, family_, other_;
+  std::unique_ptr<TreeJoinSpool> defs_, refs_, names_, family_, other_, missing_;
   uint64_t trailer_ = UINT64_MAX;  // place of the trailer's line: nothing after it is a record
   uint32_t records_ = 0;           // ordinals over all parts
   uint64_t definitions_ = 0;       // records before the trailer
   std::vector<uint64_t> individuals_;  // a bit per ordinal
-  struct Missing {
-    uint32_t source;
-    uint64_t place;
-  };
-  std::vector<Missing> missing_;
   // What one thread of the join holds: a partition's definitions and their table, what it
-  // found missing and counted, and what ended it.
+  // counted, and what ended it.
   struct JoinWorker {
     TreeJoinMemory memory;
-    std::vector<Missing> missing;
     uint64_t defined = 0;
     std::exception_ptr error;
   };

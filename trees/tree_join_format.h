@@ -19,6 +19,8 @@
 //     22  1  1 for a family link (CHIL, FAMS, FAMC, HUSB, WIFE), else 0
 //     23  n  key bytes, zeros after them
 //   edge (TREE_JOIN_EDGE_SIZE bytes): ordinal of its source, then of its target, 4 bytes each
+//   missing target (TREE_JOIN_MISSING_SIZE bytes): ordinal of the record whose line points
+//     to no record (4 bytes), then the place of that line (8 bytes)
 //   listed record (TREE_JOIN_NAME_HEAD_SIZE + k + m bytes), in file order:
 //     0   4  ordinal within its part
 //     4   8  place of its level-0 line
@@ -40,6 +42,7 @@ constexpr size_t TREE_JOIN_KEY_WIDTH = 24;
 constexpr size_t TREE_JOIN_DEF_SIZE = 48;
 constexpr size_t TREE_JOIN_REF_SIZE = 48;
 constexpr size_t TREE_JOIN_EDGE_SIZE = 8;
+constexpr size_t TREE_JOIN_MISSING_SIZE = 12;
 constexpr size_t TREE_JOIN_NAME_HEAD_SIZE = 14;
 static_assert(22 + TREE_JOIN_KEY_WIDTH <= TREE_JOIN_DEF_SIZE && 23 + TREE_JOIN_KEY_WIDTH <= TREE_JOIN_REF_SIZE);
 
