@@ -30,6 +30,8 @@ class TRecordViewDialog final : public toolkit::TGedWindow, public grammar::Gram
   void addLabel(int left, int top, int right, int bottom, const std::string& text, bool colorText) override;
   void addField(int left, int top, int right, int bottom, const std::string& text, int maxLength) override;
   void clearFields() override;
+  // Brings what was drawn to the terminal now, not at the toolkit's next update.
+  void showNow() { forceTerminalUpdate(); }
   // Rows of the grammar below the dialog's inside are not shown (the desktop is short).
   int rowLimit() const override;
   // The labels' and fields' texts, in insertion order.

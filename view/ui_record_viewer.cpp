@@ -103,6 +103,7 @@ void RecordViewer::showFrontRecord() {
   }
   forgetRendered();
   if (front) front->scroller()->showInRecordView();
+  if (recordView_) recordView_->showNow();
 }
 
 void RecordViewer::windowGone(TRecordWindow* window, bool shown) {
