@@ -50,7 +50,8 @@ bool createTreeReport(const index::GedFile& gedFile, const ReportRequest& reques
 bool listTrees(const index::GedFile& gedFile, const ReportRequest& request, core::Reporter& reporter,
                TreeSummaryCollector& summary);
 
-// The xref map's budget for an index that serves the list of trees alone: none for a file
+// The xref map's budget for an index that serves the list of trees (and the splits of all of
+// them, which read each tree's records near each other) alone: none for a file
 // far larger than budget's map can stand for (its trees are marked by a join that needs no
 // map, and the memory is the join's), budget for any other.
 size_t treeReportXrefBudget(const char* gedFileName, size_t budget);

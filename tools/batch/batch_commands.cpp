@@ -205,7 +205,10 @@ int batchSplitAll(int argc, char** argv) {
   checkSplitAllSource(argv[0]);
   ReportRequest report;
   report.sort = trees::sortOptionsFromEnvironment();
-  std::unique_ptr<GedFile> file = batchOpenGedFile(argv[0]);
+  // Past what the map can stand for, the map would sit beside the join that marks the trees,
+  // and the splits find their records as fast through the index's pages.
+  std::unique_ptr<GedFile> file =
+      batchOpenGedFile(argv[0], treeReportXrefBudget(argv[0], index::xrefBudgetFromEnvironment()));
   GedFileHandle treeList;  // this run's own list, whatever another run makes of the name
   TreeBackLinks backLinks;
   // The list of trees is one of this command's outputs: named with the new files or not at all.
