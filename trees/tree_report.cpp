@@ -583,7 +583,11 @@ bool markTrees(const GedFile& gedFile, const ReportRequest& request, core::Repor
       scan.overFile();
     listUnclaimed(input, &visited, index, *lines, reporter);
     if (crossed.empty()) break;
+    size_t known = links.size();
     for (const auto& [source, target, kind] : crossed) links.addBack(source, target, kind);
+    // Links known already: the next walk would find them again (a record the walk cannot key,
+    // such as "0@F1@" without its blank, keeps its links back unfollowed).
+    if (links.size() == known) break;
   }
   if (!missing.empty()) reporter.notice(missingRecordText(missing.c_str(), gedFile.source().path()));
   if (!targets.files) return true;

@@ -389,7 +389,7 @@ void firstPeople(const index::GedFile& gedFile, const std::vector<uint64_t>& pla
   }
 }
 
-// What kind of record an id is: kPerson, kFamily or 0 (none of them).
+// What kind of record an id is: kPersonKind, kFamilyKind or 0 (none of them).
 constexpr uint8_t kPersonKind = 1;
 constexpr uint8_t kFamilyKind = 2;
 // Generations + 1 once known (at most kDeepest); 0 not yet, kUnderWay while looked at.
@@ -469,7 +469,7 @@ TreeSummary summaryOf(std::vector<TreeTotals>& totals, const Shared& shared) {
   return summary;
 }
 
-// The summary from the records of a join, by their ordinals in file order. ------------------
+// The summary from the records of a join, by their ordinals in file order.
 
 // A bit for each record.
 class RecordBits {
@@ -669,8 +669,8 @@ std::vector<PartFound> readJoined(JoinedRead& read, const index::GedFile& gedFil
   return found;
 }
 
-// Links up (x, y), x a record and y one it is a child of or a parent of it is (a person's
-// families as a child, a family's parents), in buckets of ranges of x in a temporary file
+// Links up (x, y): a person x and a record y it is a child of (or a family x and a family y
+// it names), in buckets of ranges of x in a temporary file
 // (each link TREE_SUMMARY_UP_SIZE bytes: x then y, 4 bytes each, little-endian).
 constexpr size_t TREE_SUMMARY_UP_SIZE = 8;
 class UpLinks {
