@@ -6,8 +6,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -216,8 +214,6 @@ constexpr size_t kMergeReadBytes = size_t(8) << 20;
 constexpr size_t kMergeReadLeast = 4096;
 // Pages of the file each input of the scan caches: it reads on where it is.
 constexpr size_t kPartInputPages = 128;
-// Milliseconds between two turns of the status box while the parts are read on threads.
-constexpr int kTickMilliseconds = 20;
 
 // A stretch of entries sorted by the list's order, as the merge reads it: in the run file,
 // or held in memory.
@@ -451,48 +447,25 @@ void scanOnThreads(const ScanJob& shared, std::vector<std::unique_ptr<TreeInput>
   size_t threads = inputs.size();
   std::atomic<bool> stop{false};
   std::atomic<uint64_t> records{0};
-  std::mutex mutex;
-  std::condition_variable ended;
-  size_t running = threads;  // under mutex
   ScanJob job{shared.names, shared.only, shared.runBytes, shared.runFile, nullptr, &stop, &records};
-  std::vector<GedHelperThread> helpers(threads);
-  // Made after the threads, so that it goes before them: when this thread leaves (a stopped
-  // job), the parts are stopped before they are waited for.
-  struct StopAtEnd {
-    std::atomic<bool>& stop;
-    ~StopAtEnd() { stop = true; }
-  } stopAtEnd{stop};
-  for (size_t t = 0; t < threads; ++t) {
-    auto read = [&, t]() {
-      for (size_t k = t; k < parts.size() && !stop; k += threads) {
-        try {
-          scanPart(job, *inputs[t], parts[k]);
-        } catch (const std::bad_alloc&) {
-          parts[k].again = true;
-        } catch (...) {
-          parts[k].failure = std::current_exception();
-          stop = true;
-        }
+  auto read = [&](size_t t) {
+    for (size_t k = t; k < parts.size() && !stop; k += threads) {
+      try {
+        scanPart(job, *inputs[t], parts[k]);
+      } catch (const std::bad_alloc&) {
+        parts[k].again = true;
+      } catch (...) {
+        parts[k].failure = std::current_exception();
+        stop = true;
       }
-      std::lock_guard<std::mutex> lock(mutex);
-      if (--running == 0) ended.notify_one();
-      return true;
-    };
-    if (!helpers[t].start(read)) {
-      // No thread to be had: its parts are read here afterwards.
-      for (size_t k = t; k < parts.size(); k += threads) parts[k].again = true;
-      std::lock_guard<std::mutex> lock(mutex);
-      --running;
     }
-  }
-  std::unique_lock<std::mutex> lock(mutex);
-  while (!ended.wait_for(lock, std::chrono::milliseconds(kTickMilliseconds), [&] { return running == 0; })) {
-    lock.unlock();
+  };
+  auto tick = [&] {
     if (shared.reporter) shared.reporter->progress(records, 0);
-    lock.lock();
-  }
-  lock.unlock();
-  for (GedHelperThread& helper : helpers) helper.join();
+  };
+  // The parts of threads that could not be had are read here afterwards.
+  for (size_t t = runOnHelperThreads(threads, read, tick, &stop); t < threads; ++t)
+    for (size_t k = t; k < parts.size(); k += threads) parts[k].again = true;
   for (ScanPart& part : parts)
     if (part.failure) std::rethrow_exception(part.failure);
   ScanJob here{shared.names, shared.only, shared.runBytes, shared.runFile, shared.reporter, nullptr, nullptr};

@@ -1,10 +1,7 @@
 #include "trees/tree_graph.h"
 
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
 #include <new>
 #include <thread>
 
@@ -28,8 +25,6 @@ namespace {
 
 // Lines read, and pointers followed, between two ticks of the status box.
 constexpr uint32_t kTickEvery = 8192;
-// Milliseconds between two ticks of the status box while threads read the parts.
-constexpr int kTickMilliseconds = 20;
 // Pointer lines whose target is asked for ahead of its lookup.
 constexpr uint32_t kLookAhead = 64;
 
@@ -283,46 +278,20 @@ bool TreeGraph::build(const std::vector<TreeGraphPart>& parts, core::Reporter* s
 // when that ends the job, stops the parts and waits for them before it goes on.
 bool TreeGraph::buildOnThreads(const std::vector<TreeGraphPart>& parts, core::Reporter* status) {
   std::atomic<bool> stop{false};
-  std::mutex mutex;
-  std::condition_variable ended;
-  size_t running = parts.size();  // under mutex
-  std::vector<GedHelperThread> threads(parts.size());
-  // Made after the threads, so that it goes before them: when this thread leaves (a stopped
-  // job), the parts are stopped before they are waited for.
-  struct StopAtEnd {
-    std::atomic<bool>& stop;
-    ~StopAtEnd() { stop = true; }
-  } stopAtEnd{stop};
-  for (size_t k = 0; k < parts.size(); ++k) {
-    auto read = [&, k]() {
-      bool built = false;
-      try {
-        built = Builder(*this, parts_[k], *parts[k].input, parts[k].listing, nullptr, &stop).run();
-      } catch (...) {  // memory the part cannot have: the file is walked instead
-      }
-      if (!built) stop = true;
-      std::lock_guard<std::mutex> lock(mutex);
-      if (--running == 0) ended.notify_one();
-      return built;
-    };
-    if (!threads[k].start(read)) {
-      // No thread to be had: the parts not started count as failed, and the file is walked.
-      stop = true;
-      std::lock_guard<std::mutex> lock(mutex);
-      running -= parts.size() - k;
-      break;
+  std::vector<char> built(parts.size(), 0);
+  auto read = [&](size_t k) {
+    try {
+      built[k] = Builder(*this, parts_[k], *parts[k].input, parts[k].listing, nullptr, &stop).run();
+    } catch (...) {  // memory the part cannot have: the file is walked instead
     }
-  }
-  std::unique_lock<std::mutex> lock(mutex);
-  while (!ended.wait_for(lock, std::chrono::milliseconds(kTickMilliseconds), [&] { return running == 0; })) {
-    lock.unlock();
-    if (status) status->tick();
-    lock.lock();
-  }
-  lock.unlock();
-  bool built = true;
-  for (GedHelperThread& t : threads) built = t.join() && built;
-  return built;
+    if (!built[k]) stop = true;
+  };
+  // A part no thread could be had for counts as failed, and the file is walked.
+  size_t started = core::runOnHelperThreads(parts.size(), read, [&] { if (status) status->tick(); }, &stop);
+  if (started < parts.size()) return false;
+  for (char b : built)
+    if (!b) return false;
+  return true;
 }
 
 void TreeGraph::roomForTree(int32_t tree) {

@@ -9,8 +9,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <numeric>
@@ -39,7 +37,6 @@ namespace {
 constexpr size_t kChunkBytes = 16384;
 // Lines read, and records or edges handled, between two ticks of the status box.
 constexpr uint32_t kTickEvery = 8192;
-constexpr int kTickMilliseconds = 20;
 // Pages of the input a part reads through.
 constexpr size_t kReadPages = 2 * TREE_INPUT_READ_PAGES;
 // The temporary files' name (see temp_file.h).
@@ -380,49 +377,23 @@ bool TreeJoin::scan(core::Reporter* status) {
   refs_ = std::make_unique<TreeJoinSpool>(request_.besidePath, TREE_JOIN_PARTITIONS);
   names_ = std::make_unique<TreeJoinSpool>(request_.besidePath, parts_.size());
   std::atomic<bool> stop{false};
-  std::mutex mutex;
-  std::condition_variable ended;
-  size_t running = parts_.size();  // under mutex
   std::vector<std::unique_ptr<TreeInput>> inputs;
   for (size_t k = 0; k < parts_.size(); ++k) {
     inputs.push_back(std::make_unique<TreeInput>(request_.path.c_str(), kReadPages));
     if (!inputs.back()->ok()) return false;
     inputs.back()->failQuietly();
   }
-  std::vector<GedHelperThread> threads(parts_.size());
-  // Made after the threads, so that it goes before them: a stopped job stops the parts first.
-  struct StopAtEnd {
-    std::atomic<bool>& stop;
-    ~StopAtEnd() { stop = true; }
-  } stopAtEnd{stop};
-  for (size_t k = 0; k < parts_.size(); ++k) {
-    auto read = [&, k]() {
-      bool read = false;
-      try {
-        read = Scanner(*this, static_cast<uint8_t>(k), *inputs[k], &stop).run();
-      } catch (...) {  // memory the part cannot have: the file is walked instead
-      }
-      if (!read) stop = true;
-      std::lock_guard<std::mutex> lock(mutex);
-      if (--running == 0) ended.notify_one();
-      return read;
-    };
-    if (!threads[k].start(read)) {
-      stop = true;
-      std::lock_guard<std::mutex> lock(mutex);
-      running -= parts_.size() - k;
-      break;
+  std::vector<char> done(parts_.size(), 0);
+  auto readPart = [&](size_t k) {
+    try {
+      done[k] = Scanner(*this, static_cast<uint8_t>(k), *inputs[k], &stop).run();
+    } catch (...) {  // memory the part cannot have: the file is walked instead
     }
-  }
-  std::unique_lock<std::mutex> lock(mutex);
-  while (!ended.wait_for(lock, std::chrono::milliseconds(kTickMilliseconds), [&] { return running == 0; })) {
-    lock.unlock();
-    if (status) status->tick();
-    lock.lock();
-  }
-  lock.unlock();
-  bool read = true;
-  for (GedHelperThread& t : threads) read = t.join() && read;
+    if (!done[k]) stop = true;
+  };
+  size_t started = runOnHelperThreads(parts_.size(), readPart, [&] { if (status) status->tick(); }, &stop);
+  bool read = started == parts_.size();
+  for (char d : done) read = d && read;
   defs_->check();
   refs_->check();
   names_->check();
@@ -530,9 +501,6 @@ bool TreeJoin::join(core::Reporter* status) {
   std::vector<JoinWorker> workers(count);
   std::atomic<size_t> next{0};
   std::atomic<bool> failed{false};
-  std::mutex mutex;
-  std::condition_variable ended;
-  size_t running = count;  // under mutex
   auto joinAll = [&](JoinWorker& worker) {
     try {
       for (size_t p; !failed && (p = next++) < TREE_JOIN_PARTITIONS;)
@@ -543,34 +511,7 @@ bool TreeJoin::join(core::Reporter* status) {
     }
     worker.memory.free();
   };
-  auto work = [&](JoinWorker& worker) {
-    joinAll(worker);
-    std::lock_guard<std::mutex> lock(mutex);
-    if (--running == 0) ended.notify_one();
-    return true;
-  };
-  {
-    std::vector<GedHelperThread> threads(count);
-    for (size_t k = 0; k < count; ++k)
-      if (!threads[k].start([&, k] { return work(workers[k]); })) {
-        std::lock_guard<std::mutex> lock(mutex);
-        running -= count - k;
-        break;
-      }
-    std::unique_lock<std::mutex> lock(mutex);
-    while (!ended.wait_for(lock, std::chrono::milliseconds(kTickMilliseconds), [&] { return running == 0; })) {
-      lock.unlock();
-      try {
-        if (status) status->tick();
-      } catch (...) {
-        failed = true;  // a stop: the threads end before it goes on
-        lock.lock();
-        ended.wait(lock, [&] { return running == 0; });
-        throw;
-      }
-      lock.lock();
-    }
-  }
+  runOnHelperThreads(count, [&](size_t k) { joinAll(workers[k]); }, [&] { if (status) status->tick(); }, &failed);
   // Partitions no thread could take (no thread to be had) are joined here.
   if (!failed) joinAll(workers[0]);
   for (JoinWorker& w : workers)
