@@ -213,6 +213,29 @@ struct RecordAt {
   bool named = false;
 };
 
+// Takes a DATE line's year, or a person's first NAME line's surname, into the record being
+// read and the part's counts; false for any other line.
+bool takeYearOrSurname(RecordAt& record, bool person, const TreeLineFields& f, const char* line, PartFound& found) {
+  if (isTag(f, "DATE")) {
+    int y = yearOfDate(trimmedValue(line));
+    if (y > 0) {
+      if (!record.firstYear || y < record.firstYear) record.firstYear = y;
+      record.lastYear = std::max(record.lastYear, y);
+    }
+    return true;
+  }
+  if (!person || record.named || !isTag(f, "NAME")) return false;
+  record.named = true;
+  std::string name = trimmedValue(line);
+  std::string_view surname = surnameOf(name);
+  if (record.tree > 0 && !surname.empty()) {
+    auto [it, added] = found.surnameIds.try_emplace(std::string(surname), static_cast<uint32_t>(found.surnames.size()));
+    if (added) found.surnames.emplace_back(surname);
+    ++found.counts[static_cast<uint64_t>(record.tree) << 32 | it->second];
+  }
+  return true;
+}
+
 // Reads the records from place begin to place end (TREE_NO_PLACE: the file's end) into the
 // ids, shared and found; keys missing from the ids are given new ones only when add.
 void readPart(TreeSummaryCollector::Ids& ids, Shared& shared, PartFound& found, TreeInput& input, uint64_t begin,
@@ -258,25 +281,7 @@ void readPart(TreeSummaryCollector::Ids& ids, Shared& shared, PartFound& found, 
       continue;
     }
     if (record.id == kNone) continue;
-    if (isTag(f, "DATE")) {
-      int y = yearOfDate(trimmedValue(line));
-      if (y > 0) {
-        if (!record.firstYear || y < record.firstYear) record.firstYear = y;
-        record.lastYear = std::max(record.lastYear, y);
-      }
-      continue;
-    }
-    if (record.kind == Ids::kPerson && !record.named && isTag(f, "NAME")) {
-      record.named = true;
-      std::string name = trimmedValue(line);
-      std::string_view surname = surnameOf(name);
-      if (record.tree > 0 && !surname.empty()) {
-        auto [it, added] = found.surnameIds.try_emplace(std::string(surname), static_cast<uint32_t>(found.surnames.size()));
-        if (added) found.surnames.emplace_back(surname);
-        ++found.counts[static_cast<uint64_t>(record.tree) << 32 | it->second];
-      }
-      continue;
-    }
+    if (takeYearOrSurname(record, record.kind == Ids::kPerson, f, line, found)) continue;
     if (f.tagLen != 4 || !record.kind) continue;
     int16_t linkKind = TREE_LINK_OTHER;
     const char* target = xrefLineKind(line, &linkKind);
@@ -591,24 +596,7 @@ uint32_t readJoinedPart(JoinedRead& read, PartFound& found, TreeInput& input, ui
       continue;
     }
     if (record.id == kNone) continue;
-    if (isTag(f, "DATE")) {
-      int y = yearOfDate(trimmedValue(line));
-      if (y > 0) {
-        if (!record.firstYear || y < record.firstYear) record.firstYear = y;
-        record.lastYear = std::max(record.lastYear, y);
-      }
-      continue;
-    }
-    if (record.kind == kPersonKind && !record.named && isTag(f, "NAME")) {
-      record.named = true;
-      std::string name = trimmedValue(line);
-      std::string_view surname = surnameOf(name);
-      if (record.tree > 0 && !surname.empty()) {
-        auto [it, added] = found.surnameIds.try_emplace(std::string(surname), static_cast<uint32_t>(found.surnames.size()));
-        if (added) found.surnames.emplace_back(surname);
-        ++found.counts[static_cast<uint64_t>(record.tree) << 32 | it->second];
-      }
-    }
+    takeYearOrSurname(record, record.kind == kPersonKind, f, line, found);
   }
   endRecord();
   return next;
