@@ -209,24 +209,33 @@ uint64_t TreeInput::lineStart(uint64_t place) {
   return place;
 }
 
-size_t TreeInput::readLine(char* line) {
-  // Most lines lie inside one page, with the byte after them in it: cut there at once.
+size_t TreeInput::lineInPage(const char** text) {
   const Page* page = pageAt(pos_);
   uint64_t in = pos_ - page->number * kPageSize;
-  if (in > 0 && in < page->length) {
-    const char* bytes = pageBytes(page);
-    size_t avail = page->length - in;
-    core::LineSpan span = core::cutLine(bytes + in, avail, false, TREE_LINE_RULE);
-    // A line that reaches the page's end may go on in the next page (or a CR have its LF
-    // there), and the end of a page may be the end of a volume: those go the general way.
-    if (span.taken > 0 && span.taken < avail) {
-      piece_ = !core::isLineEnd(bytes[in - 1]);
-      copyShort(line, bytes + in, span.taken);
-      line[span.taken] = '\0';
-      pos_ += span.taken;
-      return span.taken;
-    }
+  if (in == 0 || in >= page->length) return 0;
+  const char* bytes = pageBytes(page);
+  size_t avail = page->length - in;
+  core::LineSpan span = core::cutLine(bytes + in, avail, false, TREE_LINE_RULE);
+  // A line that reaches the page's end may go on in the next page (or a CR have its LF
+  // there), and the end of a page may be the end of a volume: those go the general way.
+  if (span.taken == 0 || span.taken >= avail) return 0;
+  piece_ = !core::isLineEnd(bytes[in - 1]);
+  *text = bytes + in;
+  pos_ += span.taken;
+  return span.taken;
+}
+
+size_t TreeInput::readLine(char* line) {
+  const char* text;
+  if (size_t length = lineInPage(&text)) {
+    copyShort(line, text, length);
+    line[length] = '\0';
+    return length;
   }
+  return readLineAcross(line);
+}
+
+size_t TreeInput::readLineAcross(char* line) {
   piece_ = false;
   if (treePlaceOffset(pos_) > 0) {
     const Page* before = pageAt(pos_ - 1);
@@ -253,22 +262,9 @@ size_t TreeInput::readLine(char* line) {
 }
 
 size_t TreeInput::viewLine(char* line, const char** text) {
-  const Page* page = pageAt(pos_);
-  uint64_t in = pos_ - page->number * kPageSize;
-  if (in > 0 && in < page->length) {
-    const char* bytes = pageBytes(page);
-    size_t avail = page->length - in;
-    core::LineSpan span = core::cutLine(bytes + in, avail, false, TREE_LINE_RULE);
-    // As readLine cuts it: a line that may go on past the page goes the general way.
-    if (span.taken > 0 && span.taken < avail) {
-      piece_ = !core::isLineEnd(bytes[in - 1]);
-      *text = bytes + in;
-      pos_ += span.taken;
-      return span.taken;
-    }
-  }
+  if (size_t length = lineInPage(text)) return length;
   *text = line;
-  return readLine(line);
+  return readLineAcross(line);
 }
 
 size_t TreeInput::take(char* out, size_t n) {

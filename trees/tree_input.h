@@ -88,6 +88,11 @@ class TreeInput {
   void checkUnchanged() const;
 
  private:
+  // The line at the position when it lies inside one cached page with the byte after it
+  // there: its length, *text at its bytes in the page, the position past it; 0 otherwise.
+  size_t lineInPage(const char** text);
+  // readLine for a line that may run across pages or volumes, or end the file.
+  size_t readLineAcross(char* line);
   struct Page {
     uint64_t number = UINT64_MAX;
     size_t length = 0;
