@@ -204,24 +204,10 @@ TEST_F(TreeJoinTest, FileContinuedInVolumesGivesTheSameReport) {
 // only, at random levels; the second half also with what only the walk over the file reads.
 TEST_F(TreeJoinTest, RandomFilesGiveTheSameReport) {
   std::mt19937 random(11);
-  const char* kinds[] = {"INDI", "FAM", "NOTE", "SOUR"};
-  const char* tags[] = {"FAMS", "FAMC", "HUSB", "WIFE", "CHIL", "NOTE", "SOUR", "ASSO"};
   int joined = 0;  // files of the first half the join stands for: the check is of the join
   for (int file = 0; file < 120; ++file) {
     bool odd = file >= 60;
-    int records = 2 + static_cast<int>(random() % 40);
-    std::vector<std::string> text = {"0 HEAD"};
-    for (int r = 0; r < records; ++r) {
-      std::string level = odd && random() % 10 == 0 ? (random() % 2 ? "1 " : "  0 ") : "0 ";
-      int xref = odd && random() % 10 == 0 ? static_cast<int>(random() % (r + 1)) : r;
-      text.push_back(level + "@R" + std::to_string(xref) + "@ " + kinds[random() % 4]);
-      if (random() % 3) text.push_back("1 NAME Name " + std::to_string(random() % 5));
-      if (odd && random() % 10 == 0) text.push_back("1 NOTE " + std::string(300, 'n') + " @R1@");
-      for (int p = static_cast<int>(random() % 5); p > 0; --p)
-        text.push_back(std::to_string(1 + random() % 2) + " " + tags[random() % 8] + " @R" +
-                       std::to_string(random() % (records + (file % 2 ? 0 : 4))) + "@");
-    }
-    text.push_back("0 TRLR");
+    std::vector<std::string> text = randomTreeFileLines(random, odd, file % 2 ? 0 : 4);
     SCOPED_TRACE(file);
     if (!odd && joins(lines(text))) ++joined;
     expectSameAsTheWalk(lines(text));

@@ -151,6 +151,25 @@ void writeFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
+std::vector<std::string> randomTreeFileLines(std::mt19937& random, bool odd, int missing) {
+  const char* kinds[] = {"INDI", "FAM", "NOTE", "SOUR"};
+  const char* tags[] = {"FAMS", "FAMC", "HUSB", "WIFE", "CHIL", "NOTE", "SOUR", "ASSO"};
+  int records = 2 + static_cast<int>(random() % 40);
+  std::vector<std::string> text = {"0 HEAD"};
+  for (int r = 0; r < records; ++r) {
+    std::string level = odd && random() % 10 == 0 ? (random() % 2 ? "1 " : "  0 ") : "0 ";
+    int xref = odd && random() % 10 == 0 ? static_cast<int>(random() % (r + 1)) : r;
+    text.push_back(level + "@R" + std::to_string(xref) + "@ " + kinds[random() % 4]);
+    if (random() % 3) text.push_back("1 NAME Name " + std::to_string(random() % 5));
+    if (odd && random() % 10 == 0) text.push_back("1 NOTE " + std::string(300, 'n') + " @R1@");
+    for (int p = static_cast<int>(random() % 5); p > 0; --p)
+      text.push_back(std::to_string(1 + random() % 2) + " " + tags[random() % 8] + " @R" +
+                     std::to_string(random() % (records + missing)) + "@");
+  }
+  text.push_back("0 TRLR");
+  return text;
+}
+
 std::vector<std::string> danglingPointers(const std::string& text) {
   std::set<std::string> records;
   std::vector<std::string> pointers;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,12 @@ extern const char kNoShared[];
 
 // The pointers of a GEDCOM text that name no record of it, in the order they stand.
 std::vector<std::string> danglingPointers(const std::string& text);
+
+// The lines of a small file of random records (INDI, FAM, NOTE, SOUR) and pointers, the same
+// for the same state of random. A pointer names one of the records, or with missing > 0 one
+// of the missing records after them. odd adds what only the walk over the file reads:
+// duplicated xrefs, xrefs on level-1 lines, level-0 lines led by blanks, long lines.
+std::vector<std::string> randomTreeFileLines(std::mt19937& random, bool odd, int missing);
 
 // Files this process writes may grow to at most limit bytes while the object lives (a full
 // disk without filling one); a write past it fails with EFBIG instead of raising SIGXFSZ.
